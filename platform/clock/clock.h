@@ -1,0 +1,41 @@
+#pragma once
+// An injectable clock: wall seconds since 1970 (UTC) and monotonic milliseconds. Code that
+// schedules or backs off takes a Clock&, so tests can run it in virtual time.
+
+#include <cstdint>
+
+namespace platform::clock {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::int64_t wall_seconds() const = 0;     // seconds since 1970-01-01 UTC
+  virtual std::int64_t monotonic_ms() const = 0;     // never goes back
+};
+
+class SystemClock final : public Clock {
+ public:
+  std::int64_t wall_seconds() const override;
+  std::int64_t monotonic_ms() const override;
+};
+
+// Virtual time for tests: moves only when told.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(std::int64_t wall_seconds = 0, std::int64_t monotonic_ms = 0)
+      : wall_(wall_seconds), mono_(monotonic_ms) {}
+  std::int64_t wall_seconds() const override { return wall_; }
+  std::int64_t monotonic_ms() const override { return mono_; }
+  void advance_ms(std::int64_t ms) { mono_ += ms; wall_ = wall_start_ + mono_ / 1000; }
+  void set_wall_seconds(std::int64_t s) { wall_ = s; wall_start_ = s - mono_ / 1000; }
+
+ private:
+  std::int64_t wall_;
+  std::int64_t mono_;
+  std::int64_t wall_start_ = wall_ - mono_ / 1000;
+};
+
+// The process's clock (the system clock unless a test installs another).
+Clock& system_clock();
+
+}  // namespace platform::clock

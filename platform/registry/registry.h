@@ -1,0 +1,159 @@
+#pragma once
+// The registry: a tree of keys with typed values, one SQLite database per hive.
+//
+// Behaviour callers rely on (the NT rules):
+// - key and value names are case-insensitive and keep the case they were created with;
+// - subkeys and values enumerate by index in case-insensitive name order, stable between calls;
+// - creating a key creates its missing parents; deleting a key with subkeys, or a missing
+//   key, fails;
+// - a query reports type and size; a buffer that is too small gives MoreData and the size
+//   needed; the default value of a key has the empty name;
+// - every single write is atomic and durable when it returns; a Transaction makes a
+//   read-modify-write of one hive atomic against every other process.
+//
+// Root keys: HKEY_LOCAL_MACHINE (the machine hive), HKEY_USERS (each direct subkey is a
+// user hive named by its SID text), HKEY_CURRENT_USER (the hive of the effective user) and
+// HKEY_CLASSES_ROOT (HKEY_LOCAL_MACHINE\Software\Classes). Paths use "\" between names.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::registry {
+
+// Status codes keep the numbers of the Windows error codes that callers compare against.
+enum class Status : std::uint32_t {
+  Ok = 0,
+  NotFound = 2,          // ERROR_FILE_NOT_FOUND: missing key or value
+  AccessDenied = 5,      // ERROR_ACCESS_DENIED: read-only handle, no rights, key has subkeys
+  InvalidHandle = 6,     // ERROR_INVALID_HANDLE: a closed or empty key handle
+  InvalidParameter = 87, // ERROR_INVALID_PARAMETER: bad name, bad type, bad SID text
+  MoreData = 234,        // ERROR_MORE_DATA: buffer too small, needed size reported
+  NoMoreItems = 259,     // ERROR_NO_MORE_ITEMS: enumeration index past the end
+  BadDatabase = 1009,    // ERROR_BADDB: hive file corrupt, unreadable or owned by someone else
+  KeyDeleted = 1018,     // ERROR_KEY_DELETED: the key was deleted while the handle was open
+  Busy = 170,            // ERROR_BUSY: the hive stayed locked past the busy timeout
+};
+
+std::string_view status_text(Status status);
+
+enum class ValueType : std::uint32_t {
+  None = 0,
+  Sz = 1,        // REG_SZ: text with its terminating NUL
+  ExpandSz = 2,  // REG_EXPAND_SZ
+  Binary = 3,    // REG_BINARY
+  Dword = 4,     // REG_DWORD: 4 bytes, little-endian
+  MultiSz = 7,   // REG_MULTI_SZ: NUL-terminated texts, then one more NUL
+};
+
+enum class RootKey { LocalMachine, Users, CurrentUser, ClassesRoot };
+
+enum class Access { Read, All };
+
+struct ValueInfo {
+  ValueType type = ValueType::None;
+  std::uint32_t size = 0;  // bytes of data as stored (a REG_SZ counts its NUL)
+};
+
+struct Value {
+  ValueType type = ValueType::None;
+  std::vector<std::byte> data;
+};
+
+class Hive;  // one open database; shared by every key of that hive in the process
+
+// An open key. Move-only; closing is the destructor.
+class RegKey {
+ public:
+  RegKey() = default;
+  RegKey(RegKey&&) noexcept;
+  RegKey& operator=(RegKey&&) noexcept;
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  ~RegKey();
+
+  explicit operator bool() const { return hive_ != nullptr; }
+  Access access() const { return access_; }
+  // The full path of the key as opened, e.g. "HKEY_LOCAL_MACHINE\Software\Corvane".
+  const std::string& path() const { return path_; }
+
+  // Subkeys. An empty path opens the key itself again.
+  Status open(std::string_view subpath, Access access, RegKey& out) const;
+  Status create(std::string_view subpath, RegKey& out, bool* created = nullptr) const;
+  // Creates the subkey only when it does not exist yet, atomically: NotFound never, Ok when
+  // this call created it, AccessDenied when it existed already.
+  Status create_new(std::string_view subpath, RegKey& out) const;
+  Status delete_subkey(std::string_view subpath) const;
+  Status enum_key(std::uint32_t index, std::string& name) const;
+  Status subkey_count(std::uint32_t& count) const;
+
+  // Values. An empty name is the default value.
+  Status query_value(std::string_view name, ValueInfo& info) const;
+  // Windows-style read: data may be empty (size only). When the data is larger than the
+  // buffer the result is MoreData and info.size holds the size needed.
+  Status query_value(std::string_view name, ValueInfo& info, std::span<std::byte> buffer) const;
+  Status get_value(std::string_view name, Value& out) const;
+  Status set_value(std::string_view name, ValueType type, std::span<const std::byte> data) const;
+  Status delete_value(std::string_view name) const;
+  // Enumerates values by index (name order); `out` may be null to get only the name.
+  Status enum_value(std::uint32_t index, std::string& name, Value* out = nullptr) const;
+
+  // Typed helpers. A text read always comes back without its NUL and without anything after
+  // the first NUL; reading a text from a value of another type is InvalidParameter.
+  Status get_string(std::string_view name, std::string& out) const;
+  Status set_string(std::string_view name, std::string_view text, ValueType type = ValueType::Sz) const;
+  Status get_dword(std::string_view name, std::uint32_t& out) const;
+  Status set_dword(std::string_view name, std::uint32_t value) const;
+
+ private:
+  friend Status open_key(RootKey, std::string_view, Access, RegKey&);
+  friend Status create_key(RootKey, std::string_view, RegKey&, bool*);
+  friend class Transaction;
+  std::shared_ptr<Hive> hive_;
+  std::int64_t id_ = 0;  // row of the key in its hive
+  Access access_ = Access::Read;
+  std::string path_;
+};
+
+// Opens or creates a key below a root key. For RootKey::Users the first name of the path is
+// the SID text of the user hive; only the canonical user SID texts are accepted
+// (InvalidParameter otherwise). Opening a hive whose file is corrupt, unreadable or owned by
+// the wrong user gives BadDatabase and leaves the file untouched.
+Status open_key(RootKey root, std::string_view subpath, Access access, RegKey& out);
+Status create_key(RootKey root, std::string_view subpath, RegKey& out, bool* created = nullptr);
+Status delete_key(RootKey root, std::string_view subpath);
+
+// "HKLM\Software\X", "HKEY_CURRENT_USER\...", "HKU\S-1-22-1-1000\..." -> root and subpath.
+std::optional<std::pair<RootKey, std::string>> parse_key_path(std::string_view full_path);
+std::string_view root_key_name(RootKey root);  // "HKEY_LOCAL_MACHINE", ...
+
+// The last error text of a failed hive open (names the file), for messages to the user.
+std::string last_hive_error();
+
+// A read-modify-write of one hive, atomic against every other thread and process: every
+// RegKey of that hive used by this thread between construction and commit() is inside it.
+// Destruction without commit() rolls back. Nested transactions on the same hive join the
+// outer one.
+class Transaction {
+ public:
+  explicit Transaction(const RegKey& any_key_of_the_hive);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  Status status() const { return status_; }  // Ok when the transaction began
+  Status commit();
+
+ private:
+  std::shared_ptr<Hive> hive_;
+  Status status_ = Status::Ok;
+  bool outermost_ = false;
+  bool done_ = false;
+};
+
+}  // namespace platform::registry
