@@ -1,0 +1,141 @@
+#include "platform/ipc/datagram_socket.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::ipc {
+namespace {
+
+std::error_code map_send_error(int error) {
+  switch (error) {
+    case ENOENT:
+    case ECONNREFUSED:
+    case ENOTSOCK:
+    case EPROTOTYPE:
+      return std::make_error_code(std::errc::no_such_process);
+    case EAGAIN:
+      return std::make_error_code(std::errc::resource_unavailable_try_again);
+    case EACCES:
+    case EPERM:
+      return std::make_error_code(std::errc::permission_denied);
+    default:
+      return {error, std::system_category()};
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Closes any descriptors a sender passed along; we never accept them.
+void close_passed_fds(msghdr& header) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+      ::close(fd);
+    }
+  }
+}
+
+const ucred* credentials_of(msghdr& header) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+        c->cmsg_len == CMSG_LEN(sizeof(ucred)))
+      return reinterpret_cast<const ucred*>(CMSG_DATA(c));
+  return nullptr;
+}
+
+}  // namespace
+
+int bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec) {
+  ec.clear();
+  sockaddr_un address{};
+  socklen_t length = 0;
+  if (!folder.socket_address(name, address, length)) {
+    ec = std::make_error_code(std::errc::filename_too_long);
+    return -1;
+  }
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    ec = {errno, std::system_category()};
+    return -1;
+  }
+  int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    ec = {errno, std::system_category()};
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name,
+                              std::span<const std::byte> datagram) {
+  sockaddr_un address{};
+  socklen_t length = 0;
+  if (!folder.socket_address(name, address, length))
+    return std::make_error_code(std::errc::filename_too_long);
+  Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return {errno, std::system_category()};
+  for (;;) {
+    ssize_t sent = ::sendto(fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&address), length);
+    if (sent >= 0) return {};
+    if (errno != EINTR) return map_send_error(errno);
+  }
+}
+
+bool endpoint_alive(const RuntimeFolder& folder, std::string_view name) {
+  sockaddr_un address{};
+  socklen_t length = 0;
+  if (!folder.socket_address(name, address, length)) return false;
+  Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
+}
+
+bool sender_allowed(uid_t sender) { return sender == 0 || sender == ::geteuid(); }
+
+ReceiveStatus receive_datagram(int fd, std::span<std::byte> buffer, ReceivedDatagram& out) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(8 * sizeof(int))];
+  iovec io{buffer.data(), buffer.size()};
+  msghdr header{};
+  header.msg_iov = &io;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof(control);
+  ssize_t got;
+  do {
+    got = ::recvmsg(fd, &header, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return ReceiveStatus::Empty;
+  close_passed_fds(header);
+  const ucred* sender = credentials_of(header);
+  if ((header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || static_cast<std::size_t>(got) > buffer.size() ||
+      sender == nullptr || !sender_allowed(sender->uid))
+    return ReceiveStatus::Dropped;
+  out.size = static_cast<std::size_t>(got);
+  out.pid = sender->pid;
+  out.uid = sender->uid;
+  return ReceiveStatus::Received;
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,246 @@
+#include "platform/ipc/message_queue.h"
+
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ipc/datagram_socket.h"
+#include "platform/ipc/runtime_folder.h"
+#include "platform/ipc/wire_format.h"
+
+namespace platform::ipc {
+namespace {
+
+// As many messages as a thread's queue holds on Windows.
+constexpr std::size_t kLocalLimit = 10000;
+
+std::string endpoint_name(pid_t tid) { return "q-" + std::to_string(tid); }
+
+}  // namespace
+
+// One queue: the datagram endpoint for other processes, the in-process list for sibling
+// threads, and an epoll set over both so that one descriptor tells when anything waits.
+struct MessageQueue::State {
+  State(RuntimeFolder f, pid_t t) : folder(std::move(f)), tid(t) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  ~State() {
+    for (int fd : {poll_fd, wake_fd, socket_fd})
+      if (fd >= 0) ::close(fd);
+    // A forked child inherits the object but not the endpoint: only the owner removes it, and
+    // only while the file is still the one it bound.
+    struct stat now {};
+    if (::getpid() == owner_pid &&
+        ::fstatat(folder.fd(), endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == inode && now.st_dev == device)
+      ::unlinkat(folder.fd(), endpoint_name(tid).c_str(), 0);
+  }
+
+  std::error_code push_local(const Message& message) {
+    std::lock_guard lock(mutex);
+    if (local.size() >= kLocalLimit) return std::make_error_code(std::errc::resource_unavailable_try_again);
+    local.push_back(message);
+    if (local.size() == 1) {
+      std::uint64_t one = 1;
+      (void)!::write(wake_fd, &one, sizeof(one));
+    }
+    return {};
+  }
+
+  std::optional<Message> pop_local() {
+    std::lock_guard lock(mutex);
+    if (local.empty()) return std::nullopt;
+    Message message = local.front();
+    local.pop_front();
+    if (local.empty()) {
+      std::uint64_t count;
+      (void)!::read(wake_fd, &count, sizeof(count));
+    }
+    return message;
+  }
+
+  RuntimeFolder folder;
+  pid_t tid;
+  pid_t owner_pid = ::getpid();
+  int socket_fd = -1;
+  int wake_fd = -1;
+  int poll_fd = -1;
+  ino_t inode = 0;
+  dev_t device = 0;
+  std::mutex mutex;
+  std::deque<Message> local;
+};
+
+namespace {
+
+class LocalQueues;
+LocalQueues& local_queues();
+
+// The queues of this process by thread id, so that posts between its threads stay inside it.
+// This is the process's part of the system's table of thread queues. A child made by fork()
+// owns none of them, so the child's copy is emptied at the fork.
+class LocalQueues {
+ public:
+  LocalQueues() {
+    ::pthread_atfork([] { local_queues().mutex_.lock(); }, [] { local_queues().mutex_.unlock(); },
+                     [] {
+                       local_queues().mutex_.unlock();
+                       local_queues().queues_.clear();
+                     });
+  }
+
+  bool add(pid_t tid, const std::shared_ptr<MessageQueue::State>& state) {
+    std::lock_guard lock(mutex_);
+    auto& slot = queues_[tid];
+    if (!slot.expired()) return false;
+    slot = state;
+    return true;
+  }
+
+  void remove(pid_t tid, const MessageQueue::State* state) {
+    std::lock_guard lock(mutex_);
+    auto it = queues_.find(tid);
+    if (it == queues_.end()) return;
+    auto existing = it->second.lock();
+    if (!existing || existing.get() == state) queues_.erase(it);
+  }
+
+  std::shared_ptr<MessageQueue::State> find(pid_t tid) {
+    std::lock_guard lock(mutex_);
+    auto it = queues_.find(tid);
+    return it == queues_.end() ? nullptr : it->second.lock();
+  }
+
+ private:
+  friend LocalQueues& local_queues();
+  std::mutex mutex_;
+  std::unordered_map<pid_t, std::weak_ptr<MessageQueue::State>> queues_;
+};
+
+LocalQueues& local_queues() {
+  static LocalQueues table;
+  return table;
+}
+
+// Binds the endpoint, replacing a leftover of a dead thread with the same id.
+int bind_queue_endpoint(const RuntimeFolder& folder, const std::string& name, std::error_code& ec) {
+  int fd = bind_datagram_endpoint(folder, name, ec);
+  if (fd >= 0 || ec != std::errc::address_in_use) return fd;
+  if (endpoint_alive(folder, name)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return -1;
+  }
+  ::unlinkat(folder.fd(), name.c_str(), 0);
+  return bind_datagram_endpoint(folder, name, ec);
+}
+
+std::error_code add_to_poll(int poll_fd, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (::epoll_ctl(poll_fd, EPOLL_CTL_ADD, fd, &event) != 0) return {errno, std::system_category()};
+  return {};
+}
+
+std::error_code open_descriptors(MessageQueue::State& state) {
+  std::error_code ec;
+  const std::string name = endpoint_name(state.tid);
+  state.socket_fd = bind_queue_endpoint(state.folder, name, ec);
+  if (ec) return ec;
+  struct stat info {};
+  if (::fstatat(state.folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return {errno, std::system_category()};
+  state.inode = info.st_ino;
+  state.device = info.st_dev;
+  state.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (state.wake_fd < 0) return {errno, std::system_category()};
+  state.poll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+  if (state.poll_fd < 0) return {errno, std::system_category()};
+  if ((ec = add_to_poll(state.poll_fd, state.socket_fd))) return ec;
+  return add_to_poll(state.poll_fd, state.wake_fd);
+}
+
+}  // namespace
+
+std::optional<MessageQueue> MessageQueue::create_for_this_thread(std::error_code& ec) {
+  ec.clear();
+  const pid_t tid = ::gettid();
+  if (local_queues().find(tid)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+  }
+  auto folder = RuntimeFolder::open(::geteuid(), true, ec);
+  if (!folder) return std::nullopt;
+  auto state = std::make_shared<State>(std::move(*folder), tid);
+  if ((ec = open_descriptors(*state))) return std::nullopt;
+  if (!local_queues().add(tid, state)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+  }
+  return MessageQueue(std::move(state));
+}
+
+MessageQueue::MessageQueue(std::shared_ptr<State> state)
+    : fd_(state->poll_fd), tid_(state->tid), state_(std::move(state)) {}
+
+MessageQueue::MessageQueue(MessageQueue&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), tid_(std::exchange(other.tid_, 0)), state_(std::move(other.state_)) {}
+
+MessageQueue& MessageQueue::operator=(MessageQueue&& other) noexcept {
+  if (this != &other) {
+    if (state_) local_queues().remove(tid_, state_.get());
+    fd_ = std::exchange(other.fd_, -1);
+    tid_ = std::exchange(other.tid_, 0);
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+MessageQueue::~MessageQueue() {
+  if (state_) local_queues().remove(tid_, state_.get());
+}
+
+std::optional<Message> MessageQueue::try_receive() {
+  if (!state_) return std::nullopt;
+  std::array<std::byte, wire::kMessageSize> buffer;
+  for (;;) {
+    ReceivedDatagram datagram;
+    ReceiveStatus status = receive_datagram(state_->socket_fd, buffer, datagram);
+    if (status == ReceiveStatus::Empty) break;
+    if (status == ReceiveStatus::Dropped) continue;
+    auto fields = wire::decode_message(std::span(buffer).first(datagram.size));
+    if (!fields) continue;
+    return Message{fields->message, fields->wparam, fields->lparam, datagram.pid, datagram.uid};
+  }
+  return state_->pop_local();
+}
+
+std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
+                                    std::uint64_t lparam, std::optional<uid_t> user) {
+  if (thread_id <= 0) return std::make_error_code(std::errc::invalid_argument);
+  const uid_t own_user = ::geteuid();
+  const uid_t target_user = user.value_or(own_user);
+  if (target_user == own_user) {
+    if (auto local = local_queues().find(thread_id))
+      return local->push_local(Message{message, wparam, lparam, local->owner_pid, own_user});
+  }
+  std::error_code ec;
+  auto folder = RuntimeFolder::locate(target_user, ec);
+  if (!folder) return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
+  auto datagram = wire::encode_message({message, wparam, lparam});
+  return send_datagram(*folder, endpoint_name(thread_id), datagram);
+}
+
+}  // namespace platform::ipc

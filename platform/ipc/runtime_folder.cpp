@@ -1,0 +1,112 @@
+#include "platform/ipc/runtime_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/paths/state_paths.h"
+
+namespace platform::ipc {
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Creates the folder itself with mode 0700. Its parent normally exists (/run/user/<uid>, /tmp);
+// below a state root the shared "run" folder is created like /tmp (sticky, open to all), so
+// that every user of that root can make a folder of their own there.
+std::error_code create_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path parent = folder.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::exists(parent, ec)) {
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return ec;
+    if (paths::state_root()) (void)::chmod(parent.c_str(), 01777);  // whoever made it sets it
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
+  return {};
+}
+
+bool fill_address(const std::string& path, sockaddr_un& address, socklen_t& length) {
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memset(&address, 0, sizeof(address));
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::error_code& ec) {
+  ec.clear();
+  const std::filesystem::path folder = paths::runtime_dir(uid);
+  if (create && uid == ::geteuid()) {
+    ec = create_folder(folder);
+    if (ec) return std::nullopt;
+  }
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ec = errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied)
+                                            : last_error();
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0) {
+    ::close(fd);
+    ec = std::make_error_code(std::errc::permission_denied);
+    return std::nullopt;
+  }
+  return RuntimeFolder(fd, uid, folder.string());
+}
+
+std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& ec) {
+  ec.clear();
+  std::string folder = paths::runtime_dir(uid).string();
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0) {
+    ec = std::make_error_code(std::errc::permission_denied);
+    return std::nullopt;
+  }
+  return RuntimeFolder(-1, uid, std::move(folder));
+}
+
+int RuntimeFolder::fd() const {
+  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd_;
+}
+
+RuntimeFolder::RuntimeFolder(RuntimeFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), uid_(other.uid_), path_(std::move(other.path_)) {}
+
+RuntimeFolder& RuntimeFolder::operator=(RuntimeFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    uid_ = other.uid_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+RuntimeFolder::~RuntimeFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RuntimeFolder::socket_address(std::string_view name, sockaddr_un& address,
+                                   socklen_t& length) const {
+  if (fill_address(path_ + "/" + std::string(name), address, length)) return true;
+  if (fd() < 0) return false;
+  return fill_address("/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(name), address,
+                      length);
+}
+
+}  // namespace platform::ipc
