@@ -1,0 +1,157 @@
+#include "platform/eventloop/name_resolver.h"
+
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <netdb.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/eventloop/winsock_errors.h"
+
+namespace platform::eventloop {
+
+namespace {
+
+constexpr int kMaxWorkers = 4;
+
+struct Request {
+  NameResolver::LookupId id;
+  std::string host;
+  std::uint16_t port;
+};
+
+struct Answer {
+  NameResolver::LookupId id;
+  int error;
+  std::vector<SocketAddress> addresses;
+};
+
+Answer look_up(const Request& request) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int result = ::getaddrinfo(request.host.c_str(), std::to_string(request.port).c_str(), &hints, &found);
+  Answer answer{request.id, wsa_error_from_resolver(result, errno), {}};
+  if (result != 0) return answer;
+  for (addrinfo* entry = found; entry; entry = entry->ai_next) {
+    if (auto address = SocketAddress::from(entry->ai_addr, entry->ai_addrlen)) {
+      answer.addresses.push_back(*address);
+    }
+  }
+  ::freeaddrinfo(found);
+  if (answer.addresses.empty()) answer.error = WSANO_DATA;
+  return answer;
+}
+
+}  // namespace
+
+// What the loop and the workers share. Workers keep it alive, so a lookup that outlives its
+// resolver (getaddrinfo cannot be interrupted) finishes harmlessly and its answer is dropped.
+struct NameResolver::Shared {
+  explicit Shared(int event_fd) : fd(event_fd) {}
+  ~Shared() { ::close(fd); }
+
+  void post_answer(Answer answer) {
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    answers.push_back(std::move(answer));
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
+  }
+
+  const int fd;  // eventfd: readable while answers wait
+  std::mutex mutex;
+  std::deque<Request> requests;
+  std::deque<Answer> answers;
+  int workers = 0;
+  bool closed = false;
+};
+
+namespace {
+
+void work(std::shared_ptr<NameResolver::Shared> shared) {
+  for (;;) {
+    Request request;
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->closed || shared->requests.empty()) {
+        --shared->workers;
+        return;
+      }
+      request = std::move(shared->requests.front());
+      shared->requests.pop_front();
+    }
+    shared->post_answer(look_up(request));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<NameResolver> NameResolver::create(EventLoop& loop, std::error_code& ec) {
+  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return nullptr;
+  }
+  auto resolver = std::make_unique<NameResolver>(Key{}, loop, std::make_shared<Shared>(fd));
+  resolver->watch_ = loop.add_fd(fd, kReadable, [r = resolver.get()](std::uint32_t) { r->deliver_answers(); }, ec);
+  if (ec) return nullptr;
+  return resolver;
+}
+
+NameResolver::NameResolver(Key, EventLoop& loop, std::shared_ptr<Shared> shared)
+    : loop_(loop), shared_(std::move(shared)) {}
+
+NameResolver::~NameResolver() {
+  if (watch_) loop_.remove_fd(watch_);
+  std::lock_guard lock(shared_->mutex);
+  shared_->closed = true;
+  shared_->requests.clear();
+}
+
+NameResolver::LookupId NameResolver::resolve(const std::string& host, std::uint16_t port, Callback callback) {
+  LookupId id = next_id_++;
+  waiting_.emplace(id, std::move(callback));
+  std::lock_guard lock(shared_->mutex);
+  shared_->requests.push_back(Request{id, host, port});
+  if (shared_->workers >= kMaxWorkers) return id;
+  ++shared_->workers;
+  try {
+    std::thread(work, shared_).detach();
+  } catch (const std::system_error&) {
+    --shared_->workers;
+    if (shared_->workers == 0) {  // nobody will take it: answer now, delivered next round
+      shared_->requests.pop_back();
+      shared_->answers.push_back(Answer{id, WSAENOBUFS, {}});
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto written = ::write(shared_->fd, &one, sizeof one);
+    }
+  }
+  return id;
+}
+
+void NameResolver::cancel(LookupId id) { waiting_.erase(id); }
+
+void NameResolver::deliver_answers() {
+  std::deque<Answer> answers;
+  {
+    std::lock_guard lock(shared_->mutex);
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto read_bytes = ::read(shared_->fd, &count, sizeof count);
+    answers.swap(shared_->answers);
+  }
+  for (Answer& answer : answers) {
+    auto found = waiting_.find(answer.id);
+    if (found == waiting_.end()) continue;  // cancelled
+    Callback callback = std::move(found->second);
+    waiting_.erase(found);
+    callback(answer.error, std::move(answer.addresses));
+  }
+}
+
+}  // namespace platform::eventloop
