@@ -1,0 +1,35 @@
+#pragma once
+// The library's process state: one set per process, shared by all its threads, created
+// empty when the library is loaded. The library has no locks: callers of one process do not
+// overlap their calls (the port monitor works under its own lock).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace spoolcore {
+
+class RegObjectStore;
+
+struct ProcessState {
+  ProcessState();
+  ~ProcessState();
+
+  std::uint32_t interface_version = 0;     // replaced by every qsaInitialize
+  std::unique_ptr<RegObjectStore> store;   // from the first qsaInitialize to qsaDeInitialize
+  std::string user_sid;                    // the user root while user_sid_set
+  bool user_sid_set = false;
+  std::string spool_folder;                // SpoolPath, read when a store is created
+  std::string host_name = "<unknown>";     // refreshed by read_host_name()
+  std::uint32_t task_manager_thread = 0;   // qsaSetTMHwnd, in the task manager's own process
+};
+
+ProcessState& process_state();
+
+// The store, or null before qsaInitialize and after qsaDeInitialize.
+RegObjectStore* object_store();
+
+// HostName of the user root, "<unknown>" when it cannot be read; kept in the process state.
+std::string read_host_name();
+
+}  // namespace spoolcore

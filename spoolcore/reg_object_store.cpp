@@ -1,0 +1,99 @@
+#include "spoolcore/reg_object_store.h"
+
+#include <string>
+
+#include "spoolcore/object_kinds.h"
+#include "spoolcore/process_state.h"
+#include "spoolcore/root_keys.h"
+
+namespace spoolcore {
+
+namespace reg = platform::registry;
+
+namespace {
+
+// Names that do not fit a 256-byte name buffer are none of ours: no object for them.
+constexpr std::size_t kMaxKeyName = 255;
+
+}  // namespace
+
+void RegObjectStore::clear() {
+  while (!objects_.empty()) objects_.pop_back();
+}
+
+bool RegObjectStore::reload_kind(ObjectKind kind) {
+  clear();
+  const KindInfo* info = kind_info(kind);
+  if (!info) return false;
+  reg::RegKey key;
+  if (open_kind_key(*info, key) != reg::Status::Ok) return false;
+
+  // One consistent view of the hive for the whole reload, and one lock of its file.
+  reg::Snapshot snapshot(key);
+  const std::uint32_t version = process_state().interface_version;
+  std::string name;
+  for (std::uint32_t index = 0;; ++index) {
+    reg::Status status = key.enum_key(index, name);
+    if (status == reg::Status::NoMoreItems) break;
+    // A failure of the key itself would repeat at every index: stop there.
+    if (status != reg::Status::Ok && status != reg::Status::MoreData) break;
+    if (status != reg::Status::Ok || name.size() > kMaxKeyName || !info->from_key) continue;
+    objects_.push_back(info->from_key(key, name, version));
+  }
+  key = reg::RegKey();
+
+  for (std::size_t i = objects_.size(); i-- > 0;)
+    if (!objects_[i]->is_loaded()) objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
+RegObject* RegObjectStore::find_object(ObjectKind kind, std::uint32_t id, bool last) {
+  if (!reload_kind(kind)) return nullptr;
+  if (!kind_info(kind)->found_by_id) return nullptr;
+  RegObject* found = nullptr;
+  for (const auto& object : objects_) {
+    if (object->id() != id) continue;
+    found = object.get();
+    if (!last) break;
+  }
+  return found;
+}
+
+RegObject* RegObjectStore::find_stored_object(ObjectKind kind, std::uint32_t id) { return find_object(kind, id, true); }
+
+RegObject* RegObjectStore::find_first_object(ObjectKind kind, std::uint32_t id) { return find_object(kind, id, false); }
+
+std::uint64_t RegObjectStore::packed_size_all() const {
+  std::uint64_t total = 0;
+  for (const auto& object : objects_) total += object->packed_size();
+  return total;
+}
+
+std::uint32_t RegObjectStore::pack_all_objects(std::byte* buffer, std::uint32_t size) const {
+  // Each object's texts start where the free space ends, so the first object's texts end at
+  // the buffer's end and each later object's lie directly below.
+  std::byte* record = buffer;
+  std::uint32_t free_bytes = size;
+  for (const auto& object : objects_) {
+    std::uint32_t string_bytes = 0;
+    object->pack(record, free_bytes, string_bytes);
+    const std::uint32_t record_bytes = object->record_size();
+    record += record_bytes;
+    free_bytes -= record_bytes + string_bytes;
+  }
+  return static_cast<std::uint32_t>(objects_.size());
+}
+
+bool RegObjectStore::modify_from_record(ObjectKind kind, const void* record) {
+  const KindInfo* info = kind_info(kind);
+  if (!info || !info->from_record || !record) return false;
+  std::unique_ptr<RegObject> object = info->from_record(record, process_state().interface_version);
+  if (!object->is_loaded()) return false;
+  if (!object->save()) return false;
+  clear();
+  return true;
+}
+
+bool RegObjectStore::delete_object_key(std::string_view path) { return delete_user_key(path) == reg::Status::Ok; }
+
+}  // namespace spoolcore

@@ -1,0 +1,100 @@
+#pragma once
+// A private state root per test, an initialised library, and direct registry access for
+// arranging keys and checking what the library wrote.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
+
+namespace spoolcore::testing {
+
+namespace reg = platform::registry;
+
+using EnumFunction = ResultCode (*)(void*, uint32_t, uint32_t*, uint32_t*);
+
+// What the two calls of an enumeration gave.
+struct Enumeration {
+  ResultCode first = ResultCode::Failure;
+  uint32_t needed = 0xDEADBEEF;
+  uint32_t count = 0xDEADBEEF;
+  ResultCode second = ResultCode::Failure;
+  std::vector<std::byte> buffer;  // exactly `needed` bytes
+
+  template <class Record>
+  const Record& record(std::size_t i) const {
+    return reinterpret_cast<const Record*>(buffer.data())[i];
+  }
+};
+
+inline constexpr std::byte kUntouched{0xAB};
+
+class SpoolcoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("PELLANOR_TEST_TMP");
+    std::filesystem::path base = tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
+    root_ = base / ("spoolcore-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(root_);
+    setenv("PELLANOR_ROOT", root_.c_str(), 1);
+    ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+  }
+
+  void TearDown() override {
+    qsaSetUserSid(nullptr);
+    qsaDeInitialize();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path root_;
+
+ public:
+  // A key below the product key of the current user's hive (created when missing).
+  static reg::RegKey user_key(const std::string& below_product) {
+    reg::RegKey key;
+    EXPECT_EQ(reg::create_key(reg::RootKey::CurrentUser, product(below_product), key), reg::Status::Ok);
+    return key;
+  }
+
+  static reg::RegKey machine_key(const std::string& below_product) {
+    reg::RegKey key;
+    EXPECT_EQ(reg::create_key(reg::RootKey::LocalMachine, product(below_product), key), reg::Status::Ok);
+    return key;
+  }
+
+  static bool user_key_exists(const std::string& below_product) {
+    reg::RegKey key;
+    return reg::open_key(reg::RootKey::CurrentUser, product(below_product), reg::Access::Read, key) ==
+           reg::Status::Ok;
+  }
+
+  static std::string product(const std::string& below) {
+    return below.empty() ? "Software\\Corvane\\Pellanor" : "Software\\Corvane\\Pellanor\\" + below;
+  }
+
+  static void set_raw(const reg::RegKey& key, const std::string& name, reg::ValueType type, std::string_view bytes) {
+    ASSERT_EQ(key.set_value(name, type, std::as_bytes(std::span(bytes.data(), bytes.size()))), reg::Status::Ok);
+  }
+
+  // Both calls of the protocol: size 0 first, then a buffer of exactly the size needed
+  // (plus `extra` bytes), filled with kUntouched beforehand.
+  static Enumeration enumerate(EnumFunction function, uint32_t extra = 0) {
+    Enumeration e;
+    e.first = function(nullptr, 0, &e.needed, &e.count);
+    if (e.first != ResultCode::MoreData) return e;
+    e.buffer.assign(e.needed + extra, kUntouched);
+    e.second = function(e.buffer.data(), static_cast<uint32_t>(e.buffer.size()), &e.needed, &e.count);
+    return e;
+  }
+};
+
+}  // namespace spoolcore::testing
