@@ -38,4 +38,9 @@ class ManualClock final : public Clock {
 // The process's clock (the system clock unless a test installs another).
 Clock& system_clock();
 
+// Makes `clock` the process's clock until another is installed; nullptr goes back to the
+// system clock. The caller keeps the clock alive while it is installed. Returns the clock
+// installed before (nullptr for the system clock).
+Clock* install_clock(Clock* clock);
+
 }  // namespace platform::clock

@@ -4,6 +4,7 @@
 // Library code only ever calls show(), so no hidden modal box can block a thread.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ struct Box {
   std::string text;
   Icon icon = Icon::None;
   Buttons buttons = Buttons::Ok;
+  bool operator==(const Box&) const = default;
 };
 
 class Provider {
@@ -27,26 +29,44 @@ class Provider {
   virtual Answer show(const Box& box) = 0;
 };
 
-// Writes "ERROR: caption: text" (WARNING:, INFO:) on stderr and answers the first button.
+// The answer of a box's first button: Ok, Yes or Retry.
+Answer first_button(Buttons buttons);
+
+// The one line a box becomes where no one can click: "ERROR: caption: text" for the error
+// icon, "WARNING: ..." for the warning icon, "INFO: ..." for every other; without a caption
+// "ERROR: text". Line breaks of the text become blanks, so a box is always one line (a CUPS
+// backend's stderr is read line by line, each line by its prefix).
+std::string line_of(const Box& box);
+
+// Writes line_of(box) and a line feed to a descriptor (stderr unless told) in one write, and
+// answers the first button.
 class StderrProvider final : public Provider {
  public:
+  StderrProvider() = default;
+  explicit StderrProvider(int fd) : fd_(fd) {}
   Answer show(const Box& box) override;
+
+ private:
+  int fd_ = 2;
 };
 
-// Keeps every box for tests and answers with a preset answer.
+// Keeps every box for tests and answers with a preset answer. Safe to use from many threads.
 class RecordingProvider final : public Provider {
  public:
   explicit RecordingProvider(Answer answer = Answer::Ok) : answer_(answer) {}
   Answer show(const Box& box) override;
-  const std::vector<Box>& boxes() const { return boxes_; }
-  void clear() { boxes_.clear(); }
+  std::vector<Box> boxes() const;
+  void clear();
 
  private:
+  mutable std::mutex mutex_;
   Answer answer_;
   std::vector<Box> boxes_;
 };
 
-// The process's provider: stderr until a program installs another one. Returns the old one.
+// The process's provider: stderr until a program installs another one; nullptr goes back to
+// stderr. Returns the old one. Both may be called from any thread; a box being shown keeps
+// its provider alive until it is closed.
 std::shared_ptr<Provider> set_provider(std::shared_ptr<Provider> provider);
 Answer show(const Box& box);
 

@@ -1,0 +1,42 @@
+#pragma once
+// A loaded shared library (dlopen with every symbol bound at load and kept private to this
+// library). A plain file name is searched along the usual library path; a name with a "/"
+// is used as it is. The library is unloaded when the last Library for it goes away.
+
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace platform::dynlib {
+
+class Library {
+ public:
+  // The library, or nothing with the loader's error text in `error`.
+  static std::optional<Library> load(const std::string& file, std::string& error);
+
+  Library(Library&& other) noexcept;
+  Library& operator=(Library&& other) noexcept;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  // The address of an exported symbol, or nullptr (with the loader's text in `error` when
+  // given).
+  void* symbol(const std::string& name, std::string* error = nullptr) const;
+
+  // An exported function as a typed pointer, e.g. function<int(unsigned*)>("Count");
+  // nothing when the library does not export the name. The type is the caller's promise.
+  template <typename Signature>
+  std::optional<Signature*> function(const std::string& name, std::string* error = nullptr) const {
+    static_assert(std::is_function_v<Signature>, "give a function type, e.g. int(int)");
+    void* address = symbol(name, error);
+    if (address == nullptr) return std::nullopt;
+    return reinterpret_cast<Signature*>(address);
+  }
+
+ private:
+  explicit Library(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;
+};
+
+}  // namespace platform::dynlib

@@ -1,0 +1,104 @@
+#include "platform/identity/run_as.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/identity/become_user.h"
+
+namespace platform::identity {
+namespace {
+
+std::error_code errno_code(int err) { return {err, std::system_category()}; }
+
+// Replaces the child's environment by the user's session environment.
+void take_environment(const Credentials& who) {
+  ::clearenv();
+  for (const auto& entry : who.environment) {
+    auto eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+  }
+}
+
+[[noreturn]] void child_main(const Credentials& who, const std::function<int()>& work,
+                             int report_fd) {
+  int err = become_user(who).value();
+  if (err != 0) {
+    (void)!::write(report_fd, &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(report_fd);
+  take_environment(who);
+  int result = 127;
+  try {
+    result = work();
+  } catch (...) {
+    // Never unwind into the caller's frames: this process is only a copy of the caller.
+  }
+  std::fflush(nullptr);
+  ::_exit(result & 0xff);
+}
+
+std::optional<int> wait_for(pid_t pid, std::error_code& ec) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      ec = errno_code(errno);
+      return std::nullopt;
+    }
+  }
+  if (!WIFEXITED(status)) {
+    ec = errno_code(ECANCELED);
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status);
+}
+
+// The errno the child reported for its switch, or 0 when it switched.
+int switch_error(int report_fd) {
+  int err = 0;
+  ssize_t n;
+  do n = ::read(report_fd, &err, sizeof err);
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+}  // namespace
+
+std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
+                          std::error_code& ec) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    ec = errno_code(errno);
+    return std::nullopt;
+  }
+  std::fflush(nullptr);  // so that the child never writes the caller's pending output again
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ec = errno_code(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    child_main(who, work, report[1]);
+  }
+  ::close(report[1]);
+  int err = switch_error(report[0]);
+  ::close(report[0]);
+  auto result = wait_for(pid, ec);
+  if (err != 0) {
+    ec = errno_code(err);
+    return std::nullopt;
+  }
+  if (result) ec.clear();
+  return result;
+}
+
+}  // namespace platform::identity

@@ -1,0 +1,26 @@
+#pragma once
+// Work done in another user's name: a child process becomes that user for good (groups,
+// gid, uid), takes the user's session environment, runs the work and ends with its result.
+// The calling process keeps its own identity throughout.
+//
+// The child is a fork of the caller, so the work may use anything the caller has set up, but
+// only the calling thread exists in it: the work must not wait for locks or results of other
+// threads. It must not return into the caller's stack frames either: its result ends the child.
+
+#include <functional>
+#include <optional>
+#include <system_error>
+
+#include "platform/identity/credentials.h"
+
+namespace platform::identity {
+
+// Runs `work` as `who` and returns its result (0 to 255, the child's exit status; 127 when
+// the work threw).
+// Fails with the errno of fork, of the switch (EPERM when the caller may not become `who`)
+// or of waiting; a child ended by a signal gives ECANCELED. Blocks until the child has ended;
+// no zombie remains.
+std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
+                          std::error_code& ec);
+
+}  // namespace platform::identity

@@ -1,0 +1,101 @@
+#include "platform/identity/run_as.h"
+
+#include <csignal>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/identity/names.h"
+
+namespace platform::identity {
+namespace {
+
+Credentials credentials_of(const char* name) {
+  std::error_code ec;
+  auto creds = credentials_of_uid(uid_of_user_name(name).value(), ec);
+  if (!creds) ADD_FAILURE() << name << ": " << ec.message();
+  return creds.value_or(Credentials{});
+}
+
+bool all_ids_are(uid_t uid, gid_t gid) {
+  uid_t ru, eu, su;
+  gid_t rg, eg, sg;
+  ::getresuid(&ru, &eu, &su);
+  ::getresgid(&rg, &eg, &sg);
+  return ru == uid && eu == uid && su == uid && rg == gid && eg == gid && sg == gid;
+}
+
+std::vector<gid_t> my_groups() {
+  std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+  groups.resize(static_cast<size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+  std::sort(groups.begin(), groups.end());
+  return groups;
+}
+
+class RunAsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching users needs root";
+  }
+};
+
+TEST_F(RunAsRoot, ChildBecomesNobodyForGood) {
+  Credentials nobody = credentials_of("nobody");
+  auto expected_groups = nobody.groups;
+  std::sort(expected_groups.begin(), expected_groups.end());
+
+  // Each failed check sets its own bit, so a failure says which one.
+  std::error_code ec;
+  auto result = run_as(nobody, [&]() {
+    int failed = 0;
+    if (!all_ids_are(nobody.uid, nobody.gid)) failed |= 1;
+    if (my_groups() != expected_groups) failed |= 2;
+    if (::setuid(0) == 0 || ::seteuid(0) == 0) failed |= 4;
+    if (::setgid(0) == 0 || ::setgroups(0, nullptr) == 0) failed |= 8;
+    const char* user = std::getenv("USER");
+    if (user == nullptr || std::strcmp(user, "nobody") != 0) failed |= 16;
+    std::error_code inner;
+    if (run_as(credentials_of("root"), [] { return 0; }, inner) || inner != std::errc::operation_not_permitted)
+      failed |= 32;
+    return failed;
+  }, ec);
+  ASSERT_TRUE(result) << ec.message();
+  EXPECT_EQ(*result, 0);
+
+  // The caller never changed.
+  EXPECT_TRUE(all_ids_are(0, 0));
+}
+
+TEST_F(RunAsRoot, ResultAndSignalOfTheChild) {
+  std::error_code ec;
+  EXPECT_EQ(run_as(credentials_of("nobody"), [] { return 42; }, ec), 42);
+  EXPECT_FALSE(ec);
+
+  EXPECT_FALSE(run_as(credentials_of("nobody"), [] { ::raise(SIGKILL); return 0; }, ec));
+  EXPECT_EQ(ec, std::errc::operation_canceled);
+
+  // An exception ends the child; it never runs on in the caller's code.
+  EXPECT_EQ(run_as(credentials_of("nobody"), []() -> int { throw 1; }, ec), 127);
+}
+
+TEST(RunAs, AsOneselfWorksForEveryone) {
+  std::error_code ec;
+  auto me = current_credentials(ec);
+  ASSERT_TRUE(me);
+  uid_t parent = ::geteuid();
+  EXPECT_EQ(run_as(*me, [parent] { return ::geteuid() == parent ? 7 : 1; }, ec), 7) << ec.message();
+}
+
+TEST(RunAs, UserWithoutRightsCannotBecomeAnother) {
+  if (::geteuid() == 0) GTEST_SKIP() << "covered from inside a child that became nobody";
+  std::error_code ec;
+  EXPECT_FALSE(run_as(credentials_of("root"), [] { return 0; }, ec));
+  EXPECT_EQ(ec, std::errc::operation_not_permitted);
+}
+
+}  // namespace
+}  // namespace platform::identity
