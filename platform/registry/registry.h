@@ -8,12 +8,26 @@
 //   key, fails;
 // - a query reports type and size; a buffer that is too small gives MoreData and the size
 //   needed; the default value of a key has the empty name;
+// - a REG_SZ or REG_EXPAND_SZ read back always ends with a NUL;
 // - every single write is atomic and durable when it returns; a Transaction makes a
-//   read-modify-write of one hive atomic against every other process.
+//   read-modify-write of one hive atomic against every other process. Any number of
+//   processes may use a hive at once.
 //
 // Root keys: HKEY_LOCAL_MACHINE (the machine hive), HKEY_USERS (each direct subkey is a
 // user hive named by its SID text), HKEY_CURRENT_USER (the hive of the effective user) and
 // HKEY_CLASSES_ROOT (HKEY_LOCAL_MACHINE\Software\Classes). Paths use "\" between names.
+//
+// Hive files (platform/paths): the machine hive is readable by all and writable by its owner
+// (root, or the owner of a PELLANOR_ROOT state root); a user's hive is private to that user
+// (mode 0600). A file owned by anyone else is refused with BadDatabase. A key opened with
+// Access::All in a hive that this process may only read gives AccessDenied.
+//
+// Cost: each read outside a Snapshot or Transaction locks the hive file on its own (a few
+// system calls). Code that reads many keys at once (every enumeration that loads each
+// subkey's values) does it inside a Snapshot, which is many times faster.
+//
+// Handles are bound to the process that opened them: a child made by fork() opens its keys
+// anew.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +50,7 @@ enum class Status : std::uint32_t {
   MoreData = 234,        // ERROR_MORE_DATA: buffer too small, needed size reported
   NoMoreItems = 259,     // ERROR_NO_MORE_ITEMS: enumeration index past the end
   BadDatabase = 1009,    // ERROR_BADDB: hive file corrupt, unreadable or owned by someone else
+  IoError = 1016,        // ERROR_REGISTRY_IO_FAILED: the hive file could not be read or written
   KeyDeleted = 1018,     // ERROR_KEY_DELETED: the key was deleted while the handle was open
   Busy = 170,            // ERROR_BUSY: the hive stayed locked past the busy timeout
 };
@@ -77,7 +92,7 @@ class RegKey {
   RegKey& operator=(const RegKey&) = delete;
   ~RegKey();
 
-  explicit operator bool() const { return hive_ != nullptr; }
+  explicit operator bool() const { return hive_ != nullptr || users_root_; }
   Access access() const { return access_; }
   // The full path of the key as opened, e.g. "HKEY_LOCAL_MACHINE\Software\Corvane".
   const std::string& path() const { return path_; }
@@ -88,14 +103,25 @@ class RegKey {
   // Creates the subkey only when it does not exist yet, atomically: NotFound never, Ok when
   // this call created it, AccessDenied when it existed already.
   Status create_new(std::string_view subpath, RegKey& out) const;
+  // Deletes one key that has no subkeys; an empty path deletes this key itself.
   Status delete_subkey(std::string_view subpath) const;
+  // Deletes a key with everything below it. An empty path empties this key (its subkeys and
+  // values go, the key stays).
+  Status delete_tree(std::string_view subpath) const;
   Status enum_key(std::uint32_t index, std::string& name) const;
   Status subkey_count(std::uint32_t& count) const;
+  // The names of the subkeys whose names begin with `prefix` (compared without regard to
+  // case), in enumeration order. Reads only those keys, so a lookup among many subkeys need
+  // not enumerate them all. An empty prefix gives every subkey.
+  Status subkeys_with_prefix(std::string_view prefix, std::vector<std::string>& names) const;
+  Status value_count(std::uint32_t& count) const;
 
   // Values. An empty name is the default value.
   Status query_value(std::string_view name, ValueInfo& info) const;
-  // Windows-style read: data may be empty (size only). When the data is larger than the
-  // buffer the result is MoreData and info.size holds the size needed.
+  // Windows-style read. A buffer without storage (a default span) asks for type and size
+  // only. When the data is larger than the buffer the result is MoreData and info.size holds
+  // the size needed. A REG_SZ or REG_EXPAND_SZ always comes back ending with a NUL: when the
+  // stored data lacks it, the size counts one more byte and the NUL is supplied.
   Status query_value(std::string_view name, ValueInfo& info, std::span<std::byte> buffer) const;
   Status get_value(std::string_view name, Value& out) const;
   Status set_value(std::string_view name, ValueType type, std::span<const std::byte> data) const;
@@ -111,13 +137,14 @@ class RegKey {
   Status set_dword(std::string_view name, std::uint32_t value) const;
 
  private:
-  friend Status open_key(RootKey, std::string_view, Access, RegKey&);
-  friend Status create_key(RootKey, std::string_view, RegKey&, bool*);
+  friend struct KeyAccess;
   friend class Transaction;
+  friend class Snapshot;
   std::shared_ptr<Hive> hive_;
   std::int64_t id_ = 0;  // row of the key in its hive
   Access access_ = Access::Read;
   std::string path_;
+  bool users_root_ = false;  // HKEY_USERS itself: its subkeys are the user hives
 };
 
 // Opens or creates a key below a root key. For RootKey::Users the first name of the path is
@@ -127,18 +154,28 @@ class RegKey {
 Status open_key(RootKey root, std::string_view subpath, Access access, RegKey& out);
 Status create_key(RootKey root, std::string_view subpath, RegKey& out, bool* created = nullptr);
 Status delete_key(RootKey root, std::string_view subpath);
+Status delete_key_tree(RootKey root, std::string_view subpath);
 
 // "HKLM\Software\X", "HKEY_CURRENT_USER\...", "HKU\S-1-22-1-1000\..." -> root and subpath.
+// Root names are case-insensitive, short or long; nothing for an unknown root.
 std::optional<std::pair<RootKey, std::string>> parse_key_path(std::string_view full_path);
 std::string_view root_key_name(RootKey root);  // "HKEY_LOCAL_MACHINE", ...
 
-// The last error text of a failed hive open (names the file), for messages to the user.
+// The text of the last BadDatabase or IoError of this thread (names the hive file), for
+// messages to the user.
 std::string last_hive_error();
+
+// Opens a key given as a full path ("HKLM\Software\X"): InvalidParameter for an unknown root.
+Status open_key(std::string_view full_path, Access access, RegKey& out);
+Status create_key(std::string_view full_path, RegKey& out, bool* created = nullptr);
 
 // A read-modify-write of one hive, atomic against every other thread and process: every
 // RegKey of that hive used by this thread between construction and commit() is inside it.
 // Destruction without commit() rolls back. Nested transactions on the same hive join the
-// outer one.
+// outer one: an inner one that rolls back undoes only its own changes, and nothing is
+// durable before the outermost commits. While one thread is inside a transaction, other
+// threads of the process that use the same hive wait. A transaction ends on the thread that
+// began it. On a hive that this process may only read, it is a consistent read snapshot.
 class Transaction {
  public:
   explicit Transaction(const RegKey& any_key_of_the_hive);
@@ -152,8 +189,28 @@ class Transaction {
  private:
   std::shared_ptr<Hive> hive_;
   Status status_ = Status::Ok;
-  bool outermost_ = false;
   bool done_ = false;
+};
+
+// A consistent read of one hive, and the fast way to read many values: every read of this
+// thread between construction and destruction sees the hive as it was at the first read, and
+// they share one lock of the hive file instead of taking it each. Other processes go on
+// writing meanwhile; this thread's writes to the hive are refused (AccessDenied) until the
+// snapshot ends, so a read-modify-write belongs in a Transaction instead. Inside a
+// Transaction a snapshot joins it. Like a transaction, it holds the hive against the other
+// threads of the process and ends on the thread that began it.
+class Snapshot {
+ public:
+  explicit Snapshot(const RegKey& any_key_of_the_hive);
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  ~Snapshot();
+
+  Status status() const { return status_; }  // Ok when the snapshot began
+
+ private:
+  std::shared_ptr<Hive> hive_;
+  Status status_ = Status::Ok;
 };
 
 }  // namespace platform::registry

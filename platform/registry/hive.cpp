@@ -1,0 +1,520 @@
+#include "platform/registry/hive.h"
+
+#include <algorithm>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "platform/registry/name_fold.h"
+
+namespace platform::registry {
+namespace {
+
+constexpr std::int64_t kApplicationId = 0x50524547;  // "PREG": marks a file as a hive
+constexpr std::int64_t kFormatVersion = 1;
+
+thread_local std::string t_last_hive_error;
+
+// Runs a one-off statement that yields one number.
+int query_number(sqlite3* db, const char* sql, std::int64_t& out) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      out = sqlite3_column_int64(stmt, 0);
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc;
+}
+
+}  // namespace
+
+void set_last_hive_error(std::string text) { t_last_hive_error = std::move(text); }
+
+std::string last_hive_error() { return t_last_hive_error; }
+
+Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable)
+    : file_(std::move(file)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
+
+Status Hive::failure(int code) {
+  std::string what = file_.string() + ": ";
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Status::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return Status::AccessDenied;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_ERROR:  // a missing table or column: not a hive of ours
+      set_last_hive_error(what + "the hive file is damaged or not a registry hive (" +
+                          db_->error_message() + ")");
+      return Status::BadDatabase;
+    default:
+      set_last_hive_error(what + "the hive file cannot be read or written (" +
+                          db_->error_message() + ")");
+      return Status::IoError;
+  }
+}
+
+// A statement that could not be prepared reports the connection's error.
+Status Hive::step_failure(int code) { return failure(code == SQLITE_OK ? db_->error_code() : code); }
+
+Status Hive::initialise() {
+  sqlite3* db = db_->handle();
+  std::int64_t application_id = 0;
+  if (int rc = query_number(db, "PRAGMA application_id", application_id); rc != SQLITE_OK)
+    return failure(rc);
+  if (application_id == kApplicationId) {
+    std::int64_t version = 0;
+    if (int rc = query_number(db, "PRAGMA user_version", version); rc != SQLITE_OK) return failure(rc);
+    if (version == kFormatVersion) return Status::Ok;
+    set_last_hive_error(file_.string() + ": the hive has the unknown format " + std::to_string(version));
+    return Status::BadDatabase;
+  }
+  std::int64_t objects = 0;
+  if (int rc = query_number(db, "SELECT count(*) FROM sqlite_master", objects); rc != SQLITE_OK)
+    return failure(rc);
+  if (application_id != 0 || objects != 0) {
+    set_last_hive_error(file_.string() + ": the file is a database but not a registry hive");
+    return Status::BadDatabase;
+  }
+  if (!writable_) {
+    set_last_hive_error(file_.string() + ": the hive is empty and this process may not set it up");
+    return Status::BadDatabase;
+  }
+  return create_schema();
+}
+
+// Two processes may meet an empty new file at once: the schema is made under the write lock
+// by whichever comes first.
+Status Hive::create_schema() {
+  if (int rc = db_->exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return failure(rc);
+  std::int64_t application_id = 0;
+  int rc = query_number(db_->handle(), "PRAGMA application_id", application_id);
+  if (rc == SQLITE_OK && application_id != kApplicationId) {
+    rc = db_->exec(
+        "CREATE TABLE keys("
+        "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        "  parent INTEGER NOT NULL,"
+        "  name TEXT NOT NULL,"
+        "  name_folded TEXT NOT NULL,"
+        "  UNIQUE(parent, name_folded));"
+        "CREATE TABLE \"values\"("
+        "  key INTEGER NOT NULL,"
+        "  name TEXT NOT NULL,"
+        "  name_folded TEXT NOT NULL,"
+        "  type INTEGER NOT NULL,"
+        "  data BLOB NOT NULL,"
+        "  PRIMARY KEY(key, name_folded)) WITHOUT ROWID;"
+        "INSERT INTO keys(id, parent, name, name_folded) VALUES(1, 0, '', '');"
+        "PRAGMA application_id = 1347568967;"
+        "PRAGMA user_version = 1;");
+  }
+  if (rc == SQLITE_OK) rc = db_->exec("COMMIT");
+  if (rc != SQLITE_OK) {
+    Status status = failure(rc);
+    db_->exec("ROLLBACK");
+    return status;
+  }
+  return Status::Ok;
+}
+
+// Runs one change atomically: its own write transaction, or a savepoint inside the
+// transaction that this thread holds.
+template <class Body>
+Status Hive::write(Body body) {
+  Lock lock(mutex_);
+  if (!writable_ || in_snapshot_) return Status::AccessDenied;
+  const bool outermost = depth_ == 0;
+  if (int rc = db_->exec(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT single_write"); rc != SQLITE_OK)
+    return failure(rc);
+  Status status = body();
+  if (status == Status::Ok) {
+    if (int rc = db_->exec(outermost ? "COMMIT" : "RELEASE single_write"); rc != SQLITE_OK)
+      status = failure(rc);
+  }
+  if (status != Status::Ok)
+    db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO single_write; RELEASE single_write");
+  ++local_writes_;
+  return status;
+}
+
+bool Hive::exists(std::int64_t id) {
+  Statement stmt = db_->statement(Sql::KeyExists);
+  return stmt && stmt.bind(1, id).step() == SQLITE_ROW;
+}
+
+Status Hive::find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
+                  std::string* stored_path) {
+  Lock lock(mutex_);
+  std::int64_t current = from;
+  for (std::string_view name : names) {
+    fold_name(name, folded_);
+    if (in_snapshot_ && children_.snapshot == snapshot_count_ && children_.parent == current) {
+      const Child* child = snapshot_child(current, folded_);
+      if (child == nullptr) return Status::NotFound;
+      current = child->id;
+      if (stored_path != nullptr) {
+        if (!stored_path->empty()) *stored_path += '\\';
+        *stored_path += child->name;
+      }
+      continue;
+    }
+    Statement stmt = db_->statement(Sql::FindChild);
+    if (!stmt) return step_failure(SQLITE_OK);
+    int rc = stmt.bind(1, current).bind(2, folded_).step();
+    if (rc == SQLITE_DONE) return current == from ? missing_key(from) : Status::NotFound;
+    if (rc != SQLITE_ROW) return step_failure(rc);
+    current = stmt.int64(0);
+    if (stored_path != nullptr) {
+      if (!stored_path->empty()) *stored_path += '\\';
+      *stored_path += stmt.text(1);
+    }
+  }
+  if (names.empty() && !exists(from)) return Status::KeyDeleted;
+  id = current;
+  return Status::Ok;
+}
+
+const Hive::Child* Hive::snapshot_child(std::int64_t parent, std::string_view folded) const {
+  if (children_.parent != parent) return nullptr;
+  auto it = std::lower_bound(children_.children.begin(), children_.children.end(), folded,
+                             [](const Child& child, std::string_view f) { return child.folded < f; });
+  return it != children_.children.end() && it->folded == folded ? &*it : nullptr;
+}
+
+Status Hive::create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
+                    std::int64_t& id, bool* created, std::string* stored_path) {
+  if (created != nullptr) *created = false;
+  std::string found_path;
+  // Most creates meet an existing key: find it without taking the write lock.
+  Status status = find(from, names, id, &found_path);
+  if (status == Status::Ok) {
+    if (stored_path != nullptr) *stored_path = std::move(found_path);
+    return exclusive ? Status::AccessDenied : Status::Ok;
+  }
+  if (status != Status::NotFound) return status;
+  bool made = false;
+  std::string path;
+  status = write([&]() -> Status {
+    if (!exists(from)) return Status::KeyDeleted;
+    std::int64_t current = from;
+    for (std::string_view name : names) {
+      std::string folded = fold_name(name);
+      Statement find_stmt = db_->statement(Sql::FindChild);
+      if (!find_stmt) return step_failure(SQLITE_OK);
+      int rc = find_stmt.bind(1, current).bind(2, folded).step();
+      if (!path.empty()) path += '\\';
+      if (rc == SQLITE_ROW) {
+        current = find_stmt.int64(0);
+        path += find_stmt.text(1);
+        continue;
+      }
+      if (rc != SQLITE_DONE) return step_failure(rc);
+      Statement insert = db_->statement(Sql::InsertKey);
+      if (!insert) return step_failure(SQLITE_OK);
+      rc = insert.bind(1, current).bind(2, name).bind(3, folded).step();
+      if (rc != SQLITE_DONE) return step_failure(rc);
+      current = sqlite3_last_insert_rowid(db_->handle());
+      path += name;
+      made = true;
+    }
+    if (exclusive && !made) return Status::AccessDenied;
+    id = current;
+    return Status::Ok;
+  });
+  if (status == Status::Ok) {
+    if (created != nullptr) *created = made;
+    if (stored_path != nullptr) *stored_path = std::move(path);
+  }
+  return status;
+}
+
+Status Hive::delete_subtree(std::int64_t top, bool keep_top) {
+  std::vector<std::int64_t> ids;
+  {
+    Statement stmt = db_->statement(Sql::SubtreeIds);
+    if (!stmt) return step_failure(SQLITE_OK);
+    stmt.bind(1, top);
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) ids.push_back(stmt.int64(0));
+    if (rc != SQLITE_DONE) return step_failure(rc);
+  }
+  for (std::int64_t id : ids) {
+    Statement values = db_->statement(Sql::DeleteKeyValues);
+    if (!values) return step_failure(SQLITE_OK);
+    if (int rc = values.bind(1, id).step(); rc != SQLITE_DONE) return step_failure(rc);
+    if (keep_top && id == top) continue;
+    Statement key = db_->statement(Sql::DeleteKey);
+    if (!key) return step_failure(SQLITE_OK);
+    if (int rc = key.bind(1, id).step(); rc != SQLITE_DONE) return step_failure(rc);
+  }
+  return Status::Ok;
+}
+
+Status Hive::remove(std::int64_t from, std::span<const std::string_view> names, Removal removal) {
+  return write([&]() -> Status {
+    std::int64_t id = 0;
+    if (Status status = find(from, names, id, nullptr); status != Status::Ok) return status;
+    if (removal == Removal::Tree) return delete_subtree(id, names.empty());
+    if (id == kRootKey) return Status::AccessDenied;
+    Statement has_child = db_->statement(Sql::HasChild);
+    if (!has_child) return step_failure(SQLITE_OK);
+    int rc = has_child.bind(1, id).step();
+    if (rc == SQLITE_ROW) return Status::AccessDenied;
+    if (rc != SQLITE_DONE) return step_failure(rc);
+    return delete_subtree(id, false);
+  });
+}
+
+Status Hive::data_version(std::int64_t& version) {
+  Statement stmt = db_->statement(Sql::DataVersion);
+  if (!stmt) return step_failure(SQLITE_OK);
+  int rc = stmt.step();
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  version = stmt.int64(0);
+  return Status::Ok;
+}
+
+Status Hive::subkey_at(std::int64_t id, std::uint32_t index, std::string& name) {
+  Lock lock(mutex_);
+  const bool still = in_snapshot_ && children_.snapshot == snapshot_count_ && children_.parent == id;
+  std::int64_t version = children_.data_version;
+  if (!still) {
+    if (Status status = data_version(version); status != Status::Ok) return status;
+  }
+  if (children_.parent != id || children_.data_version != version ||
+      children_.local_writes != local_writes_) {
+    children_ = ChildList{};
+    Statement stmt = db_->statement(Sql::ChildNames);
+    if (!stmt) return step_failure(SQLITE_OK);
+    stmt.bind(1, id);
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+      children_.children.push_back({std::string(stmt.text(1)), std::string(stmt.text(2)), stmt.int64(0)});
+    if (rc != SQLITE_DONE) {
+      children_ = ChildList{};
+      return step_failure(rc);
+    }
+    if (children_.children.empty() && !exists(id)) return Status::KeyDeleted;
+    children_.parent = id;
+    children_.data_version = version;
+    children_.local_writes = local_writes_;
+  }
+  children_.snapshot = in_snapshot_ ? snapshot_count_ : 0;
+  if (index >= children_.children.size()) return Status::NoMoreItems;
+  name = children_.children[index].name;
+  return Status::Ok;
+}
+
+Status Hive::subkeys_with_prefix(std::int64_t id, std::string_view prefix, std::vector<std::string>& names) {
+  Lock lock(mutex_);
+  names.clear();
+  const std::string folded = fold_name(prefix);
+  Statement stmt = db_->statement(Sql::ChildNamesFrom);
+  if (!stmt) return step_failure(SQLITE_OK);
+  stmt.bind(1, id).bind(2, folded);
+  // The names that begin with the prefix come first in folded order: stop at the first other.
+  int rc;
+  while ((rc = stmt.step()) == SQLITE_ROW) {
+    if (!stmt.text(1).starts_with(folded)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+    names.emplace_back(stmt.text(0));
+  }
+  if (rc != SQLITE_DONE) {
+    names.clear();
+    return step_failure(rc);
+  }
+  if (names.empty() && !exists(id)) return Status::KeyDeleted;
+  return Status::Ok;
+}
+
+Status Hive::subkey_count(std::int64_t id, std::uint32_t& count) {
+  Lock lock(mutex_);
+  Statement stmt = db_->statement(Sql::ChildCount);
+  if (!stmt) return step_failure(SQLITE_OK);
+  int rc = stmt.bind(1, id).step();
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  std::int64_t n = stmt.int64(0);
+  if (n == 0 && !exists(id)) return Status::KeyDeleted;
+  count = static_cast<std::uint32_t>(n);
+  return Status::Ok;
+}
+
+Status Hive::snapshot_values(std::int64_t key, const ValueSet*& set) {
+  set = nullptr;
+  if (!in_snapshot_) return Status::Ok;
+  if (values_.snapshot != snapshot_count_ || values_.key != key) {
+    values_.snapshot = 0;
+    values_.bytes.clear();
+    values_.entries.clear();
+    Statement stmt = db_->statement(Sql::KeyValues);
+    if (!stmt) return step_failure(SQLITE_OK);
+    stmt.bind(1, key);
+    int rc;
+    auto append = [&](std::string_view part) {
+      auto at = static_cast<std::uint32_t>(values_.bytes.size());
+      values_.bytes.append(part);
+      return at;
+    };
+    // A key with very many values is read value by value instead: stop at the 65th.
+    while (values_.entries.size() < 65 && (rc = stmt.step()) == SQLITE_ROW) {
+      std::string_view name = stmt.text(0), folded = stmt.text(1);
+      std::span<const std::byte> data = stmt.blob(3);
+      ValueSet::Entry entry{};
+      entry.name = append(name);
+      entry.name_size = static_cast<std::uint32_t>(name.size());
+      entry.folded = append(folded);
+      entry.folded_size = static_cast<std::uint32_t>(folded.size());
+      entry.data = append({reinterpret_cast<const char*>(data.data()), data.size()});
+      entry.data_size = static_cast<std::uint32_t>(data.size());
+      entry.type = static_cast<ValueType>(stmt.int64(2));
+      values_.entries.push_back(entry);
+    }
+    if (values_.entries.size() < 65 && rc != SQLITE_DONE) return step_failure(rc);
+    values_.complete = values_.entries.size() < 65;
+    values_.key_exists = !values_.entries.empty() || exists(key);
+    values_.key = key;
+    values_.snapshot = snapshot_count_;
+  }
+  if (values_.complete) set = &values_;
+  return Status::Ok;
+}
+
+Status Hive::read_value(std::int64_t key, std::string_view name, const ValueReader& reader) {
+  Lock lock(mutex_);
+  const ValueSet* set = nullptr;
+  if (Status status = snapshot_values(key, set); status != Status::Ok) return status;
+  if (set != nullptr) {
+    if (!set->key_exists) return Status::KeyDeleted;
+    fold_name(name, folded_);
+    for (const ValueSet::Entry& entry : set->entries) {
+      if (set->text(entry.folded, entry.folded_size) == folded_) {
+        reader(entry.type, set->data(entry));
+        return Status::Ok;
+      }
+    }
+    return Status::NotFound;
+  }
+  Statement stmt = db_->statement(Sql::GetValue);
+  if (!stmt) return step_failure(SQLITE_OK);
+  fold_name(name, folded_);
+  int rc = stmt.bind(1, key).bind(2, folded_).step();
+  if (rc == SQLITE_DONE) return missing_key(key);
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  reader(static_cast<ValueType>(stmt.int64(0)), stmt.blob(1));
+  return Status::Ok;
+}
+
+Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name,
+                      const ValueReader* reader) {
+  Lock lock(mutex_);
+  const ValueSet* set = nullptr;
+  if (Status status = snapshot_values(key, set); status != Status::Ok) return status;
+  if (set != nullptr) {
+    if (!set->key_exists) return Status::KeyDeleted;
+    if (index >= set->entries.size()) return Status::NoMoreItems;
+    const ValueSet::Entry& entry = set->entries[index];
+    name = set->text(entry.name, entry.name_size);
+    if (reader != nullptr) (*reader)(entry.type, set->data(entry));
+    return Status::Ok;
+  }
+  Statement stmt = db_->statement(Sql::ValueAt);
+  if (!stmt) return step_failure(SQLITE_OK);
+  int rc = stmt.bind(1, key).bind(2, static_cast<std::int64_t>(index)).step();
+  if (rc == SQLITE_DONE) return exists(key) ? Status::NoMoreItems : Status::KeyDeleted;
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  name = stmt.text(0);
+  if (reader != nullptr) (*reader)(static_cast<ValueType>(stmt.int64(1)), stmt.blob(2));
+  return Status::Ok;
+}
+
+Status Hive::value_count(std::int64_t key, std::uint32_t& count) {
+  Lock lock(mutex_);
+  Statement stmt = db_->statement(Sql::ValueCount);
+  if (!stmt) return step_failure(SQLITE_OK);
+  int rc = stmt.bind(1, key).step();
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  std::int64_t n = stmt.int64(0);
+  if (n == 0 && !exists(key)) return Status::KeyDeleted;
+  count = static_cast<std::uint32_t>(n);
+  return Status::Ok;
+}
+
+Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
+                       std::span<const std::byte> data) {
+  return write([&]() -> Status {
+    if (!exists(key)) return Status::KeyDeleted;
+    Statement stmt = db_->statement(Sql::SetValue);
+    if (!stmt) return step_failure(SQLITE_OK);
+    std::string folded = fold_name(name);
+    stmt.bind(1, key).bind(2, name).bind(3, folded).bind(4, static_cast<std::int64_t>(type));
+    int rc = stmt.bind_blob(5, data).step();
+    return rc == SQLITE_DONE ? Status::Ok : step_failure(rc);
+  });
+}
+
+Status Hive::delete_value(std::int64_t key, std::string_view name) {
+  return write([&]() -> Status {
+    Statement stmt = db_->statement(Sql::DeleteValue);
+    if (!stmt) return step_failure(SQLITE_OK);
+    std::string folded = fold_name(name);
+    int rc = stmt.bind(1, key).bind(2, folded).step();
+    if (rc != SQLITE_DONE) return step_failure(rc);
+    return sqlite3_changes(db_->handle()) > 0 ? Status::Ok : missing_key(key);
+  });
+}
+
+Status Hive::begin_transaction(Scope scope) {
+  mutex_.lock();
+  if (in_snapshot_ && scope == Scope::Write) {
+    mutex_.unlock();
+    return Status::AccessDenied;
+  }
+  // A writer takes the write lock at once: upgrading a read later could find that another
+  // process wrote meanwhile, and fail.
+  const bool write_lock = scope == Scope::Write && writable_;
+  const char* sql = depth_ > 0 ? "SAVEPOINT nested" : write_lock ? "BEGIN IMMEDIATE" : "BEGIN";
+  if (int rc = db_->exec(sql); rc != SQLITE_OK) {
+    Status status = failure(rc);
+    mutex_.unlock();
+    return status;
+  }
+  if (depth_++ == 0) {
+    in_snapshot_ = scope == Scope::Snapshot;
+    if (in_snapshot_) ++snapshot_count_;
+  }
+  return Status::Ok;
+}
+
+Status Hive::end_transaction(bool commit) {
+  --depth_;
+  const bool outermost = depth_ == 0;
+  if (outermost) in_snapshot_ = false;
+  Status status = Status::Ok;
+  if (commit && sqlite3_get_autocommit(db_->handle())) {
+    // SQLite ended the transaction itself after an I/O failure: nothing of it was kept.
+    set_last_hive_error(file_.string() + ": the transaction was rolled back after a write failure");
+    status = Status::IoError;
+  } else if (commit) {
+    if (int rc = db_->exec(outermost ? "COMMIT" : "RELEASE nested"); rc != SQLITE_OK)
+      status = failure(rc);
+  }
+  if (!commit || status != Status::Ok)
+    db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested");
+  ++local_writes_;
+  mutex_.unlock();
+  return status;
+}
+
+}  // namespace platform::registry

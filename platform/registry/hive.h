@@ -1,0 +1,151 @@
+#pragma once
+// One open hive: a SQLite database of keys and values, shared by every RegKey of that hive
+// in the process. Its mutex serialises the threads of the process; a thread inside a
+// transaction keeps the mutex until the transaction ends.
+//
+// Tables: keys(id, parent, name, name_folded) with the root key as id 1 (parent 0), and
+// "values"(key, name, name_folded, type, data). Key ids are never reused, so a handle to a
+// deleted key can tell that it was deleted.
+
+#include <cstdint>
+#include <filesystem>
+#include <type_traits>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/sqlite_db.h"
+
+namespace platform::registry {
+
+// Records the text that last_hive_error() returns on this thread.
+void set_last_hive_error(std::string text);
+
+class Hive {
+ public:
+  static constexpr std::int64_t kRootKey = 1;
+  // Receives a value's type and data while the hive holds them; borrowed for one call, so
+  // that reading a value allocates nothing.
+  class ValueReader {
+   public:
+    template <class F>
+      requires(!std::is_same_v<std::decay_t<F>, ValueReader>)
+    ValueReader(F&& reader)  // NOLINT: made implicitly from a lambda
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(reader)))),
+          call_([](void* object, ValueType type, std::span<const std::byte> data) {
+            (*static_cast<std::remove_reference_t<F>*>(object))(type, data);
+          }) {}
+    void operator()(ValueType type, std::span<const std::byte> data) const { call_(object_, type, data); }
+
+   private:
+    void* object_;
+    void (*call_)(void*, ValueType, std::span<const std::byte>);
+  };
+  enum class Removal { KeyOnly, Tree };
+
+  Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable);
+  Hive(const Hive&) = delete;
+  Hive& operator=(const Hive&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+  bool writable() const { return writable_; }
+  pid_t process() const { return process_; }
+
+  // Prepares a freshly opened database: checks that it is a hive, creates the tables of an
+  // empty one. BadDatabase when it is something else or damaged.
+  Status initialise();
+
+  // Keys, addressed by id and a path of names below it. `stored_path` receives the names as
+  // stored (with their own case), joined by "\".
+  Status find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
+              std::string* stored_path);
+  Status create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
+                std::int64_t& id, bool* created, std::string* stored_path);
+  Status remove(std::int64_t from, std::span<const std::string_view> names, Removal removal);
+  Status subkey_at(std::int64_t id, std::uint32_t index, std::string& name);
+  Status subkey_count(std::int64_t id, std::uint32_t& count);
+  Status subkeys_with_prefix(std::int64_t id, std::string_view prefix, std::vector<std::string>& names);
+
+  // Values of a key.
+  Status read_value(std::int64_t key, std::string_view name, const ValueReader& reader);
+  Status value_at(std::int64_t key, std::uint32_t index, std::string& name, const ValueReader* reader);
+  Status value_count(std::int64_t key, std::uint32_t& count);
+  Status set_value(std::int64_t key, std::string_view name, ValueType type,
+                   std::span<const std::byte> data);
+  Status delete_value(std::int64_t key, std::string_view name);
+
+  // Transactions and snapshots: begin locks the hive for the calling thread until the
+  // matching end. A write transaction cannot begin inside a snapshot.
+  enum class Scope { Write, Snapshot };
+  Status begin_transaction(Scope scope);
+  Status end_transaction(bool commit);
+
+ private:
+  using Lock = std::unique_lock<std::recursive_mutex>;
+  template <class Body>
+  Status write(Body body);
+  Status failure(int sqlite_code);
+  Status step_failure(int sqlite_code);
+  bool exists(std::int64_t id);
+  Status missing_key(std::int64_t id) { return exists(id) ? Status::NotFound : Status::KeyDeleted; }
+  Status create_schema();
+  Status data_version(std::int64_t& version);
+  Status delete_subtree(std::int64_t id, bool keep_top);
+
+  // The values of one key, read with one statement while a snapshot holds the hive still;
+  // nothing (`set` null) outside a snapshot or for a key with very many values.
+  struct ValueSet {
+    struct Entry {
+      std::uint32_t name, name_size, folded, folded_size, data, data_size;
+      ValueType type;
+    };
+    std::int64_t key = 0;
+    std::uint64_t snapshot = 0;  // the snapshot it belongs to; 0 for none
+    bool key_exists = false;
+    bool complete = false;       // false: too many values to keep
+    std::string bytes;           // names, folded names and data, one after another
+    std::vector<Entry> entries;  // in folded name order
+    std::string_view text(std::uint32_t at, std::uint32_t size) const { return {bytes.data() + at, size}; }
+    std::span<const std::byte> data(const Entry& e) const {
+      return {reinterpret_cast<const std::byte*>(bytes.data()) + e.data, e.data_size};
+    }
+  };
+  Status snapshot_values(std::int64_t key, const ValueSet*& set);
+
+  std::filesystem::path file_;
+  std::unique_ptr<Database> db_;
+  bool writable_;
+  pid_t process_;
+  std::recursive_mutex mutex_;
+  int depth_ = 0;                  // transactions open on this hive (outermost = 1)
+  bool in_snapshot_ = false;       // the outermost one is a read snapshot
+  std::uint64_t snapshot_count_ = 0;  // numbers the snapshots, for what is kept during one
+  std::string folded_;             // scratch for folding a name
+  std::uint64_t local_writes_ = 0; // changes made through this connection
+
+  // The subkeys of the key enumerated last, kept while the hive is unchanged, so that
+  // enumeration by index costs one lookup per call; inside a snapshot they also serve
+  // opening those subkeys.
+  struct Child {
+    std::string name;
+    std::string folded;
+    std::int64_t id;
+  };
+  struct ChildList {
+    std::int64_t parent = 0;
+    std::int64_t data_version = -1;
+    std::uint64_t local_writes = 0;
+    std::uint64_t snapshot = 0;    // checked for changes already in this snapshot
+    std::vector<Child> children;   // in folded name order
+  } children_;
+  const Child* snapshot_child(std::int64_t parent, std::string_view folded) const;
+  ValueSet values_;
+};
+
+}  // namespace platform::registry

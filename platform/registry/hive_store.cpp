@@ -1,0 +1,242 @@
+#include "platform/registry/hive_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/identity/sid.h"
+#include "platform/paths/state_paths.h"
+
+namespace platform::registry {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+struct HiveFile {
+  fs::path file;
+  bool user_hive = false;
+  uid_t owner = 0;          // the user of a user hive
+  mode_t file_mode = 0644;
+  mode_t folder_mode = 0755;
+  bool hand_folders_to_owner = false;  // folders made by root in the user's own home
+};
+
+Status refuse(const fs::path& file, const std::string& why) {
+  set_last_hive_error(file.string() + ": " + why);
+  return Status::BadDatabase;
+}
+
+Status errno_status(int error) {
+  return (error == EACCES || error == EPERM || error == EROFS) ? Status::AccessDenied
+                                                               : Status::IoError;
+}
+
+Status io_failure(const fs::path& path, const char* step, int error) {
+  set_last_hive_error(path.string() + ": cannot " + step + ": " + std::strerror(error));
+  return errno_status(error);
+}
+
+bool owner_is_accepted(const HiveFile& hive, uid_t uid) {
+  if (hive.user_hive) return uid == hive.owner;
+  if (uid == 0) return true;
+  auto root = paths::state_root();
+  struct stat root_info {};
+  return root && ::stat(root->c_str(), &root_info) == 0 && root_info.st_uid == uid;
+}
+
+Status check_file(const HiveFile& hive, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return refuse(hive.file, "the hive is not a regular file");
+  if (!owner_is_accepted(hive, info.st_uid))
+    return refuse(hive.file, "the hive file is owned by uid " + std::to_string(info.st_uid) +
+                                 ", which may not own it");
+  return Status::Ok;
+}
+
+mode_t folder_mode(const HiveFile& hive, const fs::path& folder) {
+  auto root = paths::state_root();
+  if (root && folder == *root) return 0755;
+  if (hive.user_hive && root && folder == *root / "users") return 0711;
+  return hive.folder_mode;
+}
+
+Status make_folders(const HiveFile& hive) {
+  std::vector<fs::path> missing;
+  for (fs::path folder = hive.file.parent_path(); !folder.empty() && folder != folder.root_path();
+       folder = folder.parent_path()) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) break;
+    missing.push_back(folder);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    mode_t mode = folder_mode(hive, *it);
+    if (::mkdir(it->c_str(), mode) != 0) {
+      if (errno == EEXIST) continue;  // made by another process just now
+      return io_failure(*it, "create folder", errno);
+    }
+    ::chmod(it->c_str(), mode);  // the umask must not change it
+    if (hive.hand_folders_to_owner && ::chown(it->c_str(), hive.owner, static_cast<gid_t>(-1)) != 0)
+      return io_failure(*it, "hand the folder to its user", errno);
+  }
+  return Status::Ok;
+}
+
+// Creates an empty file with the hive's mode and owner; an existing file is left alone.
+Status create_file(const HiveFile& hive, bool& created) {
+  created = false;
+  if (hive.user_hive && hive.owner != geteuid() && geteuid() != 0) return Status::AccessDenied;
+  if (Status status = make_folders(hive); status != Status::Ok) return status;
+  int fd = ::open(hive.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hive.file_mode);
+  if (fd < 0) return errno == EEXIST ? Status::Ok : io_failure(hive.file, "create the hive", errno);
+  Status status = Status::Ok;
+  if (::fchmod(fd, hive.file_mode) != 0) status = io_failure(hive.file, "set the mode of", errno);
+  if (status == Status::Ok && hive.user_hive && hive.owner != geteuid() &&
+      ::fchown(fd, hive.owner, static_cast<gid_t>(-1)) != 0)
+    status = io_failure(hive.file, "hand the hive to its user", errno);
+  ::close(fd);
+  if (status != Status::Ok) ::unlink(hive.file.c_str());
+  created = status == Status::Ok;
+  return status;
+}
+
+Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  int rc = sqlite3_open_v2(hive.file.c_str(), &raw, flags, nullptr);
+  auto db = std::make_unique<Database>(raw);
+  if (rc != SQLITE_OK) {
+    if (::access(hive.file.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
+    return refuse(hive.file, std::string("cannot open the hive: ") + sqlite3_errstr(rc));
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  const bool writable = sqlite3_db_readonly(raw, "main") == 0;
+  auto opened = std::make_shared<Hive>(hive.file, std::move(db), writable);
+  if (writable) {
+    // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
+    // files stay after the last close, so that users who may only read the machine hive
+    // find them (they cannot create files in its folder).
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return refuse(hive.file, std::string("the hive is damaged or not a hive: ") + sqlite3_errmsg(raw));
+    int persist = 1;
+    sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_exec(raw, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  // Room for a job store of some ten thousand jobs in the page cache (it grows only as used).
+  sqlite3_exec(raw, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+  if (Status status = opened->initialise(); status != Status::Ok) return status;
+  out = std::move(opened);
+  return Status::Ok;
+}
+
+struct CachedHive {
+  std::weak_ptr<Hive> hive;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::mutex g_cache_mutex;
+std::map<std::string, CachedHive> g_cache;  // the one Hive per file of this process
+
+// The hives used last stay open after their last key closes: a caller that opens, reads and
+// closes a key per call would otherwise reopen the database, with a cold cache, every time.
+constexpr std::size_t kKeptOpen = 4;
+std::deque<std::shared_ptr<Hive>> g_recent;
+
+void keep_open(const std::shared_ptr<Hive>& hive) {
+  auto it = std::find(g_recent.begin(), g_recent.end(), hive);
+  if (it == g_recent.begin() && it != g_recent.end()) return;
+  if (it != g_recent.end()) g_recent.erase(it);
+  g_recent.push_front(hive);
+  if (g_recent.size() > kKeptOpen) g_recent.pop_back();
+}
+
+Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
+  if (created != nullptr) *created = false;
+  std::lock_guard lock(g_cache_mutex);
+  struct stat info {};
+  if (::lstat(hive.file.c_str(), &info) != 0) {
+    if (errno != ENOENT) return refuse(hive.file, std::string("cannot reach the hive: ") + std::strerror(errno));
+    if (mode == HiveOpen::Existing) return Status::NotFound;
+    bool made = false;
+    if (Status status = create_file(hive, made); status != Status::Ok) return status;
+    if (created != nullptr) *created = made;
+    if (::lstat(hive.file.c_str(), &info) != 0) return io_failure(hive.file, "examine the hive", errno);
+  }
+  if (Status status = check_file(hive, info); status != Status::Ok) return status;
+  CachedHive& slot = g_cache[hive.file.string()];
+  auto cached = slot.hive.lock();
+  // A hive opened before a fork, or a file replaced since, is not reused.
+  if (cached && cached->process() == getpid() && slot.device == info.st_dev && slot.inode == info.st_ino) {
+    keep_open(cached);
+    out = std::move(cached);
+    return Status::Ok;
+  }
+  if (cached && cached->process() != getpid()) g_recent.clear();  // those of the parent process
+  std::shared_ptr<Hive> opened;
+  if (Status status = open_database(hive, opened); status != Status::Ok) return status;
+  slot = CachedHive{opened, info.st_dev, info.st_ino};
+  keep_open(opened);
+  out = std::move(opened);
+  return Status::Ok;
+}
+
+}  // namespace
+
+Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
+  HiveFile hive;
+  hive.file = paths::machine_hive_file();
+  return open_hive(hive, mode, out, created);
+}
+
+Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
+  auto uid = identity::uid_of_sid(sid);
+  if (!uid) return Status::InvalidParameter;
+  auto file = paths::user_hive_file(sid);
+  if (!file) return Status::NotFound;  // no such user on this system
+  HiveFile hive;
+  hive.file = *file;
+  hive.user_hive = true;
+  hive.owner = *uid;
+  hive.file_mode = 0600;
+  hive.folder_mode = 0700;
+  hive.hand_folders_to_owner = !paths::state_root() && *uid != geteuid();
+  return open_hive(hive, mode, out, created);
+}
+
+std::vector<std::string> existing_user_hives() {
+  std::vector<std::string> sids;
+  std::error_code ec;
+  if (auto root = paths::state_root()) {
+    for (const auto& entry : fs::directory_iterator(*root / "users", ec)) {
+      fs::path name = entry.path().filename();
+      if (name.extension() == ".hive" && identity::is_user_sid(name.stem().string()))
+        sids.push_back(name.stem().string());
+    }
+    return sids;
+  }
+  setpwent();
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwent_r(&entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    std::string sid = identity::sid_of_uid(found->pw_uid);
+    auto file = paths::user_hive_file(sid);
+    if (file && fs::exists(*file, ec)) sids.push_back(sid);
+  }
+  endpwent();
+  return sids;
+}
+
+}  // namespace platform::registry

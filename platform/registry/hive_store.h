@@ -1,0 +1,38 @@
+#pragma once
+// Where hive files live and how they are opened. Each file is opened once per process; every
+// key of it shares that Hive. The four hives used last stay open when their last key closes,
+// so that opening a key per call does not reopen the database each time; every open checks
+// the file again (owner, and that it is still the same file).
+//
+// Files and rights:
+// - The machine hive (platform::paths::machine_hive_file) is created with mode 0644 in a
+//   folder of mode 0755. It must be owned by root or, under a PELLANOR_ROOT state root, by
+//   the owner of that root folder (a private installation belongs to whoever made it).
+// - A user's hive (platform::paths::user_hive_file) is created with mode 0600 in a folder of
+//   mode 0700 (the shared "users" folder of a state root: 0711, so that each user reaches only
+//   the file of their own name) and must be owned by that user. Only root may create the hive
+//   of another user; it is then handed to that user.
+// - Anything else (another owner, not a regular file, a damaged file) is refused with
+//   BadDatabase, and the file is left as it is.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/hive.h"
+
+namespace platform::registry {
+
+enum class HiveOpen { Existing, CreateIfMissing };
+
+// Existing gives NotFound when the file is missing.
+Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created = nullptr);
+// InvalidParameter when the text is not a canonical user SID.
+Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>& out,
+                      bool* created = nullptr);
+
+// The SID texts of the user hives whose files exist.
+std::vector<std::string> existing_user_hives();
+
+}  // namespace platform::registry

@@ -1,0 +1,24 @@
+#pragma once
+// Splitting and checking key paths ("Software\Corvane\Pellanor") and value names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace platform::registry {
+
+inline constexpr std::size_t kMaxKeyNameChars = 255;
+inline constexpr std::size_t kMaxValueNameChars = 16383;
+
+// The names of a path separated by "\". One trailing "\" is allowed; an empty name elsewhere,
+// a name longer than 255 characters or one holding a NUL, CR or LF gives InvalidParameter.
+Status split_key_path(std::string_view path, std::vector<std::string_view>& names);
+
+// A value name may hold anything but a NUL, CR or LF, up to 16383 characters.
+bool valid_value_name(std::string_view name);
+
+std::string join_path(std::string_view base, std::string_view name);
+
+}  // namespace platform::registry

@@ -1,0 +1,159 @@
+// pellanor-reg: the registry editor of the command line, to inspect and repair hives.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/regscript.h"
+#include "platform/registry/tool/value_text.h"
+
+namespace reg = platform::registry;
+using reg::Status;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pellanor-reg COMMAND ARGUMENTS\n"
+    "  query KEY [NAME]             show a key (its values and subkeys) or one value\n"
+    "  set KEY NAME TYPE [DATA...]  set a value, creating the key when missing\n"
+    "  delete KEY [NAME]            delete a value, or a key with everything below it\n"
+    "  export KEY [FILE]            write the key tree as a REGEDIT4 script (to stdout without FILE)\n"
+    "  import FILE                  apply a REGEDIT4 script (FILE \"-\" reads stdin)\n"
+    "KEY    HKLM\\..., HKCU\\..., HKU\\<SID>\\..., HKCR\\... (or HKEY_LOCAL_MACHINE\\... and so on)\n"
+    "NAME   a value name; \"@\" or \"\" is the key's default value\n"
+    "TYPE   REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY or REG_MULTI_SZ\n"
+    "DATA   REG_DWORD: decimal or 0x hexadecimal; REG_BINARY: hex bytes such as 01,ff or 01ff;\n"
+    "       REG_MULTI_SZ: one DATA argument per text (none for an empty list);\n"
+    "       every other type: exactly one DATA argument\n";
+
+int usage() {
+  std::cerr << kUsage;
+  return 1;
+}
+
+int fail(const std::string& message) {
+  std::cerr << "pellanor-reg: " << message << '\n';
+  return 1;
+}
+
+int fail(const std::string& what, Status status) {
+  std::string message = what + ": " + std::string(reg::status_text(status));
+  if (status == Status::BadDatabase || status == Status::IoError) message += " (" + reg::last_hive_error() + ")";
+  return fail(message);
+}
+
+std::string value_name(const std::string& argument) { return argument == "@" ? std::string() : argument; }
+
+std::string shown_name(const std::string& name) { return name.empty() ? "(Default)" : name; }
+
+void print_value(const std::string& name, const reg::Value& value) {
+  std::cout << "    " << shown_name(name) << "    " << reg::tool::type_name(value.type) << "    "
+            << reg::tool::data_text(value) << '\n';
+}
+
+int query(const std::string& path, const std::vector<std::string>& rest) {
+  reg::RegKey key;
+  if (Status status = reg::open_key(path, reg::Access::Read, key); status != Status::Ok)
+    return fail(path, status);
+  reg::Snapshot snapshot(key);  // values and subkeys as of one moment
+  std::cout << key.path() << '\n';
+  if (rest.size() == 1) {
+    reg::Value value;
+    std::string name = value_name(rest.front());
+    if (Status status = key.get_value(name, value); status != Status::Ok)
+      return fail(path + " value " + shown_name(name), status);
+    print_value(name, value);
+    return 0;
+  }
+  std::string name;
+  reg::Value value;
+  Status status;
+  for (std::uint32_t i = 0; (status = key.enum_value(i, name, &value)) == Status::Ok; ++i) print_value(name, value);
+  if (status != Status::NoMoreItems) return fail(path, status);
+  std::vector<std::string> subkeys;
+  for (std::uint32_t i = 0; (status = key.enum_key(i, name)) == Status::Ok; ++i) subkeys.push_back(name);
+  if (status != Status::NoMoreItems) return fail(path, status);
+  if (!subkeys.empty()) std::cout << '\n';
+  for (const std::string& subkey : subkeys) std::cout << key.path() << '\\' << subkey << '\n';
+  return 0;
+}
+
+int set(const std::string& path, const std::vector<std::string>& rest) {
+  auto type = reg::tool::type_of_name(rest[1]);
+  if (!type) return fail("unknown value type \"" + rest[1] + "\"");
+  std::string error;
+  auto data = reg::tool::data_of_arguments(*type, {rest.begin() + 2, rest.end()}, error);
+  if (!data) return fail(error);
+  reg::RegKey key;
+  if (Status status = reg::create_key(path, key); status != Status::Ok) return fail(path, status);
+  if (Status status = key.set_value(value_name(rest[0]), *type, *data); status != Status::Ok)
+    return fail(path + " value " + shown_name(value_name(rest[0])), status);
+  return 0;
+}
+
+int remove(const std::string& path, const std::vector<std::string>& rest) {
+  auto parsed = reg::parse_key_path(path);
+  if (!parsed) return fail(path, Status::InvalidParameter);
+  if (rest.empty()) {
+    Status status = reg::delete_key_tree(parsed->first, parsed->second);
+    return status == Status::Ok ? 0 : fail(path, status);
+  }
+  reg::RegKey key;
+  if (Status status = reg::open_key(path, reg::Access::All, key); status != Status::Ok) return fail(path, status);
+  std::string name = value_name(rest.front());
+  if (Status status = key.delete_value(name); status != Status::Ok)
+    return fail(path + " value " + shown_name(name), status);
+  return 0;
+}
+
+int export_tree(const std::string& path, const std::vector<std::string>& rest) {
+  std::string script;
+  if (Status status = reg::export_script(path, script); status != Status::Ok) return fail(path, status);
+  if (rest.empty()) {
+    std::cout << script;
+    return std::cout.flush() ? 0 : fail("cannot write to standard output");
+  }
+  std::ofstream file(rest.front(), std::ios::binary | std::ios::trunc);
+  file << script;
+  file.close();
+  return file ? 0 : fail("cannot write " + rest.front());
+}
+
+int import_file(const std::string& file_name) {
+  std::string text;
+  if (file_name == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(file_name, std::ios::binary);
+    if (!file) return fail("cannot read " + file_name);
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+  }
+  std::vector<std::string> errors;
+  if (reg::import_script(text, errors) == Status::Ok) return 0;
+  for (const std::string& error : errors) std::cerr << "pellanor-reg: " << file_name << ": " << error << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  const std::string command = args.front();
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "import" && rest.size() == 1) return import_file(rest.front());
+  if (rest.empty()) return usage();
+  const std::string path = rest.front();
+  rest.erase(rest.begin());
+  if (command == "query" && rest.size() <= 1) return query(path, rest);
+  if (command == "set" && rest.size() >= 2) return set(path, rest);
+  if (command == "delete" && rest.size() <= 1) return remove(path, rest);
+  if (command == "export" && rest.size() <= 1) return export_tree(path, rest);
+  return usage();
+}
