@@ -39,8 +39,9 @@ std::string error_box_text(const char* place, int code) {
   return text;
 }
 
-int show_api_error(const char* place) {
-  const int code = errno;
+int show_api_error(const char* place) { return show_error_box(place, errno); }
+
+int show_error_box(const char* place, int code) {
   platform::msgbox::show({"Spoolcore()", error_box_text(place, code), platform::msgbox::Icon::Error,
                           platform::msgbox::Buttons::Ok});
   return 1;

@@ -16,4 +16,7 @@ std::string error_box_text(const char* place, int code);
 // Shows the box for the last system error; returns 1.
 int show_api_error(const char* place);
 
+// Shows the box for a given error code; returns 1.
+int show_error_box(const char* place, int code);
+
 }  // namespace spoolcore

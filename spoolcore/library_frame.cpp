@@ -24,6 +24,7 @@ void clear_user_identity() { process_state().user_sid_set = false; }
 
 // SpoolPath is read once per store: a later change is seen after qsaDeInitialize.
 void read_spool_folder() {
+  process_state().spool_folder.clear();  // a SpoolPath removed since the last start is gone
   reg::RegKey key;
   if (open_user_key(kProductKey, reg::Access::Read, key) != reg::Status::Ok) return;
   process_state().spool_folder = read_text_of_any_type(key, "SpoolPath", 1024).value_or("");

@@ -6,8 +6,10 @@
 #include "spoolcore/reg_destination.h"
 #include "spoolcore/reg_file_assoc.h"
 #include "spoolcore/reg_host.h"
+#include "spoolcore/reg_job.h"
 #include "spoolcore/reg_protocol.h"
 #include "spoolcore/reg_queue.h"
+#include "spoolcore/reg_transformation.h"
 #include "spoolcore/root_keys.h"
 
 namespace spoolcore {
@@ -25,19 +27,19 @@ std::unique_ptr<RegObject> fill_from_record(const void* record, std::uint32_t in
   return std::make_unique<T>(read_record<Record>(record), interface_version);
 }
 
-// Indexed by the kind's number. Transformations and jobs get their classes with their own
-// modules; until then their keys enumerate as empty.
+// Indexed by the kind's number. A kind without a class enumerates as empty.
 const std::array<KindInfo, 7> kKinds{{
     {ObjectKind::Queue, "Queues", KindRoot::User, true, true,
      load_from_key<RegQueue>, fill_from_record<RegQueue, QueueRecord>},
     {ObjectKind::Destination, "Destinations", KindRoot::User, true, true,
      load_from_key<RegDestination>, fill_from_record<RegDestination, DestinationRecord>},
-    {ObjectKind::Transformation, "Transformations", KindRoot::User, false, false, nullptr, nullptr},
+    {ObjectKind::Transformation, "Transformations", KindRoot::User, false, false,
+     load_from_key<RegTransformation>, nullptr},
     {ObjectKind::FileAssoc, "FileAssociations", KindRoot::User, false, true,
      load_from_key<RegFileAssoc>, fill_from_record<RegFileAssoc, FileAssocRecord>},
     {ObjectKind::Host, "Hosts", KindRoot::User, true, true,
      load_from_key<RegHost>, fill_from_record<RegHost, HostRecord>},
-    {ObjectKind::Job, "Jobs", KindRoot::User, true, false, nullptr, nullptr},
+    {ObjectKind::Job, "Jobs", KindRoot::User, true, false, load_from_key<RegJob>, nullptr},
     {ObjectKind::Protocol, "Protocols", KindRoot::Machine, true, false, load_from_key<RegProtocol>, nullptr},
 }};
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/identity/credentials.h"
 
 namespace spoolcore {
 
@@ -22,6 +25,9 @@ struct ProcessState {
   std::string spool_folder;                // SpoolPath, read when a store is created
   std::string host_name = "<unknown>";     // refreshed by read_host_name()
   std::uint32_t task_manager_thread = 0;   // qsaSetTMHwnd, in the task manager's own process
+  // qsaSetTaskManImpersonation: the user every start of the task manager runs as while set
+  // (a copy of the caller's credentials).
+  std::optional<platform::identity::Credentials> task_manager_credentials;
 };
 
 ProcessState& process_state();

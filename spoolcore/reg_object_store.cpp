@@ -1,7 +1,10 @@
 #include "spoolcore/reg_object_store.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "spoolcore/object_ident.h"
 #include "spoolcore/object_kinds.h"
 #include "spoolcore/process_state.h"
 #include "spoolcore/root_keys.h"
@@ -15,13 +18,32 @@ namespace {
 // Names that do not fit a 256-byte name buffer are none of ours: no object for them.
 constexpr std::size_t kMaxKeyName = 255;
 
+// The subkeys whose names may spell `id`, in enumeration order, read without enumerating the
+// others: the names that begin with its hexadecimal digits, and those that begin with a zero
+// (leading zeros do not change a number; all of them sort before any other digit). False for
+// 0 and 0xFFFFFFFF, which names of every form can spell.
+bool names_spelling(const reg::RegKey& kind_key, std::uint32_t id, std::vector<std::string>& names) {
+  if (id == 0 || id == 0xFFFFFFFFu) return false;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(id));
+  std::vector<std::string> with_digits;
+  if (kind_key.subkeys_with_prefix("0", names) != reg::Status::Ok) return false;
+  if (kind_key.subkeys_with_prefix(digits, with_digits) != reg::Status::Ok) return false;
+  names.insert(names.end(), with_digits.begin(), with_digits.end());
+  return true;
+}
+
 }  // namespace
 
 void RegObjectStore::clear() {
   while (!objects_.empty()) objects_.pop_back();
 }
 
-bool RegObjectStore::reload_kind(ObjectKind kind) {
+bool RegObjectStore::reload_kind(ObjectKind kind) { return load_kind(kind, nullptr); }
+
+bool RegObjectStore::reload_kind_matching(ObjectKind kind, std::uint32_t id) { return load_kind(kind, &id); }
+
+bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
   clear();
   const KindInfo* info = kind_info(kind);
   if (!info) return false;
@@ -31,13 +53,21 @@ bool RegObjectStore::reload_kind(ObjectKind kind) {
   // One consistent view of the hive for the whole reload, and one lock of its file.
   reg::Snapshot snapshot(key);
   const std::uint32_t version = process_state().interface_version;
-  std::string name;
-  for (std::uint32_t index = 0;; ++index) {
-    reg::Status status = key.enum_key(index, name);
-    if (status == reg::Status::NoMoreItems) break;
-    // A failure of the key itself would repeat at every index: stop there.
-    if (status != reg::Status::Ok && status != reg::Status::MoreData) break;
-    if (status != reg::Status::Ok || name.size() > kMaxKeyName || !info->from_key) continue;
+  std::vector<std::string> names;
+  if (!only_id || !names_spelling(key, *only_id, names)) {
+    names.clear();
+    std::string name;
+    for (std::uint32_t index = 0;; ++index) {
+      reg::Status status = key.enum_key(index, name);
+      if (status == reg::Status::NoMoreItems) break;
+      // A failure of the key itself would repeat at every index: stop there.
+      if (status != reg::Status::Ok && status != reg::Status::MoreData) break;
+      if (status == reg::Status::Ok) names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (name.size() > kMaxKeyName || !info->from_key) continue;
+    if (only_id && ident_of_key_name(name) != *only_id) continue;
     objects_.push_back(info->from_key(key, name, version));
   }
   key = reg::RegKey();
@@ -48,8 +78,13 @@ bool RegObjectStore::reload_kind(ObjectKind kind) {
 }
 
 RegObject* RegObjectStore::find_object(ObjectKind kind, std::uint32_t id, bool last) {
-  if (!reload_kind(kind)) return nullptr;
-  if (!kind_info(kind)->found_by_id) return nullptr;
+  const KindInfo* info = kind_info(kind);
+  if (!info || !info->found_by_id) {
+    // Nothing to find, but the store is reloaded all the same, as by every lookup.
+    reload_kind(kind);
+    return nullptr;
+  }
+  if (!reload_kind_matching(kind, id)) return nullptr;
   RegObject* found = nullptr;
   for (const auto& object : objects_) {
     if (object->id() != id) continue;

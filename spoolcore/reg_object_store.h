@@ -24,9 +24,13 @@ class RegObjectStore {
   // Clears the store and loads every object of the kind; objects that do not load are left
   // out. False when the kind's key cannot be opened (the store stays empty).
   bool reload_kind(ObjectKind kind);
+  // The same for the keys whose names spell `id` only (what a lookup of that identifier can
+  // find), so that a lookup among many objects reads only the key it needs.
+  bool reload_kind_matching(ObjectKind kind, std::uint32_t id);
 
-  // Reloads the kind and returns the last object with that identifier (the first one for
-  // qsaFindObject); none for kinds without identifiers or when the kind cannot be loaded.
+  // Reloads the kind's objects with that identifier and returns the last one (the first one
+  // for qsaFindObject), as a reload of the whole kind would find it; none for kinds without
+  // identifiers or when the kind cannot be loaded.
   RegObject* find_stored_object(ObjectKind kind, std::uint32_t id);
   RegObject* find_first_object(ObjectKind kind, std::uint32_t id);
 
@@ -50,6 +54,7 @@ class RegObjectStore {
 
  private:
   RegObject* find_object(ObjectKind kind, std::uint32_t id, bool last);
+  bool load_kind(ObjectKind kind, const std::uint32_t* only_id);
 
   std::vector<std::unique_ptr<RegObject>> objects_;
 };

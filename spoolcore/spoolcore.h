@@ -134,6 +134,155 @@ typedef struct JobRecord {
   uint32_t HostID;
 } JobRecord;
 
+/* Job states (CompletionStatus): the state in the low 12 bits, 0x1000 when the job has
+ * warnings. Printed, Failed and Cancelled are final. */
+#define QSA_JOB_WARNINGS 0x1000u
+#define QSA_JOB_STATE_MASK 0x0FFFu
+#ifdef __cplusplus
+enum class JobState : uint32_t {
+  Started = 0,
+  Queued = 1,
+  Printing = 2,
+  Printed = 3,
+  Failed = 4,
+  Submitted = 5,
+  Cancelled = 6,
+};
+
+enum class StatusCategory : uint32_t {
+  Progress = 0,
+  Warning = 1,
+  Information = 2,
+  Diagnostic = 3,
+  Reset = 4,  /* the history restarts and the job is Started again */
+  Prompt = 5, /* an SLP destination prompt */
+};
+
+/* Codes of Progress entries; other codes are identifiers of the status message table. */
+enum class ProgressCode : uint32_t {
+  Started = 0,
+  Transformed = 1,
+  Succeeded = 2,
+  Cancelled = 3,
+  Failed = 4,
+  AwaitingDestination = 6,
+};
+#else
+typedef uint32_t JobState;
+typedef uint32_t StatusCategory;
+typedef uint32_t ProgressCode;
+#endif
+
+/* Codes handled specially in any category: 77 is only announced, 216 is announced as
+ * UI_NOTE_HOST_ACTIVATED, 7017 through QSA_SLP_UI_MESSAGE. */
+#define QSA_STATUS_JOB_RELEASED 77u
+#define QSA_STATUS_HOST_ACTIVATED 216u
+#define QSA_STATUS_DESTINATION_PROMPT 7017u
+
+/* wParam of QSA_UI_MESSAGE (broadcast; lParam the queue id for a new job, else the job id). */
+#define UI_NOTE_JOB_ADDED 0u
+#define UI_NOTE_REFRESH 1u
+#define UI_NOTE_JOB_STATUS 2u
+#define UI_NOTE_JOB_RELEASED 77u
+#define UI_NOTE_HOST_ACTIVATED 88u
+/* wParam of QSA_SLP_UI_MESSAGE (broadcast): the task manager's thread, then the job. */
+#define SLP_NOTE_TM_THREAD 2u
+#define SLP_NOTE_PICK_REQUEST 21u
+/* wParam of QSA_TM_MESSAGE (posted to the task manager's main thread). */
+#define TM_CMD_NEW_JOB 0u
+#define TM_CMD_CANCEL_JOB 1u
+#define TM_CMD_ABORT_JOB 1027u
+#define TM_CMD_RETRY_HOST 1029u
+#define TM_CMD_ABORT_ALL 1030u
+#define TM_CMD_CANCEL_ALL 1031u
+
+/* One entry of a job's status history as qsaGetJobStatus hands it out. (Stored, an entry is 20
+ * bytes: the four numbers and the byte offset of its text in the job's text pool, 0xFFFFFFFF
+ * for none.) */
+typedef struct JobStatusEntry {
+  uint32_t Category; /* StatusCategory */
+  uint32_t Code;     /* ProgressCode or message identifier */
+  uint32_t Time;     /* when it was stored, seconds since 1970-01-01 UTC */
+  uint32_t Extra;    /* the host it concerns, 0 none */
+  const char* Text;  /* its text (message parameters separated by CR LF), or null */
+} JobStatusEntry;
+
+/* A destination of a task-manager job record, in the order of use. */
+typedef struct TMDestRecord {
+  uint32_t DestID;
+  uint32_t HostID;
+  const char* Address; /* the host's address */
+  uint32_t Timeout;    /* the host's time-out */
+  uint32_t Port;       /* the destination's, else its protocol's */
+  uint32_t Protocol;
+  uint32_t IsDynamic;
+  const char* NameValuePairs;
+} TMDestRecord;
+
+/* A pending job as the task manager fetches it: the job's and its queue's values, followed in
+ * the same buffer by its destinations. */
+typedef struct TMJobRecord {
+  uint32_t Id;
+  uint32_t SubmitTime;
+  uint32_t PrintTime;
+  const char* UserName;
+  const char* HostName;
+  const char* Name;
+  const char* TempFile; /* the spool copy */
+  const char* CFFile;
+  const char* DynaDest;
+  const char* DynaDestAttrs;
+  uint32_t CopyCount;
+  uint32_t DestinationType;
+  uint32_t PrintOptions;
+  uint32_t DestCount;
+  uint32_t CompletionStatus;
+  uint32_t QueueID;
+  const TMDestRecord* DestEntries; /* DestCount entries, 8-byte aligned; null when none */
+} TMJobRecord;
+
+/* Jobs. A new job gets a private copy of the file in the spool folder (Failure, and no job,
+ * when it cannot be made), is announced with QSA_UI_MESSAGE / UI_NOTE_JOB_ADDED (also when
+ * no job was created) and wakes or starts the task manager. */
+SPOOLCORE_API ResultCode qsaAddJobEx(const char* file_path, uint32_t queue_id, const char* document_name);
+SPOOLCORE_API ResultCode qsaAddJob(const char* file_path, uint32_t queue_id);
+/* Creates the job and records it as Failed with the text at once; neither announces the new
+ * job nor wakes the task manager. Always Success. */
+SPOOLCORE_API ResultCode qsaAddJobErr(const char* file_path, uint32_t queue_id, const char* document_name,
+                                      const char* text);
+/* A finished job (Printed, Failed or Cancelled) with its spool copy: Success, UnknownObject,
+ * JobNotFinished, or Failure when its key could not be removed. */
+SPOOLCORE_API ResultCode qsaDeleteJob(uint32_t job_id);
+/* The job's SLP destination text; its attributes too when the low 8 bits of the flag are not
+ * 0. Always Success. */
+SPOOLCORE_API ResultCode qsaSetJobDynamic(uint32_t job_id, const char* destination, uint32_t attributes_flag,
+                                          const char* attributes);
+/* Copies the job's SLP destination text with its NUL when it fits; its length, or 0. */
+SPOOLCORE_API uint32_t qsaGetJobDynamic(uint32_t job_id, char* buffer, uint32_t size);
+
+/* Records a status entry (text may be null), moves the job's state and announces the change.
+ * Always Success. */
+SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, StatusCategory category, uint32_t code,
+                                         const char* text);
+/* The job's history: `count` JobStatusEntry records from the start of the buffer, followed by
+ * their texts. Success with size 0 and count 0 for a job without history or no such job. */
+SPOOLCORE_API ResultCode qsaGetJobStatus(uint32_t job_id, void* buffer, uint32_t size, uint32_t* needed,
+                                         uint32_t* count);
+/* Restarts the job's history (Reset entry for the host) and wakes or starts the task manager. */
+SPOOLCORE_API ResultCode qsaReprintJob(uint32_t job_id, uint32_t host_id);
+/* Marks the job Cancelled and tells the running task manager to drop it. */
+SPOOLCORE_API ResultCode qsaCancelJob(uint32_t job_id);
+/* Records Information 1 for the job; always Success. */
+SPOOLCORE_API ResultCode qsaDoTxformations(uint32_t ignored, uint32_t job_id);
+
+/* Task-manager job records: every pending job (qsaTMGetJobs; a job that cannot be built, such
+ * as one whose queue is gone, is left out) or one job in any state (qsaTMGetJob: UnknownObject
+ * with needed 0xFFFFFFFF when there is no such job, Failure when it cannot be built). Records
+ * from the buffer's start, each job's destinations and texts from its end. Building the record
+ * of a round-robin queue's job advances the queue's position. */
+SPOOLCORE_API ResultCode qsaTMGetJobs(void* buffer, uint32_t size, uint32_t* needed, uint32_t* count);
+SPOOLCORE_API ResultCode qsaTMGetJob(uint32_t job_id, void* buffer, uint32_t size, uint32_t* needed);
+
 /* Library frame and process state. */
 SPOOLCORE_API ResultCode qsaInitialize(uint32_t interface_version);
 SPOOLCORE_API ResultCode qsaDeInitialize(void);
@@ -170,10 +319,45 @@ SPOOLCORE_API ResultCode qsaModHost(uint32_t id, const HostRecord* record, ModOp
 /* A new identifier for a queue, destination, file association or host; BadKind otherwise. */
 SPOOLCORE_API ResultCode qsaGetNewIdent(ObjectKind kind, uint32_t* id);
 
-/* Lends the library's own object (a spoolcore::RegQueue, RegDestination, RegHost or
- * RegProtocol, see spoolcore/reg_*.h), or null. It stays the library's and is valid until the
+/* Lends the library's own object (a spoolcore::RegQueue, RegDestination, RegHost, RegProtocol
+ * or RegJob, see spoolcore/reg_*.h), or null. It stays the library's and is valid until the
  * next call that reloads objects, a successful Modify or Add, or qsaDeInitialize. */
 SPOOLCORE_API const void* qsaFindObject(ObjectKind kind, uint32_t id);
+
+/* The task manager (TargetDir/jobwarden). A process counts as the task manager only when it
+ * runs exactly TargetDir/<TMExeName> (default "jobwarden", a bare file name) as the user the
+ * library works for: the user identity of qsaSetUserSid, else this process's user. */
+/* 1 and the process id when the task manager runs; 0 (out untouched) otherwise. */
+SPOOLCORE_API int32_t qsaIsTMRunning(uint32_t* process_id);
+/* 1 and the process id when a process of the library's user runs TargetDir/<image_name>;
+ * 0 otherwise, also for a name that is not a bare file name. */
+SPOOLCORE_API int32_t qsaEnumProcs(uint32_t* process_id, const char* image_name);
+/* Starts the task manager when it does not run; always Success. */
+SPOOLCORE_API ResultCode qsaStartupTM(void);
+/* Starts TargetDir/jobwarden (a second instance ends at once); always Success, failures show
+ * the library's error box. While a user identity is set the user's SID is passed as the one
+ * argument "{<SID>}", and the program runs as that user: as the credentials of
+ * qsaSetTaskManImpersonation when set, else as the identity's user, never as the caller's own
+ * user. Nothing starts when TargetDir is empty or not absolute. */
+SPOOLCORE_API ResultCode qsaStartupTMHKLM(void);
+/* The credentials that every start of the task manager uses: `credentials` points to a
+ * platform::identity::Credentials (platform/identity/credentials.h) of the caller, of which the
+ * library keeps a copy until the next call; null clears it. Returns 1. */
+SPOOLCORE_API int32_t qsaSetTaskManImpersonation(const void* credentials);
+/* The task manager tells the library of its own process its main thread id; Success. */
+SPOOLCORE_API ResultCode qsaSetTMHwnd(uint32_t thread_id);
+
+/* Transformations: Success and the number of entries of the Transformations list of the job's
+ * queue, or UnknownObject (count untouched) when the job or its queue is not found. */
+SPOOLCORE_API ResultCode qsaHasTxformations(uint32_t job_id, uint32_t* count);
+
+/* Printer map: the queue id of a printer, 0 when it has none. The current user's map when no
+ * user identity is set and use_current_user is non-zero, else the map of the SID's hive. */
+SPOOLCORE_API uint32_t qsaGetSidQidFromPrinter(const char* sid, const char* printer_name, int32_t use_current_user);
+/* The port monitor's port name in the machine hive: 1 when stored / copied, 0 otherwise. A
+ * buffer of n bytes takes names of up to n - 2 characters. */
+SPOOLCORE_API int32_t qsaSetPortNm(const char* port_name);
+SPOOLCORE_API int32_t qsaGetPortNm(char* buffer, uint32_t size);
 
 #ifdef __cplusplus
 }

@@ -28,6 +28,11 @@ EXPORTS = [
     "qsaEnumHosts", "qsaEnumProtocols", "qsaEnumJobs",
     "qsaModQueue", "qsaModDestination", "qsaModFileAssoc", "qsaModHost",
     "qsaGetNewIdent", "qsaFindObject",
+    "qsaAddJobEx", "qsaAddJob", "qsaAddJobErr", "qsaDeleteJob", "qsaSetJobDynamic", "qsaGetJobDynamic",
+    "qsaSetJobStatus", "qsaGetJobStatus", "qsaReprintJob", "qsaCancelJob", "qsaDoTxformations",
+    "qsaTMGetJobs", "qsaTMGetJob",
+    "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
+    "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
 ]
 
 

@@ -1,0 +1,185 @@
+// Jobs through the library's exports with 10,000 jobs stored: listing them (qsaEnumJobs),
+// fetching them as task-manager records (qsaTMGetJobs), looking one up, recording a status
+// entry on a job with a history of 100 entries, and submitting 1 MB files (qsaAddJobEx).
+//
+// The benchmark stands in for a running task manager (TMExeName names this program, whose
+// folder is the installation folder, and it owns the wake-up event), so a submission wakes it
+// as in a working installation instead of starting a program.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/ipc/named_event.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+constexpr uint32_t kJobs = 10000;
+constexpr uint32_t kQueue = 0x100;
+constexpr uint32_t kHistoryJob = 0x10000000 + kJobs / 2;
+const std::string kProduct = "Software\\Corvane\\Pellanor";
+
+void fail(const char* what) {
+  std::fprintf(stderr, "setup failed: %s\n", what);
+  std::exit(1);
+}
+
+void set_text(const reg::RegKey& key, const char* name, const std::string& text) {
+  if (key.set_string(name, text) != reg::Status::Ok) fail(name);
+}
+
+void set_number(const reg::RegKey& key, const char* name, uint32_t value) {
+  if (key.set_dword(name, value) != reg::Status::Ok) fail(name);
+}
+
+// The installation as the set-up leaves it, one queue of two destinations, and 10,000
+// submitted jobs written straight into the registry (submitting them would copy 10,000 files).
+void arrange(const fs::path& root) {
+  reg::RegKey key;
+  if (reg::create_key(reg::RootKey::LocalMachine, kProduct, key) != reg::Status::Ok) fail("machine key");
+  set_text(key, "TargetDir", fs::canonical("/proc/self/exe").parent_path().string());
+  if (reg::create_key(reg::RootKey::LocalMachine, kProduct + "\\Protocols\\00000001", key) != reg::Status::Ok)
+    fail("protocol");
+  set_text(key, "", "LPD");
+  set_number(key, "Port", 515);
+
+  if (reg::create_key(reg::RootKey::CurrentUser, kProduct, key) != reg::Status::Ok) fail("user key");
+  set_text(key, "TMExeName", fs::canonical("/proc/self/exe").filename().string());
+  set_text(key, "SpoolPath", (root / "spool").string());
+  set_text(key, "HostName", "bench-host");
+  for (uint32_t i = 1; i <= 2; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "\\Hosts\\%.8X", i);
+    if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("host");
+    set_text(key, "Address", "printer" + std::to_string(i) + ".example.net");
+    set_number(key, "Timeout", 30);
+    std::snprintf(name, sizeof name, "\\Destinations\\%.8X", i);
+    if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("destination");
+    set_number(key, "Host", i);
+    set_number(key, "Protocol", 1);
+    set_text(key, "NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  }
+  char queue[64];
+  std::snprintf(queue, sizeof queue, "\\Queues\\%.8X", kQueue);
+  if (reg::create_key(reg::RootKey::CurrentUser, kProduct + queue, key) != reg::Status::Ok) fail("queue");
+  set_text(key, "", "Bench queue");
+  set_text(key, "Destinations", "00000001;00000002");
+  set_number(key, "CopyCount", 1);
+
+  reg::RegKey jobs;
+  if (reg::create_key(reg::RootKey::CurrentUser, kProduct + "\\Jobs", jobs) != reg::Status::Ok) fail("jobs");
+  reg::Transaction transaction(jobs);
+  for (uint32_t i = 0; i < kJobs; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%.8X", 0x10000000 + i);
+    reg::RegKey job;
+    if (jobs.create(name, job) != reg::Status::Ok) fail("job");
+    set_text(job, "", "Quarterly report " + std::to_string(i) + ".pdf");
+    set_number(job, "SubmitTime", 1700000000 + i);
+    set_number(job, "CompleteTime", 0);
+    set_number(job, "PrintTime", 1700000000 + i);
+    set_number(job, "CompletionStatus", 5);
+    set_number(job, "QueueID", kQueue);
+    set_number(job, "HostID", 0);
+    set_text(job, "UserName", "alice");
+    set_text(job, "HostName", "bench-host");
+    set_text(job, "FilePath", "/home/alice/reports/quarterly-" + std::to_string(i) + ".pdf");
+    set_text(job, "TempFile", (root / "spool" / ("KQP" + std::to_string(i))).string());
+    set_text(job, "CFFile", "");
+    set_text(job, "DynaDest", "");
+    set_text(job, "DynaDestAttrs", "");
+  }
+  if (transaction.commit() != reg::Status::Ok) fail("commit");
+}
+
+using EnumFunction = ResultCode (*)(void*, uint32_t, uint32_t*, uint32_t*);
+
+void two_calls(benchmark::State& state, EnumFunction function) {
+  std::vector<std::byte> buffer;
+  uint32_t records = 0;
+  for (auto _ : state) {
+    uint32_t needed = 0, count = 0;
+    if (function(nullptr, 0, &needed, &count) != ResultCode::MoreData) state.SkipWithError("first call");
+    buffer.resize(needed);
+    if (function(buffer.data(), needed, &needed, &count) != ResultCode::Success) state.SkipWithError("second call");
+    records = count;
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.counters["records"] = records;
+}
+
+void BM_EnumJobs(benchmark::State& state) { two_calls(state, qsaEnumJobs); }
+void BM_TMGetJobs(benchmark::State& state) { two_calls(state, qsaTMGetJobs); }
+
+void BM_LookUpOneJob(benchmark::State& state) {
+  char text[64];
+  for (auto _ : state) benchmark::DoNotOptimize(qsaGetJobDynamic(kHistoryJob, text, sizeof text));
+}
+
+void BM_TMGetJob(benchmark::State& state) {
+  std::vector<std::byte> buffer(4096);
+  for (auto _ : state) {
+    uint32_t needed = 0;
+    if (qsaTMGetJob(kHistoryJob, buffer.data(), 4096, &needed) != ResultCode::Success) state.SkipWithError("record");
+  }
+}
+
+void BM_SetJobStatus(benchmark::State& state) {
+  for (auto _ : state)
+    qsaSetJobStatus(kHistoryJob, 1, StatusCategory::Information, 1005, "printer1.example.net\r\n515");
+  state.counters["history_entries_at_start"] = 100;
+}
+
+void BM_AddJobEx_1MB(benchmark::State& state) {
+  const fs::path file = fs::path(getenv("PELLANOR_ROOT")) / "document.ps";
+  std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'x');
+  for (auto _ : state)
+    if (qsaAddJobEx(file.c_str(), kQueue, "document.ps") != ResultCode::Success) state.SkipWithError("submit");
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * (int64_t{1} << 20));
+}
+
+BENCHMARK(BM_EnumJobs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TMGetJobs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookUpOneJob)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TMGetJob)->Unit(benchmark::kMicrosecond);
+// From 100 entries on; a fixed count keeps the history near that size.
+BENCHMARK(BM_SetJobStatus)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
+// Last: every submission adds a job.
+BENCHMARK(BM_AddJobEx_1MB)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = fs::temp_directory_path() / ("spoolcore-jobs-bench-" + std::to_string(std::random_device{}()));
+  fs::create_directories(root / "spool");
+  setenv("PELLANOR_ROOT", root.c_str(), 1);
+  arrange(root);
+
+  std::error_code ec;
+  auto wake_up = platform::ipc::NamedEvent::create("Pella_TMan_Event", true, false, ec);
+  if (!wake_up) fail("wake-up event");
+  if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) fail("qsaInitialize");
+  for (int i = 0; i < 100; ++i)
+    qsaSetJobStatus(kHistoryJob, 1, StatusCategory::Information, 1005, "printer1.example.net\r\n515");
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  qsaDeInitialize();
+  fs::remove_all(root);
+  return 0;
+}

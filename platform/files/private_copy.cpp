@@ -1,0 +1,118 @@
+#include "platform/files/private_copy.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::files {
+namespace {
+
+std::error_code errno_code(int err) { return {err, std::system_category()}; }
+
+// Closes on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, reporting the error that a late write may only show here.
+  int close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int copy_contents(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    if (int err = write_all(to, buffer.data(), static_cast<std::size_t>(got)); err != 0) return err;
+  }
+}
+
+// Fills the new file; 0 or the errno of the step that failed.
+int fill_new_file(int source, int target, std::optional<Owner> owner) {
+  if (::fchmod(target, S_IRUSR | S_IWUSR) != 0) return errno;
+  if (owner && ::fchown(target, owner->uid, owner->gid) != 0) return errno;
+  if (int err = copy_contents(source, target); err != 0) return err;
+  if (::fdatasync(target) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem::path& source,
+                                                          const std::filesystem::path& folder,
+                                                          std::string_view prefix, std::optional<Owner> owner,
+                                                          std::error_code& ec) {
+  ec.clear();
+  if (prefix.find('/') != std::string_view::npos || source.empty() || folder.empty()) {
+    ec = errno_code(EINVAL);
+    return std::nullopt;
+  }
+  // Non-blocking, so that a FIFO named as the source cannot hold the caller; it is refused
+  // below as not being a regular file.
+  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (from.get() < 0) {
+    ec = errno_code(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(from.get(), &info) != 0) {
+    ec = errno_code(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ec = errno_code(EINVAL);
+    return std::nullopt;
+  }
+  if (int flags = ::fcntl(from.get(), F_GETFL); flags >= 0) ::fcntl(from.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+  std::string name = (folder / (std::string(prefix) + "XXXXXX")).string();
+  Fd to(::mkostemp(name.data(), O_CLOEXEC));
+  if (to.get() < 0) {
+    ec = errno_code(errno);
+    return std::nullopt;
+  }
+  int err = fill_new_file(from.get(), to.get(), owner);
+  if (to.close() != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(name.c_str());
+    ec = errno_code(err);
+    return std::nullopt;
+  }
+  return std::filesystem::path(name);
+}
+
+}  // namespace platform::files

@@ -1,0 +1,21 @@
+#pragma once
+// Announcements to the programs of the library's user: registered messages posted, never
+// sent, to every program that registered a top-level window.
+
+#include <cstdint>
+#include <string_view>
+
+namespace spoolcore {
+
+inline constexpr std::string_view kUiMessage = "QSA_UI_MESSAGE";
+inline constexpr std::string_view kSlpUiMessage = "QSA_SLP_UI_MESSAGE";
+inline constexpr std::string_view kTmMessage = "QSA_TM_MESSAGE";
+
+// Posts the registered message to all top-level windows; false when the name could not be
+// registered (nothing is posted then).
+bool broadcast_registered(std::string_view message_name, std::uint64_t wparam, std::uint64_t lparam);
+
+// True when the name can be registered.
+bool can_register(std::string_view message_name);
+
+}  // namespace spoolcore

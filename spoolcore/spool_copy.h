@@ -1,0 +1,29 @@
+#pragma once
+// Spool copies: every job keeps a private copy of its print file in the spool folder, named
+// "KQP" and a unique part, owned by the job's user with mode 0600, so that the submitter may
+// remove its own file at once. The copy goes with its job.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace spoolcore {
+
+// SpoolPath when the user root sets it, else the Spool folder below the installation folder;
+// empty when neither is known.
+std::filesystem::path spool_folder();
+
+// Copies the file into the spool folder for the library's user; the full path of the copy, or
+// nothing (and no file left) when it cannot be made.
+std::optional<std::string> copy_to_spool(std::string_view file_path);
+
+// True for a file directly in a folder where the library keeps spool copies (the spool
+// folder, or the Spool folder below the installation folder), so that only those are deleted
+// with their jobs.
+bool lies_in_spool_folder(std::string_view path);
+
+// Deletes a spool copy when it lies in a spool folder; anything else is left alone.
+void delete_spool_copy(std::string_view path);
+
+}  // namespace spoolcore

@@ -1,0 +1,191 @@
+// Submitting files as jobs: the job's values, its private spool copy, the job-added
+// announcement and the task manager; and what a submission that cannot be made leaves behind.
+
+#include <sys/stat.h>
+
+#include "platform/clock/clock.h"
+#include "platform/identity/credentials.h"
+#include "platform/identity/names.h"
+#include "platform/identity/sid.h"
+#include "spoolcore/tests/job_fixture.h"
+
+namespace spoolcore::testing {
+namespace {
+
+constexpr uint32_t kQueue = 0x51;
+constexpr uint32_t kNow = 1781000000;
+
+class JobCreationTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    platform::clock::install_clock(&clock_);
+    add_queue(kQueue, "");
+  }
+  void TearDown() override {
+    platform::clock::install_clock(nullptr);
+    JobTest::TearDown();
+  }
+  platform::clock::ManualClock clock_{kNow};
+};
+
+TEST_F(JobCreationTest, SubmissionMakesAJobWithAPrivateSpoolCopy) {
+  user_key("").set_string("HostName", "ws-17");
+  const std::string content = std::string("%!PS-Adobe\n") + std::string(100000, 'p');
+  const fs::path file = document("report.ps", content);
+
+  ASSERT_EQ(qsaAddJobEx(file.c_str(), kQueue, "Quarterly report"), ResultCode::Success);
+  fs::remove(file);  // the submitter may remove its file at once
+
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  const Job& j = all[0];
+  EXPECT_EQ(j.Name, "Quarterly report");
+  EXPECT_EQ(j.SubmitTime, kNow);
+  EXPECT_EQ(j.PrintTime, kNow);
+  EXPECT_EQ(j.CompleteTime, 0u);
+  EXPECT_EQ(j.CompletionStatus, 5u);
+  EXPECT_EQ(j.QueueID, kQueue);
+  EXPECT_EQ(j.HostID, 0u);
+  EXPECT_EQ(j.UserName, platform::identity::user_name(platform::identity::effective_uid()).value_or("<DEFAULT>"));
+  EXPECT_EQ(j.HostName, "ws-17");
+  EXPECT_EQ(j.FilePath, file.string());
+  EXPECT_EQ(j.CFFile, "");
+  EXPECT_EQ(j.DynaDest, "");
+  EXPECT_EQ(j.DynaDestAttrs, "");
+  EXPECT_GE(j.Id, kNow);  // new ids start at the current time
+
+  const fs::path copy = temp_file_of(j.Id);
+  EXPECT_EQ(copy.parent_path(), spool_);
+  EXPECT_TRUE(copy.filename().string().starts_with("KQP"));
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+  struct stat info {};
+  ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_uid, platform::identity::effective_uid());
+
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_ADDED, kQueue}}));
+  // Nothing ran: the submission started the task manager.
+  EXPECT_TRUE(wait_until_ready());
+}
+
+TEST_F(JobCreationTest, SecondSubmissionWakesTheRunningTaskManager) {
+  const fs::path file = document("a.txt", "a");
+  ASSERT_EQ(qsaAddJobEx(file.c_str(), kQueue, "a"), ResultCode::Success);
+  ASSERT_TRUE(wait_until_ready());
+  ASSERT_EQ(qsaAddJob(file.c_str(), kQueue), ResultCode::Success);
+  EXPECT_TRUE(eventually([&] { return lines_of("events.log").size() == 1; }));
+  settle();
+  EXPECT_EQ(starts().size(), 1u);
+  // qsaAddJob names the document with the empty text, stored as the key's default value.
+  auto ids = job_ids();
+  ASSERT_EQ(ids.size(), 2u);
+  std::vector<std::string> names{job(ids[0])->Name, job(ids[1])->Name};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"", "a"}));
+}
+
+TEST_F(JobCreationTest, SubmissionThatCannotBeMadeLeavesNothing) {
+  const fs::path folder = root_ / "folder";
+  fs::create_directory(folder);
+  const fs::path file = document("a.txt", "a");
+  struct Case {
+    const char* name;
+    const char* path;
+    uint32_t queue;
+  } cases[] = {
+      {"unknown queue", file.c_str(), 0x999},
+      {"missing file", "/nonexistent/file.ps", kQueue},
+      {"a folder", folder.c_str(), kQueue},
+      {"no path", nullptr, kQueue},
+      {"empty path", "", kQueue},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qsaAddJobEx(c.path, c.queue, "doc"), ResultCode::Failure) << c.name;
+    EXPECT_TRUE(job_ids().empty()) << c.name;
+    EXPECT_TRUE(spool_files().empty()) << c.name;
+    // The management program refreshes the queue all the same.
+    EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_ADDED, c.queue}})) << c.name;
+  }
+  settle();
+  EXPECT_TRUE(starts().empty());  // nobody to wake
+}
+
+TEST_F(JobCreationTest, MissingSpoolFolderGivesNoJob) {
+  fs::remove(spool_);
+  const fs::path file = document("a.txt", "a");
+  EXPECT_EQ(qsaAddJobEx(file.c_str(), kQueue, "doc"), ResultCode::Failure);
+  EXPECT_TRUE(job_ids().empty());
+}
+
+TEST_F(JobCreationTest, SpoolPathChoosesTheSpoolFolder) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  user_key("").set_string("SpoolPath", elsewhere.string());
+  // SpoolPath is read when the library starts.
+  qsaDeInitialize();
+  ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+  const fs::path file = document("a.txt", "a");
+  ASSERT_EQ(qsaAddJobEx(file.c_str(), kQueue, "doc"), ResultCode::Success);
+  EXPECT_EQ(fs::path(temp_file_of(job_ids().at(0))).parent_path(), elsewhere);
+  EXPECT_TRUE(wait_until_ready());
+}
+
+TEST_F(JobCreationTest, JobWithAnErrorIsFailedAtOnceAndNotAnnouncedAsNew) {
+  const fs::path file = document("a.txt", "a");
+  EXPECT_EQ(qsaAddJobErr(file.c_str(), kQueue, "doc", "Printer not mapped"), ResultCode::Success);
+  auto all = jobs();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].CompletionStatus, 4u);
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, all[0].Id}}));
+
+  std::vector<std::byte> buffer(256);
+  uint32_t needed = 0, count = 0;
+  ASSERT_EQ(qsaGetJobStatus(all[0].Id, buffer.data(), 256, &needed, &count), ResultCode::Success);
+  ASSERT_EQ(count, 1u);
+  const auto* entry = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+  EXPECT_EQ(entry->Category, 0u);
+  EXPECT_EQ(entry->Code, 4u);
+  EXPECT_STREQ(entry->Text, "Printer not mapped");
+
+  // Without a job the status call names job 0: nothing stored, the announcement still goes.
+  EXPECT_EQ(qsaAddJobErr(file.c_str(), 0x999, "doc", "text"), ResultCode::Success);
+  EXPECT_EQ(job_ids().size(), 1u);
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, 0}}));
+  settle();
+  EXPECT_TRUE(starts().empty());
+}
+
+TEST_F(JobCreationTest, CopyForAnotherUserBelongsToThatUser) {
+  const auto nobody = nobody_uid();
+  if (!is_root() || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  const std::string sid = platform::identity::sid_of_uid(*nobody);
+  reg::RegKey key;
+  ASSERT_EQ(reg::create_key(reg::RootKey::Users, sid + "\\" + product("Queues\\" + hex8(kQueue)), key),
+            reg::Status::Ok);
+  ASSERT_EQ(qsaSetUserSid(sid.c_str()), 1);
+  const fs::path file = document("a.txt", "private");
+  ASSERT_EQ(qsaAddJobEx(file.c_str(), kQueue, "doc"), ResultCode::Success);
+  auto all = jobs();  // of nobody's hive
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].UserName, "nobody");
+  ASSERT_EQ(reg::open_key(reg::RootKey::Users, sid + "\\" + product("Jobs\\" + hex8(all[0].Id)),
+                          reg::Access::Read, key),
+            reg::Status::Ok);
+  std::string copy;
+  key.get_string("TempFile", copy);
+  struct stat info {};
+  ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, *nobody);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  // The task manager was started for that user.
+  auto started = wait_until_ready();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->uid, *nobody);
+  qsaSetUserSid(nullptr);
+  EXPECT_TRUE(job_ids().empty());  // this user's own hive has none
+}
+
+}  // namespace
+}  // namespace spoolcore::testing

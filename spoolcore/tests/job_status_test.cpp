@@ -1,0 +1,273 @@
+// Status entries: how each moves the job, what it stores, how it is announced; the stored
+// bytes of the history; handing the history out; reprint and cancel.
+
+#include <cstring>
+
+#include "platform/clock/clock.h"
+#include "spoolcore/status_history.h"
+#include "spoolcore/tests/job_fixture.h"
+
+namespace spoolcore::testing {
+namespace {
+
+constexpr uint32_t kJob = 0x6A000001;
+constexpr uint32_t kQueue = 0x51;
+constexpr uint32_t kNow = 1781000000;
+
+class JobStatusTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    platform::clock::install_clock(&clock_);
+    add_queue(kQueue, "");
+  }
+  void TearDown() override {
+    platform::clock::install_clock(nullptr);
+    JobTest::TearDown();
+  }
+
+  static std::vector<std::byte> value_bytes(const std::string& name) {
+    reg::Value value;
+    user_key("Jobs\\" + hex8(kJob)).get_value(name, value);
+    return value.data;
+  }
+
+  static std::vector<StoredStatusEntry> stored_entries() {
+    const std::vector<std::byte> status = value_bytes("Status");
+    std::vector<StoredStatusEntry> entries;
+    for (std::size_t i = 0; i < stored_entry_count(status); ++i) entries.push_back(stored_entry_at(status, i));
+    return entries;
+  }
+
+  platform::clock::ManualClock clock_{kNow};
+};
+
+std::vector<std::byte> bytes(std::initializer_list<int> values) {
+  std::vector<std::byte> out;
+  for (int v : values) out.push_back(static_cast<std::byte>(v));
+  return out;
+}
+
+struct EntryCase {
+  const char* name;
+  uint32_t before;  // CompletionStatus
+  StatusCategory category;
+  uint32_t code;
+  uint32_t extra;
+  uint32_t after;
+  uint32_t host_after;  // HostID, 9 before
+  bool completes;       // CompleteTime set
+  std::vector<Seen> announced;
+  std::size_t stored;   // entries in the history afterwards (one before)
+};
+
+TEST_F(JobStatusTest, EachEntryMovesTheJobAndIsAnnounced) {
+  using C = StatusCategory;
+  const auto ui = [](uint64_t w) { return std::vector<Seen>{{"QSA_UI_MESSAGE", w, kJob}}; };
+  const std::vector<Seen> slp{{"QSA_SLP_UI_MESSAGE", SLP_NOTE_TM_THREAD, 0},
+                              {"QSA_SLP_UI_MESSAGE", SLP_NOTE_PICK_REQUEST, kJob}};
+  const EntryCase cases[] = {
+      {"started keeps the warnings", 0x1002, C::Progress, 0, 0, 0x1000, 9, false, ui(2), 2},
+      {"transformed", 0x1000, C::Progress, 1, 0, 0x1002, 9, false, ui(2), 2},
+      {"succeeded on a host", 0x1002, C::Progress, 2, 5, 0x1003, 5, true, ui(2), 2},
+      {"succeeded without a host", 0x0002, C::Progress, 2, 0, 0x0003, 9, true, ui(2), 2},
+      {"cancelled keeps the warnings", 0x1002, C::Progress, 3, 0, 0x1006, 9, false, ui(2), 2},
+      {"failed drops the warnings", 0x1002, C::Progress, 4, 0, 0x0004, 9, false, ui(2), 2},
+      {"awaiting a destination", 0x0002, C::Progress, 6, 0, 0x0002, 9, false, ui(2), 2},
+      {"a message in a progress entry", 0x0002, C::Progress, 1005, 0, 0x0002, 9, false, ui(2), 2},
+      {"a warning on a printed job", 0x0003, C::Warning, 1005, 0, 0x1003, 9, false, ui(2), 2},
+      {"host activated", 0x0002, C::Warning, 216, 7, 0x1002, 9, false, ui(88), 2},
+      {"information", 0x0005, C::Information, 1005, 0, 0x0005, 9, false, ui(2), 2},
+      {"diagnostic", 0x0005, C::Diagnostic, 1005, 0, 0x0005, 9, false, ui(2), 2},
+      {"destination prompt", 0x0000, C::Prompt, 7017, 0, 0x0000, 9, false, slp, 2},
+      {"an unknown category", 0x0005, static_cast<C>(9), 1005, 0, 0x0005, 9, false, ui(2), 2},
+      {"reset restarts a final job", 0x1004, C::Reset, 0, 3, 0x0000, 9, false, ui(2), 1},
+      {"job released is only announced", 0x0002, C::Reset, 77, 0, 0x0002, 9, false, ui(77), 1},
+  };
+  for (const auto& c : cases) {
+    put_job(kJob, kQueue, c.before);
+    user_key("Jobs\\" + hex8(kJob)).set_dword("HostID", 9);
+    user_key("Jobs\\" + hex8(kJob)).delete_value("Status");
+    qsaSetJobStatus(kJob, 0, StatusCategory::Information, 1, nullptr);  // one entry before
+    seen();
+    clock_.set_wall_seconds(kNow + 100);
+
+    EXPECT_EQ(qsaSetJobStatus(kJob, c.extra, c.category, c.code, "p1\r\np2"), ResultCode::Success) << c.name;
+
+    auto j = job(kJob);
+    ASSERT_TRUE(j) << c.name;
+    EXPECT_EQ(j->CompletionStatus, c.after) << c.name;
+    EXPECT_EQ(j->HostID, c.host_after) << c.name;
+    EXPECT_EQ(j->CompleteTime, c.completes ? kNow + 100 : 0u) << c.name;
+    EXPECT_EQ(seen(), c.announced) << c.name;
+    const auto entries = stored_entries();
+    ASSERT_EQ(entries.size(), c.stored) << c.name;
+    if (c.code != 77) {
+      EXPECT_EQ(entries.back().category, static_cast<uint32_t>(c.category)) << c.name;
+      EXPECT_EQ(entries.back().code, c.code) << c.name;
+      EXPECT_EQ(entries.back().time, kNow + 100) << c.name;
+      EXPECT_EQ(entries.back().extra, c.extra) << c.name;
+    }
+    clock_.set_wall_seconds(kNow);
+  }
+}
+
+TEST_F(JobStatusTest, EntryForNoJobIsOnlyAnnounced) {
+  EXPECT_EQ(qsaSetJobStatus(0x77777777, 0, StatusCategory::Progress, 4, "text"), ResultCode::Success);
+  EXPECT_FALSE(user_key_exists("Jobs\\77777777"));
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, 0x77777777}}));
+}
+
+TEST_F(JobStatusTest, PromptCarriesTheTaskManagerThreadOfThisProcess) {
+  put_job(kJob, kQueue, 2);
+  qsaSetTMHwnd(4242);
+  qsaSetJobStatus(kJob, 0, StatusCategory::Prompt, 7017, "");
+  qsaSetTMHwnd(0);
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_SLP_UI_MESSAGE", SLP_NOTE_TM_THREAD, 4242},
+                                       {"QSA_SLP_UI_MESSAGE", SLP_NOTE_PICK_REQUEST, kJob}}));
+}
+
+TEST_F(JobStatusTest, HistoryIsStoredInItsExactFormat) {
+  put_job(kJob, kQueue, 5);
+  qsaSetJobStatus(kJob, 0x11, StatusCategory::Warning, 0x0102, "ab");
+  clock_.set_wall_seconds(kNow + 1);
+  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 0x0304, "c");
+  qsaSetJobStatus(kJob, 0, StatusCategory::Diagnostic, 5, "");
+
+  const int n0 = kNow & 0xFF, n1 = (kNow >> 8) & 0xFF, n2 = (kNow >> 16) & 0xFF, n3 = kNow >> 24;
+  EXPECT_EQ(value_bytes("StatusAmp"), bytes({'a', 'b', 0, 'c', 0}));
+  EXPECT_EQ(value_bytes("Status"),
+            bytes({1, 0, 0, 0, 2, 1, 0, 0, n0, n1, n2, n3, 0x11, 0, 0, 0, 0, 0, 0, 0,
+                   2, 0, 0, 0, 4, 3, 0, 0, n0 + 1, n1, n2, n3, 0, 0, 0, 0, 3, 0, 0, 0,
+                   3, 0, 0, 0, 5, 0, 0, 0, n0 + 1, n1, n2, n3, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+  // A reset keeps the pool; the next text continues after the old ones.
+  qsaSetJobStatus(kJob, 3, StatusCategory::Reset, 0, "not stored");
+  ASSERT_EQ(stored_entries().size(), 1u);
+  EXPECT_EQ(stored_entries()[0].text, kNoText);
+  EXPECT_EQ(stored_entries()[0].extra, 3u);
+  EXPECT_EQ(value_bytes("StatusAmp").size(), 5u);
+  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 9, "d");
+  EXPECT_EQ(stored_entries().back().text, 5u);
+
+  // Bytes that fill no whole entry are dropped by the next append.
+  std::vector<std::byte> ragged = value_bytes("Status");
+  ragged.resize(ragged.size() + 7, std::byte{0xEE});
+  user_key("Jobs\\" + hex8(kJob)).set_value("Status", reg::ValueType::Binary, ragged);
+  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 10, "");
+  EXPECT_EQ(value_bytes("Status").size(), 3 * kStoredEntrySize);
+}
+
+TEST_F(JobStatusTest, HistoryIsHandedOutByTheBufferProtocol) {
+  uint32_t needed = 7, count = 7;
+  EXPECT_EQ(qsaGetJobStatus(kJob, nullptr, 0, &needed, &count), ResultCode::Success);  // no such job
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(count, 0u);
+  put_job(kJob, kQueue, 5);
+  EXPECT_EQ(qsaGetJobStatus(kJob, nullptr, 0, &needed, &count), ResultCode::Success);  // no history
+  EXPECT_EQ(needed, 0u);
+
+  qsaSetJobStatus(kJob, 0, StatusCategory::Progress, 0, "abcd");
+  qsaSetJobStatus(kJob, 0, StatusCategory::Progress, 1, "");
+  qsaSetJobStatus(kJob, 4, StatusCategory::Warning, 1005, "efgh");  // 10 bytes of texts
+  const uint32_t expected = 3 * sizeof(JobStatusEntry) + 10;
+
+  EXPECT_EQ(qsaGetJobStatus(kJob, nullptr, 0, &needed, &count), ResultCode::MoreData);
+  EXPECT_EQ(needed, expected);
+  std::vector<std::byte> buffer(expected, kUntouched);
+  EXPECT_EQ(qsaGetJobStatus(kJob, buffer.data(), expected - 1, &needed, &count), ResultCode::MoreData);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::byte b) { return b == kUntouched; }));
+
+  ASSERT_EQ(qsaGetJobStatus(kJob, buffer.data(), expected, &needed, &count), ResultCode::Success);
+  ASSERT_EQ(count, 3u);
+  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+  const char* pool = reinterpret_cast<const char*>(buffer.data()) + 3 * sizeof(JobStatusEntry);
+  EXPECT_EQ(entries[0].Text, pool);
+  EXPECT_EQ(entries[1].Text, nullptr);
+  EXPECT_EQ(entries[2].Text, pool + 5);
+  EXPECT_STREQ(entries[2].Text, "efgh");
+  EXPECT_EQ(entries[2].Category, 1u);
+  EXPECT_EQ(entries[2].Code, 1005u);
+  EXPECT_EQ(entries[2].Extra, 4u);
+  EXPECT_EQ(entries[2].Time, kNow);
+}
+
+TEST_F(JobStatusTest, OffsetsOutsideThePoolGiveNoText) {
+  put_job(kJob, kQueue, 5);
+  std::vector<std::byte> status;
+  for (uint32_t offset : {0u, 2u, 3u, 100u, kNoText}) append_stored_entry(status, {2, 1, kNow, 0, offset});
+  reg::RegKey key = user_key("Jobs\\" + hex8(kJob));
+  key.set_value("Status", reg::ValueType::Binary, status);
+  // "x" with its NUL, then "yz" without one at the end of the pool.
+  key.set_value("StatusAmp", reg::ValueType::Binary, bytes({'x', 0, 'y', 'z'}));
+
+  uint32_t needed = 0, count = 0;
+  ASSERT_EQ(qsaGetJobStatus(kJob, nullptr, 0, &needed, &count), ResultCode::MoreData);
+  std::vector<std::byte> buffer(needed);
+  ASSERT_EQ(qsaGetJobStatus(kJob, buffer.data(), needed, &needed, &count), ResultCode::Success);
+  ASSERT_EQ(count, 5u);
+  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+  EXPECT_STREQ(entries[0].Text, "x");
+  EXPECT_EQ(entries[1].Text, nullptr);  // "yz" runs off the end of the pool
+  EXPECT_EQ(entries[2].Text, nullptr);
+  EXPECT_EQ(entries[3].Text, nullptr);  // beyond the pool
+  EXPECT_EQ(entries[4].Text, nullptr);
+}
+
+TEST_F(JobStatusTest, ReprintRestartsTheJobAndWakesOrStartsTheTaskManager) {
+  put_job(kJob, kQueue, 0x1003);
+  qsaSetJobStatus(kJob, 0, StatusCategory::Progress, 2, "done");
+  seen();
+  // Not running: started.
+  EXPECT_EQ(qsaReprintJob(kJob, 6), ResultCode::Success);
+  EXPECT_EQ(job(kJob)->CompletionStatus, 0u);
+  ASSERT_EQ(stored_entries().size(), 1u);
+  EXPECT_EQ(stored_entries()[0].category, 4u);
+  EXPECT_EQ(stored_entries()[0].extra, 6u);
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob}}));
+  ASSERT_TRUE(wait_until_ready());
+  // Running: woken, not started again.
+  EXPECT_EQ(qsaReprintJob(kJob, 6), ResultCode::Success);
+  EXPECT_TRUE(eventually([&] { return lines_of("events.log").size() == 1; }));
+  settle();
+  EXPECT_EQ(starts().size(), 1u);
+}
+
+TEST_F(JobStatusTest, ReprintLeavesATaskManagerWithoutItsEventAlone) {
+  std::ofstream(install_ / "no-event") << "";
+  ASSERT_EQ(qsaStartupTM(), ResultCode::Success);
+  ASSERT_TRUE(wait_until_ready());
+  put_job(kJob, kQueue, 3);
+  EXPECT_EQ(qsaReprintJob(kJob, 0), ResultCode::Success);
+  EXPECT_EQ(job(kJob)->CompletionStatus, 0u);
+  settle();
+  EXPECT_EQ(starts().size(), 1u);
+}
+
+TEST_F(JobStatusTest, CancelReachesTheTaskManagerFromAnyProcess) {
+  put_job(kJob, kQueue, 0x1002);
+  // No task manager: the job is cancelled all the same.
+  EXPECT_EQ(qsaCancelJob(kJob), ResultCode::Success);
+  EXPECT_EQ(job(kJob)->CompletionStatus, 0x1006u);
+  EXPECT_EQ(stored_entries().back().text, kNoText);
+
+  // This process never learnt the task manager's thread; the cancel finds its queue anyway.
+  ASSERT_EQ(qsaStartupTM(), ResultCode::Success);
+  ASSERT_TRUE(wait_until_ready());
+  EXPECT_EQ(qsaCancelJob(kJob), ResultCode::Success);
+  const std::string expected = std::to_string(platform::ipc::register_message("QSA_TM_MESSAGE")) + " 1 " +
+                               std::to_string(kJob);
+  EXPECT_TRUE(eventually([&] { return lines_of("messages.log") == std::vector<std::string>{expected}; }));
+}
+
+TEST_F(JobStatusTest, DoTxformationsRecordsInformationOne) {
+  put_job(kJob, kQueue, 5);
+  EXPECT_EQ(qsaDoTxformations(12345, kJob), ResultCode::Success);
+  ASSERT_EQ(stored_entries().size(), 1u);
+  EXPECT_EQ(stored_entries()[0].category, 2u);
+  EXPECT_EQ(stored_entries()[0].code, 1u);
+  EXPECT_EQ(job(kJob)->CompletionStatus, 5u);
+}
+
+}  // namespace
+}  // namespace spoolcore::testing
