@@ -1,6 +1,7 @@
 #include "platform/eventloop/async_socket.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -58,7 +59,7 @@ bool AsyncSocket::deliver(Handler&& handler) {
 }
 
 int AsyncSocket::create(std::uint16_t local_port) {
-  if (fd_ >= 0) return fail(WSAEINVAL);
+  if (fd_) return fail(WSAEINVAL);
   bound_port_ = local_port;
   attempts_ = 0;
   int code = open_socket();
@@ -69,17 +70,14 @@ int AsyncSocket::create(std::uint16_t local_port) {
 
 // One socket for both families where the system allows it: IPv6 that also carries IPv4.
 int AsyncSocket::open_socket() {
-  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  files::UniqueFd fd(::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   int family = AF_INET6;
-  if (fd >= 0 && !set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 0)) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd < 0) {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd && !set_int_option(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, 0)) fd.reset();
+  if (!fd) {
+    fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     family = AF_INET;
   }
-  if (fd < 0) return wsa_error_from_errno(errno);
+  if (!fd) return wsa_error_from_errno(errno);
   if (bound_port_ != 0) {
     sockaddr_storage any{};
     socklen_t length = 0;
@@ -96,27 +94,21 @@ int AsyncSocket::open_socket() {
       v4.sin_addr.s_addr = htonl(INADDR_ANY);
       length = sizeof v4;
     }
-    if (!set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1) ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&any), length) != 0) {
-      int code = wsa_error_from_errno(errno);
-      ::close(fd);
-      return code;
-    }
+    if (!set_int_option(fd.get(), SOL_SOCKET, SO_REUSEADDR, 1) ||
+        ::bind(fd.get(), reinterpret_cast<sockaddr*>(&any), length) != 0)
+      return wsa_error_from_errno(errno);
   }
   std::error_code ec;
-  WatchId watch = loop_.add_fd(fd, 0, [this](std::uint32_t events) { on_ready(events); }, ec);
-  if (ec) {
-    ::close(fd);
-    return wsa_error_from_errno(ec.value());
-  }
-  fd_ = fd;
+  WatchId watch = loop_.add_fd(fd.get(), 0, [this](std::uint32_t events) { on_ready(events); }, ec);
+  if (ec) return wsa_error_from_errno(ec.value());
+  fd_ = std::move(fd);
   family_ = family;
   watch_ = watch;
   return 0;
 }
 
 int AsyncSocket::connect(std::string_view host, std::uint16_t port) {
-  if (fd_ < 0) return fail(WSAENOTSOCK);
+  if (!fd_) return fail(WSAENOTSOCK);
   switch (state_) {
     case State::Created:
       break;
@@ -173,14 +165,13 @@ int AsyncSocket::start_attempt() {
     }
     if (attempts_++ > 0) {
       loop_.remove_fd(watch_);
-      ::close(fd_);
-      fd_ = -1;
+      fd_.reset();
       watch_ = 0;
       code = open_socket();
       if (code != 0) return code;
     }
     // EINTR: the connect goes on in the background, exactly as EINPROGRESS.
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address->storage), address->length) == 0 ||
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address->storage), address->length) == 0 ||
         errno == EINPROGRESS || errno == EINTR) {
       state_ = State::Connecting;
       update_interest();
@@ -207,7 +198,7 @@ void AsyncSocket::on_ready(std::uint32_t events) {
 }
 
 void AsyncSocket::connect_ready(std::uint32_t events) {
-  int error = socket_error_of(fd_);
+  int error = socket_error_of(fd_.get());
   if (error == 0 && !(events & kWritable)) return;
   if (error != 0) {
     int code = wsa_error_from_errno(error);
@@ -228,7 +219,7 @@ void AsyncSocket::connect_ready(std::uint32_t events) {
 
 void AsyncSocket::connected_ready(std::uint32_t events) {
   if (events & kError) {
-    if (int error = socket_error_of(fd_); error != 0) note_broken(wsa_error_from_errno(error));
+    if (int error = socket_error_of(fd_.get()); error != 0) note_broken(wsa_error_from_errno(error));
   }
   if (events & (kHangup | kPeerClosed)) peer_closed_ = true;
   bool broken = (events & (kError | kHangup)) || close_error_ != 0;
@@ -270,7 +261,7 @@ void AsyncSocket::note_broken(int error) {
 
 std::size_t AsyncSocket::bytes_waiting() const {
   int count = 0;
-  if (::ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+  if (::ioctl(fd_.get(), FIONREAD, &count) != 0 || count < 0) return 0;
   return static_cast<std::size_t>(count);
 }
 
@@ -278,7 +269,7 @@ std::size_t AsyncSocket::bytes_waiting() const {
 // kept for on_close, since reading it consumes it.
 bool AsyncSocket::peek_end_of_stream() {
   char byte = 0;
-  ssize_t result = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  ssize_t result = ::recv(fd_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (result == 0) return true;
   if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
     note_broken(wsa_error_from_errno(errno));
@@ -301,10 +292,10 @@ void AsyncSocket::update_interest() {
 }
 
 int AsyncSocket::send(const void* data, std::size_t length) {
-  if (fd_ < 0) return socket_error(WSAENOTSOCK);
+  if (!fd_) return socket_error(WSAENOTSOCK);
   if (state_ != State::Connected) return socket_error(WSAENOTCONN);
   if (send_shut_) return socket_error(WSAESHUTDOWN);
-  ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ssize_t sent = ::send(fd_.get(), data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (sent >= 0) return static_cast<int>(sent);
   int error = errno;
   if (error == EAGAIN || error == EWOULDBLOCK) {
@@ -321,9 +312,9 @@ int AsyncSocket::send(const void* data, std::size_t length) {
 }
 
 int AsyncSocket::receive(void* buffer, std::size_t capacity) {
-  if (fd_ < 0) return socket_error(WSAENOTSOCK);
+  if (!fd_) return socket_error(WSAENOTSOCK);
   if (state_ != State::Connected) return socket_error(WSAENOTCONN);
-  ssize_t got = ::recv(fd_, buffer, capacity, MSG_DONTWAIT);
+  ssize_t got = ::recv(fd_.get(), buffer, capacity, MSG_DONTWAIT);
   int error = errno;
   read_armed_ = true;  // every receive call lets the next on_receive come
   if (got < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
@@ -336,9 +327,9 @@ int AsyncSocket::receive(void* buffer, std::size_t capacity) {
 }
 
 int AsyncSocket::shutdown(Direction direction) {
-  if (fd_ < 0) return socket_error(WSAENOTSOCK);
+  if (!fd_) return socket_error(WSAENOTSOCK);
   int how = direction == Direction::Receive ? SHUT_RD : direction == Direction::Send ? SHUT_WR : SHUT_RDWR;
-  if (::shutdown(fd_, how) != 0) return socket_error(wsa_error_from_errno(errno));
+  if (::shutdown(fd_.get(), how) != 0) return socket_error(wsa_error_from_errno(errno));
   if (direction != Direction::Receive) send_shut_ = true;
   return 0;
 }
@@ -350,8 +341,7 @@ void AsyncSocket::close() {
   }
   if (watch_) loop_.remove_fd(watch_);
   watch_ = 0;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   ++generation_;
   state_ = State::Closed;
   candidates_.clear();
@@ -362,11 +352,11 @@ void AsyncSocket::close() {
 }
 
 bool AsyncSocket::set_option(int level, int name, int value) {
-  if (fd_ < 0) {
+  if (!fd_) {
     fail(WSAENOTSOCK);
     return false;
   }
-  if (!set_int_option(fd_, level, name, value)) {
+  if (!set_int_option(fd_.get(), level, name, value)) {
     fail(wsa_error_from_errno(errno));
     return false;
   }
@@ -378,14 +368,14 @@ bool AsyncSocket::set_no_delay(bool on) { return set_option(IPPROTO_TCP, TCP_NOD
 bool AsyncSocket::set_send_buffer_size(int bytes) { return set_option(SOL_SOCKET, SO_SNDBUF, bytes); }
 
 std::optional<SocketAddress> AsyncSocket::end_address(bool peer) {
-  if (fd_ < 0) {
+  if (!fd_) {
     fail(WSAENOTSOCK);
     return std::nullopt;
   }
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   auto* raw = reinterpret_cast<sockaddr*>(&address);
-  if ((peer ? ::getpeername(fd_, raw, &length) : ::getsockname(fd_, raw, &length)) != 0) {
+  if ((peer ? ::getpeername(fd_.get(), raw, &length) : ::getsockname(fd_.get(), raw, &length)) != 0) {
     fail(wsa_error_from_errno(errno));
     return std::nullopt;
   }

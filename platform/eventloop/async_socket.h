@@ -23,6 +23,7 @@
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/name_resolver.h"
 #include "platform/eventloop/socket_address.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::eventloop {
 
@@ -62,7 +63,7 @@ class AsyncSocket {
   std::optional<std::uint16_t> peer_port();
   std::optional<std::uint16_t> local_port();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return static_cast<bool>(fd_); }
   bool is_connected() const { return state_ == State::Connected; }
   // The code of the last call that failed.
   int last_error() const { return last_error_; }
@@ -97,7 +98,7 @@ class AsyncSocket {
   bool deliver(Handler&& handler);
 
   EventLoop& loop_;
-  int fd_ = -1;
+  files::UniqueFd fd_;
   int family_ = 0;
   std::uint16_t bound_port_ = 0;
   State state_ = State::Closed;

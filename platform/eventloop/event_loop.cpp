@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <iterator>
+#include <utility>
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -45,30 +46,30 @@ std::unique_ptr<EventLoop> EventLoop::create(std::error_code& ec) {
 }
 
 std::unique_ptr<EventLoop> EventLoop::create(clock::Clock& clock, std::error_code& ec) {
-  int fd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (fd < 0) {
+  files::UniqueFd fd(::epoll_create1(EPOLL_CLOEXEC));
+  if (!fd) {
     ec = last_errno();
     return nullptr;
   }
   ec.clear();
-  return std::make_unique<EventLoop>(Key{}, fd, clock);
+  return std::make_unique<EventLoop>(Key{}, std::move(fd), clock);
 }
 
-EventLoop::EventLoop(Key, int epoll_fd, clock::Clock& clock) : epoll_fd_(epoll_fd), clock_(clock) {}
+EventLoop::EventLoop(Key, files::UniqueFd epoll_fd, clock::Clock& clock)
+    : epoll_fd_(std::move(epoll_fd)), clock_(clock) {}
 
 EventLoop::~EventLoop() {
   resolver_.reset();  // it removes its own watch
-  ::close(epoll_fd_);
 }
 
 std::error_code EventLoop::set_message_source(MessageSource* source) {
-  if (source_) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, source_->fd(), nullptr);
+  if (source_) ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, source_->fd(), nullptr);
   source_ = nullptr;
   if (!source) return {};
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = kSourceId;
-  if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, source->fd(), &event) != 0) return last_errno();
+  if (::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, source->fd(), &event) != 0) return last_errno();
   source_ = source;
   return {};
 }
@@ -126,7 +127,7 @@ std::error_code EventLoop::set_fd_events(WatchId id, std::uint32_t events) {
 void EventLoop::remove_fd(WatchId id) {
   auto found = watches_.find(id);
   if (found == watches_.end()) return;
-  if (found->second->in_epoll) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, found->second->fd, nullptr);
+  if (found->second->in_epoll) ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, found->second->fd, nullptr);
   watches_.erase(found);
 }
 
@@ -146,12 +147,12 @@ std::error_code EventLoop::apply_events(Watch& watch, WatchId id, std::uint32_t 
   event.data.u64 = id;
   int result = 0;
   if (event.events == 0) {
-    if (watch.in_epoll) result = ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, watch.fd, nullptr);
+    if (watch.in_epoll) result = ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, watch.fd, nullptr);
     watch.in_epoll = false;
   } else if (watch.in_epoll) {
-    result = ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, watch.fd, &event);
+    result = ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_MOD, watch.fd, &event);
   } else {
-    result = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, watch.fd, &event);
+    result = ::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, watch.fd, &event);
     if (result == 0) watch.in_epoll = true;
   }
   if (result != 0) return last_errno();
@@ -170,7 +171,7 @@ int EventLoop::wait_timeout(std::int64_t max_wait_ms) const {
 
 void EventLoop::collect_ready(int timeout_ms) {
   epoll_event events[kMaxEventsPerRound];
-  int count = ::epoll_wait(epoll_fd_, events, kMaxEventsPerRound, timeout_ms);
+  int count = ::epoll_wait(epoll_fd_.get(), events, kMaxEventsPerRound, timeout_ms);
   ready_.clear();
   for (int i = 0; i < count; ++i) {
     if (events[i].data.u64 == kSourceId) continue;  // messages are drained every round anyway

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/files/unique_fd.h"
 #include "platform/eventloop/message_source.h"
 #include "platform/eventloop/timer_queue.h"
 
@@ -45,7 +46,7 @@ class EventLoop {
     Key() = default;
     friend class EventLoop;
   };
-  EventLoop(Key, int epoll_fd, clock::Clock& clock);
+  EventLoop(Key, files::UniqueFd epoll_fd, clock::Clock& clock);
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -108,7 +109,7 @@ class EventLoop {
   bool message_waiting() const;
   std::error_code apply_events(Watch& watch, WatchId id, std::uint32_t events);
 
-  int epoll_fd_;
+  files::UniqueFd epoll_fd_;  // closes last, after every watch and the resolver
   clock::Clock& clock_;
   MessageSource* source_ = nullptr;
   std::shared_ptr<const MessageHandler> handler_;

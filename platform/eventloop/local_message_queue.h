@@ -8,8 +8,10 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/eventloop/message_source.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::eventloop {
 
@@ -22,19 +24,18 @@ class LocalMessageQueue final : public MessageSource {
     Key() = default;
     friend class LocalMessageQueue;
   };
-  LocalMessageQueue(Key, int fd) : fd_(fd) {}
-  ~LocalMessageQueue() override;
+  LocalMessageQueue(Key, files::UniqueFd fd) : fd_(std::move(fd)) {}
   LocalMessageQueue(const LocalMessageQueue&) = delete;
   LocalMessageQueue& operator=(const LocalMessageQueue&) = delete;
 
   // Never blocks; safe from any thread.
   void post(std::uint32_t message, std::uint64_t wparam = 0, std::uint64_t lparam = 0);
 
-  int fd() const override { return fd_; }
+  int fd() const override { return fd_.get(); }
   std::optional<ipc::Message> try_receive() override;
 
  private:
-  int fd_ = -1;  // eventfd: non-zero while messages_ is not empty
+  files::UniqueFd fd_;  // eventfd: non-zero while messages_ is not empty
   std::mutex mutex_;
   std::deque<ipc::Message> messages_;
 };

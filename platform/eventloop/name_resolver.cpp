@@ -4,12 +4,14 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <netdb.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "platform/eventloop/winsock_errors.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::eventloop {
 
@@ -53,18 +55,17 @@ Answer look_up(const Request& request) {
 // What the loop and the workers share. Workers keep it alive, so a lookup that outlives its
 // resolver (getaddrinfo cannot be interrupted) finishes harmlessly and its answer is dropped.
 struct NameResolver::Shared {
-  explicit Shared(int event_fd) : fd(event_fd) {}
-  ~Shared() { ::close(fd); }
+  explicit Shared(files::UniqueFd event_fd) : fd(std::move(event_fd)) {}
 
   void post_answer(Answer answer) {
     std::lock_guard lock(mutex);
     if (closed) return;
     answers.push_back(std::move(answer));
     std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
+    [[maybe_unused]] auto written = ::write(fd.get(), &one, sizeof one);
   }
 
-  const int fd;  // eventfd: readable while answers wait
+  const files::UniqueFd fd;  // eventfd: readable while answers wait
   std::mutex mutex;
   std::deque<Request> requests;
   std::deque<Answer> answers;
@@ -93,13 +94,14 @@ void work(std::shared_ptr<NameResolver::Shared> shared) {
 }  // namespace
 
 std::unique_ptr<NameResolver> NameResolver::create(EventLoop& loop, std::error_code& ec) {
-  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) {
+  files::UniqueFd fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!fd) {
     ec.assign(errno, std::generic_category());
     return nullptr;
   }
-  auto resolver = std::make_unique<NameResolver>(Key{}, loop, std::make_shared<Shared>(fd));
-  resolver->watch_ = loop.add_fd(fd, kReadable, [r = resolver.get()](std::uint32_t) { r->deliver_answers(); }, ec);
+  const int event_fd = fd.get();
+  auto resolver = std::make_unique<NameResolver>(Key{}, loop, std::make_shared<Shared>(std::move(fd)));
+  resolver->watch_ = loop.add_fd(event_fd, kReadable, [r = resolver.get()](std::uint32_t) { r->deliver_answers(); }, ec);
   if (ec) return nullptr;
   return resolver;
 }
@@ -129,7 +131,7 @@ NameResolver::LookupId NameResolver::resolve(const std::string& host, std::uint1
       shared_->requests.pop_back();
       shared_->answers.push_back(Answer{id, WSAENOBUFS, {}});
       std::uint64_t one = 1;
-      [[maybe_unused]] auto written = ::write(shared_->fd, &one, sizeof one);
+      [[maybe_unused]] auto written = ::write(shared_->fd.get(), &one, sizeof one);
     }
   }
   return id;
@@ -142,7 +144,7 @@ void NameResolver::deliver_answers() {
   {
     std::lock_guard lock(shared_->mutex);
     std::uint64_t count = 0;
-    [[maybe_unused]] auto read_bytes = ::read(shared_->fd, &count, sizeof count);
+    [[maybe_unused]] auto read_bytes = ::read(shared_->fd.get(), &count, sizeof count);
     answers.swap(shared_->answers);
   }
   for (Answer& answer : answers) {

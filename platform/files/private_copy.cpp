@@ -9,31 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::files {
 namespace {
 
 std::error_code errno_code(int err) { return {err, std::system_category()}; }
-
-// Closes on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting the error that a late write may only show here.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd);
-  }
-
- private:
-  int fd_;
-};
 
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -83,8 +64,8 @@ std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem:
   }
   // Non-blocking, so that a FIFO named as the source cannot hold the caller; it is refused
   // below as not being a regular file.
-  Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (from.get() < 0) {
+  UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!from) {
     ec = errno_code(errno);
     return std::nullopt;
   }
@@ -100,13 +81,13 @@ std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem:
   if (int flags = ::fcntl(from.get(), F_GETFL); flags >= 0) ::fcntl(from.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   std::string name = (folder / (std::string(prefix) + "XXXXXX")).string();
-  Fd to(::mkostemp(name.data(), O_CLOEXEC));
-  if (to.get() < 0) {
+  UniqueFd to(::mkostemp(name.data(), O_CLOEXEC));
+  if (!to) {
     ec = errno_code(errno);
     return std::nullopt;
   }
   int err = fill_new_file(from.get(), to.get(), owner);
-  if (to.close() != 0 && err == 0) err = errno;
+  if (int closed = to.close(); closed != 0 && err == 0) err = closed;
   if (err != 0) {
     ::unlink(name.c_str());
     ec = errno_code(err);

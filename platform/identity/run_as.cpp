@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/identity/become_user.h"
+#include "platform/identity/child_report.h"
 
 namespace platform::identity {
 namespace {
@@ -29,10 +29,10 @@ void take_environment(const Credentials& who) {
                              int report_fd) {
   int err = become_user(who).value();
   if (err != 0) {
-    (void)!::write(report_fd, &err, sizeof err);
+    report_to_parent(report_fd, err);
     ::_exit(127);
   }
-  ::close(report_fd);
+  ::close(report_fd);  // the parent goes on now; the work may take long
   take_environment(who);
   int result = 127;
   try {
@@ -59,39 +59,24 @@ std::optional<int> wait_for(pid_t pid, std::error_code& ec) {
   return WEXITSTATUS(status);
 }
 
-// The errno the child reported for its switch, or 0 when it switched.
-int switch_error(int report_fd) {
-  int err = 0;
-  ssize_t n;
-  do n = ::read(report_fd, &err, sizeof err);
-  while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
-}
-
 }  // namespace
 
 std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
                           std::error_code& ec) {
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    ec = errno_code(errno);
-    return std::nullopt;
-  }
+  auto report = ChildReport::open(ec);
+  if (!report) return std::nullopt;
   std::fflush(nullptr);  // so that the child never writes the caller's pending output again
   pid_t pid = ::fork();
   if (pid < 0) {
     ec = errno_code(errno);
-    ::close(report[0]);
-    ::close(report[1]);
     return std::nullopt;
   }
   if (pid == 0) {
-    ::close(report[0]);
-    child_main(who, work, report[1]);
+    ::close(report->parent_end());  // the child's copy; it leaves by _exit, never by unwinding
+    child_main(who, work, report->child_end());
   }
-  ::close(report[1]);
-  int err = switch_error(report[0]);
-  ::close(report[0]);
+  // The errno the child reported for its switch, or 0 when it switched.
+  int err = report->wait_in_parent();
   auto result = wait_for(pid, ec);
   if (err != 0) {
     ec = errno_code(err);

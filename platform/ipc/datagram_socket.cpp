@@ -7,8 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::ipc {
 namespace {
+
+using files::UniqueFd;
 
 std::error_code map_send_error(int error) {
   switch (error) {
@@ -26,20 +30,6 @@ std::error_code map_send_error(int error) {
       return {error, std::system_category()};
   }
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Closes any descriptors a sender passed along; we never accept them.
 void close_passed_fds(msghdr& header) {
@@ -64,25 +54,24 @@ const ucred* credentials_of(msghdr& header) {
 
 }  // namespace
 
-int bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec) {
+UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec) {
   ec.clear();
   sockaddr_un address{};
   socklen_t length = 0;
   if (!folder.socket_address(name, address, length)) {
     ec = std::make_error_code(std::errc::filename_too_long);
-    return -1;
+    return {};
   }
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) {
     ec = {errno, std::system_category()};
-    return -1;
+    return {};
   }
   int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
-      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+      ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     ec = {errno, std::system_category()};
-    ::close(fd);
-    return -1;
+    return {};
   }
   return fd;
 }
@@ -93,8 +82,8 @@ std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name
   socklen_t length = 0;
   if (!folder.socket_address(name, address, length))
     return std::make_error_code(std::errc::filename_too_long);
-  Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return {errno, std::system_category()};
+  UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {errno, std::system_category()};
   for (;;) {
     ssize_t sent = ::sendto(fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                             reinterpret_cast<const sockaddr*>(&address), length);
@@ -107,8 +96,8 @@ bool endpoint_alive(const RuntimeFolder& folder, std::string_view name) {
   sockaddr_un address{};
   socklen_t length = 0;
   if (!folder.socket_address(name, address, length)) return false;
-  Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return false;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 

@@ -10,13 +10,15 @@
 
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/ipc/runtime_folder.h"
 
 namespace platform::ipc {
 
 // A non-blocking datagram socket bound to `name` in the folder, with sender credentials
-// switched on. An existing file of that name is not touched: bind fails with address_in_use.
-int bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec);
+// switched on; none (and ec) on failure. An existing file of that name is not touched: bind
+// fails with address_in_use.
+files::UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec);
 
 // Sends one datagram to the endpoint `name`, never blocking. Errors: no_such_process when the
 // endpoint does not exist or nobody is bound to it any more, resource_unavailable_try_again

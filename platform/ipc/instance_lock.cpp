@@ -22,36 +22,21 @@ std::optional<InstanceLock> InstanceLock::try_acquire(std::string_view name, std
   auto folder = RuntimeFolder::open(::geteuid(), true, ec);
   if (!folder) return std::nullopt;
   // The file is never removed: removing a lock file races with a process that just opened it.
-  int fd = ::openat(folder->fd(), file_name->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  files::UniqueFd fd(::openat(folder->fd(), file_name->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) {
     ec = {errno, std::system_category()};
     return std::nullopt;
   }
   int result;
   do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
+    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy)
                               : std::error_code(errno, std::system_category());
-    ::close(fd);
     return std::nullopt;
   }
-  return InstanceLock(fd);
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
+  return InstanceLock(std::move(fd));
 }
 
 }  // namespace platform::ipc

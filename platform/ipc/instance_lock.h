@@ -5,7 +5,10 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <system_error>
+
+#include "platform/files/unique_fd.h"
 
 namespace platform::ipc {
 
@@ -16,15 +19,11 @@ class InstanceLock {
   // permission_denied when the runtime folder is not the user's own or is open to others.
   static std::optional<InstanceLock> try_acquire(std::string_view name, std::error_code& ec);
 
-  InstanceLock(InstanceLock&&) noexcept;
-  InstanceLock& operator=(InstanceLock&&) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();  // releases the lock
+  // Destroying it releases the lock.
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(files::UniqueFd fd) : fd_(std::move(fd)) {}
+  files::UniqueFd fd_;
 };
 
 }  // namespace platform::ipc

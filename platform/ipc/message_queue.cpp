@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/ipc/datagram_socket.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/wire_format.h"
@@ -36,9 +37,8 @@ struct MessageQueue::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // The descriptors close after this, when the members go.
   ~State() {
-    for (int fd : {poll_fd, wake_fd, socket_fd})
-      if (fd >= 0) ::close(fd);
     // A forked child inherits the object but not the endpoint: only the owner removes it, and
     // only while the file is still the one it bound.
     struct stat now {};
@@ -54,7 +54,7 @@ struct MessageQueue::State {
     local.push_back(message);
     if (local.size() == 1) {
       std::uint64_t one = 1;
-      (void)!::write(wake_fd, &one, sizeof(one));
+      (void)!::write(wake_fd.get(), &one, sizeof(one));
     }
     return {};
   }
@@ -66,7 +66,7 @@ struct MessageQueue::State {
     local.pop_front();
     if (local.empty()) {
       std::uint64_t count;
-      (void)!::read(wake_fd, &count, sizeof(count));
+      (void)!::read(wake_fd.get(), &count, sizeof(count));
     }
     return message;
   }
@@ -74,9 +74,9 @@ struct MessageQueue::State {
   RuntimeFolder folder;
   pid_t tid;
   pid_t owner_pid = ::getpid();
-  int socket_fd = -1;
-  int wake_fd = -1;
-  int poll_fd = -1;
+  files::UniqueFd socket_fd;
+  files::UniqueFd wake_fd;
+  files::UniqueFd poll_fd;
   ino_t inode = 0;
   dev_t device = 0;
   std::mutex mutex;
@@ -135,12 +135,12 @@ LocalQueues& local_queues() {
 }
 
 // Binds the endpoint, replacing a leftover of a dead thread with the same id.
-int bind_queue_endpoint(const RuntimeFolder& folder, const std::string& name, std::error_code& ec) {
-  int fd = bind_datagram_endpoint(folder, name, ec);
-  if (fd >= 0 || ec != std::errc::address_in_use) return fd;
+files::UniqueFd bind_queue_endpoint(const RuntimeFolder& folder, const std::string& name, std::error_code& ec) {
+  files::UniqueFd fd = bind_datagram_endpoint(folder, name, ec);
+  if (fd || ec != std::errc::address_in_use) return fd;
   if (endpoint_alive(folder, name)) {
     ec = std::make_error_code(std::errc::file_exists);
-    return -1;
+    return {};
   }
   ::unlinkat(folder.fd(), name.c_str(), 0);
   return bind_datagram_endpoint(folder, name, ec);
@@ -164,12 +164,12 @@ std::error_code open_descriptors(MessageQueue::State& state) {
     return {errno, std::system_category()};
   state.inode = info.st_ino;
   state.device = info.st_dev;
-  state.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (state.wake_fd < 0) return {errno, std::system_category()};
-  state.poll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (state.poll_fd < 0) return {errno, std::system_category()};
-  if ((ec = add_to_poll(state.poll_fd, state.socket_fd))) return ec;
-  return add_to_poll(state.poll_fd, state.wake_fd);
+  state.wake_fd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!state.wake_fd) return {errno, std::system_category()};
+  state.poll_fd.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!state.poll_fd) return {errno, std::system_category()};
+  if ((ec = add_to_poll(state.poll_fd.get(), state.socket_fd.get()))) return ec;
+  return add_to_poll(state.poll_fd.get(), state.wake_fd.get());
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ std::optional<MessageQueue> MessageQueue::create_for_this_thread(std::error_code
 }
 
 MessageQueue::MessageQueue(std::shared_ptr<State> state)
-    : fd_(state->poll_fd), tid_(state->tid), state_(std::move(state)) {}
+    : fd_(state->poll_fd.get()), tid_(state->tid), state_(std::move(state)) {}
 
 MessageQueue::MessageQueue(MessageQueue&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), tid_(std::exchange(other.tid_, 0)), state_(std::move(other.state_)) {}
@@ -217,7 +217,7 @@ std::optional<Message> MessageQueue::try_receive() {
   std::array<std::byte, wire::kMessageSize> buffer;
   for (;;) {
     ReceivedDatagram datagram;
-    ReceiveStatus status = receive_datagram(state_->socket_fd, buffer, datagram);
+    ReceiveStatus status = receive_datagram(state_->socket_fd.get(), buffer, datagram);
     if (status == ReceiveStatus::Empty) break;
     if (status == ReceiveStatus::Dropped) continue;
     auto fields = wire::decode_message(std::span(buffer).first(datagram.size));

@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/ipc/datagram_socket.h"
 #include "platform/ipc/object_name.h"
 #include "platform/ipc/runtime_folder.h"
@@ -25,11 +26,6 @@ namespace platform::ipc {
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 std::error_code map_send_error(int error) {
   if (error == ECONNREFUSED || error == ENOENT || error == ENOTCONN)
@@ -51,7 +47,8 @@ struct NamedEvent::State {
         ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == inode &&
         now.st_dev == device)
       ::unlinkat(folder.fd(), name.c_str(), 0);
-    for (int* fd : {&poll_fd, &wake_fd, &socket_fd, &lock_fd}) close_fd(*fd);
+    // The descriptors close after this, when the members go: the lock last, once the endpoint
+    // is gone.
   }
 
   // Applies the changes that other processes sent, in their order. Caller holds the mutex.
@@ -59,7 +56,7 @@ struct NamedEvent::State {
     std::array<std::byte, wire::kEventOpSize> buffer;
     for (;;) {
       ReceivedDatagram datagram;
-      ReceiveStatus status = receive_datagram(socket_fd, buffer, datagram);
+      ReceiveStatus status = receive_datagram(socket_fd.get(), buffer, datagram);
       if (status == ReceiveStatus::Empty) return;
       if (status == ReceiveStatus::Dropped) continue;
       if (auto op = wire::decode_event_op(std::span(buffer).first(datagram.size)))
@@ -69,12 +66,12 @@ struct NamedEvent::State {
 
   void clear_wake() {
     std::uint64_t count;
-    (void)!::read(wake_fd, &count, sizeof(count));
+    (void)!::read(wake_fd.get(), &count, sizeof(count));
   }
 
   void raise_wake() {
     std::uint64_t one = 1;
-    (void)!::write(wake_fd, &one, sizeof(one));
+    (void)!::write(wake_fd.get(), &one, sizeof(one));
   }
 
   RuntimeFolder folder;
@@ -82,10 +79,10 @@ struct NamedEvent::State {
   bool creator = false;
   pid_t owner_pid = ::getpid();
   bool manual_reset = false;
-  int lock_fd = -1;
-  int socket_fd = -1;  // creator: bound; opener: connected to the creator
-  int wake_fd = -1;
-  int poll_fd = -1;
+  files::UniqueFd lock_fd;
+  files::UniqueFd socket_fd;  // creator: bound; opener: connected to the creator
+  files::UniqueFd wake_fd;
+  files::UniqueFd poll_fd;
   ino_t inode = 0;
   dev_t device = 0;
   std::mutex mutex;
@@ -96,11 +93,11 @@ namespace {
 
 std::error_code take_creator_lock(NamedEvent::State& state) {
   const std::string lock_name = state.name + ".lock";
-  state.lock_fd = ::openat(state.folder.fd(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (state.lock_fd < 0) return last_error();
+  state.lock_fd.reset(::openat(state.folder.fd(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!state.lock_fd) return last_error();
   int result;
   do {
-    result = ::flock(state.lock_fd, LOCK_EX | LOCK_NB);
+    result = ::flock(state.lock_fd.get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return {};
   return errno == EWOULDBLOCK ? std::make_error_code(std::errc::file_exists) : last_error();
@@ -120,15 +117,15 @@ std::error_code bind_endpoint(NamedEvent::State& state) {
 }
 
 std::error_code open_wake_descriptors(NamedEvent::State& state) {
-  state.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (state.wake_fd < 0) return last_error();
-  state.poll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (state.poll_fd < 0) return last_error();
-  for (int fd : {state.socket_fd, state.wake_fd}) {
+  state.wake_fd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!state.wake_fd) return last_error();
+  state.poll_fd.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!state.poll_fd) return last_error();
+  for (int fd : {state.socket_fd.get(), state.wake_fd.get()}) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    if (::epoll_ctl(state.poll_fd, EPOLL_CTL_ADD, fd, &event) != 0) return last_error();
+    if (::epoll_ctl(state.poll_fd.get(), EPOLL_CTL_ADD, fd, &event) != 0) return last_error();
   }
   return {};
 }
@@ -138,9 +135,9 @@ std::error_code connect_to_creator(NamedEvent::State& state) {
   socklen_t length = 0;
   if (!state.folder.socket_address(state.name, address, length))
     return std::make_error_code(std::errc::filename_too_long);
-  state.socket_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (state.socket_fd < 0) return last_error();
-  if (::connect(state.socket_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return {};
+  state.socket_fd.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!state.socket_fd) return last_error();
+  if (::connect(state.socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) return {};
   if (errno == ENOENT || errno == ECONNREFUSED || errno == ENOTSOCK || errno == EPROTOTYPE)
     return std::make_error_code(std::errc::no_such_file_or_directory);
   return last_error();
@@ -189,7 +186,7 @@ NamedEvent::~NamedEvent() = default;
 
 bool NamedEvent::is_creator() const { return state_ && state_->creator; }
 
-int NamedEvent::fd() const { return is_creator() ? state_->poll_fd : -1; }
+int NamedEvent::fd() const { return is_creator() ? state_->poll_fd.get() : -1; }
 
 std::error_code NamedEvent::set() {
   if (!state_) return std::make_error_code(std::errc::bad_file_descriptor);
@@ -201,7 +198,7 @@ std::error_code NamedEvent::set() {
     return {};
   }
   auto datagram = wire::encode_event_op(wire::EventOp::Set);
-  if (::send(state_->socket_fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+  if (::send(state_->socket_fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
     return map_send_error(errno);
   return {};
 }
@@ -215,7 +212,7 @@ std::error_code NamedEvent::reset() {
     return {};
   }
   auto datagram = wire::encode_event_op(wire::EventOp::Reset);
-  if (::send(state_->socket_fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+  if (::send(state_->socket_fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
     return map_send_error(errno);
   return {};
 }
@@ -242,7 +239,7 @@ NamedEvent::WaitResult NamedEvent::wait(std::int64_t timeout_ms) {
       // Round up so that the poll does not end a moment before the deadline.
       wait_ms = static_cast<int>(std::min<std::int64_t>(left + 1, 1 << 30));
     }
-    pollfd p{state_->poll_fd, POLLIN, 0};
+    pollfd p{state_->poll_fd.get(), POLLIN, 0};
     if (::poll(&p, 1, wait_ms) < 0 && errno != EINTR) return WaitResult::Failed;
   }
 }

@@ -49,19 +49,18 @@ std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::er
     ec = create_folder(folder);
     if (ec) return std::nullopt;
   }
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     ec = errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied)
                                             : last_error();
     return std::nullopt;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0) {
-    ::close(fd);
+  if (::fstat(fd.get(), &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0) {
     ec = std::make_error_code(std::errc::permission_denied);
     return std::nullopt;
   }
-  return RuntimeFolder(fd, uid, folder.string());
+  return RuntimeFolder(std::move(fd), uid, folder.string());
 }
 
 std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& ec) {
@@ -76,36 +75,19 @@ std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& e
     ec = std::make_error_code(std::errc::permission_denied);
     return std::nullopt;
   }
-  return RuntimeFolder(-1, uid, std::move(folder));
+  return RuntimeFolder(files::UniqueFd(), uid, std::move(folder));
 }
 
 int RuntimeFolder::fd() const {
-  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return fd_;
-}
-
-RuntimeFolder::RuntimeFolder(RuntimeFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), uid_(other.uid_), path_(std::move(other.path_)) {}
-
-RuntimeFolder& RuntimeFolder::operator=(RuntimeFolder&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    uid_ = other.uid_;
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-RuntimeFolder::~RuntimeFolder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (!fd_) fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd_.get();
 }
 
 bool RuntimeFolder::socket_address(std::string_view name, sockaddr_un& address,
                                    socklen_t& length) const {
   if (fill_address(path_ + "/" + std::string(name), address, length)) return true;
   if (fd() < 0) return false;
-  return fill_address("/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(name), address,
+  return fill_address("/proc/self/fd/" + std::to_string(fd_.get()) + "/" + std::string(name), address,
                       length);
 }
 

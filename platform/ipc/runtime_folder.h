@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <system_error>
 
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
+
+#include "platform/files/unique_fd.h"
 
 namespace platform::ipc {
 
@@ -26,12 +29,6 @@ class RuntimeFolder {
   // Its socket_address() opens the folder only when the full path does not fit an address.
   static std::optional<RuntimeFolder> locate(uid_t uid, std::error_code& ec);
 
-  RuntimeFolder(RuntimeFolder&&) noexcept;
-  RuntimeFolder& operator=(RuntimeFolder&&) noexcept;
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-  ~RuntimeFolder();
-
   // The open folder (opened now for a located one; -1 when that fails).
   int fd() const;
   uid_t uid() const { return uid_; }
@@ -43,8 +40,9 @@ class RuntimeFolder {
   bool socket_address(std::string_view name, sockaddr_un& address, socklen_t& length) const;
 
  private:
-  RuntimeFolder(int fd, uid_t uid, std::string path) : fd_(fd), uid_(uid), path_(std::move(path)) {}
-  mutable int fd_ = -1;
+  RuntimeFolder(files::UniqueFd fd, uid_t uid, std::string path)
+      : fd_(std::move(fd)), uid_(uid), path_(std::move(path)) {}
+  mutable files::UniqueFd fd_;
   uid_t uid_ = 0;
   std::string path_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/ipc/datagram_socket.h"
 #include "platform/ipc/runtime_folder.h"
 
@@ -76,18 +78,18 @@ std::optional<Registration> decode(std::string file_name, std::string_view data)
 }
 
 std::optional<std::string> read_small_file(int folder_fd, const char* name) {
-  int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  files::UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::nullopt;
   std::string data(kMaxFile + 1, '\0');
   std::size_t size = 0;
   for (;;) {
-    ssize_t got = ::read(fd, data.data() + size, data.size() - size);
+    ssize_t got = ::read(fd.get(), data.data() + size, data.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
     if (size == data.size()) break;
   }
-  ::close(fd);
+  fd.reset();
   if (size > kMaxFile) return std::nullopt;
   data.resize(size);
   return data;
@@ -101,17 +103,19 @@ bool queue_alive(const RuntimeFolder& folder, const Registration& r) {
   return endpoint_alive(folder, endpoint);
 }
 
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 // The live registrations of the folder, in file-name order; leftovers of dead queues removed.
 std::vector<Registration> live_registrations(const RuntimeFolder& folder) {
   std::vector<Registration> live;
-  int scan_fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan_fd < 0) return live;
-  DIR* dir = ::fdopendir(scan_fd);
-  if (dir == nullptr) {
-    ::close(scan_fd);
-    return live;
-  }
-  while (dirent* entry = ::readdir(dir)) {
+  files::UniqueFd scan_fd(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!scan_fd) return live;
+  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(scan_fd.get()));
+  if (!dir) return live;
+  scan_fd.release();  // the folder stream owns it now
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
     if (!name.starts_with("win-")) continue;
     auto data = read_small_file(folder.fd(), name.c_str());
@@ -123,7 +127,6 @@ std::vector<Registration> live_registrations(const RuntimeFolder& folder) {
     else
       ::unlinkat(folder.fd(), name.c_str(), 0);
   }
-  ::closedir(dir);
   std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.file_name < b.file_name; });
   return live;
 }
@@ -143,10 +146,10 @@ bool valid_text(std::string_view text) {
 std::error_code write_registration(const RuntimeFolder& folder, pid_t tid, const std::string& content,
                                    std::string& final_name) {
   std::string temp = folder.path() + "/.tmp-win-" + std::to_string(tid) + "-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return {errno, std::system_category()};
-  bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  ::close(fd);
+  files::UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return {errno, std::system_category()};
+  bool written = ::write(fd.get(), content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  fd.reset();
   final_name = folder.path() + "/" + temp.substr(temp.rfind('/') + 6);  // drop ".tmp-"
   if (!written || ::rename(temp.c_str(), final_name.c_str()) != 0) {
     std::error_code ec(written ? errno : EIO, std::system_category());

@@ -21,14 +21,14 @@ ExitStatus status_of(int wait_status) {
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
+      pidfd_(std::move(other.pidfd_)),
       status_(std::exchange(other.status_, std::nullopt)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     release();
     pid_ = std::exchange(other.pid_, 0);
-    pidfd_ = std::exchange(other.pidfd_, -1);
+    pidfd_ = std::move(other.pidfd_);
     status_ = std::exchange(other.status_, std::nullopt);
   }
   return *this;
@@ -39,14 +39,11 @@ Child::~Child() { release(); }
 void Child::release() {
   if (pid_ > 0 && !status_) {
     std::error_code ec;
-    if (!reap(WNOHANG, ec) && !ec && pidfd_ >= 0) {
-      reap_when_ended(pid_, pidfd_);  // still running: the reaper owns it now
-      pidfd_ = -1;
-    }
+    if (!reap(WNOHANG, ec) && !ec && pidfd_)
+      reap_when_ended(pid_, std::move(pidfd_));  // still running: the reaper owns it now
   }
-  if (pidfd_ >= 0) ::close(pidfd_);
+  pidfd_.reset();
   pid_ = 0;
-  pidfd_ = -1;
   status_.reset();
 }
 
@@ -76,7 +73,7 @@ std::optional<ExitStatus> Child::wait(std::error_code& ec) { return reap(0, ec);
 
 std::error_code Child::kill(int signal) {
   if (pid_ <= 0 || status_) return std::make_error_code(std::errc::no_such_process);
-  if (send_signal(pidfd_, signal) != 0) return {errno, std::system_category()};
+  if (send_signal(pidfd_.get(), signal) != 0) return {errno, std::system_category()};
   return {};
 }
 

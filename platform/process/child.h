@@ -6,8 +6,11 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <sys/types.h>
+
+#include "platform/files/unique_fd.h"
 
 namespace platform::process {
 
@@ -20,7 +23,7 @@ struct ExitStatus {
 
 class Child {
  public:
-  Child(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  Child(pid_t pid, files::UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
   Child(const Child&) = delete;
@@ -31,7 +34,7 @@ class Child {
   pid_t pid() const { return pid_; }
   // A process descriptor (pidfd): readable once the child has ended; valid as long as
   // this Child lives, also after reaping.
-  int fd() const { return pidfd_; }
+  int fd() const { return pidfd_.get(); }
 
   // The exit status once the child has ended, nothing while it runs. Reaps the child; later
   // calls give the same status.
@@ -46,7 +49,7 @@ class Child {
   void release();
 
   pid_t pid_ = 0;
-  int pidfd_ = -1;
+  files::UniqueFd pidfd_;
   std::optional<ExitStatus> status_;
 };
 

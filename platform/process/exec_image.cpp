@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/identity/become_user.h"
+#include "platform/identity/child_report.h"
 
 namespace platform::process {
 namespace {
@@ -51,7 +52,7 @@ void reset_signals() {
 }
 
 [[noreturn]] void fail(int report_fd, int err) {
-  (void)!::write(report_fd, &err, sizeof err);
+  identity::report_to_parent(report_fd, err);
   ::_exit(127);
 }
 

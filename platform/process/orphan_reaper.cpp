@@ -20,9 +20,9 @@ std::uint64_t pack(pid_t pid, int pidfd) {
          static_cast<std::uint32_t>(pidfd);
 }
 
-void reap_loop(int epoll_fd, int started_fd) {
-  (void)!::write(started_fd, "", 1);
-  ::close(started_fd);
+void reap_loop(int epoll_fd, files::UniqueFd started) {
+  (void)!::write(started.get(), "", 1);
+  started.reset();
   epoll_event events[16];
   for (;;) {
     int n = ::epoll_wait(epoll_fd, events, 16, -1);
@@ -32,7 +32,7 @@ void reap_loop(int epoll_fd, int started_fd) {
       while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
       }
       ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, pidfd, nullptr);
-      ::close(pidfd);
+      ::close(pidfd);  // the set held it, by number only
     }
   }
 }
@@ -42,24 +42,21 @@ void reap_loop(int epoll_fd, int started_fd) {
 // (run_as) never inherits a lock it held; the start waits until the thread is past its
 // own set-up for the same reason.
 int start_reaper() {
-  int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_fd < 0) return -1;
+  files::UniqueFd epoll_fd(::epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_fd) return -1;
   int started[2];
-  if (::pipe2(started, O_CLOEXEC) != 0) {
-    ::close(epoll_fd);
-    return -1;
-  }
+  if (::pipe2(started, O_CLOEXEC) != 0) return -1;
+  files::UniqueFd started_read(started[0]);
   // The thread takes no signals: they stay with the program's own threads.
   sigset_t all, old;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  std::thread(reap_loop, epoll_fd, started[1]).detach();
+  std::thread(reap_loop, epoll_fd.get(), files::UniqueFd(started[1])).detach();
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   char byte;
-  while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
+  while (::read(started_read.get(), &byte, 1) < 0 && errno == EINTR) {
   }
-  ::close(started[0]);
-  return epoll_fd;
+  return epoll_fd.release();  // the set lives as long as the process, see below
 }
 
 // The epoll set of this process's reaper, started on first use. A forked child (run_as)
@@ -79,12 +76,13 @@ int reaper_of_this_process() {
 
 }  // namespace
 
-void reap_when_ended(pid_t pid, int pidfd) {
+void reap_when_ended(pid_t pid, files::UniqueFd pidfd) {
   int epoll_fd = reaper_of_this_process();
   epoll_event event{};
   event.events = EPOLLIN;
-  event.data.u64 = pack(pid, pidfd);
-  if (epoll_fd < 0 || ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, pidfd, &event) != 0) ::close(pidfd);
+  event.data.u64 = pack(pid, pidfd.get());
+  if (epoll_fd >= 0 && ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, pidfd.get(), &event) == 0)
+    pidfd.release();  // the reaper's set holds it now
 }
 
 }  // namespace platform::process

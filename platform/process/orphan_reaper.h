@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::process {
 
 // Takes over the pidfd of a running child of this process.
-void reap_when_ended(pid_t pid, int pidfd);
+void reap_when_ended(pid_t pid, files::UniqueFd pidfd);
 
 }  // namespace platform::process

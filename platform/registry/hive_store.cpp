@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/identity/sid.h"
 #include "platform/paths/state_paths.h"
 
@@ -96,14 +97,14 @@ Status create_file(const HiveFile& hive, bool& created) {
   created = false;
   if (hive.user_hive && hive.owner != geteuid() && geteuid() != 0) return Status::AccessDenied;
   if (Status status = make_folders(hive); status != Status::Ok) return status;
-  int fd = ::open(hive.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hive.file_mode);
-  if (fd < 0) return errno == EEXIST ? Status::Ok : io_failure(hive.file, "create the hive", errno);
+  files::UniqueFd fd(::open(hive.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hive.file_mode));
+  if (!fd) return errno == EEXIST ? Status::Ok : io_failure(hive.file, "create the hive", errno);
   Status status = Status::Ok;
-  if (::fchmod(fd, hive.file_mode) != 0) status = io_failure(hive.file, "set the mode of", errno);
+  if (::fchmod(fd.get(), hive.file_mode) != 0) status = io_failure(hive.file, "set the mode of", errno);
   if (status == Status::Ok && hive.user_hive && hive.owner != geteuid() &&
-      ::fchown(fd, hive.owner, static_cast<gid_t>(-1)) != 0)
+      ::fchown(fd.get(), hive.owner, static_cast<gid_t>(-1)) != 0)
     status = io_failure(hive.file, "hand the hive to its user", errno);
-  ::close(fd);
+  fd.reset();
   if (status != Status::Ok) ::unlink(hive.file.c_str());
   created = status == Status::Ok;
   return status;

@@ -10,6 +10,7 @@
 #include "platform/registry/hive_store.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/name_fold.h"
+#include "platform/registry/value_check.h"
 
 namespace platform::registry {
 
@@ -50,20 +51,6 @@ bool is_text_type(ValueType type) { return type == ValueType::Sz || type == Valu
 // A text read back always ends with a NUL, even when it was stored without one.
 bool needs_nul(ValueType type, std::span<const std::byte> data) {
   return is_text_type(type) && (data.empty() || data.back() != std::byte{0});
-}
-
-bool valid_value(ValueType type, std::span<const std::byte> data) {
-  switch (type) {
-    case ValueType::None:
-    case ValueType::Sz:
-    case ValueType::ExpandSz:
-    case ValueType::Binary:
-    case ValueType::MultiSz:
-      return true;
-    case ValueType::Dword:
-      return data.size() == 4;
-  }
-  return false;
 }
 
 std::vector<std::string> sorted_user_hives() {
@@ -371,7 +358,7 @@ Status RegKey::set_value(std::string_view name, ValueType type, std::span<const 
   if (users_root_) return Status::AccessDenied;
   if (!hive_) return Status::InvalidHandle;
   if (access_ != Access::All) return Status::AccessDenied;
-  if (!valid_value_name(name) || !valid_value(type, data)) return Status::InvalidParameter;
+  if (!valid_value_name(name) || check_value(type, data) != ValueCheck::Ok) return Status::InvalidParameter;
   return hive_->set_value(id_, name, type, data);
 }
 

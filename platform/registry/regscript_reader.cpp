@@ -5,6 +5,7 @@
 #include "platform/identity/sid.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/regscript.h"
+#include "platform/registry/value_check.h"
 
 namespace platform::registry {
 namespace {
@@ -260,17 +261,14 @@ bool Parser::value_data(const std::vector<Line>& lines, std::size_t& index, std:
   }
   change.type = static_cast<ValueType>(type);
   if (!hex_data(lines, index, text, change.data)) return false;
-  switch (change.type) {
-    case ValueType::None:
-    case ValueType::Sz:
-    case ValueType::ExpandSz:
-    case ValueType::Binary:
-    case ValueType::MultiSz:
+  switch (check_value(change.type, change.data)) {
+    case ValueCheck::Ok:
       return true;
-    case ValueType::Dword:
-      if (change.data.size() == 4) return true;
+    case ValueCheck::WrongSize:
       fail(line, "hex(4): needs exactly four bytes");
       return false;
+    case ValueCheck::UnknownType:
+      break;
   }
   fail(line, "value type " + std::to_string(type) + " is not supported");
   return false;

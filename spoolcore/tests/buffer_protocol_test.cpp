@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "spoolcore/tests/spoolcore_fixture.h"
 
@@ -16,6 +17,9 @@ struct KindCase {
   std::string key;
   bool machine;
 };
+
+// ctest shows the case by name, not by its bytes.
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 const KindCase kAllKinds[] = {
     {"Queues", qsaEnumQueues, "Queues", false},
@@ -60,6 +64,9 @@ struct FilledCase {
   std::function<std::vector<const char*>(const Enumeration&, std::size_t)> texts;
   std::vector<std::vector<std::string>> expected;  // per object, in packing order
 };
+
+// ctest shows the case by name, not by its bytes.
+void PrintTo(const FilledCase& c, std::ostream* out) { *out << c.name; }
 
 void write_values(const reg::RegKey& key, const std::vector<std::pair<std::string, std::string>>& texts) {
   for (const auto& [name, text] : texts) ASSERT_EQ(key.set_string(name, text), reg::Status::Ok);

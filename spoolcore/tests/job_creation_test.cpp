@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/clock/clock.h"
 #include "platform/identity/credentials.h"
 #include "platform/identity/names.h"
 #include "platform/identity/sid.h"
@@ -12,22 +11,7 @@
 namespace spoolcore::testing {
 namespace {
 
-constexpr uint32_t kQueue = 0x51;
-constexpr uint32_t kNow = 1781000000;
-
-class JobCreationTest : public JobTest {
- protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    platform::clock::install_clock(&clock_);
-    add_queue(kQueue, "");
-  }
-  void TearDown() override {
-    platform::clock::install_clock(nullptr);
-    JobTest::TearDown();
-  }
-  platform::clock::ManualClock clock_{kNow};
-};
+using JobCreationTest = ClockedJobTest;
 
 TEST_F(JobCreationTest, SubmissionMakesAJobWithAPrivateSpoolCopy) {
   user_key("").set_string("HostName", "ws-17");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/registered_message.h"
@@ -172,6 +173,25 @@ class JobTest : public TaskManagerTest {
   std::shared_ptr<platform::msgbox::RecordingProvider> boxes_;
   std::optional<platform::ipc::MessageQueue> queue_;
   std::optional<platform::ipc::WindowRegistration> window_;
+};
+
+// Jobs at a time the test sets, submitted to one queue without destinations.
+class ClockedJobTest : public JobTest {
+ protected:
+  static constexpr uint32_t kQueue = 0x51;
+  static constexpr uint32_t kNow = 1781000000;
+
+  void SetUp() override {
+    JobTest::SetUp();
+    platform::clock::install_clock(&clock_);
+    add_queue(kQueue, "");
+  }
+  void TearDown() override {
+    platform::clock::install_clock(nullptr);
+    JobTest::TearDown();
+  }
+
+  platform::clock::ManualClock clock_{kNow};
 };
 
 }  // namespace spoolcore::testing

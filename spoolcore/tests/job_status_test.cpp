@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/clock/clock.h"
 #include "spoolcore/status_history.h"
 #include "spoolcore/tests/job_fixture.h"
 
@@ -11,21 +10,9 @@ namespace spoolcore::testing {
 namespace {
 
 constexpr uint32_t kJob = 0x6A000001;
-constexpr uint32_t kQueue = 0x51;
-constexpr uint32_t kNow = 1781000000;
 
-class JobStatusTest : public JobTest {
+class JobStatusTest : public ClockedJobTest {
  protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    platform::clock::install_clock(&clock_);
-    add_queue(kQueue, "");
-  }
-  void TearDown() override {
-    platform::clock::install_clock(nullptr);
-    JobTest::TearDown();
-  }
-
   static std::vector<std::byte> value_bytes(const std::string& name) {
     reg::Value value;
     user_key("Jobs\\" + hex8(kJob)).get_value(name, value);
@@ -38,8 +25,6 @@ class JobStatusTest : public JobTest {
     for (std::size_t i = 0; i < stored_entry_count(status); ++i) entries.push_back(stored_entry_at(status, i));
     return entries;
   }
-
-  platform::clock::ManualClock clock_{kNow};
 };
 
 std::vector<std::byte> bytes(std::initializer_list<int> values) {

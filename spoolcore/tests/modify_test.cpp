@@ -2,6 +2,8 @@
 // other operations succeed and change nothing, Delete of a missing key fails; and clients of
 // interface major number 0 get no records.
 
+#include <ostream>
+
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {
@@ -45,6 +47,9 @@ struct OperationCase {
   bool key_7_after;
   std::string name_of_7_after;  // when it exists
 };
+
+// ctest shows the case by name, not by its bytes.
+void PrintTo(const OperationCase& c, std::ostream* out) { *out << c.name; }
 
 const OperationCase kOperations[] = {
     {"ModifySavesUnderTheRecordsId", 5, true, 2, false, ResultCode::Success, true, "New"},

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "spoolcore/tests/spoolcore_fixture.h"
 
@@ -40,6 +41,9 @@ struct LoadCase {
   bool loads;
   std::function<void(const Queue&)> check;
 };
+
+// ctest shows the case by name, not by its bytes.
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 void set(const reg::RegKey& key, const char* name, reg::ValueType type, std::string_view bytes) {
   SpoolcoreTest::set_raw(key, name, type, bytes);

@@ -86,7 +86,8 @@ class SpoolcoreTest : public ::testing::Test {
   }
 
   // Both calls of the protocol: size 0 first, then a buffer of exactly the size needed
-  // (plus `extra` bytes), filled with kUntouched beforehand.
+  // (plus `extra` bytes), filled with kUntouched beforehand. The buffer is on the heap, so a
+  // write past it is caught by the address sanitizer.
   static Enumeration enumerate(EnumFunction function, uint32_t extra = 0) {
     Enumeration e;
     e.first = function(nullptr, 0, &e.needed, &e.count);

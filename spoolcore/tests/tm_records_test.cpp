@@ -33,24 +33,6 @@ Fetched fetch(uint32_t id, uint32_t extra = 0) {
   return f;
 }
 
-struct FetchedAll {
-  ResultCode first = ResultCode::Failure;
-  ResultCode second = ResultCode::Failure;
-  uint32_t needed = 0xDEADBEEF;
-  uint32_t count = 0xDEADBEEF;
-  std::vector<std::byte> buffer;
-};
-
-FetchedAll fetch_all(uint32_t extra = 0) {
-  FetchedAll f;
-  f.first = qsaTMGetJobs(nullptr, 0, &f.needed, &f.count);
-  if (f.first != ResultCode::MoreData) return f;
-  // Exactly this size on the heap: a write past it is caught by the address sanitizer.
-  f.buffer.assign(f.needed + extra, kUntouched);
-  f.second = qsaTMGetJobs(f.buffer.data(), static_cast<uint32_t>(f.buffer.size()), &f.needed, &f.count);
-  return f;
-}
-
 uint32_t current_destination(uint32_t queue) {
   uint32_t value = 0xDEADBEEF;
   SpoolcoreTest::user_key("Queues\\" + hex8(queue)).get_dword("CurrentDestination", value);
@@ -206,7 +188,7 @@ TEST_F(TmRecordsTest, AllPendingJobsAreFetchedAndOthersLeftOut) {
   put_job(0x6A000006, 0x53, 5);        // cannot be built
   put_job(0x6A000007, kQueue, 0x1002, "/spool/KQPlpd");
 
-  FetchedAll f = fetch_all();
+  Enumeration f = enumerate(qsaTMGetJobs);
   ASSERT_EQ(f.first, ResultCode::MoreData);
   ASSERT_EQ(f.second, ResultCode::Success);
   ASSERT_EQ(f.count, 2u);
@@ -246,7 +228,7 @@ TEST_F(TmRecordsTest, LargerBufferKeepsHeadersAtTheStartAndPartsAtTheTop) {
   put_job(0x6A000001, kQueue, 5, "/spool/KQP1");
   put_job(0x6A000002, kQueue, 5, "/spool/KQP22");
   for (uint32_t extra : {1u, 3u, 100u}) {
-    FetchedAll f = fetch_all(extra);
+    Enumeration f = enumerate(qsaTMGetJobs, extra);
     ASSERT_EQ(f.second, ResultCode::Success) << extra;
     ASSERT_EQ(f.count, 2u);
     const auto* headers = reinterpret_cast<const TMJobRecord*>(f.buffer.data());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <netdb.h>
@@ -64,10 +65,6 @@ class SocketScene {
     loop = EventLoop::create(ec);
     if (loop) socket = std::make_unique<Recorder>(*loop);
   }
-  ~SocketScene() {
-    if (peer >= 0) ::close(peer);
-  }
-
   bool run_until(const std::function<bool()>& done, int timeout_ms = 5000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
@@ -90,13 +87,13 @@ class SocketScene {
     ASSERT_EQ(socket->connect(host, server.port()), WSAEWOULDBLOCK);
     ASSERT_TRUE(run_until_events(2));  // connect, send
     peer = server.accept_one();
-    ASSERT_GE(peer, 0);
+    ASSERT_GE(peer.get(), 0);
   }
 
   std::unique_ptr<EventLoop> loop;
   LoopbackServer server;
   std::unique_ptr<Recorder> socket;
-  int peer = -1;
+  files::UniqueFd peer;
 };
 
 struct SocketCase {
@@ -120,8 +117,7 @@ const std::vector<SocketCase>& socket_cases() {
       {"ResetByPeer",
        [](SocketScene& s) {
          s.connect_and_accept();
-         testing::close_with_reset(s.peer);
-         s.peer = -1;
+         testing::close_with_reset(std::move(s.peer));
          s.run_until_events(3);
          s.settle();
        },
@@ -130,9 +126,8 @@ const std::vector<SocketCase>& socket_cases() {
       {"OrderlyCloseAfterDataDeliversTheDataFirst",
        [](SocketScene& s) {
          s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer, "hello"));
-         ::close(s.peer);
-         s.peer = -1;
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "hello"));
+         s.peer.reset();
          s.run_until_events(4);
          s.settle();
        },
@@ -142,9 +137,8 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          s.socket->read_on_receive = false;
          s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer, "hello"));
-         ::close(s.peer);
-         s.peer = -1;
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "hello"));
+         s.peer.reset();
          s.run_until_events(4);
          s.settle();
        },
@@ -154,7 +148,7 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          s.socket->read_size = 4;
          s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer, "0123456789"));
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "0123456789"));
          s.run_until([&] { return s.socket->received.size() == 10; });
          s.settle();
        },
@@ -164,9 +158,9 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          s.socket->read_on_receive = false;
          s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer, "abc"));
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "abc"));
          s.settle();
-         ASSERT_TRUE(testing::write_all(s.peer, "def"));
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "def"));
          s.settle();
        },
        {"connect 0", "send 0", "receive"},
@@ -206,9 +200,8 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          s.connect_and_accept();
          s.socket->close();
-         ASSERT_TRUE(testing::write_all(s.peer, "late"));
-         ::close(s.peer);
-         s.peer = -1;
+         ASSERT_TRUE(testing::write_all(s.peer.get(), "late"));
+         s.peer.reset();
          s.settle();
        },
        {"connect 0", "send 0"},
@@ -267,13 +260,13 @@ TEST(AsyncSocket, SendThatWouldBlockResumesWhenThePeerReads) {
   ASSERT_EQ(sent, before) << "nobody reads, so sending must stall";
   ASSERT_LT(sent, kTotal);
 
-  int peer = server.accept_one();
-  ASSERT_GE(peer, 0);
+  files::UniqueFd peer = server.accept_one();
+  ASSERT_GE(peer.get(), 0);
   std::string arrived;
-  std::thread reader([&] { arrived = testing::read_all(peer, kTotal); });
+  std::thread reader([&] { arrived = testing::read_all(peer.get(), kTotal); });
   EXPECT_TRUE(s.run_until([&] { return sent == kTotal; }, 60000));
   reader.join();
-  ::close(peer);
+  peer.reset();
   EXPECT_EQ(arrived.size(), kTotal);
   EXPECT_EQ(std::count(s.socket->events.begin(), s.socket->events.end(), "send 0"), would_block + 1)
       << "one on_send after connect, then one after each would-block";
@@ -296,9 +289,8 @@ TEST(AsyncSocket, AHandlerMayDestroyItsSocket) {
   ASSERT_TRUE(s.loop);
   s.socket = std::make_unique<SelfDestroying>(*s.loop, s.socket);
   s.connect_and_accept();
-  ASSERT_TRUE(testing::write_all(s.peer, "bye"));
-  ::close(s.peer);  // data and close arrive in the same round
-  s.peer = -1;
+  ASSERT_TRUE(testing::write_all(s.peer.get(), "bye"));
+  s.peer.reset();  // data and close arrive in the same round
   EXPECT_TRUE(s.run_until([&] { return !s.socket; }));
   s.settle();
 }

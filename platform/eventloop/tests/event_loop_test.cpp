@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::eventloop {
 namespace {
@@ -50,12 +51,12 @@ TEST_F(VirtualLoop, PostedMessagesComeBeforeDueTimers) {
 
 // A message that arrives while descriptors are served holds the due timer back a round.
 TEST_F(VirtualLoop, ATimerWaitsWhileAMessageWaits) {
-  int fd = ::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);
-  ASSERT_GE(fd, 0);
+  files::UniqueFd fd(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
+  ASSERT_GE(fd.get(), 0);
   std::error_code ec;
-  WatchId watch = loop->add_fd(fd, kReadable, [&](std::uint32_t) {
+  WatchId watch = loop->add_fd(fd.get(), kReadable, [&](std::uint32_t) {
     std::uint64_t count = 0;
-    ASSERT_EQ(::read(fd, &count, sizeof count), 8);
+    ASSERT_EQ(::read(fd.get(), &count, sizeof count), 8);
     log.push_back("fd");
     queue->post(kMessage, 7);
   }, ec);
@@ -67,7 +68,6 @@ TEST_F(VirtualLoop, ATimerWaitsWhileAMessageWaits) {
   loop->run_once(0);
   EXPECT_EQ(log, (std::vector<std::string>{"fd", "m7", "t"}));
   loop->remove_fd(watch);
-  ::close(fd);
 }
 
 TEST_F(VirtualLoop, TimersFireInDueOrderOnlyOnceTheClockGetsThere) {

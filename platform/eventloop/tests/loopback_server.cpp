@@ -1,5 +1,7 @@
 #include "platform/eventloop/tests/loopback_server.h"
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,27 +25,23 @@ LoopbackServer::LoopbackServer(const std::string& address, int receive_buffer) {
     ::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr);
     length = sizeof v6;
   }
-  int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 64) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-    ::close(fd);
+  files::UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return;
+  if (receive_buffer > 0) ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd.get(), 64) != 0 ||
+      ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
     return;
-  }
   port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in&>(storage).sin_port
                                   : reinterpret_cast<sockaddr_in6&>(storage).sin6_port);
-  fd_ = fd;
+  fd_ = std::move(fd);
 }
 
-LoopbackServer::~LoopbackServer() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LoopbackServer::~LoopbackServer() = default;
 
-int LoopbackServer::accept_one(int timeout_ms) {
-  pollfd entry{fd_, POLLIN, 0};
-  if (::poll(&entry, 1, timeout_ms) <= 0) return -1;
-  return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+files::UniqueFd LoopbackServer::accept_one(int timeout_ms) {
+  pollfd entry{fd_.get(), POLLIN, 0};
+  if (::poll(&entry, 1, timeout_ms) <= 0) return {};
+  return files::UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
 std::uint16_t unused_port() {
@@ -51,10 +49,9 @@ std::uint16_t unused_port() {
   return server.port();
 }
 
-void close_with_reset(int fd) {
+void close_with_reset(files::UniqueFd fd) {
   linger option{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
-  ::close(fd);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &option, sizeof option);
 }
 
 bool write_all(int fd, const std::string& text) {

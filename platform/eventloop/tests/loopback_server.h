@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::eventloop::testing {
 
 class LoopbackServer {
@@ -13,20 +15,20 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(fd_); }
   std::uint16_t port() const { return port_; }
-  // The next connection (waits up to timeout_ms); -1 when none came. The caller closes it.
-  int accept_one(int timeout_ms = 5000);
+  // The next connection (waits up to timeout_ms); none when none came.
+  files::UniqueFd accept_one(int timeout_ms = 5000);
 
  private:
-  int fd_ = -1;
+  files::UniqueFd fd_;
   std::uint16_t port_ = 0;
 };
 
 // A port on which nothing listens (taken from the system and given back at once).
 std::uint16_t unused_port();
 // Closes fd with SO_LINGER 0, so the peer sees a reset.
-void close_with_reset(int fd);
+void close_with_reset(files::UniqueFd fd);
 // Writes all of text (blocking).
 bool write_all(int fd, const std::string& text);
 // Reads until the peer closes or `limit` bytes came.

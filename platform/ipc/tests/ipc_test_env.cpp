@@ -36,9 +36,11 @@ void IpcTest::TearDown() {
 Peer::Peer(const std::vector<std::string>& args) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+  out_.reset(pipe_fds[0]);
+  files::UniqueFd child_end(pipe_fds[1]);  // only the child writes: ours closes below
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, child_end.get(), 1);
   std::vector<std::string> full{IPC_TEST_PEER};
   full.insert(full.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -46,8 +48,6 @@ Peer::Peer(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   if (::posix_spawn(&pid_, IPC_TEST_PEER, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  out_ = pipe_fds[0];
 }
 
 Peer::~Peer() {
@@ -55,7 +55,6 @@ Peer::~Peer() {
     ::kill(pid_, SIGKILL);
     wait();
   }
-  if (out_ >= 0) ::close(out_);
 }
 
 std::optional<std::string> Peer::read_line(int timeout_ms) {
@@ -65,10 +64,10 @@ std::optional<std::string> Peer::read_line(int timeout_ms) {
       pending_.erase(0, end + 1);
       return line;
     }
-    pollfd p{out_, POLLIN, 0};
+    pollfd p{out_.get(), POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
     char buffer[4096];
-    ssize_t got = ::read(out_, buffer, sizeof(buffer));
+    ssize_t got = ::read(out_.get(), buffer, sizeof(buffer));
     if (got <= 0) return std::nullopt;
     pending_.append(buffer, static_cast<std::size_t>(got));
   }

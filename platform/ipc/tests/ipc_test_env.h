@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::ipc::testing {
 
 // Gives each test its own PELLANOR_ROOT, inherited by the peers it starts.
@@ -38,7 +40,7 @@ class Peer {
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1;
+  files::UniqueFd out_;
   std::string pending_;
   bool reaped_ = false;
 };

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/ipc/tests/ipc_test_env.h"
 #include "platform/ipc/wire_format.h"
 #include "platform/paths/state_paths.h"
@@ -47,11 +48,9 @@ bool send_raw(const std::string& name, const void* data, std::size_t size) {
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) return false;
   path.copy(address.sun_path, path.size());
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-  bool ok = ::sendto(fd, data, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ==
-            static_cast<ssize_t>(size);
-  ::close(fd);
-  return ok;
+  files::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM, 0));
+  return ::sendto(fd.get(), data, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ==
+         static_cast<ssize_t>(size);
 }
 
 TEST_F(IpcTest, MessagesFromTwoProcessesArriveInEachSendersOrder) {
@@ -173,9 +172,9 @@ TEST_F(IpcTest, OneQueuePerThreadAndAStaleEndpointIsReplaced) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ::close(fd);
+    files::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM, 0));
+    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    fd.reset();
     auto fresh = make_queue();
     EXPECT_FALSE(post_thread_message(fresh.thread_id(), WM_USER, 5, 0));
     EXPECT_EQ(fresh.try_receive()->wparam, 5u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/identity/names.h"
 #include "platform/process/tests/test_support.h"
 
@@ -117,8 +118,8 @@ TEST(Spawn, WorkingFolder) {
 }
 
 TEST(Spawn, NoDescriptorOrIgnoredSignalIsInherited) {
-  int leaky = ::open("/dev/null", O_RDONLY);  // without close-on-exec
-  ASSERT_GE(leaky, 3);
+  files::UniqueFd leaky(::open("/dev/null", O_RDONLY));  // without close-on-exec
+  ASSERT_GE(leaky.get(), 3);
   auto old_pipe = ::signal(SIGPIPE, SIG_IGN);
   sigset_t block, old_mask;
   ::sigemptyset(&block);
@@ -130,7 +131,6 @@ TEST(Spawn, NoDescriptorOrIgnoredSignalIsInherited) {
 
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::signal(SIGPIPE, old_pipe);
-  ::close(leaky);
 }
 
 TEST(Spawn, NullStreams) {
