@@ -24,6 +24,12 @@ void write_all(int fd, std::string_view data) {
   }
 }
 
+// Line breaks become blanks, in the caption as in the text: a reader that takes each line by
+// its prefix must never see a second line come out of one box.
+void append_one_line(std::string_view text, std::string& line) {
+  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+}
+
 }  // namespace
 
 Answer first_button(Buttons buttons) {
@@ -37,8 +43,11 @@ Answer first_button(Buttons buttons) {
 
 std::string line_of(const Box& box) {
   std::string line(prefix_of(box.icon));
-  if (!box.caption.empty()) line += box.caption + ": ";
-  for (char c : box.text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  if (!box.caption.empty()) {
+    append_one_line(box.caption, line);
+    line += ": ";
+  }
+  append_one_line(box.text, line);
   return line;
 }
 

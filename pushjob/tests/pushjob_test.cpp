@@ -250,6 +250,25 @@ TEST_F(PushjobTest, CommandLines) {
   }
 }
 
+// A file that nobody may remove, root included: a kernel attribute file, readable and not empty.
+TEST_F(PushjobTest, AFileThatCannotBeRemovedIsReportedAndFailsTheRun) {
+  const fs::path undeletable = "/sys/kernel/uevent_seqnum";
+  std::error_code error;
+  if (!fs::is_regular_file(undeletable, error)) GTEST_SKIP() << "no sysfs here";
+  const fs::path folder = root_ / "work" / "undeletable";
+  fs::create_directories(folder);
+
+  const Finished finished = run_pushjob(folder, {"-v", "-d", "Office", undeletable.string()});
+
+  // The system's reason depends on how sysfs is mounted (not permitted, or read-only).
+  const std::string expected_start = "Submitting job " + undeletable.string() + "\n** Error removing file: ";
+  EXPECT_TRUE(finished.out.starts_with(expected_start) && finished.out.ends_with("\n") &&
+              finished.out.size() > expected_start.size() + 1)
+      << finished.out;
+  EXPECT_EQ(finished.exit_code, 1);
+  EXPECT_TRUE(jobs_by_file().contains(undeletable.string()));
+}
+
 TEST_F(PushjobTest, AUserWithoutQueuesIsToldToCreateOne) {
   ASSERT_EQ(reg::delete_key_tree(reg::RootKey::CurrentUser, kQueuesKey), reg::Status::Ok);
   const fs::path folder = root_ / "work" / "no-queues";

@@ -66,6 +66,7 @@ def load(path):
     lib.qsaSetUserSid.argtypes = [c_char_p]
     lib.qsaSetUserSid.restype = c_uint8
     lib.qsaGetBasePath.argtypes = [c_char_p, c_uint32]
+    lib.qsaGetPortNm.argtypes = [c_char_p, c_uint32]
     lib.qsaDbgError.restype = c_int32
     for name in ["qsaEnumQueues", "qsaEnumDestinations", "qsaEnumTxformations", "qsaEnumFileAssocs",
                  "qsaEnumHosts", "qsaEnumProtocols", "qsaEnumJobs"]:
@@ -160,6 +161,8 @@ class ExportedNames(unittest.TestCase):
         subprocess.run([tool, "import", SETUP_SCRIPT], check=True)
         subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor", "TargetDir", "REG_SZ", "/opt/pellanor-test"],
                        check=True)
+        subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor\VirtualPrinterPort", "PortName", "REG_SZ",
+                        "Pella"], check=True)
 
         def become_nobody():
             os.setgid(65534)
@@ -171,7 +174,7 @@ class ExportedNames(unittest.TestCase):
         child = subprocess.run([python, os.path.abspath(__file__), LIBRARY, "--protocols-as-nobody"],
                                preexec_fn=become_nobody, capture_output=True, text=True)
         self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
-        self.assertEqual(child.stdout.strip(), "1 LPR/LPD 515;2 9100;/opt/pellanor-test")
+        self.assertEqual(child.stdout.strip(), "1 LPR/LPD 515;2 9100;/opt/pellanor-test;Pella")
 
 
 def protocols_as_nobody():
@@ -185,12 +188,16 @@ def protocols_as_nobody():
         return 1
     folder = ctypes.create_string_buffer(260)
     lib.qsaGetBasePath(folder, 260)
+    port = ctypes.create_string_buffer(26)
+    if lib.qsaGetPortNm(port, 26) != 1:
+        print("qsaGetPortNm")
+        return 1
     first, second = protocols
     if not first.NameValueDefs.startswith(b"LPDAN_queue_name;") or b"JDAN_personality;" not in second.NameValueDefs:
         print("unexpected definitions")
         return 1
-    print("%d %s %d;%d %d;%s" % (first.Id, first.Name.decode(), first.Port, second.Id, second.Port,
-                                 folder.value.decode()))
+    print("%d %s %d;%d %d;%s;%s" % (first.Id, first.Name.decode(), first.Port, second.Id, second.Port,
+                                    folder.value.decode(), port.value.decode()))
     return 0
 
 

@@ -2,8 +2,8 @@
 // "jobwarden". Like the real one it holds the single-instance lock, owns a queue on its main
 // thread and creates the wake-up event (unless the file "no-event" lies beside it). It writes
 // what happens into files beside it:
-//   starts.log    one line per start: "<pid> <uid> <argument count> <arguments...>", then
-//                 "second" instead of running when another instance holds the lock
+//   starts.log    one line per start: "<pid> <uid> <argument count> <arguments...> <working
+//                 folder>", then "second" instead of running when another instance holds the lock
 //   ready-<pid>   once its queue and event exist
 //   events.log    "event" each time the wake-up event was set
 //   messages.log  "<message> <wParam> <lParam>" per posted message other than WM_QUIT
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   const std::string me = std::to_string(::getpid());
   std::string line = me + " " + std::to_string(platform::identity::effective_uid()) + " " + std::to_string(argc - 1);
   for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+  line += " " + fs::current_path(ec).string();
   append(folder / "starts.log", line);
 
   auto lock = platform::ipc::InstanceLock::try_acquire("Pellanor LPD Socket App", ec);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
 #include "spoolcore/error_box.h"
 #include "spoolcore/process_state.h"
@@ -108,14 +109,21 @@ TEST_F(SpoolcoreTest, BasePathIsAlwaysTerminated) {
 
 TEST(RegisteredMessages, AreStableDistinctAndInRange) {
   using Getter = ResultCode (*)(uint32_t*);
-  const Getter getters[] = {qsaGetTMMessage, qsaGetUIMessage, qsaGetSLPMessage, qsaGetDoSetupWizMessage,
-                            qsaGetDoVPWizMessage};
+  // Other programs register the same names themselves: each getter stands for its exact name.
+  const std::pair<Getter, const char*> getters[] = {
+      {qsaGetTMMessage, "QSA_TM_MESSAGE"},
+      {qsaGetUIMessage, "QSA_UI_MESSAGE"},
+      {qsaGetSLPMessage, "QSA_SLP_UI_MESSAGE"},
+      {qsaGetDoSetupWizMessage, "QSA_DO_SETUP_WIZ_MESSAGE"},
+      {qsaGetDoVPWizMessage, "QSA_DO_VP_WIZ_MESSAGE"},
+  };
   std::set<uint32_t> seen;
-  for (Getter get : getters) {
+  for (const auto& [get, name] : getters) {
     uint32_t first = 0, second = 0;
     ASSERT_EQ(get(&first), ResultCode::Success);
     ASSERT_EQ(get(&second), ResultCode::Success);
     EXPECT_EQ(first, second);
+    EXPECT_EQ(first, platform::ipc::register_message(name)) << name;
     EXPECT_GE(first, 0xC000u);
     EXPECT_LE(first, 0xFFFFu);
     seen.insert(first);
@@ -140,8 +148,13 @@ TEST(ErrorBox, ShowsTheLastSystemErrorThroughTheProvider) {
 
 TEST(ErrorBox, TextFitsTheBoxAndUnknownCodesAreNamed) {
   EXPECT_EQ(error_box_text(std::string(400, 'p').c_str(), ENOENT).size(), 255u);
-  EXPECT_EQ(system_error_text(static_cast<int>(0x80040205u)), "IDispatch error #5");
-  EXPECT_EQ(system_error_text(static_cast<int>(0x8007000Eu)), "Unknown error 0x8007000E");
+  // Automation codes are 0x80040201 to 0x8004FFFF, numbered from the first.
+  const std::pair<uint32_t, const char*> codes[] = {
+      {0x80040200u, "Unknown error 0x80040200"}, {0x80040201u, "IDispatch error #1"},
+      {0x80040205u, "IDispatch error #5"},       {0x8004FFFFu, "IDispatch error #65023"},
+      {0x80050000u, "Unknown error 0x80050000"}, {0x8007000Eu, "Unknown error 0x8007000E"},
+  };
+  for (const auto& [code, text] : codes) EXPECT_EQ(system_error_text(static_cast<int>(code)), text) << code;
 }
 
 }  // namespace

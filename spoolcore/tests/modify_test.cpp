@@ -2,6 +2,7 @@
 // other operations succeed and change nothing, Delete of a missing key fails; and clients of
 // interface major number 0 get no records.
 
+#include <map>
 #include <ostream>
 
 #include "spoolcore/tests/spoolcore_fixture.h"
@@ -100,6 +101,69 @@ TEST_F(SpoolcoreTest, QueueSaveWritesAllElevenValuesAndKeepsTheRoundRobinPositio
   QueueRecord fresh = queue_record(0x0A, "Fresh");
   ASSERT_EQ(qsaModQueue(0, &fresh, ModOperation::Add), ResultCode::Success);
   EXPECT_EQ(dword_value(user_key("Queues\\0000000A"), "CurrentDestination"), 0u);
+}
+
+// Every value a save writes, by its exact name and type: the task manager, the file submission
+// tool and the configuration export read these keys directly, so a misspelt name that load and
+// save share would pass any round trip through the library.
+struct SavedValue {
+  reg::ValueType type;
+  std::string text;  // Sz
+  uint32_t number;   // Dword
+  bool operator==(const SavedValue&) const = default;
+};
+
+std::map<std::string, SavedValue> values_of(const reg::RegKey& key) {
+  std::map<std::string, SavedValue> values;
+  std::string name;
+  reg::Value value;
+  for (uint32_t i = 0; key.enum_value(i, name, &value) == reg::Status::Ok; ++i) {
+    SavedValue saved{value.type, "", 0};
+    if (value.type == reg::ValueType::Sz) {
+      EXPECT_EQ(key.get_string(name, saved.text), reg::Status::Ok) << name;
+    } else if (value.type == reg::ValueType::Dword) {
+      EXPECT_EQ(key.get_dword(name, saved.number), reg::Status::Ok) << name;
+    }
+    values[name] = saved;
+  }
+  return values;
+}
+
+SavedValue sz(std::string text) { return {reg::ValueType::Sz, std::move(text), 0}; }
+SavedValue dword(uint32_t number) { return {reg::ValueType::Dword, "", number}; }
+
+TEST_F(SpoolcoreTest, SaveWritesTheNamedValuesOfEveryKind) {
+  const DestinationRecord dest{0x21, "D", 0x31, 2, 9101, 1, "JDAN_opmsg=hi"};
+  const HostRecord host{0x31, "Print Host: p", "10.0.0.9", 300};
+  const FileAssocRecord assoc{0x41, "*.pdf", "Documents", 0x11};
+  const QueueRecord queue = queue_record(0x11, "Q");
+  ASSERT_EQ(qsaModDestination(0, &dest, ModOperation::Add), ResultCode::Success);
+  ASSERT_EQ(qsaModHost(0, &host, ModOperation::Add), ResultCode::Success);
+  ASSERT_EQ(qsaModFileAssoc(0, &assoc, ModOperation::Add), ResultCode::Success);
+  ASSERT_EQ(qsaModQueue(0, &queue, ModOperation::Add), ResultCode::Success);
+
+  const std::pair<std::string, std::map<std::string, SavedValue>> cases[] = {
+      {"Destinations\\00000021",
+       {{"", sz("D")}, {"Host", dword(0x31)}, {"Protocol", dword(2)}, {"Port", dword(9101)},
+        {"IsDynamic", dword(1)}, {"NameValuePairs", sz("JDAN_opmsg=hi")}, {"DestID", dword(0x21)}}},
+      {"Hosts\\00000031", {{"", sz("Print Host: p")}, {"Address", sz("10.0.0.9")}, {"Timeout", dword(300)}}},
+      {"FileAssociations\\00000041", {{"", sz("Documents")}, {"Pattern", sz("*.pdf")}, {"Queue", dword(0x11)}}},
+      {"Queues\\00000011",
+       {{"", sz("Q")}, {"CopyCount", dword(2)}, {"DestinationType", dword(1)}, {"PrintOptions", dword(4)},
+        {"Schedule", dword(0x00010203)}, {"CurrentDestination", dword(0)}, {"IsDynamic", dword(0)},
+        {"Protocol", dword(1)}, {"Transformations", sz("tx")}, {"Destinations", sz("00000001")},
+        {"NameValuePairs", sz("LPDAN_queue_name=lp")}}},
+  };
+  for (const auto& [path, expected] : cases) {
+    ASSERT_TRUE(user_key_exists(path)) << path;
+    const std::map<std::string, SavedValue> saved = values_of(user_key(path));
+    EXPECT_EQ(saved.size(), expected.size()) << path;
+    for (const auto& [name, value] : expected) {
+      auto found = saved.find(name);  // the exact spelling, case included
+      ASSERT_NE(found, saved.end()) << path << " lacks \"" << name << '"';
+      EXPECT_EQ(found->second, value) << path << ' ' << name;
+    }
+  }
 }
 
 TEST_F(SpoolcoreTest, EnumeratedRecordsSaveBackUnchanged) {

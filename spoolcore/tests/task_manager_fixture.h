@@ -32,6 +32,7 @@ struct StartRecord {
   pid_t pid = 0;
   uid_t uid = 0;
   std::vector<std::string> arguments;
+  fs::path working_dir;
 };
 
 // Waits up to ten seconds for the condition (a start or a message travels between processes).
@@ -118,6 +119,9 @@ class TaskManagerTest : public SpoolcoreTest {
       fields >> record.pid >> record.uid >> count;
       record.arguments.resize(count);
       for (auto& argument : record.arguments) fields >> argument;
+      std::string working_dir;
+      fields >> working_dir;
+      record.working_dir = working_dir;
       records.push_back(record);
     }
     return records;

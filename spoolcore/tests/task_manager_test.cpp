@@ -111,6 +111,7 @@ TEST_F(TaskManagerTest, TheUserSidIsAnArgumentOfItsOwn) {
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->arguments.empty());
   EXPECT_EQ(plain->uid, platform::identity::effective_uid());
+  EXPECT_EQ(plain->working_dir, install_);  // the installation folder, not the caller's
   stop_all();
 
   // Working for this process's own user: the same user, with the SID passed on.

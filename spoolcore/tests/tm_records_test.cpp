@@ -130,6 +130,21 @@ TEST_F(TmRecordsTest, RoundRobinStartsAtTheQueuePositionAndAdvancesIt) {
     EXPECT_EQ(order, c.order) << c.destinations;
     EXPECT_EQ(current_destination(kQueue), c.stored) << c.destinations;
   }
+
+  // A record whose entries then fail has still taken its turn.
+  add_queue(kQueue, "0000000A;0000000F", 1, 0, 0, 1);
+  EXPECT_EQ(fetch(kJob).second, ResultCode::Failure);
+  EXPECT_EQ(current_destination(kQueue), 0u);
+
+  // Every record of one fetch takes the next turn: two jobs start at two positions.
+  add_queue(kQueue, "0000000A;0000000B;0000000C", 1, 0, 0, 2);
+  put_job(kJob + 1, kQueue, 5);
+  Enumeration all = enumerate(qsaTMGetJobs);
+  ASSERT_EQ(all.second, ResultCode::Success);
+  ASSERT_EQ(all.count, 2u);
+  EXPECT_EQ(all.record<TMJobRecord>(0).DestEntries[0].DestID, 0xCu);
+  EXPECT_EQ(all.record<TMJobRecord>(1).DestEntries[0].DestID, 0xAu);
+  EXPECT_EQ(current_destination(kQueue), 1u);
 }
 
 TEST_F(TmRecordsTest, JobThatCannotBeBuiltFails) {

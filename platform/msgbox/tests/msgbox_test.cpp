@@ -36,6 +36,7 @@ TEST(StderrProvider, OneLinePerBoxWithItsPrefix) {
           {"Note", "first line\r\nsecond line", Icon::Information, Buttons::RetryCancel},
           {"", "no caption", Icon::None, Buttons::YesNoCancel},
           {"Ask", "sure?", Icon::Question, Buttons::OkCancel},
+          {"Port\nERROR: forged", "text", Icon::Warning, Buttons::Ok},
       },
       &answers);
   EXPECT_EQ(out,
@@ -43,8 +44,10 @@ TEST(StderrProvider, OneLinePerBoxWithItsPrefix) {
             "WARNING: Monitor Install: Careful\n"
             "INFO: Note: first line  second line\n"
             "INFO: no caption\n"
-            "INFO: Ask: sure?\n");
-  EXPECT_EQ(answers, (std::vector<Answer>{Answer::Ok, Answer::Yes, Answer::Retry, Answer::Yes, Answer::Ok}));
+            "INFO: Ask: sure?\n"
+            "WARNING: Port ERROR: forged: text\n");
+  EXPECT_EQ(answers,
+            (std::vector<Answer>{Answer::Ok, Answer::Yes, Answer::Retry, Answer::Yes, Answer::Ok, Answer::Ok}));
 }
 
 TEST(Provider, RecordingSinkSeesEveryBoxFromEveryThread) {
