@@ -26,7 +26,7 @@ constexpr std::uint32_t kData = WM_USER + 4;
 constexpr std::uint32_t kSync = WM_USER + 5;
 constexpr std::uint32_t kSynced = WM_USER + 6;
 
-// Posts, waiting out a full queue (the kernel keeps only a few datagrams per queue).
+// Posts, waiting out a full queue (10,000 messages wait at most).
 bool post_until_accepted(pid_t tid, std::uint32_t message, std::uint64_t wparam) {
   for (;;) {
     auto ec = post_thread_message(tid, message, wparam, 0);

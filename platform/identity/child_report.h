@@ -20,9 +20,13 @@ class ChildReport {
   int child_end() const { return write_.get(); }
   int parent_end() const { return read_.get(); }
 
-  // In the parent, after the fork: closes its copy of the child's end and waits until the
-  // child reports or closes its end. The errno the child reported, or 0. Both ends are
-  // closed afterwards.
+  // In the parent, right after the fork (still under the fork guard): closes its copy of the
+  // child's end, so that no later fork hands it on.
+  void close_child_end() { write_.reset(); }
+
+  // In the parent, after the fork: closes its copy of the child's end if still open and waits
+  // until the child reports or closes its end. The errno the child reported, or 0. Both ends
+  // are closed afterwards.
   int wait_in_parent();
 
  private:

@@ -9,6 +9,7 @@
 
 #include "platform/identity/become_user.h"
 #include "platform/identity/child_report.h"
+#include "platform/identity/fork_guard.h"
 
 namespace platform::identity {
 namespace {
@@ -23,6 +24,19 @@ void take_environment(const Credentials& who) {
     if (eq == std::string::npos || eq == 0) continue;
     ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
   }
+}
+
+// Closes every descriptor above stderr but `keep`: the work runs in another user's name and
+// must not hold the caller's files, locks, sockets or pipes, nor keep them from others once
+// the caller has let go of them.
+void close_inherited_descriptors(int keep) {
+  auto kept = static_cast<unsigned>(keep);
+  if (kept < 3) {
+    ::close_range(3, ~0u, 0);
+    return;
+  }
+  if (kept > 3) ::close_range(3, kept - 1, 0);
+  ::close_range(kept + 1, ~0u, 0);
 }
 
 [[noreturn]] void child_main(const Credentials& who, const std::function<int()>& work,
@@ -63,6 +77,7 @@ std::optional<int> wait_for(pid_t pid, std::error_code& ec) {
 
 std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
                           std::error_code& ec) {
+  std::unique_lock guard(fork_guard());
   auto report = ChildReport::open(ec);
   if (!report) return std::nullopt;
   std::fflush(nullptr);  // so that the child never writes the caller's pending output again
@@ -72,9 +87,14 @@ std::optional<int> run_as(const Credentials& who, const std::function<int()>& wo
     return std::nullopt;
   }
   if (pid == 0) {
-    ::close(report->parent_end());  // the child's copy; it leaves by _exit, never by unwinding
+    guard.unlock();  // the child's copy, held by this very thread; the work may fork again
+    // Of the report pipe only the child's end stays; the child leaves by _exit, never by
+    // unwinding, so nothing closes these numbers again.
+    close_inherited_descriptors(report->child_end());
     child_main(who, work, report->child_end());
   }
+  report->close_child_end();
+  guard.unlock();
   // The errno the child reported for its switch, or 0 when it switched.
   int err = report->wait_in_parent();
   auto result = wait_for(pid, ec);

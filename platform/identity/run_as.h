@@ -3,9 +3,12 @@
 // gid, uid), takes the user's session environment, runs the work and ends with its result.
 // The calling process keeps its own identity throughout.
 //
-// The child is a fork of the caller, so the work may use anything the caller has set up, but
-// only the calling thread exists in it: the work must not wait for locks or results of other
-// threads. It must not return into the caller's stack frames either: its result ends the child.
+// The child is a fork of the caller, so the work may use anything the caller has set up in
+// memory, but only the calling thread exists in it: the work must not wait for locks or
+// results of other threads. It must not return into the caller's stack frames either: its
+// result ends the child. Of the caller's descriptors only stdin, stdout and stderr stay open
+// in it: the work holds none of the caller's files, locks, sockets or pipes (it opens what it
+// needs anew, in the user's name).
 
 #include <functional>
 #include <optional>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -77,19 +78,30 @@ UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view na
 }
 
 std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name,
-                              std::span<const std::byte> datagram) {
+                              std::span<const std::byte> datagram, std::chrono::milliseconds wait_for_room) {
   sockaddr_un address{};
   socklen_t length = 0;
   if (!folder.socket_address(name, address, length))
     return std::make_error_code(std::errc::filename_too_long);
   UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd) return {errno, std::system_category()};
-  for (;;) {
-    ssize_t sent = ::sendto(fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                            reinterpret_cast<const sockaddr*>(&address), length);
-    if (sent >= 0) return {};
-    if (errno != EINTR) return map_send_error(errno);
-  }
+  auto send = [&](int flags) {
+    ssize_t sent;
+    do {
+      sent = ::sendto(fd.get(), datagram.data(), datagram.size(), flags | MSG_NOSIGNAL,
+                      reinterpret_cast<const sockaddr*>(&address), length);
+    } while (sent < 0 && errno == EINTR);
+    return sent >= 0 ? std::error_code{} : map_send_error(errno);
+  };
+  std::error_code ec = send(MSG_DONTWAIT);
+  if (ec != std::errc::resource_unavailable_try_again || wait_for_room.count() <= 0) return ec;
+  // The kernel then waits for room in the receiver's queue, and for nothing else: the socket
+  // is fresh, so its own send buffer is empty.
+  timeval limit{static_cast<time_t>(wait_for_room.count() / 1000),
+                static_cast<suseconds_t>(wait_for_room.count() % 1000 * 1000)};
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) != 0)
+    return {errno, std::system_category()};
+  return send(0);
 }
 
 bool endpoint_alive(const RuntimeFolder& folder, std::string_view name) {

@@ -2,6 +2,7 @@
 // Unix datagram endpoints in a runtime folder: bound receivers that learn each sender's
 // credentials from the kernel, and non-blocking sends to an endpoint by name.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -20,11 +21,14 @@ namespace platform::ipc {
 // fails with address_in_use.
 files::UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view name, std::error_code& ec);
 
-// Sends one datagram to the endpoint `name`, never blocking. Errors: no_such_process when the
-// endpoint does not exist or nobody is bound to it any more, resource_unavailable_try_again
-// when its queue is full, permission_denied when it may not be reached.
+// Sends one datagram to the endpoint `name`. While the endpoint's kernel queue is full it waits
+// up to `wait_for_room` for its reader to take one (by default not at all). Errors:
+// no_such_process when the endpoint does not exist or nobody is bound to it any more,
+// resource_unavailable_try_again when its queue stays full, permission_denied when it may not
+// be reached.
 std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name,
-                              std::span<const std::byte> datagram);
+                              std::span<const std::byte> datagram,
+                              std::chrono::milliseconds wait_for_room = std::chrono::milliseconds{0});
 
 // True when a live socket is bound to the endpoint `name`.
 bool endpoint_alive(const RuntimeFolder& folder, std::string_view name);

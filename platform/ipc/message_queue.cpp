@@ -1,8 +1,7 @@
 #include "platform/ipc/message_queue.h"
 
-#include <array>
 #include <cerrno>
-#include <deque>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -10,77 +9,56 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files/unique_fd.h"
 #include "platform/ipc/datagram_socket.h"
+#include "platform/ipc/posted_list.h"
+#include "platform/ipc/queue_receiver.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/wire_format.h"
 
 namespace platform::ipc {
 namespace {
 
-// As many messages as a thread's queue holds on Windows.
-constexpr std::size_t kLocalLimit = 10000;
+// How long a post to another process waits, at most, while the kernel's short backlog of the
+// target endpoint is full: the target's receiver thread empties it within microseconds unless
+// the target's list is full, so only a post to a full queue waits this long before failing.
+constexpr std::chrono::milliseconds kWaitForReceiver{100};
 
 std::string endpoint_name(pid_t tid) { return "q-" + std::to_string(tid); }
 
 }  // namespace
 
-// One queue: the datagram endpoint for other processes, the in-process list for sibling
-// threads, and an epoll set over both so that one descriptor tells when anything waits.
+// One queue: the datagram endpoint for other processes, the list of waiting messages (where
+// sibling threads post directly), and the thread that moves datagrams from the endpoint to it.
 struct MessageQueue::State {
   State(RuntimeFolder f, pid_t t) : folder(std::move(f)), tid(t) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  // The descriptors close after this, when the members go.
+  // The receiver stops and the descriptors close after this, when the members go.
   ~State() {
     // A forked child inherits the object but not the endpoint: only the owner removes it, and
     // only while the file is still the one it bound.
     struct stat now {};
-    if (::getpid() == owner_pid &&
+    if (owned_here() &&
         ::fstatat(folder.fd(), endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == inode && now.st_dev == device)
       ::unlinkat(folder.fd(), endpoint_name(tid).c_str(), 0);
   }
 
-  std::error_code push_local(const Message& message) {
-    std::lock_guard lock(mutex);
-    if (local.size() >= kLocalLimit) return std::make_error_code(std::errc::resource_unavailable_try_again);
-    local.push_back(message);
-    if (local.size() == 1) {
-      std::uint64_t one = 1;
-      (void)!::write(wake_fd.get(), &one, sizeof(one));
-    }
-    return {};
-  }
-
-  std::optional<Message> pop_local() {
-    std::lock_guard lock(mutex);
-    if (local.empty()) return std::nullopt;
-    Message message = local.front();
-    local.pop_front();
-    if (local.empty()) {
-      std::uint64_t count;
-      (void)!::read(wake_fd.get(), &count, sizeof(count));
-    }
-    return message;
-  }
+  bool owned_here() const { return ::getpid() == owner_pid; }
 
   RuntimeFolder folder;
   pid_t tid;
   pid_t owner_pid = ::getpid();
   files::UniqueFd socket_fd;
-  files::UniqueFd wake_fd;
-  files::UniqueFd poll_fd;
   ino_t inode = 0;
   dev_t device = 0;
-  std::mutex mutex;
-  std::deque<Message> local;
+  PostedList list;
+  std::unique_ptr<QueueReceiver> receiver;  // last: it uses the socket and the list
 };
 
 namespace {
@@ -146,14 +124,6 @@ files::UniqueFd bind_queue_endpoint(const RuntimeFolder& folder, const std::stri
   return bind_datagram_endpoint(folder, name, ec);
 }
 
-std::error_code add_to_poll(int poll_fd, int fd) {
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = fd;
-  if (::epoll_ctl(poll_fd, EPOLL_CTL_ADD, fd, &event) != 0) return {errno, std::system_category()};
-  return {};
-}
-
 std::error_code open_descriptors(MessageQueue::State& state) {
   std::error_code ec;
   const std::string name = endpoint_name(state.tid);
@@ -164,12 +134,9 @@ std::error_code open_descriptors(MessageQueue::State& state) {
     return {errno, std::system_category()};
   state.inode = info.st_ino;
   state.device = info.st_dev;
-  state.wake_fd.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  if (!state.wake_fd) return {errno, std::system_category()};
-  state.poll_fd.reset(::epoll_create1(EPOLL_CLOEXEC));
-  if (!state.poll_fd) return {errno, std::system_category()};
-  if ((ec = add_to_poll(state.poll_fd.get(), state.socket_fd.get()))) return ec;
-  return add_to_poll(state.poll_fd.get(), state.wake_fd.get());
+  if ((ec = state.list.open())) return ec;
+  state.receiver = QueueReceiver::start(state.socket_fd.get(), state.list, ec);
+  return ec;
 }
 
 }  // namespace
@@ -193,7 +160,7 @@ std::optional<MessageQueue> MessageQueue::create_for_this_thread(std::error_code
 }
 
 MessageQueue::MessageQueue(std::shared_ptr<State> state)
-    : fd_(state->poll_fd.get()), tid_(state->tid), state_(std::move(state)) {}
+    : fd_(state->list.waiting_fd()), tid_(state->tid), state_(std::move(state)) {}
 
 MessageQueue::MessageQueue(MessageQueue&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), tid_(std::exchange(other.tid_, 0)), state_(std::move(other.state_)) {}
@@ -213,18 +180,9 @@ MessageQueue::~MessageQueue() {
 }
 
 std::optional<Message> MessageQueue::try_receive() {
-  if (!state_) return std::nullopt;
-  std::array<std::byte, wire::kMessageSize> buffer;
-  for (;;) {
-    ReceivedDatagram datagram;
-    ReceiveStatus status = receive_datagram(state_->socket_fd.get(), buffer, datagram);
-    if (status == ReceiveStatus::Empty) break;
-    if (status == ReceiveStatus::Dropped) continue;
-    auto fields = wire::decode_message(std::span(buffer).first(datagram.size));
-    if (!fields) continue;
-    return Message{fields->message, fields->wparam, fields->lparam, datagram.pid, datagram.uid};
-  }
-  return state_->pop_local();
+  // A forked child's copy shares the parent's descriptors but none of its messages.
+  if (!state_ || !state_->owned_here()) return std::nullopt;
+  return state_->list.pop();
 }
 
 std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
@@ -233,14 +191,17 @@ std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std:
   const uid_t own_user = ::geteuid();
   const uid_t target_user = user.value_or(own_user);
   if (target_user == own_user) {
-    if (auto local = local_queues().find(thread_id))
-      return local->push_local(Message{message, wparam, lparam, local->owner_pid, own_user});
+    if (auto local = local_queues().find(thread_id)) {
+      if (!local->list.try_push(Message{message, wparam, lparam, local->owner_pid, own_user}))
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+      return {};
+    }
   }
   std::error_code ec;
   auto folder = RuntimeFolder::locate(target_user, ec);
   if (!folder) return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
   auto datagram = wire::encode_message({message, wparam, lparam});
-  return send_datagram(*folder, endpoint_name(thread_id), datagram);
+  return send_datagram(*folder, endpoint_name(thread_id), datagram, kWaitForReceiver);
 }
 
 }  // namespace platform::ipc

@@ -1,14 +1,19 @@
 #pragma once
 // A thread's message queue, addressed system-wide by the owning thread's Linux thread id.
-// Posting never blocks, keeps each sender's order and fails when the target queue is gone.
-// Senders of another uid are refused unless they are root.
+// It holds up to 10,000 waiting messages, as a thread's queue does on Windows, whoever posted
+// them. Posting never waits for the owner, keeps each sender's order and fails when the target
+// queue is gone or when 10,000 wait. Senders of another uid are refused unless they are root.
 //
 // Between processes a queue is a Unix datagram endpoint "q-<thread id>" in the user's runtime
-// folder; the kernel holds at most net.unix.max_dgram_qlen + 1 datagrams per queue (11 on a
-// default system) and a post fails with resource_unavailable_try_again beyond that, until the
-// owner has read some. Posts between threads of one process never touch the socket: they go
-// to an in-process list of up to 10,000 messages, as a thread's queue holds on Windows, so a
-// thread that posts to itself or to a sibling thread is not bound by the kernel's limit.
+// folder. The kernel keeps only a short backlog per endpoint (net.unix.max_dgram_qlen), so each
+// queue has a receiver thread of its own that moves every checked datagram at once into the
+// queue's list, whatever the owning thread is doing; once 10,000 wait it stops reading, the
+// backlog fills up behind them and further posts fail. A post from another process that finds the backlog full waits at most
+// 100 ms for the receiver thread to make room. Posts between threads of one process never
+// touch the socket: they go straight to the list, in the order of their posts.
+//
+// A child made by fork() neither owns nor receives from the queues it inherited: its posts to
+// them reach the parent through the endpoint, and dropping its copies leaves the parent's alone.
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +45,8 @@ class MessageQueue {
   // set. Only the owning thread should receive.
   int fd() const { return fd_; }
   // The next message, without blocking; nothing when the queue is empty. Datagrams that are
-  // malformed or come from a refused sender are dropped on the way.
+  // malformed or come from a refused sender were dropped on the way. Nothing, too, in a child
+  // made by fork().
   std::optional<Message> try_receive();
 
   struct State;
@@ -55,7 +61,7 @@ class MessageQueue {
 // Posts to the queue of a thread (of this or another process of the same user). `user` is the
 // uid whose runtime folder holds the target queue; by default the caller's effective uid. Only
 // root reaches another user's queues (the receiver accepts root as a sender).
-// Errors, all without blocking: invalid_argument for a thread id <= 0; no_such_process when no
+// Errors, without waiting for the owner: invalid_argument for a thread id <= 0; no_such_process when no
 // such queue exists or its thread is gone; resource_unavailable_try_again when it is full;
 // permission_denied when the folder is not that user's own or is open to others.
 std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,

@@ -60,14 +60,15 @@ int start_reaper() {
 }
 
 // The epoll set of this process's reaper, started on first use. A forked child (run_as)
-// has no copy of its parent's thread, so it starts a reaper of its own.
+// has no copy of its parent's thread, so it starts a reaper of its own. It leaves the number
+// of its parent's set alone: run_as has closed every inherited descriptor, so the number may
+// by now name one of the child's own (the set closes on exec anyway).
 int reaper_of_this_process() {
   static std::mutex mutex;
   static pid_t owner = 0;
   static int epoll_fd = -1;
   std::lock_guard lock(mutex);
   if (owner != ::getpid()) {
-    if (epoll_fd >= 0) ::close(epoll_fd);  // the parent's set; its thread is not here
     epoll_fd = start_reaper();
     owner = ::getpid();
   }

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/identity/child_report.h"
+#include "platform/identity/fork_guard.h"
 #include "platform/process/exec_image.h"
 #include "platform/process/pidfd.h"
 
@@ -29,10 +31,13 @@ std::optional<Child> spawn(const SpawnOptions& options, std::error_code& ec) {
     ec = errno_code(EINVAL);
     return std::nullopt;
   }
+  std::unique_lock guard(identity::fork_guard());
   auto report = identity::ChildReport::open(ec);
   if (!report) return std::nullopt;
   pid_t pid = ::fork();
   if (pid == 0) image.exec_in_child(report->child_end());
+  report->close_child_end();
+  guard.unlock();
   if (pid < 0) {
     ec = errno_code(errno);
     return std::nullopt;

@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/identity/names.h"
 
@@ -88,6 +93,42 @@ TEST(RunAs, AsOneselfWorksForEveryone) {
   ASSERT_TRUE(me);
   uid_t parent = ::geteuid();
   EXPECT_EQ(run_as(*me, [parent] { return ::geteuid() == parent ? 7 : 1; }, ec), 7) << ec.message();
+}
+
+// The descriptors of this process above stderr.
+int descriptors_above_stderr() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    int fd = std::atoi(entry->d_name);
+    if (fd > 2 && fd != ::dirfd(dir)) ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+// The work runs in another user's name: none of the caller's descriptors (a lock held on a
+// file, a pipe, a socket) may stay open in it, or it would keep them from others.
+TEST(RunAs, WorkGetsNoneOfTheCallersDescriptors) {
+  std::error_code ec;
+  auto me = current_credentials(ec);
+  ASSERT_TRUE(me);
+  auto scratch = std::filesystem::temp_directory_path();
+  int locked = ::open(scratch.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(locked, 3);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  int plain[2];
+  ASSERT_EQ(::pipe(plain), 0);  // without close-on-exec
+
+  auto result = run_as(*me, [] {
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return 1;  // the standard streams stay
+    return descriptors_above_stderr() == 0 ? 0 : 2;
+  }, ec);
+  EXPECT_EQ(result, 0) << ec.message();
+  ::close(plain[0]);
+  ::close(plain[1]);
+  ::close(locked);
 }
 
 TEST(RunAs, UserWithoutRightsCannotBecomeAnother) {

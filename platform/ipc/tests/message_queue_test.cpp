@@ -1,5 +1,8 @@
 #include "platform/ipc/message_queue.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -9,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files/unique_fd.h"
@@ -33,6 +37,34 @@ std::optional<Message> receive(MessageQueue& queue, int timeout_ms = 10000) {
   pollfd p{queue.fd(), POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
   return queue.try_receive();
+}
+
+// How many datagrams the kernel queues at an endpoint beyond the ones its reader took.
+int kernel_backlog() {
+  std::ifstream sysctl("/proc/sys/net/unix/max_dgram_qlen");
+  int qlen = 512;
+  sysctl >> qlen;
+  return qlen + 1;
+}
+
+// The receiver threads of this process's queues.
+std::size_t receiver_threads() {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "queue-receiver") ++count;
+  }
+  return count;
+}
+
+// A joined thread may linger in /proc for a moment.
+bool receiver_threads_become(std::size_t expected) {
+  for (int i = 0; i < 1000; ++i) {
+    if (receiver_threads() == expected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 pid_t ready_tid(Peer& peer) {
@@ -96,15 +128,90 @@ TEST_F(IpcTest, ThreadsOfOneProcessPostBeyondTheKernelQueueUpToTenThousand) {
   EXPECT_EQ(::poll(&p, 1, 0), 0) << "an empty queue must not stay readable";
 }
 
-TEST_F(IpcTest, PostFailsWithoutBlockingWhenAnotherProcessLetsItsQueueFill) {
+// The owner reads nothing while another process posts: the queue takes 10,000 messages
+// whatever the kernel's backlog, then fails as full, and hands them all over in order.
+TEST_F(IpcTest, AnotherProcessPostsUpToTenThousandWhileTheOwnerIsBusy) {
   auto queue = make_queue();
   Peer sender({"post-until-full", std::to_string(queue.thread_id())});
-  auto line = sender.read_line();
+  auto line = sender.read_line(60000);
   ASSERT_TRUE(line.has_value());
-  EXPECT_TRUE(line->ends_with(" full")) << *line;
-  int posted = std::stoi(*line);
-  EXPECT_GT(posted, 0);
+  ASSERT_TRUE(line->ends_with(" full")) << *line;
+  const int posted = std::stoi(*line);
+  EXPECT_GE(posted, 10000);
+  EXPECT_LE(posted, 10000 + kernel_backlog()) << "only the kernel's backlog may wait beyond the list";
+  for (int i = 0; i < posted; ++i) {
+    auto m = receive(queue);
+    ASSERT_TRUE(m.has_value()) << "after " << i << " messages";
+    ASSERT_EQ(m->wparam, static_cast<std::uint64_t>(i));
+    EXPECT_EQ(m->sender_pid, sender.pid());
+  }
+  EXPECT_FALSE(receive(queue, 100).has_value());
+  EXPECT_EQ(sender.wait(), 0);
+}
+
+// Messages of sibling threads and of other processes share the 10,000 places.
+TEST_F(IpcTest, SiblingPostsAndPostsFromAnotherProcessShareOneLimit) {
+  auto queue = make_queue();
+  for (int i = 0; i < 9990; ++i) ASSERT_FALSE(post_thread_message(queue.thread_id(), WM_USER, i, 0));
+  Peer sender({"post-until-full", std::to_string(queue.thread_id())});
+  auto line = sender.read_line(60000);
+  ASSERT_TRUE(line.has_value());
+  ASSERT_TRUE(line->ends_with(" full")) << *line;
+  const int posted = std::stoi(*line);
+  EXPECT_GE(posted, 10);
+  EXPECT_LE(posted, 10 + kernel_backlog());
+  EXPECT_EQ(post_thread_message(queue.thread_id(), WM_USER, 0, 0), std::errc::resource_unavailable_try_again);
+  for (int i = 0; i < 9990; ++i) ASSERT_EQ(receive(queue)->sender_pid, ::getpid());
   for (int i = 0; i < posted; ++i) ASSERT_EQ(receive(queue)->wparam, static_cast<std::uint64_t>(i));
+}
+
+// The receiver thread is joined whether it waits for a datagram or for room, and then the
+// queue is gone for senders.
+TEST_F(IpcTest, DestroyingAQueueEndsItsReceiverThread) {
+  ASSERT_TRUE(receiver_threads_become(0));
+  pid_t tid = 0;
+  {
+    auto idle = make_queue();
+    EXPECT_EQ(receiver_threads(), 1u);
+  }
+  EXPECT_TRUE(receiver_threads_become(0));
+  {
+    auto full = make_queue();
+    tid = full.thread_id();
+    for (int i = 0; i < 10000; ++i) ASSERT_FALSE(post_thread_message(tid, WM_USER, i, 0));
+    Peer sender({"post-until-full", std::to_string(tid)});
+    auto line = sender.read_line();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(line->ends_with(" full")) << *line;
+  }
+  EXPECT_TRUE(receiver_threads_become(0));
+  Peer late({"post", std::to_string(tid), "1", "0x401"});
+  EXPECT_EQ(late.read_line(), "error " + std::make_error_code(std::errc::no_such_process).message());
+}
+
+// A child made by fork() inherits the queue object but neither receives from it nor stops the
+// parent's receiver: its posts reach the parent like those of any other process.
+TEST_F(IpcTest, AForkedChildNeitherReceivesFromNorStopsItsParentsQueue) {
+  std::optional<MessageQueue> queue = make_queue();
+  const pid_t tid = queue->thread_id();
+  ASSERT_FALSE(post_thread_message(tid, WM_USER, 1, 0));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = !queue->try_receive().has_value();
+    ok = ok && !post_thread_message(tid, WM_USER, 2, 0);
+    queue.reset();
+    ok = ok && !post_thread_message(tid, WM_USER, 3, 0);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (std::uint64_t expected : {1, 2, 3}) {
+    auto m = receive(queue.value());
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->wparam, expected);
+  }
 }
 
 TEST_F(IpcTest, PostToAGoneThreadFails) {
@@ -151,7 +258,7 @@ TEST_F(IpcTest, MalformedDatagramsAreDropped) {
   ASSERT_TRUE(send_raw(name, too_long.data(), too_long.size()));
   ASSERT_TRUE(send_raw(name, good.data(), good.size() - 1));
   ASSERT_TRUE(send_raw(name, good.data(), good.size()));
-  auto m = queue.try_receive();
+  auto m = receive(queue);  // the bad ones came first: by now they are gone
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->message, WM_USER);
   EXPECT_EQ(m->wparam, 1u);
@@ -211,14 +318,13 @@ TEST_F(IpcTest, ASenderOfAnotherUidIsRefusedAndRootIsAccepted) {
   Peer nobody({"--as-nobody", "send-raw", socket, "0x401"});
   EXPECT_EQ(nobody.read_line(), "sent");
   EXPECT_EQ(nobody.wait(), 0);
-  EXPECT_FALSE(queue.try_receive().has_value()) << "a datagram of nobody was accepted";
 
-  // The same datagram from root passes.
+  // The same datagram from root passes; nobody's, sent before it, would have come first.
   Peer root({"send-raw", socket, "0x402"});
   EXPECT_EQ(root.read_line(), "sent");
-  auto m = queue.try_receive();
+  auto m = receive(queue);
   ASSERT_TRUE(m.has_value());
-  EXPECT_EQ(m->message, 0x402u);
+  EXPECT_EQ(m->message, 0x402u) << "a datagram of nobody was accepted";
   EXPECT_EQ(m->sender_uid, 0u);
 
   // Through the API, nobody does not even get that far: the folder is not its own.

@@ -1,15 +1,20 @@
 #include "platform/process/spawn.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/files/unique_fd.h"
 #include "platform/identity/names.h"
+#include "platform/identity/run_as.h"
 #include "platform/process/tests/test_support.h"
 
 namespace platform::process {
@@ -131,6 +136,39 @@ TEST(Spawn, NoDescriptorOrIgnoredSignalIsInherited) {
 
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::signal(SIGPIPE, old_pipe);
+}
+
+// A fork by run_as while another thread is in the middle of spawn must not give the run_as
+// child that spawn's report pipe: spawn would then wait for the work to end.
+TEST(Spawn, IsNotHeldUpByARunAsChildForkedMeanwhile) {
+  std::error_code ec;
+  auto me = identity::current_credentials(ec);
+  ASSERT_TRUE(me);
+  // Shared with the run_as child through the fork, without any descriptor: 1 while the work
+  // runs, 2 once it is done.
+  void* shared = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  std::atomic_ref<int> work_state(*static_cast<int*>(shared));
+
+  std::thread acting([&] {
+    std::error_code inner;
+    auto result = identity::run_as(*me, [&work_state] {
+      work_state.store(1);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      work_state.store(2);
+      return 0;
+    }, inner);
+    EXPECT_EQ(result, 0) << inner.message();
+    if (!result) work_state.store(2);
+  });
+  // Spawns go on across the moment run_as forks; each must end while the work still runs.
+  for (int spawns = 0; work_state.load() == 0; ++spawns) {
+    auto outcome = run(command({"/bin/true"}));
+    EXPECT_TRUE(outcome.started) << outcome.error.message();
+    EXPECT_NE(work_state.load(), 2) << "spawn " << spawns << " waited for the work";
+  }
+  acting.join();
+  ::munmap(shared, sizeof(int));
 }
 
 TEST(Spawn, NullStreams) {
