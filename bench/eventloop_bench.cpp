@@ -23,7 +23,6 @@
 #include "platform/eventloop/async_socket.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
-#include "platform/eventloop/winsock_errors.h"
 
 using namespace platform::eventloop;
 
@@ -167,6 +166,19 @@ void run_until(EventLoop& loop, const int& finished, int target) {
   while (finished < target) loop.run_once(1000);
 }
 
+// `count` clients, each connecting to the server on `port`.
+std::vector<std::unique_ptr<EchoClient>> connect_clients(EventLoop& loop, std::uint16_t port, int count,
+                                                         int& finished, bool send_on_connect) {
+  std::vector<std::unique_ptr<EchoClient>> clients;
+  clients.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<EchoClient>(loop, finished, send_on_connect));
+    clients.back()->create();
+    clients.back()->connect("127.0.0.1", port);
+  }
+  return clients;
+}
+
 void BM_ConnectEchoClose(benchmark::State& state) {
   raise_descriptor_limit();
   const int sockets = static_cast<int>(state.range(0));
@@ -176,13 +188,7 @@ void BM_ConnectEchoClose(benchmark::State& state) {
   int failures = 0;
   for (auto _ : state) {
     int finished = 0;
-    std::vector<std::unique_ptr<EchoClient>> clients;
-    clients.reserve(sockets);
-    for (int i = 0; i < sockets; ++i) {
-      clients.push_back(std::make_unique<EchoClient>(*loop, finished, true));
-      clients.back()->create();
-      clients.back()->connect("127.0.0.1", server.port());
-    }
+    auto clients = connect_clients(*loop, server.port(), sockets, finished, true);
     run_until(*loop, finished, sockets);
     for (auto& client : clients) failures += client->failures;
   }
@@ -200,12 +206,7 @@ void BM_EchoRound(benchmark::State& state) {
   std::error_code ec;
   auto loop = EventLoop::create(ec);
   int finished = 0;
-  std::vector<std::unique_ptr<EchoClient>> clients;
-  for (int i = 0; i < sockets; ++i) {
-    clients.push_back(std::make_unique<EchoClient>(*loop, finished, false));
-    clients.back()->create();
-    clients.back()->connect("127.0.0.1", server.port());
-  }
+  auto clients = connect_clients(*loop, server.port(), sockets, finished, false);
   for (int ready = 0; ready < sockets;) {
     loop->run_once(100);
     ready = 0;

@@ -3,12 +3,12 @@
 // value read the way the configuration library reads them (4-byte and 1024-byte buffers).
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "platform/registry/registry.h"
+#include "platform/testing/state_root.h"
 
 namespace reg = platform::registry;
 
@@ -21,18 +21,11 @@ constexpr const char* kDwordNames[] = {"CompletionStatus", "CopyCount", "Priorit
 constexpr const char* kTextNames[] = {"Name", "UserName", "HostName", "TempFile",
                                       "CFFile", "DynaDest", "DynaDestAttrs"};
 
-// A state root of its own under the temporary folder, removed at exit.
+// A state root of its own, removed at the end of the benchmark.
 struct StateRoot {
-  std::filesystem::path path;
+  platform::testing::ScopedStateRoot scoped{"registry-bench"};
   StateRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "registry-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-    setenv("PELLANOR_ROOT", path.c_str(), 1);
-  }
-  ~StateRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    if (scoped.path().empty()) std::abort();
   }
 };
 

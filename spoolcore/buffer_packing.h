@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace spoolcore {
 
@@ -22,13 +21,6 @@ inline const char* pack_string(std::string_view text, std::byte*& cursor) {
   std::memcpy(cursor, text.data(), text.size());
   cursor[text.size()] = std::byte{0};
   return reinterpret_cast<const char*>(cursor);
-}
-
-// The same for a block of bytes, whole.
-inline const std::byte* pack_block(const std::vector<std::byte>& block, std::byte*& cursor) {
-  cursor -= block.size();
-  if (!block.empty()) std::memcpy(cursor, block.data(), block.size());
-  return cursor;
 }
 
 // A record with every byte set, padding included, so that nothing of the library's memory
@@ -51,6 +43,11 @@ Record read_record(const void* at) {
   Record record;
   std::memcpy(&record, at, sizeof record);
   return record;
+}
+
+// An optional out-parameter of an export: written only when the caller passed one.
+inline void set_out(std::uint32_t* out, std::uint32_t value) {
+  if (out) *out = value;
 }
 
 // A text field of a caller's record: null stands for the empty text.

@@ -33,10 +33,6 @@ void announce_status(uint32_t job_id, uint32_t code) {
   }
 }
 
-void set_out(uint32_t* out, uint32_t value) {
-  if (out) *out = value;
-}
-
 }  // namespace
 
 extern "C" {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "spoolcore/buffer_packing.h"
 #include "spoolcore/object_ident.h"
 #include "spoolcore/object_kinds.h"
 #include "spoolcore/process_state.h"
@@ -19,11 +20,10 @@ ResultCode enumerate(ObjectKind kind, void* buffer, uint32_t size, uint32_t* nee
   if (!store || !store->reload_kind(kind)) return ResultCode::Failure;
   const std::uint64_t total = store->packed_size_all();
   if (total > std::numeric_limits<uint32_t>::max()) return ResultCode::Failure;
-  if (needed) *needed = static_cast<uint32_t>(total);
+  set_out(needed, static_cast<uint32_t>(total));
   if (!buffer) size = 0;  // no buffer takes nothing
   if (total > size) return ResultCode::MoreData;
-  const uint32_t packed = store->pack_all_objects(static_cast<std::byte*>(buffer), size);
-  if (count) *count = packed;
+  set_out(count, store->pack_all_objects(static_cast<std::byte*>(buffer), size));
   return ResultCode::Success;
 }
 

@@ -22,12 +22,12 @@ class RegDestination final : public RegObject {
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 
-  std::string name() const { return name_; }
+  const std::string& name() const { return name_; }
   std::uint32_t host() const { return host_; }
   std::uint32_t protocol() const { return protocol_; }
   std::uint32_t port() const { return port_; }  // 0: the protocol's port
   std::uint32_t is_dynamic() const { return is_dynamic_; }
-  std::string name_value_pairs() const { return name_value_pairs_; }
+  const std::string& name_value_pairs() const { return name_value_pairs_; }
 
  private:
   bool unpack(const DestinationRecord& record);

@@ -21,8 +21,8 @@ class RegFileAssoc final : public RegObject {
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 
-  std::string pattern() const { return pattern_; }
-  std::string name() const { return name_; }
+  const std::string& pattern() const { return pattern_; }
+  const std::string& name() const { return name_; }
   std::uint32_t queue() const { return queue_; }
 
  private:

@@ -21,8 +21,8 @@ class RegHost final : public RegObject {
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 
-  std::string name() const { return name_; }
-  std::string address() const { return address_; }  // host name or dotted IP address
+  const std::string& name() const { return name_; }
+  const std::string& address() const { return address_; }  // host name or dotted IP address
   std::uint32_t timeout() const { return timeout_; }
 
  private:

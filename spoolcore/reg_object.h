@@ -17,6 +17,9 @@
 
 namespace spoolcore {
 
+// Records exist only for interface major number 1 (the high 16 bits of the version).
+inline bool has_record_format(std::uint32_t interface_version) { return (interface_version >> 16) == 1; }
+
 class RegObject {
  public:
   RegObject(const RegObject&) = delete;
@@ -48,8 +51,7 @@ class RegObject {
  protected:
   RegObject(ObjectKind kind, std::uint32_t interface_version);
 
-  // Records exist only for interface major number 1 (the high 16 bits of the version).
-  bool has_record_format() const { return (interface_version_ >> 16) == 1; }
+  bool has_record_format() const { return spoolcore::has_record_format(interface_version_); }
   void set_loaded(bool loaded) { loaded_ = loaded; }
   // Named by a key: the key name, and the identifier it spells.
   void name_by_key(std::string_view key_name);

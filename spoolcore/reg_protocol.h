@@ -21,9 +21,9 @@ class RegProtocol final : public RegObject {
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 
-  std::string name() const { return name_; }
+  const std::string& name() const { return name_; }
   std::uint32_t port() const { return port_; }  // the default remote port
-  std::string name_value_defs() const { return name_value_defs_; }
+  const std::string& name_value_defs() const { return name_value_defs_; }
 
  private:
   std::uint32_t string_bytes() const;

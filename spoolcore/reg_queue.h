@@ -23,10 +23,10 @@ class RegQueue final : public RegObject {
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 
-  std::string name() const { return name_; }
-  std::string transformations() const { return transformations_; }
-  std::string destinations() const { return destinations_; }
-  std::string name_value_pairs() const { return name_value_pairs_; }
+  const std::string& name() const { return name_; }
+  const std::string& transformations() const { return transformations_; }
+  const std::string& destinations() const { return destinations_; }
+  const std::string& name_value_pairs() const { return name_value_pairs_; }
   std::uint32_t copy_count() const { return copy_count_; }
   std::uint32_t destination_type() const { return destination_type_; }
   std::uint32_t print_options() const { return print_options_; }

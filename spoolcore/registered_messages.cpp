@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ipc/registered_message.h"
+#include "spoolcore/announcements.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -18,11 +19,11 @@ ResultCode get_message(std::string_view name, uint32_t* message) {
 
 extern "C" {
 
-SPOOLCORE_API ResultCode qsaGetTMMessage(uint32_t* message) { return get_message("QSA_TM_MESSAGE", message); }
+SPOOLCORE_API ResultCode qsaGetTMMessage(uint32_t* message) { return get_message(spoolcore::kTmMessage, message); }
 
-SPOOLCORE_API ResultCode qsaGetUIMessage(uint32_t* message) { return get_message("QSA_UI_MESSAGE", message); }
+SPOOLCORE_API ResultCode qsaGetUIMessage(uint32_t* message) { return get_message(spoolcore::kUiMessage, message); }
 
-SPOOLCORE_API ResultCode qsaGetSLPMessage(uint32_t* message) { return get_message("QSA_SLP_UI_MESSAGE", message); }
+SPOOLCORE_API ResultCode qsaGetSLPMessage(uint32_t* message) { return get_message(spoolcore::kSlpUiMessage, message); }
 
 SPOOLCORE_API ResultCode qsaGetDoSetupWizMessage(uint32_t* message) {
   return get_message("QSA_DO_SETUP_WIZ_MESSAGE", message);

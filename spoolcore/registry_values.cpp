@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace spoolcore {
 
@@ -82,16 +83,6 @@ bool read_string(const RegKey& key, std::string_view name, std::string& out, std
     out = fallback;
     return true;
   }
-}
-
-bool read_binary(const RegKey& key, std::string_view name, std::vector<std::byte>& out) {
-  reg::ValueInfo info;
-  if (key.query_value(name, info) != reg::Status::Ok) return true;
-  if (info.type != reg::ValueType::Binary) return false;
-  reg::Value value;
-  if (key.get_value(name, value) != reg::Status::Ok || value.type != reg::ValueType::Binary) return false;
-  out = std::move(value.data);
-  return true;
 }
 
 bool write_dword(const RegKey& key, std::string_view name, std::uint32_t value) {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -25,10 +24,6 @@ bool read_dword(const RegKey& key, std::string_view name, std::uint32_t& out, st
 // REG_SZ of any length, or the default when the value is missing or unreadable. False (out
 // untouched) for another type.
 bool read_string(const RegKey& key, std::string_view name, std::string& out, std::string_view fallback);
-
-// REG_BINARY into `out`; true and out untouched when the value cannot be queried; false for
-// another type or a failed read.
-bool read_binary(const RegKey& key, std::string_view name, std::vector<std::byte>& out);
 
 bool write_dword(const RegKey& key, std::string_view name, std::uint32_t value);
 bool write_string(const RegKey& key, std::string_view name, std::string_view text);

@@ -1,9 +1,8 @@
 #include "spoolcore/spool_copy.h"
 
-
 #include "platform/files/private_copy.h"
 #include "platform/identity/account.h"
-#include "platform/identity/sid.h"
+#include "platform/identity/credentials.h"
 #include "spoolcore/installation_folder.h"
 #include "spoolcore/installed_program.h"
 #include "spoolcore/process_state.h"

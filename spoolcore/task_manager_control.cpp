@@ -5,6 +5,7 @@
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/registered_message.h"
+#include "spoolcore/announcements.h"
 #include "spoolcore/installed_program.h"
 #include "spoolcore/process_state.h"
 #include "spoolcore/task_manager_process.h"
@@ -42,7 +43,7 @@ void wake_task_manager(bool start_when_not_woken) {
 }
 
 bool post_to_task_manager(std::uint32_t wparam, std::uint64_t lparam) {
-  const std::uint32_t message = ipc::register_message("QSA_TM_MESSAGE");
+  const std::uint32_t message = ipc::register_message(kTmMessage);
   if (message == 0) return false;
   // Inside the task manager the main thread is known; any other process finds it as the main
   // thread (pid) of the user's task manager process.

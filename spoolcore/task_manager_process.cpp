@@ -1,7 +1,10 @@
 #include "spoolcore/task_manager_process.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/identity/credentials.h"
 #include "platform/process/spawn.h"
@@ -43,19 +46,19 @@ bool choose_credentials(std::optional<identity::Credentials>& out) {
   return true;
 }
 
-}  // namespace
-
-std::optional<pid_t> running_task_manager() { return find_installed_process(task_manager_image_name()); }
-
-std::optional<std::vector<std::string>> task_manager_arguments() {
-  auto folder = absolute_installation_folder(kStartFolderBuffer);
-  if (!folder) return std::nullopt;
-  std::vector<std::string> argv{(*folder / kTaskManagerProgram).string()};
+// The argument vector of a start: <folder>/jobwarden, then "{<SID>}" as an argument of its
+// own while a user identity is set.
+std::vector<std::string> arguments_in(const std::filesystem::path& folder) {
+  std::vector<std::string> argv{(folder / kTaskManagerProgram).string()};
   const ProcessState& state = process_state();
   // The task manager ignores it; it tells an onlooker whom the process works for.
   if (state.user_sid_set) argv.push_back("{" + state.user_sid + "}");
   return argv;
 }
+
+}  // namespace
+
+std::optional<pid_t> running_task_manager() { return find_installed_process(task_manager_image_name()); }
 
 void start_task_manager() {
   auto folder = absolute_installation_folder(kStartFolderBuffer);
@@ -68,7 +71,7 @@ void start_task_manager() {
   if (!choose_credentials(credentials)) return;
 
   process::SpawnOptions options;
-  options.argv = *task_manager_arguments();
+  options.argv = arguments_in(*folder);
   options.working_dir = *folder;
   if (credentials) {
     options.environment = credentials->environment;

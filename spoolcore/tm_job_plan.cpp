@@ -43,7 +43,7 @@ TmJobPlan plan_tm_job(const RegJob& job, const TmSources& sources) {
   plan.queue = sources.queue(job.values().queue_id);
   if (!plan.queue) return plan;  // size 0: nothing can be built
 
-  const std::string list = plan.queue->destinations();
+  const std::string& list = plan.queue->destinations();
   if (list.empty()) {
     plan.buildable = plan.queue->destination_type() == kSlpDestinations && plan.queue->is_dynamic() != 0;
   } else {

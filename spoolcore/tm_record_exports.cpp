@@ -25,8 +25,6 @@ namespace {
 
 constexpr std::uint32_t kNoSuchJob = 0xFFFFFFFFu;
 
-bool has_record_format() { return (process_state().interface_version >> 16) == 1; }
-
 std::uint64_t align_down_8(std::uint64_t offset) { return offset & ~std::uint64_t{7}; }
 
 // Moves the round-robin position of the job's queue on by one, in one transaction over
@@ -91,16 +89,12 @@ void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, s
   write_record(base + header, out);
 }
 
-void set_out(uint32_t* out, uint32_t value) {
-  if (out) *out = value;
-}
-
 }  // namespace
 
 extern "C" {
 
 SPOOLCORE_API ResultCode qsaTMGetJobs(void* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  if (!object_store() || !has_record_format()) return ResultCode::Failure;
+  if (!object_store() || !has_record_format(process_state().interface_version)) return ResultCode::Failure;
   RegObjectStore jobs;
   if (!jobs.reload_kind(ObjectKind::Job)) {
     set_out(needed, 0);
@@ -135,8 +129,10 @@ SPOOLCORE_API ResultCode qsaTMGetJobs(void* buffer, uint32_t size, uint32_t* nee
   const std::uint64_t headers_end = plans.size() * sizeof(TMJobRecord);
   std::uint64_t top = size;
   for (std::size_t k = 0; k < plans.size(); ++k) {
-    const std::uint64_t bottom = align_down_8(top - tm_part_size(plans[k]));
-    if (top < tm_part_size(plans[k]) || bottom < headers_end) return ResultCode::Failure;  // cannot happen
+    const std::uint64_t part = tm_part_size(plans[k]);
+    if (top < part) return ResultCode::Failure;  // cannot happen
+    const std::uint64_t bottom = align_down_8(top - part);
+    if (bottom < headers_end) return ResultCode::Failure;  // cannot happen
     const std::uint32_t start = plans[k].round_robin() ? advance_round_robin(plans[k]) : 0;
     write_tm_job(plans[k], start, base, k * sizeof(TMJobRecord), top, bottom);
     top = bottom;
@@ -146,7 +142,7 @@ SPOOLCORE_API ResultCode qsaTMGetJobs(void* buffer, uint32_t size, uint32_t* nee
 }
 
 SPOOLCORE_API ResultCode qsaTMGetJob(uint32_t job_id, void* buffer, uint32_t size, uint32_t* needed) {
-  if (!object_store() || !has_record_format()) return ResultCode::Failure;
+  if (!object_store() || !has_record_format(process_state().interface_version)) return ResultCode::Failure;
   RegObjectStore jobs;
   const RegJob* job = nullptr;
   if (jobs.reload_kind_matching(ObjectKind::Job, job_id)) {

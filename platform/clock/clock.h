@@ -23,16 +23,16 @@ class SystemClock final : public Clock {
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(std::int64_t wall_seconds = 0, std::int64_t monotonic_ms = 0)
-      : wall_(wall_seconds), mono_(monotonic_ms) {}
-  std::int64_t wall_seconds() const override { return wall_; }
+      : mono_(monotonic_ms), wall_at_mono_zero_(wall_seconds - monotonic_ms / 1000) {}
+  std::int64_t wall_seconds() const override { return wall_at_mono_zero_ + mono_ / 1000; }
   std::int64_t monotonic_ms() const override { return mono_; }
-  void advance_ms(std::int64_t ms) { mono_ += ms; wall_ = wall_start_ + mono_ / 1000; }
-  void set_wall_seconds(std::int64_t s) { wall_ = s; wall_start_ = s - mono_ / 1000; }
+  void advance_ms(std::int64_t ms) { mono_ += ms; }
+  void set_wall_seconds(std::int64_t s) { wall_at_mono_zero_ = s - mono_ / 1000; }
 
  private:
-  std::int64_t wall_;
   std::int64_t mono_;
-  std::int64_t wall_start_ = wall_ - mono_ / 1000;
+  // The wall clock follows whole seconds of monotonic time from this offset.
+  std::int64_t wall_at_mono_zero_;
 };
 
 // The process's clock (the system clock unless a test installs another).

@@ -20,9 +20,10 @@ class TimerQueue {
   bool remove(TimerId id);
   bool empty() const { return by_due_.empty(); }
   std::optional<std::int64_t> next_due() const;
+  // Whether take_due would find a timer.
+  bool has_due(std::int64_t now_ms, TimerId limit) const;
   // Removes and returns the earliest timer that is due at now_ms and was set before `limit`
   // (an identifier bound), so that a timer set by a firing callback waits for the next round.
-  bool has_due(std::int64_t now_ms, TimerId limit) const;
   std::optional<std::function<void()>> take_due(std::int64_t now_ms, TimerId limit);
   TimerId next_id() const { return next_id_; }
 

@@ -1,11 +1,9 @@
 #include "platform/identity/names.h"
 
-#include <cerrno>
-#include <vector>
-
 #include <grp.h>
 
 #include "platform/identity/account.h"
+#include "platform/identity/entry_lookup.h"
 
 namespace platform::identity {
 namespace {
@@ -15,21 +13,16 @@ struct GroupEntry {
   gid_t gid;
 };
 
-// Calls a getgr*_r lookup, growing the buffer while the entry (with its member list) does not fit.
+// A group's entry holds its member list, which may be long.
+constexpr std::size_t kLargestGroupEntry = 1u << 24;
+
+// Calls a getgr*_r lookup; an entry without a name counts as none.
 template <typename Lookup>
 std::optional<GroupEntry> look_up_group(Lookup lookup) {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    group entry{};
-    group* found = nullptr;
-    int rc = lookup(&entry, buffer.data(), buffer.size(), &found);
-    if (rc == ERANGE && buffer.size() < (1u << 24)) {
-      buffer.resize(buffer.size() * 4);
-      continue;
-    }
-    if (rc != 0 || found == nullptr || entry.gr_name == nullptr) return std::nullopt;
-    return GroupEntry{entry.gr_name, entry.gr_gid};
-  }
+  return look_up_entry<group>(kLargestGroupEntry, lookup, [](const group& g) {
+           return g.gr_name ? std::optional<GroupEntry>(GroupEntry{g.gr_name, g.gr_gid}) : std::nullopt;
+         })
+      .value_or(std::nullopt);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ namespace {
 // the target's list is full, so only a post to a full queue waits this long before failing.
 constexpr std::chrono::milliseconds kWaitForReceiver{100};
 
-std::string endpoint_name(pid_t tid) { return "q-" + std::to_string(tid); }
-
 }  // namespace
+
+std::string queue_endpoint_name(pid_t thread_id) { return "q-" + std::to_string(thread_id); }
 
 // One queue: the datagram endpoint for other processes, the list of waiting messages (where
 // sibling threads post directly), and the thread that moves datagrams from the endpoint to it.
@@ -44,9 +44,9 @@ struct MessageQueue::State {
     // only while the file is still the one it bound.
     struct stat now {};
     if (owned_here() &&
-        ::fstatat(folder.fd(), endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(folder.fd(), queue_endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == inode && now.st_dev == device)
-      ::unlinkat(folder.fd(), endpoint_name(tid).c_str(), 0);
+      ::unlinkat(folder.fd(), queue_endpoint_name(tid).c_str(), 0);
   }
 
   bool owned_here() const { return ::getpid() == owner_pid; }
@@ -126,7 +126,7 @@ files::UniqueFd bind_queue_endpoint(const RuntimeFolder& folder, const std::stri
 
 std::error_code open_descriptors(MessageQueue::State& state) {
   std::error_code ec;
-  const std::string name = endpoint_name(state.tid);
+  const std::string name = queue_endpoint_name(state.tid);
   state.socket_fd = bind_queue_endpoint(state.folder, name, ec);
   if (ec) return ec;
   struct stat info {};
@@ -201,7 +201,7 @@ std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std:
   auto folder = RuntimeFolder::locate(target_user, ec);
   if (!folder) return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
   auto datagram = wire::encode_message({message, wparam, lparam});
-  return send_datagram(*folder, endpoint_name(thread_id), datagram, kWaitForReceiver);
+  return send_datagram(*folder, queue_endpoint_name(thread_id), datagram, kWaitForReceiver);
 }
 
 }  // namespace platform::ipc

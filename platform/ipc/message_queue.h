@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include <sys/types.h>
@@ -66,5 +67,8 @@ class MessageQueue {
 // permission_denied when the folder is not that user's own or is open to others.
 std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
                                     std::uint64_t lparam, std::optional<uid_t> user = std::nullopt);
+
+// The file name of a thread's queue endpoint in the runtime folder.
+std::string queue_endpoint_name(pid_t thread_id);
 
 }  // namespace platform::ipc

@@ -188,34 +188,26 @@ bool NamedEvent::is_creator() const { return state_ && state_->creator; }
 
 int NamedEvent::fd() const { return is_creator() ? state_->poll_fd.get() : -1; }
 
-std::error_code NamedEvent::set() {
+// The creator changes the state in place, after the changes sent before; an opener sends the
+// change to the creator.
+std::error_code NamedEvent::change(bool set) {
   if (!state_) return std::make_error_code(std::errc::bad_file_descriptor);
   if (state_->creator) {
     std::lock_guard lock(state_->mutex);
     state_->take_up_changes();
-    state_->signaled = true;
-    state_->raise_wake();
+    state_->signaled = set;
+    if (set) state_->raise_wake();
     return {};
   }
-  auto datagram = wire::encode_event_op(wire::EventOp::Set);
+  auto datagram = wire::encode_event_op(set ? wire::EventOp::Set : wire::EventOp::Reset);
   if (::send(state_->socket_fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
     return map_send_error(errno);
   return {};
 }
 
-std::error_code NamedEvent::reset() {
-  if (!state_) return std::make_error_code(std::errc::bad_file_descriptor);
-  if (state_->creator) {
-    std::lock_guard lock(state_->mutex);
-    state_->take_up_changes();
-    state_->signaled = false;
-    return {};
-  }
-  auto datagram = wire::encode_event_op(wire::EventOp::Reset);
-  if (::send(state_->socket_fd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
-    return map_send_error(errno);
-  return {};
-}
+std::error_code NamedEvent::set() { return change(true); }
+
+std::error_code NamedEvent::reset() { return change(false); }
 
 NamedEvent::WaitResult NamedEvent::wait(std::int64_t timeout_ms) {
   if (!is_creator()) return WaitResult::Failed;

@@ -59,6 +59,7 @@ class NamedEvent {
 
  private:
   explicit NamedEvent(std::unique_ptr<State> state);
+  std::error_code change(bool set);
   std::unique_ptr<State> state_;
 };
 

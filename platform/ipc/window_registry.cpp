@@ -34,8 +34,6 @@ struct Registration {
   std::string title;
 };
 
-std::string queue_endpoint(pid_t tid) { return "q-" + std::to_string(tid); }
-
 // File content: the header line, "<pid> <tid> <queue inode>\n", then class NUL title NUL.
 std::string encode(pid_t pid, pid_t tid, std::uint64_t inode, std::string_view class_name, std::string_view title) {
   std::string out(kHeader);
@@ -96,7 +94,7 @@ std::optional<std::string> read_small_file(int folder_fd, const char* name) {
 }
 
 bool queue_alive(const RuntimeFolder& folder, const Registration& r) {
-  const std::string endpoint = queue_endpoint(r.tid);
+  const std::string endpoint = queue_endpoint_name(r.tid);
   struct stat info {};
   if (::fstatat(folder.fd(), endpoint.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_ino != r.queue_inode)
     return false;
@@ -171,7 +169,7 @@ std::optional<WindowRegistration> WindowRegistration::create(const MessageQueue&
   auto folder = RuntimeFolder::open(::geteuid(), false, ec);
   if (!folder) return std::nullopt;
   struct stat info {};
-  if (::fstatat(folder->fd(), queue_endpoint(queue.thread_id()).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder->fd(), queue_endpoint_name(queue.thread_id()).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     ec = {errno, std::system_category()};
     return std::nullopt;
   }

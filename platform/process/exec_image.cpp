@@ -4,8 +4,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/identity/become_user.h"
@@ -100,7 +98,7 @@ void ExecImage::exec_in_child(int report_fd) const {
   // After the switch, so that the folder is entered with the user's own rights.
   if (!working_dir_.empty() && ::chdir(working_dir_.c_str()) != 0) fail(report_fd, errno);
   // No descriptor of ours beyond the three streams reaches the program.
-  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+  ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
   reset_signals();
   ::execve(program_.c_str(), argv_.data(), envp_.data());
   fail(report_fd, errno);

@@ -155,6 +155,11 @@ bool Hive::exists(std::int64_t id) {
 Status Hive::find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
                   std::string* stored_path) {
   Lock lock(mutex_);
+  auto append_stored = [&](std::string_view name) {
+    if (stored_path == nullptr) return;
+    if (!stored_path->empty()) *stored_path += '\\';
+    *stored_path += name;
+  };
   std::int64_t current = from;
   for (std::string_view name : names) {
     fold_name(name, folded_);
@@ -162,10 +167,7 @@ Status Hive::find(std::int64_t from, std::span<const std::string_view> names, st
       const Child* child = snapshot_child(current, folded_);
       if (child == nullptr) return Status::NotFound;
       current = child->id;
-      if (stored_path != nullptr) {
-        if (!stored_path->empty()) *stored_path += '\\';
-        *stored_path += child->name;
-      }
+      append_stored(child->name);
       continue;
     }
     Statement stmt = db_->statement(Sql::FindChild);
@@ -174,10 +176,7 @@ Status Hive::find(std::int64_t from, std::span<const std::string_view> names, st
     if (rc == SQLITE_DONE) return current == from ? missing_key(from) : Status::NotFound;
     if (rc != SQLITE_ROW) return step_failure(rc);
     current = stmt.int64(0);
-    if (stored_path != nullptr) {
-      if (!stored_path->empty()) *stored_path += '\\';
-      *stored_path += stmt.text(1);
-    }
+    append_stored(stmt.text(1));
   }
   if (names.empty() && !exists(from)) return Status::KeyDeleted;
   id = current;
@@ -339,9 +338,10 @@ Status Hive::subkeys_with_prefix(std::int64_t id, std::string_view prefix, std::
   return Status::Ok;
 }
 
-Status Hive::subkey_count(std::int64_t id, std::uint32_t& count) {
+// A count of the rows that belong to key `id`: its subkeys or its values.
+Status Hive::count_of(Sql sql, std::int64_t id, std::uint32_t& count) {
   Lock lock(mutex_);
-  Statement stmt = db_->statement(Sql::ChildCount);
+  Statement stmt = db_->statement(sql);
   if (!stmt) return step_failure(SQLITE_OK);
   int rc = stmt.bind(1, id).step();
   if (rc != SQLITE_ROW) return step_failure(rc);
@@ -350,6 +350,8 @@ Status Hive::subkey_count(std::int64_t id, std::uint32_t& count) {
   count = static_cast<std::uint32_t>(n);
   return Status::Ok;
 }
+
+Status Hive::subkey_count(std::int64_t id, std::uint32_t& count) { return count_of(Sql::ChildCount, id, count); }
 
 Status Hive::snapshot_values(std::int64_t key, const ValueSet*& set) {
   set = nullptr;
@@ -367,8 +369,8 @@ Status Hive::snapshot_values(std::int64_t key, const ValueSet*& set) {
       values_.bytes.append(part);
       return at;
     };
-    // A key with very many values is read value by value instead: stop at the 65th.
-    while (values_.entries.size() < 65 && (rc = stmt.step()) == SQLITE_ROW) {
+    // A key with very many values is read value by value instead: stop at one past the most kept.
+    while (values_.entries.size() <= kMaxKeptValues && (rc = stmt.step()) == SQLITE_ROW) {
       std::string_view name = stmt.text(0), folded = stmt.text(1);
       std::span<const std::byte> data = stmt.blob(3);
       ValueSet::Entry entry{};
@@ -381,8 +383,9 @@ Status Hive::snapshot_values(std::int64_t key, const ValueSet*& set) {
       entry.type = static_cast<ValueType>(stmt.int64(2));
       values_.entries.push_back(entry);
     }
-    if (values_.entries.size() < 65 && rc != SQLITE_DONE) return step_failure(rc);
-    values_.complete = values_.entries.size() < 65;
+    const bool complete = values_.entries.size() <= kMaxKeptValues;
+    if (complete && rc != SQLITE_DONE) return step_failure(rc);
+    values_.complete = complete;
     values_.key_exists = !values_.entries.empty() || exists(key);
     values_.key = key;
     values_.snapshot = snapshot_count_;
@@ -439,17 +442,7 @@ Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name,
   return Status::Ok;
 }
 
-Status Hive::value_count(std::int64_t key, std::uint32_t& count) {
-  Lock lock(mutex_);
-  Statement stmt = db_->statement(Sql::ValueCount);
-  if (!stmt) return step_failure(SQLITE_OK);
-  int rc = stmt.bind(1, key).step();
-  if (rc != SQLITE_ROW) return step_failure(rc);
-  std::int64_t n = stmt.int64(0);
-  if (n == 0 && !exists(key)) return Status::KeyDeleted;
-  count = static_cast<std::uint32_t>(n);
-  return Status::Ok;
-}
+Status Hive::value_count(std::int64_t key, std::uint32_t& count) { return count_of(Sql::ValueCount, key, count); }
 
 Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
                        std::span<const std::byte> data) {

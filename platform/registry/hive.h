@@ -53,7 +53,6 @@ class Hive {
   Hive(const Hive&) = delete;
   Hive& operator=(const Hive&) = delete;
 
-  const std::filesystem::path& file() const { return file_; }
   bool writable() const { return writable_; }
   pid_t process() const { return process_; }
 
@@ -96,10 +95,12 @@ class Hive {
   Status missing_key(std::int64_t id) { return exists(id) ? Status::NotFound : Status::KeyDeleted; }
   Status create_schema();
   Status data_version(std::int64_t& version);
+  Status count_of(Sql sql, std::int64_t id, std::uint32_t& count);
   Status delete_subtree(std::int64_t id, bool keep_top);
 
   // The values of one key, read with one statement while a snapshot holds the hive still;
   // nothing (`set` null) outside a snapshot or for a key with very many values.
+  static constexpr std::size_t kMaxKeptValues = 64;
   struct ValueSet {
     struct Entry {
       std::uint32_t name, name_size, folded, folded_size, data, data_size;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/identity/sid.h"
+#include "platform/registry/dword_data.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_store.h"
 #include "platform/registry/key_path.h"
@@ -31,6 +32,10 @@ struct KeyAccess {
     key.path_ = std::string(root_key_name(RootKey::Users));
     return key;
   }
+  // The changes below a key of a hive (not HKEY_USERS itself).
+  static Status create_below(const RegKey& key, std::string_view subpath, bool exclusive, RegKey& out,
+                             bool* created);
+  static Status remove_below(const RegKey& key, std::string_view subpath, Hive::Removal removal);
 };
 
 namespace {
@@ -51,6 +56,13 @@ bool is_text_type(ValueType type) { return type == ValueType::Sz || type == Valu
 // A text read back always ends with a NUL, even when it was stored without one.
 bool needs_nul(ValueType type, std::span<const std::byte> data) {
   return is_text_type(type) && (data.empty() || data.back() != std::byte{0});
+}
+
+// A value as read back: a text gains the NUL it was stored without.
+void copy_value(ValueType type, std::span<const std::byte> data, Value& out) {
+  out.type = type;
+  out.data.assign(data.begin(), data.end());
+  if (needs_nul(type, data)) out.data.push_back(std::byte{0});
 }
 
 std::vector<std::string> sorted_user_hives() {
@@ -170,6 +182,12 @@ std::string_view status_text(Status status) {
   return "unknown registry status";
 }
 
+std::string status_message(Status status) {
+  std::string text(status_text(status));
+  if (status == Status::BadDatabase || status == Status::IoError) text += " (" + last_hive_error() + ")";
+  return text;
+}
+
 std::string_view root_key_name(RootKey root) {
   switch (root) {
     case RootKey::LocalMachine: return "HKEY_LOCAL_MACHINE";
@@ -237,47 +255,22 @@ Status RegKey::open(std::string_view subpath, Access access, RegKey& out) const 
 
 Status RegKey::create(std::string_view subpath, RegKey& out, bool* created) const {
   if (users_root_) return create_key(RootKey::Users, subpath, out, created);
-  if (!hive_) return Status::InvalidHandle;
-  if (access_ != Access::All) return Status::AccessDenied;
-  std::vector<std::string_view> names;
-  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
-  std::int64_t id = 0;
-  std::string stored;
-  if (Status status = hive_->create(id_, names, false, id, created, &stored); status != Status::Ok)
-    return status;
-  out = KeyAccess::make(hive_, id, Access::All, join_path(path_, stored));
-  return Status::Ok;
+  return KeyAccess::create_below(*this, subpath, false, out, created);
 }
 
 Status RegKey::create_new(std::string_view subpath, RegKey& out) const {
-  if (!hive_) return users_root_ ? Status::AccessDenied : Status::InvalidHandle;
-  if (access_ != Access::All) return Status::AccessDenied;
-  std::vector<std::string_view> names;
-  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
-  std::int64_t id = 0;
-  std::string stored;
-  if (Status status = hive_->create(id_, names, true, id, nullptr, &stored); status != Status::Ok)
-    return status;
-  out = KeyAccess::make(hive_, id, Access::All, join_path(path_, stored));
-  return Status::Ok;
+  if (users_root_) return Status::AccessDenied;
+  return KeyAccess::create_below(*this, subpath, true, out, nullptr);
 }
 
 Status RegKey::delete_subkey(std::string_view subpath) const {
   if (users_root_) return delete_key(RootKey::Users, subpath);
-  if (!hive_) return Status::InvalidHandle;
-  if (access_ != Access::All) return Status::AccessDenied;
-  std::vector<std::string_view> names;
-  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
-  return hive_->remove(id_, names, Hive::Removal::KeyOnly);
+  return KeyAccess::remove_below(*this, subpath, Hive::Removal::KeyOnly);
 }
 
 Status RegKey::delete_tree(std::string_view subpath) const {
   if (users_root_) return delete_key_tree(RootKey::Users, subpath);
-  if (!hive_) return Status::InvalidHandle;
-  if (access_ != Access::All) return Status::AccessDenied;
-  std::vector<std::string_view> names;
-  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
-  return hive_->remove(id_, names, Hive::Removal::Tree);
+  return KeyAccess::remove_below(*this, subpath, Hive::Removal::Tree);
 }
 
 Status RegKey::enum_key(std::uint32_t index, std::string& name) const {
@@ -347,11 +340,8 @@ Status RegKey::query_value(std::string_view name, ValueInfo& info, std::span<std
 Status RegKey::get_value(std::string_view name, Value& out) const {
   if (users_root_) return Status::NotFound;
   if (!hive_) return Status::InvalidHandle;
-  return hive_->read_value(id_, name, [&](ValueType type, std::span<const std::byte> data) {
-    out.type = type;
-    out.data.assign(data.begin(), data.end());
-    if (needs_nul(type, data)) out.data.push_back(std::byte{0});
-  });
+  return hive_->read_value(id_, name,
+                           [&](ValueType type, std::span<const std::byte> data) { copy_value(type, data, out); });
 }
 
 Status RegKey::set_value(std::string_view name, ValueType type, std::span<const std::byte> data) const {
@@ -372,11 +362,7 @@ Status RegKey::delete_value(std::string_view name) const {
 Status RegKey::enum_value(std::uint32_t index, std::string& name, Value* out) const {
   if (users_root_) return Status::NoMoreItems;
   if (!hive_) return Status::InvalidHandle;
-  auto fill = [&](ValueType type, std::span<const std::byte> data) {
-    out->type = type;
-    out->data.assign(data.begin(), data.end());
-    if (needs_nul(type, data)) out->data.push_back(std::byte{0});
-  };
+  auto fill = [&](ValueType type, std::span<const std::byte> data) { copy_value(type, data, *out); };
   Hive::ValueReader reader(fill);
   return hive_->value_at(id_, index, name, out != nullptr ? &reader : nullptr);
 }
@@ -412,16 +398,35 @@ Status RegKey::get_dword(std::string_view name, std::uint32_t& out) const {
       result = Status::InvalidParameter;
       return;
     }
-    out = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-          static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+    out = dword_value(data);
   });
   return status != Status::Ok ? status : result;
 }
 
 Status RegKey::set_dword(std::string_view name, std::uint32_t value) const {
-  const std::byte data[4] = {std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
-                             std::byte((value >> 16) & 0xFF), std::byte((value >> 24) & 0xFF)};
-  return set_value(name, ValueType::Dword, data);
+  return set_value(name, ValueType::Dword, dword_bytes(value));
+}
+
+Status KeyAccess::create_below(const RegKey& key, std::string_view subpath, bool exclusive, RegKey& out,
+                               bool* created) {
+  if (!key.hive_) return Status::InvalidHandle;
+  if (key.access_ != Access::All) return Status::AccessDenied;
+  std::vector<std::string_view> names;
+  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
+  std::int64_t id = 0;
+  std::string stored;
+  if (Status status = key.hive_->create(key.id_, names, exclusive, id, created, &stored); status != Status::Ok)
+    return status;
+  out = make(key.hive_, id, Access::All, join_path(key.path_, stored));
+  return Status::Ok;
+}
+
+Status KeyAccess::remove_below(const RegKey& key, std::string_view subpath, Hive::Removal removal) {
+  if (!key.hive_) return Status::InvalidHandle;
+  if (key.access_ != Access::All) return Status::AccessDenied;
+  std::vector<std::string_view> names;
+  if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
+  return key.hive_->remove(key.id_, names, removal);
 }
 
 // --- Transaction ----------------------------------------------------------------------------

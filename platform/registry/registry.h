@@ -164,6 +164,9 @@ std::string_view root_key_name(RootKey root);  // "HKEY_LOCAL_MACHINE", ...
 // The text of the last BadDatabase or IoError of this thread (names the hive file), for
 // messages to the user.
 std::string last_hive_error();
+// The message for a user: status_text(), and for BadDatabase or IoError the text of
+// last_hive_error() in parentheses.
+std::string status_message(Status status);
 
 // Opens a key given as a full path ("HKLM\Software\X"): InvalidParameter for an unknown root.
 Status open_key(std::string_view full_path, Access access, RegKey& out);

@@ -16,10 +16,7 @@ struct HiveWork {
 };
 
 std::string failure_text(int line, const std::string& what, Status status) {
-  std::string text = "line " + std::to_string(line) + ": cannot change " + what + ": " +
-                     std::string(status_text(status));
-  if (status == Status::BadDatabase || status == Status::IoError) text += " (" + last_hive_error() + ")";
-  return text;
+  return "line " + std::to_string(line) + ": cannot change " + what + ": " + status_message(status);
 }
 
 Status open_hive_root(const ScriptChange& change, RegKey& root) {

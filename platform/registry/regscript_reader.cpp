@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/identity/sid.h"
+#include "platform/registry/dword_data.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/regscript.h"
 #include "platform/registry/value_check.h"
@@ -240,7 +241,8 @@ bool Parser::value_data(const std::vector<Line>& lines, std::size_t& index, std:
       return false;
     }
     change.type = ValueType::Dword;
-    for (int i = 0; i < 4; ++i) change.data.push_back(static_cast<std::byte>(number >> (8 * i) & 0xFF));
+    const auto bytes = dword_bytes(number);
+    change.data.assign(bytes.begin(), bytes.end());
     return true;
   }
   std::uint32_t type = static_cast<std::uint32_t>(ValueType::Binary);

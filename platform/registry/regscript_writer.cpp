@@ -1,6 +1,7 @@
 // Writing registry scripts: one section per key, depth first in enumeration order.
 #include <cstdio>
 
+#include "platform/registry/dword_data.h"
 #include "platform/registry/regscript.h"
 
 namespace platform::registry {
@@ -53,10 +54,8 @@ void append_value(const std::string& name, const Value& value, std::string& out)
   if (value.type == ValueType::Sz && is_plain_text(value.data)) {
     append_quoted({reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1}, out);
   } else if (value.type == ValueType::Dword && value.data.size() == 4) {
-    std::uint32_t number = 0;
-    for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<std::uint32_t>(value.data[i]);
     char text[20];
-    std::snprintf(text, sizeof text, "dword:%08x", number);
+    std::snprintf(text, sizeof text, "dword:%08x", dword_value(value.data));
     out += text;
   } else {
     std::string prefix = value.type == ValueType::Binary

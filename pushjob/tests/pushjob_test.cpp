@@ -2,10 +2,10 @@
 // queues in the user's hive, checked by its exact output, its exit code, the jobs that
 // appear in the registry with their spool copies, and the files left behind.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
+#include "platform/testing/state_root.h"
 
 namespace {
 
@@ -113,12 +114,11 @@ std::map<std::string, Job> jobs_by_file() {
 class PushjobTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = std::getenv("PELLANOR_TEST_TMP");
-    root_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("pushjob-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    state_root_.emplace("pushjob");
+    root_ = state_root_->path();
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "install");
     fs::create_directories(root_ / "work");
-    setenv("PELLANOR_ROOT", root_.c_str(), 1);
     reg::RegKey product;
     ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, "Software\\Corvane\\Pellanor", product), reg::Status::Ok);
     ASSERT_EQ(product.set_string("TargetDir", (root_ / "install").string()), reg::Status::Ok);
@@ -129,12 +129,11 @@ class PushjobTest : public ::testing::Test {
               reg::Status::Ok);
     ASSERT_EQ(broken.set_string("CopyCount", "one"), reg::Status::Ok);
   }
-  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static void TearDownTestSuite() { state_root_.reset(); }
 
-  static fs::path root_;
+  static inline std::optional<platform::testing::ScopedStateRoot> state_root_;
+  static inline fs::path root_;
 };
-
-fs::path PushjobTest::root_;
 
 enum class Kind { File, Folder, Fifo };
 

@@ -150,7 +150,14 @@ TEST_P(FilledKind, ExactBufferIsFilledCompletelyRecordsUpTextsDown) {
   EXPECT_EQ(e.needed, 2 * c.record_size + total_text_bytes(c));
   ASSERT_EQ(e.second, ResultCode::Success);
   ASSERT_EQ(e.count, 2u);
-  EXPECT_TRUE(std::none_of(e.buffer.begin(), e.buffer.end(), [](std::byte b) { return b == kUntouched; }));
+  // Every byte is written. A byte left alone keeps whatever fill it had, while a written
+  // pointer or number may equal one fill byte by chance but not two different ones.
+  constexpr std::byte kOtherFill = ~kUntouched;
+  std::vector<std::byte> other(e.buffer.size(), kOtherFill);
+  uint32_t needed = 0, count = 0;
+  ASSERT_EQ(c.enumerate(other.data(), static_cast<uint32_t>(other.size()), &needed, &count), ResultCode::Success);
+  for (std::size_t i = 0; i < other.size(); ++i)
+    EXPECT_FALSE(e.buffer[i] == kUntouched && other[i] == kOtherFill) << "byte " << i << " was not written";
 
   // Each text lies directly below the one before; the first ends at the buffer's end, the
   // last begins where the records end.

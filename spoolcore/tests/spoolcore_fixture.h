@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
 namespace spoolcore::testing {
@@ -40,21 +41,23 @@ inline constexpr std::byte kUntouched{0xAB};
 class SpoolcoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("PELLANOR_TEST_TMP");
-    std::filesystem::path base = tmp ? std::filesystem::path(tmp) : std::filesystem::temp_directory_path();
-    root_ = base / ("spoolcore-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root_);
-    setenv("PELLANOR_ROOT", root_.c_str(), 1);
+    state_root_.emplace("spoolcore");
+    root_ = state_root_->path();
+    ASSERT_FALSE(root_.empty());
+    // Programs started as another user (nobody) must reach their folders below the root.
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
     ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
   }
 
   void TearDown() override {
     qsaSetUserSid(nullptr);
     qsaDeInitialize();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    state_root_.reset();
   }
 
+  std::optional<platform::testing::ScopedStateRoot> state_root_;
   std::filesystem::path root_;
 
  public:

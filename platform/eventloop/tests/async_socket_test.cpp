@@ -89,6 +89,17 @@ class SocketScene {
     peer = server.accept_one();
     ASSERT_GE(peer.get(), 0);
   }
+  // Connects, then the peer sends `text` and closes in order.
+  void peer_sends_and_closes(const std::string& text) {
+    connect_and_accept();
+    ASSERT_TRUE(testing::write_all(peer.get(), text));
+    peer.reset();
+  }
+  // Runs until `count` notifications came, then a while longer for any that should not come.
+  void finish(std::size_t count, int timeout_ms = 5000) {
+    run_until_events(count, timeout_ms);
+    settle();
+  }
 
   std::unique_ptr<EventLoop> loop;
   LoopbackServer server;
@@ -109,8 +120,7 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          ASSERT_EQ(s.socket->create(), 0);
          ASSERT_EQ(s.socket->connect("127.0.0.1", testing::unused_port()), WSAEWOULDBLOCK);
-         s.run_until_events(1);
-         s.settle();
+         s.finish(1);
        },
        {"connect 10061"},
        ""},
@@ -118,29 +128,22 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          s.connect_and_accept();
          testing::close_with_reset(std::move(s.peer));
-         s.run_until_events(3);
-         s.settle();
+         s.finish(3);
        },
        {"connect 0", "send 0", "close 10054"},
        ""},
       {"OrderlyCloseAfterDataDeliversTheDataFirst",
        [](SocketScene& s) {
-         s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer.get(), "hello"));
-         s.peer.reset();
-         s.run_until_events(4);
-         s.settle();
+         s.peer_sends_and_closes("hello");
+         s.finish(4);
        },
        {"connect 0", "send 0", "receive", "close 0"},
        "hello"},
       {"DataNotReadIsStillOfferedBeforeTheClose",
        [](SocketScene& s) {
          s.socket->read_on_receive = false;
-         s.connect_and_accept();
-         ASSERT_TRUE(testing::write_all(s.peer.get(), "hello"));
-         s.peer.reset();
-         s.run_until_events(4);
-         s.settle();
+         s.peer_sends_and_closes("hello");
+         s.finish(4);
        },
        {"connect 0", "send 0", "receive", "close 0"},
        ""},
@@ -174,8 +177,7 @@ const std::vector<SocketCase>& socket_cases() {
            });
          };
          s.connect_and_accept();
-         s.run_until_events(3);
-         s.settle();
+         s.finish(3);
        },
        {"connect 0", "send 0", "timeout"},
        ""},
@@ -191,8 +193,7 @@ const std::vector<SocketCase>& socket_cases() {
        [](SocketScene& s) {
          ASSERT_EQ(s.socket->create(), 0);
          ASSERT_EQ(s.socket->connect("no-such-host.invalid", 515), WSAEWOULDBLOCK);
-         s.run_until_events(1, 30000);
-         s.settle();
+         s.finish(1, 30000);
        },
        {"connect 11001"},
        ""},
@@ -288,9 +289,7 @@ TEST(AsyncSocket, AHandlerMayDestroyItsSocket) {
   SocketScene s;
   ASSERT_TRUE(s.loop);
   s.socket = std::make_unique<SelfDestroying>(*s.loop, s.socket);
-  s.connect_and_accept();
-  ASSERT_TRUE(testing::write_all(s.peer.get(), "bye"));
-  s.peer.reset();  // data and close arrive in the same round
+  s.peer_sends_and_closes("bye");  // data and close arrive in the same round
   EXPECT_TRUE(s.run_until([&] { return !s.socket; }));
   s.settle();
 }

@@ -15,23 +15,15 @@ extern char** environ;
 namespace platform::ipc::testing {
 
 void IpcTest::SetUp() {
-  const char* base = std::getenv("PELLANOR_TEST_TMP");
-  std::filesystem::path parent = base ? base : std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(parent);
-  std::string pattern = (parent / "ipc-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  root_ = pattern;
+  state_root_.emplace("ipc");
+  root_ = state_root_->path();
+  ASSERT_FALSE(root_.empty());
   // Other users' test peers must be able to traverse to their own folders.
   std::filesystem::permissions(root_, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                           std::filesystem::perms::others_exec);
-  ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
 }
 
-void IpcTest::TearDown() {
-  ::unsetenv("PELLANOR_ROOT");
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
-}
+void IpcTest::TearDown() { state_root_.reset(); }
 
 Peer::Peer(const std::vector<std::string>& args) {
   int pipe_fds[2];

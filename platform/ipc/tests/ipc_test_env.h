@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "platform/files/unique_fd.h"
+#include "platform/testing/state_root.h"
 
 namespace platform::ipc::testing {
 
@@ -19,6 +20,7 @@ class IpcTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  std::optional<platform::testing::ScopedStateRoot> state_root_;
   std::filesystem::path root_;
 };
 

@@ -73,6 +73,14 @@ pid_t ready_tid(Peer& peer) {
   return static_cast<pid_t>(std::stol(line->substr(6)));
 }
 
+// Reads the report of a "post-until-full" peer: how many it posted before the queue was full.
+void read_posts_until_full(Peer& sender, int& posted) {
+  auto line = sender.read_line(60000);
+  ASSERT_TRUE(line.has_value());
+  ASSERT_TRUE(line->ends_with(" full")) << *line;
+  posted = std::stoi(*line);
+}
+
 // Sends raw bytes to an endpoint of the runtime folder, bypassing post_thread_message.
 bool send_raw(const std::string& name, const void* data, std::size_t size) {
   std::string path = (paths::runtime_dir(::geteuid()) / name).string();
@@ -133,10 +141,8 @@ TEST_F(IpcTest, ThreadsOfOneProcessPostBeyondTheKernelQueueUpToTenThousand) {
 TEST_F(IpcTest, AnotherProcessPostsUpToTenThousandWhileTheOwnerIsBusy) {
   auto queue = make_queue();
   Peer sender({"post-until-full", std::to_string(queue.thread_id())});
-  auto line = sender.read_line(60000);
-  ASSERT_TRUE(line.has_value());
-  ASSERT_TRUE(line->ends_with(" full")) << *line;
-  const int posted = std::stoi(*line);
+  int posted = 0;
+  ASSERT_NO_FATAL_FAILURE(read_posts_until_full(sender, posted));
   EXPECT_GE(posted, 10000);
   EXPECT_LE(posted, 10000 + kernel_backlog()) << "only the kernel's backlog may wait beyond the list";
   for (int i = 0; i < posted; ++i) {
@@ -154,10 +160,8 @@ TEST_F(IpcTest, SiblingPostsAndPostsFromAnotherProcessShareOneLimit) {
   auto queue = make_queue();
   for (int i = 0; i < 9990; ++i) ASSERT_FALSE(post_thread_message(queue.thread_id(), WM_USER, i, 0));
   Peer sender({"post-until-full", std::to_string(queue.thread_id())});
-  auto line = sender.read_line(60000);
-  ASSERT_TRUE(line.has_value());
-  ASSERT_TRUE(line->ends_with(" full")) << *line;
-  const int posted = std::stoi(*line);
+  int posted = 0;
+  ASSERT_NO_FATAL_FAILURE(read_posts_until_full(sender, posted));
   EXPECT_GE(posted, 10);
   EXPECT_LE(posted, 10 + kernel_backlog());
   EXPECT_EQ(post_thread_message(queue.thread_id(), WM_USER, 0, 0), std::errc::resource_unavailable_try_again);

@@ -1,5 +1,6 @@
 #pragma once
-// A private state root for each test: PELLANOR_ROOT points into a fresh folder, removed after.
+// A private state root for each test (PELLANOR_ROOT points into a fresh folder, removed after),
+// and small helpers for bytes and files.
 
 #include <cstddef>
 #include <filesystem>
@@ -9,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/state_root.h"
+
 namespace platform::registry::testing {
 
 class StateRootTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-  std::filesystem::path root_;
+  void SetUp() override { ASSERT_FALSE(root_.empty()) << "no state root could be made"; }
+
+  ::platform::testing::ScopedStateRoot state_{"registry"};
+  std::filesystem::path root_ = state_.path();
 };
 
 std::vector<std::byte> bytes_of(std::string_view text);

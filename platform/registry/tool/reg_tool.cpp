@@ -1,5 +1,4 @@
 // pellanor-reg: the registry editor of the command line, to inspect and repair hives.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -41,9 +40,7 @@ int fail(const std::string& message) {
 }
 
 int fail(const std::string& what, Status status) {
-  std::string message = what + ": " + std::string(reg::status_text(status));
-  if (status == Status::BadDatabase || status == Status::IoError) message += " (" + reg::last_hive_error() + ")";
-  return fail(message);
+  return fail(what + ": " + reg::status_message(status));
 }
 
 std::string value_name(const std::string& argument) { return argument == "@" ? std::string() : argument; }

@@ -1,8 +1,9 @@
 #include "platform/registry/tool/value_text.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
+
+#include "platform/registry/dword_data.h"
 
 namespace platform::registry::tool {
 namespace {
@@ -40,9 +41,8 @@ std::optional<std::vector<std::byte>> dword_of(std::string_view text, std::strin
     error = "REG_DWORD data must be a number from 0 to 4294967295 (decimal, or hexadecimal after 0x)";
     return std::nullopt;
   }
-  std::vector<std::byte> data;
-  for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::byte>(number >> (8 * i) & 0xFF));
-  return data;
+  const auto bytes = dword_bytes(number);
+  return std::vector<std::byte>(bytes.begin(), bytes.end());
 }
 
 std::optional<std::vector<std::byte>> binary_of(std::string_view text, std::string& error) {
@@ -85,10 +85,8 @@ std::string data_text(const Value& value) {
       return std::string(text.substr(0, text.find('\0')));
     case ValueType::Dword:
       if (value.data.size() == 4) {
-        std::uint32_t number = 0;
-        for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<std::uint32_t>(value.data[i]);
         char out[16];
-        std::snprintf(out, sizeof out, "0x%x", number);
+        std::snprintf(out, sizeof out, "0x%x", dword_value(value.data));
         return out;
       }
       break;

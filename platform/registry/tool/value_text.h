@@ -10,7 +10,7 @@
 
 namespace platform::registry::tool {
 
-std::string_view type_name(ValueType type);  // "REG_SZ", ...; "REG_0x1A" style for others
+std::string_view type_name(ValueType type);  // "REG_SZ", ...; "REG_UNKNOWN" for others
 std::optional<ValueType> type_of_name(std::string_view name);
 
 // One line of data: texts as they are, REG_DWORD as 0x..., binary as hex digits, the texts
