@@ -1,6 +1,7 @@
 // Jobs through the library's exports with 10,000 jobs stored: listing them (qsaEnumJobs),
 // fetching them as task-manager records (qsaTMGetJobs), looking one up, recording a status
-// entry on a job with a history of 100 entries, and submitting 1 MB files (qsaAddJobEx).
+// entry on a job with a history of 100 entries and on 1,000 different jobs, and submitting
+// 1 MB files (qsaAddJobEx).
 //
 // The benchmark stands in for a running task manager (TMExeName names this program, whose
 // folder is the installation folder, and it owns the wake-up event), so a submission wakes it
@@ -142,6 +143,17 @@ void BM_SetJobStatus(benchmark::State& state) {
   state.counters["history_entries_at_start"] = 100;
 }
 
+// One status append on each of 1,000 different jobs (every tenth of the 10,000): the work of a
+// task manager reporting on many jobs, without the benefit of a job it has just touched.
+void BM_SetJobStatusSpread(benchmark::State& state) {
+  uint32_t call = 0;
+  for (auto _ : state) {
+    const uint32_t job = 0x10000000 + (call++ % 1000) * (kJobs / 1000);
+    qsaSetJobStatus(job, 0, StatusCategory::Information, 1005, "printer1.example.net\r\n515");
+  }
+  state.counters["jobs_stored"] = kJobs;
+}
+
 void BM_AddJobEx_1MB(benchmark::State& state) {
   const fs::path file = fs::path(getenv("PELLANOR_ROOT")) / "document.ps";
   std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'x');
@@ -157,6 +169,8 @@ BENCHMARK(BM_LookUpOneJob)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TMGetJob)->Unit(benchmark::kMicrosecond);
 // From 100 entries on; a fixed count keeps the history near that size.
 BENCHMARK(BM_SetJobStatus)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
+// 1,000 calls, one per job: the time per iteration is the time per call.
+BENCHMARK(BM_SetJobStatusSpread)->Unit(benchmark::kMicrosecond)->Iterations(1000)->UseRealTime();
 // Last: every submission adds a job.
 BENCHMARK(BM_AddJobEx_1MB)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
