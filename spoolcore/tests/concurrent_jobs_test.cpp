@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/process/spawn.h"
-#include "spoolcore/status_history.h"
+#include "spoolcore/jobs/status_history.h"
 #include "spoolcore/tests/job_fixture.h"
 
 extern char** environ;

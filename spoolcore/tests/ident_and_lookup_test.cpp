@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "platform/clock/clock.h"
-#include "spoolcore/object_ident.h"
-#include "spoolcore/reg_destination.h"
-#include "spoolcore/reg_object_store.h"
-#include "spoolcore/reg_protocol.h"
-#include "spoolcore/reg_queue.h"
-#include "spoolcore/process_state.h"
+#include "spoolcore/frame/process_state.h"
+#include "spoolcore/store/object_ident.h"
+#include "spoolcore/store/reg_destination.h"
+#include "spoolcore/store/reg_object_store.h"
+#include "spoolcore/store/reg_protocol.h"
+#include "spoolcore/store/reg_queue.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "spoolcore/status_history.h"
+#include "spoolcore/jobs/status_history.h"
 #include "spoolcore/tests/job_fixture.h"
 
 namespace spoolcore::testing {

@@ -9,8 +9,8 @@
 
 #include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
-#include "spoolcore/error_box.h"
-#include "spoolcore/process_state.h"
+#include "spoolcore/frame/error_box.h"
+#include "spoolcore/frame/process_state.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "spoolcore/print_time.h"
+#include "spoolcore/jobs/print_time.h"
 
 namespace spoolcore::testing {
 namespace {

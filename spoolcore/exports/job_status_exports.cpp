@@ -1,0 +1,92 @@
+// The exports that record and read a job's status, and the job actions built on them.
+
+#include <limits>
+
+#include "spoolcore/frame/announcements.h"
+#include "spoolcore/frame/buffer_packing.h"
+#include "spoolcore/frame/process_state.h"
+#include "spoolcore/frame/root_keys.h"
+#include "spoolcore/jobs/job_state.h"
+#include "spoolcore/jobs/status_history.h"
+#include "spoolcore/spoolcore.h"
+#include "spoolcore/store/reg_job.h"
+#include "spoolcore/task_manager/task_manager_control.h"
+
+namespace reg = platform::registry;
+using namespace spoolcore;
+
+namespace {
+
+void announce_status(uint32_t job_id, uint32_t code) {
+  switch (code) {
+    case QSA_STATUS_HOST_ACTIVATED:
+      broadcast_registered(kUiMessage, UI_NOTE_HOST_ACTIVATED, job_id);
+      break;
+    case QSA_STATUS_DESTINATION_PROMPT:
+      // The picker answers the task manager's main thread, so it learns the thread first.
+      broadcast_registered(kSlpUiMessage, SLP_NOTE_TM_THREAD, process_state().task_manager_thread);
+      broadcast_registered(kSlpUiMessage, SLP_NOTE_PICK_REQUEST, job_id);
+      break;
+    default:
+      broadcast_registered(kUiMessage, UI_NOTE_JOB_STATUS, job_id);
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, StatusCategory category, uint32_t code,
+                                         const char* text) {
+  if (code == QSA_STATUS_JOB_RELEASED) {
+    broadcast_registered(kUiMessage, UI_NOTE_JOB_RELEASED, job_id);
+    return ResultCode::Success;
+  }
+  if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Success;
+  if (!can_register(kUiMessage)) return ResultCode::Success;
+  announce_status(job_id, code);
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaGetJobStatus(uint32_t job_id, void* buffer, uint32_t size, uint32_t* needed,
+                                         uint32_t* count) {
+  set_out(needed, 0);
+  set_out(count, 0);
+  reg::RegKey key;
+  if (open_user_key(job_key_path(job_id), reg::Access::Read, key) != reg::Status::Ok) return ResultCode::Success;
+  // Entries and texts from one view: offsets always match the pool handed out with them.
+  auto history = read_status_history(key);
+  if (!history) return ResultCode::Success;
+  const std::uint64_t size_needed = history->handed_out_size();
+  if (size_needed > std::numeric_limits<uint32_t>::max()) return ResultCode::Failure;
+  set_out(needed, static_cast<uint32_t>(size_needed));
+  if (size_needed == 0) return ResultCode::Success;
+  if (!buffer || size < size_needed) return ResultCode::MoreData;
+  history->hand_out(static_cast<std::byte*>(buffer));
+  set_out(count, static_cast<uint32_t>(history->entry_count()));
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaReprintJob(uint32_t job_id, uint32_t host_id) {
+  qsaSetJobStatus(job_id, host_id, StatusCategory::Reset, 0, "");
+  if (!can_register(kTmMessage)) return ResultCode::Failure;
+  wake_task_manager(false);
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaCancelJob(uint32_t job_id) {
+  if (!can_register(kTmMessage)) return ResultCode::Failure;
+  qsaSetJobStatus(job_id, 0, StatusCategory::Progress, static_cast<uint32_t>(ProgressCode::Cancelled), nullptr);
+  // Any process of the user reaches the task manager's queue; when none runs there is
+  // nobody to tell.
+  post_to_task_manager(TM_CMD_CANCEL_JOB, job_id);
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaDoTxformations(uint32_t /*ignored*/, uint32_t job_id) {
+  qsaSetJobStatus(job_id, 0, StatusCategory::Information, 1, "");
+  return ResultCode::Success;
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+// The library frame: initialisation, the user identity, the installation folder.
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "platform/identity/sid.h"
+#include "spoolcore/frame/installation_folder.h"
+#include "spoolcore/frame/process_state.h"
+#include "spoolcore/frame/registry_values.h"
+#include "spoolcore/frame/root_keys.h"
+#include "spoolcore/spoolcore.h"
+#include "spoolcore/store/reg_object_store.h"
+
+namespace reg = platform::registry;
+using namespace spoolcore;
+
+namespace {
+
+// The buffer that the library itself uses for the installation folder.
+constexpr std::size_t kPathBuffer = 260;
+
+void clear_user_identity() { process_state().user_sid_set = false; }
+
+// SpoolPath is read once per store: a later change is seen after qsaDeInitialize.
+void read_spool_folder() {
+  process_state().spool_folder.clear();  // a SpoolPath removed since the last start is gone
+  reg::RegKey key;
+  if (open_user_key(kProductKey, reg::Access::Read, key) != reg::Status::Ok) return;
+  process_state().spool_folder = read_text_of_any_type(key, "SpoolPath", 1024).value_or("");
+}
+
+bool create_store() {
+  ProcessState& state = process_state();
+  try {
+    state.store = std::make_unique<RegObjectStore>();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  read_host_name();
+  read_spool_folder();
+  return true;
+}
+
+// The spool folder below the installation folder; nothing without an installation folder,
+// so that no folder appears at the file system's root.
+void create_spool_folder() {
+  std::string installation = installation_folder(kPathBuffer);
+  if (installation.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directory(spool_folder_below(installation), ignored);
+}
+
+}  // namespace
+
+extern "C" {
+
+SPOOLCORE_API ResultCode qsaInitialize(uint32_t interface_version) {
+  ProcessState& state = process_state();
+  state.interface_version = interface_version;
+  if (!state.store) create_store();
+  create_spool_folder();
+  clear_user_identity();
+  return state.store ? ResultCode::Success : ResultCode::Failure;
+}
+
+SPOOLCORE_API ResultCode qsaDeInitialize(void) {
+  ProcessState& state = process_state();
+  if (state.store) {
+    state.store->clear();
+    state.store.reset();
+  }
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API uint8_t qsaSetUserSid(const char* sid) {
+  // The SID names a hive file: only the canonical user SID texts are taken.
+  ProcessState& state = process_state();
+  if (!sid || !*sid || !platform::identity::is_user_sid(sid)) {
+    state.user_sid_set = false;
+    return 0;
+  }
+  state.user_sid = sid;
+  state.user_sid_set = true;
+  return 1;
+}
+
+SPOOLCORE_API ResultCode qsaGetBasePath(char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return ResultCode::Success;
+  std::memset(buffer, 0, size);
+  std::string folder = installation_folder(size);
+  std::memcpy(buffer, folder.data(), folder.size());
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaTrace(void) { return ResultCode::Success; }
+
+}  // extern "C"

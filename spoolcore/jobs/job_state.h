@@ -1,0 +1,25 @@
+#pragma once
+// How a status entry moves a job. Entries of the task manager take a job from Submitted
+// through Started and Printing to Printed or Failed; a cancel makes it Cancelled, a reprint
+// (a Reset entry) Started again. A final state is no barrier: a later entry moves the job
+// again.
+
+#include <cstdint>
+#include <string_view>
+
+#include "spoolcore/store/reg_job.h"
+
+namespace spoolcore {
+
+// Changes the job's values as the entry demands (CompletionStatus; for Succeeded also
+// CompleteTime := now and HostID := extra unless extra is 0).
+void apply_status_entry(JobValues& job, StatusCategory category, std::uint32_t code, std::uint32_t extra,
+                        std::uint32_t now);
+
+// Records the entry in the job's history and moves its state, in one transaction. True when
+// both were written, and when the id names no job (nothing is recorded then); false when a
+// write failed.
+bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category, std::uint32_t code,
+                      std::string_view text);
+
+}  // namespace spoolcore
