@@ -11,11 +11,13 @@
 
 #include "spoolcore/frame/buffer_packing.h"
 #include "spoolcore/frame/process_state.h"
+#include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_kinds.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/store/reg_object_store.h"
+#include "spoolcore/store/reg_queue.h"
 #include "spoolcore/task_manager/tm_job_plan.h"
 
 namespace reg = platform::registry;
@@ -27,21 +29,20 @@ constexpr std::uint32_t kNoSuchJob = 0xFFFFFFFFu;
 
 std::uint64_t align_down_8(std::uint64_t offset) { return offset & ~std::uint64_t{7}; }
 
-// Moves the round-robin position of the job's queue on by one, in one transaction over
-// reading, changing and writing the queue; the position the record starts at.
+// Moves the round-robin position of the job's queue on by one: one transaction reads and
+// writes that value alone, so that neither a concurrent save of the queue nor another record
+// is undone. The position the record starts at.
 std::uint32_t advance_round_robin(const TmJobPlan& plan) {
-  const std::uint32_t n = plan.item_count;
   std::uint32_t start = plan.queue->current_destination();
   reg::RegKey queues;
   if (open_user_key(kind_key_path(*kind_info(ObjectKind::Queue)), reg::Access::All, queues) != reg::Status::Ok)
     return start;
   reg::Transaction transaction(queues);
   if (transaction.status() != reg::Status::Ok) return start;
-  RegQueue fresh(queues, plan.queue->key_name(), process_state().interface_version);
-  if (!fresh.is_loaded()) return start;
-  start = fresh.current_destination();
-  fresh.set_current_destination((start + 1) % n);
-  if (fresh.save()) transaction.commit();
+  reg::RegKey queue;
+  if (queues.open(plan.queue->key_name(), reg::Access::All, queue) != reg::Status::Ok) return start;
+  if (!read_dword(queue, kCurrentDestinationValue, start, 0)) return plan.queue->current_destination();
+  if (write_dword(queue, kCurrentDestinationValue, (start + 1) % plan.item_count)) transaction.commit();
   return start;
 }
 
@@ -49,25 +50,13 @@ std::uint32_t advance_round_robin(const TmJobPlan& plan) {
 // checked that the part lies above every header.
 void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, std::uint64_t header,
                   std::uint64_t top, std::uint64_t bottom) {
-  const JobValues& job = plan.job->values();
   auto out = zeroed_record<TMJobRecord>();
-  out.Id = plan.job->id();
-  out.SubmitTime = job.submit_time;
-  out.PrintTime = job.print_time;
   out.CopyCount = plan.queue->copy_count();
   out.DestinationType = plan.queue->destination_type();
   out.PrintOptions = plan.queue->print_options();
-  out.CompletionStatus = job.completion_status;
-  out.QueueID = job.queue_id;
 
   std::byte* cursor = base + top;
-  out.CFFile = pack_string(job.cf_file, cursor);
-  out.TempFile = pack_string(job.temp_file, cursor);
-  out.UserName = pack_string(job.user_name, cursor);
-  out.HostName = pack_string(job.host_name, cursor);
-  out.Name = pack_string(job.name, cursor);
-  out.DynaDest = pack_string(job.dyna_dest, cursor);
-  out.DynaDestAttrs = pack_string(job.dyna_dest_attrs, cursor);
+  plan.job->pack_tm_values(out, cursor);
 
   const std::size_t n = plan.entries.size();
   std::byte* entries = base + bottom;

@@ -1,9 +1,16 @@
 #include "spoolcore/jobs/job_state.h"
 
+#include <string>
+
 #include "platform/clock/clock.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
-#include "spoolcore/jobs/job_access.h"
 #include "spoolcore/jobs/status_history.h"
+#include "spoolcore/store/object_ident.h"
+#include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/reg_job.h"
+#include "spoolcore/store/reg_object_store.h"
 
 namespace spoolcore {
 
@@ -13,66 +20,92 @@ namespace {
 
 std::uint32_t with_state(std::uint32_t flags, JobState state) { return flags | static_cast<std::uint32_t>(state); }
 
-void apply_progress(JobValues& job, std::uint32_t code, std::uint32_t extra, std::uint32_t now) {
-  const std::uint32_t warnings = job.completion_status & QSA_JOB_WARNINGS;
+void apply_progress(JobStateChange& change, std::uint32_t code, std::uint32_t extra, std::uint32_t now) {
+  const std::uint32_t warnings = change.completion_status & QSA_JOB_WARNINGS;
   switch (static_cast<ProgressCode>(code)) {
     case ProgressCode::Started:
-      job.completion_status = with_state(warnings, JobState::Started);
+      change.completion_status = with_state(warnings, JobState::Started);
       break;
     case ProgressCode::Transformed:
-      job.completion_status = with_state(warnings, JobState::Printing);
+      change.completion_status = with_state(warnings, JobState::Printing);
       break;
     case ProgressCode::Succeeded:
-      job.complete_time = now;
-      job.completion_status = with_state(warnings, JobState::Printed);
-      if (extra != 0) job.host_id = extra;
+      change.complete_time = now;
+      change.completion_status = with_state(warnings, JobState::Printed);
+      if (extra != 0) change.host_id = extra;
       break;
     case ProgressCode::Cancelled:
-      job.completion_status = with_state(warnings, JobState::Cancelled);
+      change.completion_status = with_state(warnings, JobState::Cancelled);
       break;
     case ProgressCode::Failed:
       // A failure is the whole story: its warnings no longer count.
-      job.completion_status = static_cast<std::uint32_t>(JobState::Failed);
+      change.completion_status = static_cast<std::uint32_t>(JobState::Failed);
       break;
     default:  // AwaitingDestination and message identifiers
       break;
   }
 }
 
+// The job's key, opened for writing inside the caller's transaction: the last key whose name
+// spells the id, as every lookup finds it. Empty when there is none.
+reg::RegKey open_job_key(const reg::RegKey& jobs, std::uint32_t job_id) {
+  reg::RegKey key;
+  const std::vector<std::string> names = RegObjectStore::object_key_names(jobs, &job_id);
+  if (!names.empty()) jobs.open(names.back(), reg::Access::All, key);
+  return key;
+}
+
+bool write_change(const reg::RegKey& key, const JobStateChange& change, std::uint32_t old_status) {
+  bool ok = true;
+  if (change.completion_status != old_status) ok &= write_dword(key, kCompletionStatusValue, change.completion_status);
+  if (change.complete_time) ok &= write_dword(key, kCompleteTimeValue, *change.complete_time);
+  if (change.host_id) ok &= write_dword(key, kHostIdValue, *change.host_id);
+  return ok;
+}
+
 }  // namespace
 
-void apply_status_entry(JobValues& job, StatusCategory category, std::uint32_t code, std::uint32_t extra,
-                        std::uint32_t now) {
+JobStateChange status_change(std::uint32_t completion_status, StatusCategory category, std::uint32_t code,
+                             std::uint32_t extra, std::uint32_t now) {
+  JobStateChange change{completion_status, std::nullopt, std::nullopt};
   switch (category) {
     case StatusCategory::Progress:
-      apply_progress(job, code, extra, now);
+      apply_progress(change, code, extra, now);
       break;
     case StatusCategory::Warning:
-      job.completion_status |= QSA_JOB_WARNINGS;
+      change.completion_status |= QSA_JOB_WARNINGS;
       break;
     case StatusCategory::Reset:
-      job.completion_status = static_cast<std::uint32_t>(JobState::Started);
+      change.completion_status = static_cast<std::uint32_t>(JobState::Started);
       break;
     default:  // Information, Diagnostic, Prompt and unknown categories
       break;
   }
+  return change;
 }
 
 bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category, std::uint32_t code,
                       std::string_view text) {
-  const RegJob* found = find_job(job_id);
-  if (!found) return true;
+  reg::RegKey jobs;
+  if (open_user_key(kind_key_path(*kind_info(ObjectKind::Job)), reg::Access::All, jobs) != reg::Status::Ok)
+    return true;
+  reg::Transaction transaction(jobs);
+  if (transaction.status() != reg::Status::Ok) return false;
+  reg::RegKey key = open_job_key(jobs, job_id);
+  if (!key) return true;
+  std::uint32_t old_status = 0;
+  // A state of another type is not a job's: nothing is recorded, as for a job that does not load.
+  if (!read_dword(key, kCompletionStatusValue, old_status, 0)) return true;
+
   const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
-  JobUpdate outcome = update_job(found->key_name(), [&](JobValues& job) {
-    // The history lives under the key that the id spells.
-    reg::RegKey history_key;
-    bool ok = true;
-    if (open_user_key(job_key_path(job_id), reg::Access::All, history_key) == reg::Status::Ok)
-      ok = append_status_history(history_key, category, code, text, extra, now);
-    apply_status_entry(job, category, code, extra, now);
-    return ok;
-  });
-  return outcome != JobUpdate::Failed;
+  // The history lives under the key that the id spells.
+  bool ok = true;
+  reg::RegKey history_key;
+  if (jobs.open(key_name_of_ident(job_id), reg::Access::All, history_key) == reg::Status::Ok)
+    ok = append_status_history(history_key, category, code, text, extra, now);
+  ok &= write_change(key, status_change(old_status, category, code, extra, now), old_status);
+  // A partial change is rolled back whole.
+  return ok && transaction.commit() == reg::Status::Ok;
 }
 
 }  // namespace spoolcore

@@ -5,20 +5,27 @@
 // again.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "spoolcore/store/reg_job.h"
+#include "spoolcore/spoolcore.h"
 
 namespace spoolcore {
 
-// Changes the job's values as the entry demands (CompletionStatus; for Succeeded also
-// CompleteTime := now and HostID := extra unless extra is 0).
-void apply_status_entry(JobValues& job, StatusCategory category, std::uint32_t code, std::uint32_t extra,
-                        std::uint32_t now);
+// What an entry does to a job's values: its new CompletionStatus, and for Succeeded also
+// CompleteTime := now and HostID := extra unless extra is 0.
+struct JobStateChange {
+  std::uint32_t completion_status = 0;
+  std::optional<std::uint32_t> complete_time;
+  std::optional<std::uint32_t> host_id;
+};
 
-// Records the entry in the job's history and moves its state, in one transaction. True when
-// both were written, and when the id names no job (nothing is recorded then); false when a
-// write failed.
+JobStateChange status_change(std::uint32_t completion_status, StatusCategory category, std::uint32_t code,
+                             std::uint32_t extra, std::uint32_t now);
+
+// Records the entry in the job's history and moves its state, in one transaction that reads
+// and writes only the values the entry concerns. True when both were written, and when the id
+// names no job (nothing is recorded then); false when a write failed (nothing is recorded).
 bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category, std::uint32_t code,
                       std::string_view text);
 

@@ -3,42 +3,42 @@
 // and the protocol options). One key under Software\Corvane\Pellanor\Destinations in the
 // user root. The task manager reads the host of a lent destination (qsaFindObject) in place.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "spoolcore/store/reg_object.h"
+#include "spoolcore/store/field_table.h"
+#include "spoolcore/store/tabled_object.h"
 
 namespace spoolcore {
 
-class RegDestination final : public RegObject {
+struct DestinationValues {
+  std::string name;  // the key's default value
+  std::string name_value_pairs;
+  std::uint32_t host = 0;
+  std::uint32_t protocol = 0;
+  std::uint32_t port = 0;  // 0: the protocol's port
+  std::uint32_t is_dynamic = 0;
+};
+
+struct DestinationKind {
+  using Values = DestinationValues;
+  using Record = DestinationRecord;
+  static constexpr ObjectKind kind = ObjectKind::Destination;
+  static const std::array<Field<DestinationValues, DestinationRecord>, 7> fields;
+  static void settle(DestinationValues&) {}
+};
+
+class RegDestination final : public TabledObject<DestinationKind> {
  public:
-  RegDestination(const platform::registry::RegKey& kind_key, std::string_view key_name, std::uint32_t interface_version);
-  RegDestination(const DestinationRecord& record, std::uint32_t interface_version);
+  using TabledObject::TabledObject;
 
-  bool load_from(const platform::registry::RegKey& kind_key) override;
-  bool save() override;
-  bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override;
-  std::uint32_t packed_size() const override;
-  std::uint32_t record_size() const override;
-
-  const std::string& name() const { return name_; }
-  std::uint32_t host() const { return host_; }
-  std::uint32_t protocol() const { return protocol_; }
-  std::uint32_t port() const { return port_; }  // 0: the protocol's port
-  std::uint32_t is_dynamic() const { return is_dynamic_; }
-  const std::string& name_value_pairs() const { return name_value_pairs_; }
-
- private:
-  bool unpack(const DestinationRecord& record);
-  std::uint32_t string_bytes() const;
-
-  std::string name_;
-  std::uint32_t host_ = 0;
-  std::uint32_t protocol_ = 0;
-  std::uint32_t port_ = 0;
-  std::uint32_t is_dynamic_ = 0;
-  std::string name_value_pairs_;
+  const std::string& name() const { return values().name; }
+  std::uint32_t host() const { return values().host; }
+  std::uint32_t protocol() const { return values().protocol; }
+  std::uint32_t port() const { return values().port; }
+  std::uint32_t is_dynamic() const { return values().is_dynamic; }
+  const std::string& name_value_pairs() const { return values().name_value_pairs; }
 };
 
 }  // namespace spoolcore

@@ -4,11 +4,14 @@
 // values that every save writes, the key holds the status history (Status, StatusAmp) and the
 // SLP pick (DynaPick), which others write.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "spoolcore/store/reg_object.h"
+#include "spoolcore/store/field_table.h"
+#include "spoolcore/store/tabled_object.h"
 
 namespace spoolcore {
 
@@ -30,6 +33,11 @@ struct JobValues {
   std::string dyna_dest_attrs;
 };
 
+// The values that a status entry may change (and nothing else does after creation).
+inline constexpr std::string_view kCompletionStatusValue = "CompletionStatus";
+inline constexpr std::string_view kCompleteTimeValue = "CompleteTime";
+inline constexpr std::string_view kHostIdValue = "HostID";
+
 // The state part of a CompletionStatus, and whether it is final (Printed, Failed, Cancelled).
 inline std::uint32_t job_state_of(std::uint32_t completion_status) { return completion_status & QSA_JOB_STATE_MASK; }
 bool is_final_state(std::uint32_t completion_status);
@@ -37,36 +45,27 @@ bool is_final_state(std::uint32_t completion_status);
 // "Software\Corvane\Pellanor\Jobs\%.8X": the key in which a job's history is kept.
 std::string job_key_path(std::uint32_t id);
 
-class RegJob final : public RegObject {
+struct JobKind {
+  using Values = JobValues;
+  using Record = JobRecord;
+  static constexpr ObjectKind kind = ObjectKind::Job;
+  // The second record is the task manager's, which takes the job's part from here.
+  static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 14> fields;
+  static void settle(JobValues&) {}
+};
+
+class RegJob final : public TabledObject<JobKind> {
  public:
-  // Loaded from the key of that name below the Jobs key.
-  RegJob(const platform::registry::RegKey& kind_key, std::string_view key_name, std::uint32_t interface_version);
-  // A new job, named by its id.
-  RegJob(std::uint32_t id, JobValues values, std::uint32_t interface_version);
+  using TabledObject::TabledObject;
 
-  bool load_from(const platform::registry::RegKey& kind_key) override;
-  // Creates the key when missing and writes the fourteen values.
-  bool save() override;
-  bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override;
-  std::uint32_t packed_size() const override;
-  std::uint32_t record_size() const override;
-
-  // Reads or writes the fourteen values of an open job key; each write is tried even after
-  // one failed. True when all succeeded.
-  bool read_values(const platform::registry::RegKey& key);
-  bool write_values(const platform::registry::RegKey& key) const;
-
-  // The seven texts of the task manager's record: Name, UserName, HostName, TempFile, CFFile,
-  // DynaDest, DynaDestAttrs, each with its NUL.
-  std::uint32_t tm_text_bytes() const;
-
-  const JobValues& values() const { return values_; }
-  JobValues& values() { return values_; }
-
- private:
-  std::uint32_t string_bytes() const;
-
-  JobValues values_;
+  // The texts of the task manager's record, each with its NUL.
+  std::uint32_t tm_text_bytes() const { return extra_text_bytes(JobKind::fields, values()); }
+  // The job's part of the task manager's record: its numbers, and its texts packed downward
+  // from the cursor.
+  void pack_tm_values(TMJobRecord& out, std::byte*& cursor) const {
+    out.Id = id();
+    pack_extra_fields(JobKind::fields, values(), out, cursor);
+  }
 };
 
 }  // namespace spoolcore

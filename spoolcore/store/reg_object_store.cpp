@@ -35,6 +35,25 @@ bool names_spelling(const reg::RegKey& kind_key, std::uint32_t id, std::vector<s
 
 }  // namespace
 
+std::vector<std::string> RegObjectStore::object_key_names(const reg::RegKey& kind_key, const std::uint32_t* only_id) {
+  std::vector<std::string> names;
+  if (!only_id || !names_spelling(kind_key, *only_id, names)) {
+    names.clear();
+    std::string name;
+    for (std::uint32_t index = 0;; ++index) {
+      reg::Status status = kind_key.enum_key(index, name);
+      if (status == reg::Status::NoMoreItems) break;
+      // A failure of the key itself would repeat at every index: stop there.
+      if (status != reg::Status::Ok && status != reg::Status::MoreData) break;
+      if (status == reg::Status::Ok) names.push_back(name);
+    }
+  }
+  std::erase_if(names, [&](const std::string& name) {
+    return name.size() > kMaxKeyName || (only_id && ident_of_key_name(name) != *only_id);
+  });
+  return names;
+}
+
 void RegObjectStore::clear() {
   while (!objects_.empty()) objects_.pop_back();
 }
@@ -53,21 +72,8 @@ bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
   // One consistent view of the hive for the whole reload, and one lock of its file.
   reg::Snapshot snapshot(key);
   const std::uint32_t version = process_state().interface_version;
-  std::vector<std::string> names;
-  if (!only_id || !names_spelling(key, *only_id, names)) {
-    names.clear();
-    std::string name;
-    for (std::uint32_t index = 0;; ++index) {
-      reg::Status status = key.enum_key(index, name);
-      if (status == reg::Status::NoMoreItems) break;
-      // A failure of the key itself would repeat at every index: stop there.
-      if (status != reg::Status::Ok && status != reg::Status::MoreData) break;
-      if (status == reg::Status::Ok) names.push_back(name);
-    }
-  }
-  for (const std::string& name : names) {
-    if (name.size() > kMaxKeyName || !info->from_key) continue;
-    if (only_id && ident_of_key_name(name) != *only_id) continue;
+  for (const std::string& name : object_key_names(key, only_id)) {
+    if (!info->from_key) continue;
     objects_.push_back(info->from_key(key, name, version));
   }
   key = reg::RegKey();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,11 @@ class RegObjectStore {
   // a successful save. False for a kind that cannot be modified, without the record format,
   // or when the save failed.
   bool modify_from_record(ObjectKind kind, const void* record);
+
+  // The names of the kind's subkeys that can hold objects, in enumeration order: all of them,
+  // or those whose names spell `*only_id`.
+  static std::vector<std::string> object_key_names(const platform::registry::RegKey& kind_key,
+                                                   const std::uint32_t* only_id);
 
   // Deletes a key below the user root; the store is not cleared.
   static bool delete_object_key(std::string_view path);

@@ -2,63 +2,59 @@
 // A queue: what printers are mapped to and what every job belongs to. One key under
 // Software\Corvane\Pellanor\Queues in the user root.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "spoolcore/store/reg_object.h"
+#include "spoolcore/store/field_table.h"
+#include "spoolcore/store/tabled_object.h"
 
 namespace spoolcore {
 
-class RegQueue final : public RegObject {
- public:
-  // Loaded from the key of that name below the kind's key.
-  RegQueue(const platform::registry::RegKey& kind_key, std::string_view key_name, std::uint32_t interface_version);
-  // Filled from a caller's record, named by its Id.
-  RegQueue(const QueueRecord& record, std::uint32_t interface_version);
+struct QueueValues {
+  std::string name;             // the key's default value
+  std::string transformations;  // entries separated by ";"
+  std::string destinations;     // destination ids as eight hex digits separated by ";"
+  std::string name_value_pairs;
+  std::uint32_t copy_count = 1;  // never 0
+  std::uint32_t destination_type = 0;
+  std::uint32_t print_options = 0;
+  std::uint32_t schedule = 0;
+  // The round-robin position. The record does not carry it: only the task manager's records
+  // move it, and a save from a record keeps what the key holds.
+  std::uint32_t current_destination = 0;
+  std::uint32_t is_dynamic = 0;
+  std::uint32_t protocol = 0;
+};
 
-  bool load_from(const platform::registry::RegKey& kind_key) override;
-  bool save() override;
-  bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override;
-  std::uint32_t packed_size() const override;
-  std::uint32_t record_size() const override;
-
-  const std::string& name() const { return name_; }
-  const std::string& transformations() const { return transformations_; }
-  const std::string& destinations() const { return destinations_; }
-  const std::string& name_value_pairs() const { return name_value_pairs_; }
-  std::uint32_t copy_count() const { return copy_count_; }
-  std::uint32_t destination_type() const { return destination_type_; }
-  std::uint32_t print_options() const { return print_options_; }
-  std::uint32_t schedule() const { return schedule_; }
-  std::uint32_t current_destination() const { return current_destination_; }
-  std::uint32_t is_dynamic() const { return is_dynamic_; }
-  std::uint32_t protocol() const { return protocol_; }
-
-  // The round-robin position; saved with the next save().
-  void set_current_destination(std::uint32_t position) {
-    current_destination_ = position;
-    current_destination_known_ = true;
+struct QueueKind {
+  using Values = QueueValues;
+  using Record = QueueRecord;
+  static constexpr ObjectKind kind = ObjectKind::Queue;
+  static const std::array<Field<QueueValues, QueueRecord>, 11> fields;
+  static void settle(QueueValues& values) {
+    if (values.copy_count == 0) values.copy_count = 1;
   }
+};
 
- private:
-  bool unpack(const QueueRecord& record);
-  std::uint32_t string_bytes() const;
+// The value that holds the round-robin position.
+inline constexpr std::string_view kCurrentDestinationValue = "CurrentDestination";
 
-  std::string name_;
-  std::string transformations_;
-  std::string destinations_;
-  std::string name_value_pairs_;
-  std::uint32_t copy_count_ = 1;
-  std::uint32_t destination_type_ = 0;
-  std::uint32_t print_options_ = 0;
-  std::uint32_t schedule_ = 0;
-  std::uint32_t current_destination_ = 0;
-  std::uint32_t is_dynamic_ = 0;
-  std::uint32_t protocol_ = 0;
-  // A record does not carry the round-robin position: a queue saved from a record keeps the
-  // position that its key holds.
-  bool current_destination_known_ = true;
+class RegQueue final : public TabledObject<QueueKind> {
+ public:
+  using TabledObject::TabledObject;
+
+  const std::string& name() const { return values().name; }
+  const std::string& transformations() const { return values().transformations; }
+  const std::string& destinations() const { return values().destinations; }
+  const std::string& name_value_pairs() const { return values().name_value_pairs; }
+  std::uint32_t copy_count() const { return values().copy_count; }
+  std::uint32_t destination_type() const { return values().destination_type; }
+  std::uint32_t print_options() const { return values().print_options; }
+  std::uint32_t schedule() const { return values().schedule; }
+  std::uint32_t current_destination() const { return values().current_destination; }
+  std::uint32_t is_dynamic() const { return values().is_dynamic; }
+  std::uint32_t protocol() const { return values().protocol; }
 };
 
 }  // namespace spoolcore
