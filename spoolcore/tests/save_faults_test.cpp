@@ -1,0 +1,107 @@
+// Saves and status entries on a failing disk: at an I/O error, a full disk or a failed sync
+// in each file operation in turn, a queue's save leaves the whole old queue or the whole new
+// one, never a mix, and a status entry is in the history exactly when the state it sets is.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/faulty_disk.h"
+#include "spoolcore/tests/spoolcore_fixture.h"
+
+namespace spoolcore::testing {
+namespace {
+
+using platform::testing::DiskFault;
+using platform::testing::faulty_disk;
+
+constexpr int kMostOperations = 400;
+
+const DiskFault kFaults[] = {DiskFault::IoError, DiskFault::DiskFull, DiskFault::SyncFails};
+
+class SaveFaultsTest : public SpoolcoreTest {
+ protected:
+  void SetUp() override {
+    faulty_disk();  // before the hives of this test open
+    SpoolcoreTest::SetUp();
+  }
+
+  // Runs `change` with the fault at each operation in turn, from the first until a run in
+  // which the fault no longer happens; `check` sees each outcome.
+  template <class Arrange, class Change, class Check>
+  void at_every_operation(Arrange arrange, Change change, Check check) {
+    for (DiskFault fault : kFaults) {
+      bool happened = true;
+      for (int n = 1; happened; ++n) {
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at operation " + std::to_string(n));
+        ASSERT_LT(n, kMostOperations);
+        arrange();
+        faulty_disk().arm(fault, n);
+        const ResultCode result = change();
+        happened = faulty_disk().disarm();
+        check(result, happened);
+      }
+    }
+  }
+};
+
+QueueRecord queue_of(const char* text, uint32_t number) {
+  return QueueRecord{0x51, text, number, number, number, number, number, number, text, text, text};
+}
+
+TEST_F(SaveFaultsTest, QueueSaveIsWholeOldOrWholeNew) {
+  const QueueRecord old_queue = queue_of("old", 1);
+  const QueueRecord new_queue = queue_of("new", 2);
+  at_every_operation([&] { ASSERT_EQ(qsaModQueue(0, &old_queue, ModOperation::Modify), ResultCode::Success); },
+                     [&] { return qsaModQueue(0, &new_queue, ModOperation::Modify); },
+                     [&](ResultCode result, bool happened) {
+                       if (!happened) {
+                         EXPECT_EQ(result, ResultCode::Success);
+                       }
+                       Enumeration e = enumerate(qsaEnumQueues);
+                       ASSERT_EQ(e.count, 1u);
+                       const QueueRecord& stored = e.record<QueueRecord>(0);
+                       const QueueRecord& expected = result == ResultCode::Success ? new_queue : old_queue;
+                       // A failed save may still have reached the disk (a failed sync), but whole.
+                       const QueueRecord& other = result == ResultCode::Success ? old_queue : new_queue;
+                       const QueueRecord& match = std::string(stored.Name) == expected.Name ? expected : other;
+                       if (result == ResultCode::Success) {
+                         EXPECT_STREQ(stored.Name, "new");
+                       }
+                       for (const char* text : {stored.Name, stored.Transformations, stored.Destinations,
+                                                stored.NameValuePairs})
+                         EXPECT_STREQ(text, match.Name);
+                       for (uint32_t number : {stored.CopyCount, stored.DestinationType, stored.PrintOptions,
+                                               stored.Schedule, stored.IsDynamic, stored.Protocol})
+                         EXPECT_EQ(number, match.CopyCount);
+                     });
+}
+
+TEST_F(SaveFaultsTest, StatusEntryAndStateAreRecordedTogether) {
+  constexpr uint32_t kJob = 0x10000001;
+  reg::RegKey job = user_key("Jobs\\10000001");
+  at_every_operation(
+      [&] {
+        for (const char* history : {"Status", "StatusAmp"}) job.delete_value(history);  // none at first
+        ASSERT_EQ(job.set_dword("CompletionStatus", 5), reg::Status::Ok);
+        ASSERT_EQ(job.set_dword("HostID", 0), reg::Status::Ok);
+      },
+      [&] {
+        return qsaSetJobStatus(kJob, 0x77, StatusCategory::Progress, static_cast<uint32_t>(ProgressCode::Succeeded),
+                               "printed");
+      },
+      [&](ResultCode result, bool) {
+        EXPECT_EQ(result, ResultCode::Success);  // always, as callers rely on
+        uint32_t needed = 0, count = 0;
+        qsaGetJobStatus(kJob, nullptr, 0, &needed, &count);
+        uint32_t state = 0, host = 0;
+        ASSERT_EQ(job.get_dword("CompletionStatus", state), reg::Status::Ok);
+        ASSERT_EQ(job.get_dword("HostID", host), reg::Status::Ok);
+        const bool recorded = needed != 0;
+        EXPECT_EQ(state, recorded ? 3u : 5u);
+        EXPECT_EQ(host, recorded ? 0x77u : 0u);
+      });
+}
+
+}  // namespace
+}  // namespace spoolcore::testing
