@@ -69,19 +69,22 @@ Status Hive::step_failure(int code) { return failure(code == SQLITE_OK ? db_->er
 
 Status Hive::initialise() {
   sqlite3* db = db_->handle();
+  // The marks and the tables are read in one view: another process may be setting up a new
+  // hive meanwhile, and tables without marks would look like a stranger's database.
+  if (int rc = db_->exec("BEGIN"); rc != SQLITE_OK) return failure(rc);
   std::int64_t application_id = 0;
-  if (int rc = query_number(db, "PRAGMA application_id", application_id); rc != SQLITE_OK)
-    return failure(rc);
+  std::int64_t version = 0;
+  std::int64_t objects = 0;
+  int rc = query_number(db, "PRAGMA application_id", application_id);
+  if (rc == SQLITE_OK) rc = query_number(db, "PRAGMA user_version", version);
+  if (rc == SQLITE_OK) rc = query_number(db, "SELECT count(*) FROM sqlite_master", objects);
+  db_->exec("COMMIT");
+  if (rc != SQLITE_OK) return failure(rc);
   if (application_id == kApplicationId) {
-    std::int64_t version = 0;
-    if (int rc = query_number(db, "PRAGMA user_version", version); rc != SQLITE_OK) return failure(rc);
     if (version == kFormatVersion) return Status::Ok;
     set_last_hive_error(file_.string() + ": the hive has the unknown format " + std::to_string(version));
     return Status::BadDatabase;
   }
-  std::int64_t objects = 0;
-  if (int rc = query_number(db, "SELECT count(*) FROM sqlite_master", objects); rc != SQLITE_OK)
-    return failure(rc);
   if (application_id != 0 || objects != 0) {
     set_last_hive_error(file_.string() + ": the file is a database but not a registry hive");
     return Status::BadDatabase;

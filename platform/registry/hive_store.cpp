@@ -110,6 +110,18 @@ Status create_file(const HiveFile& hive, bool& created) {
   return status;
 }
 
+// Switches a writable hive to WAL. Processes that open a new hive at once all make this
+// switch, and SQLite answers the losers "busy" at once instead of waiting, so they wait here.
+int switch_to_wal(sqlite3* db) {
+  constexpr int kPauseMs = 5;
+  for (int waited = 0;; waited += kPauseMs) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) return rc;
+    sqlite3_sleep(kPauseMs);
+  }
+}
+
 Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -127,7 +139,11 @@ Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
     // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
     // files stay after the last close, so that users who may only read the machine hive
     // find them (they cannot create files in its folder).
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    rc = switch_to_wal(raw);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+      set_last_hive_error(hive.file.string() + ": the hive stayed locked by another process");
+      return Status::Busy;
+    }
     if (rc != SQLITE_OK) return refuse(hive.file, std::string("the hive is damaged or not a hive: ") + sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);

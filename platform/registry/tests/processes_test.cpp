@@ -1,5 +1,8 @@
 // Several processes on one hive at once, and a writer killed in the middle of its work.
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/child_process.h"
@@ -39,6 +42,26 @@ TEST_F(ProcessesTest, EveryCommittedWriteOfTwoWritersIsKept) {
   for (int i = 0; i < kCount; ++i) {
     EXPECT_TRUE(names.count("first-" + std::to_string(i))) << i;
     EXPECT_TRUE(names.count("second-" + std::to_string(i))) << i;
+  }
+}
+
+// Each round makes a new hive that six processes open at once: none of them may take the
+// race for setting it up as a damaged hive.
+TEST_F(ProcessesTest, ProcessesThatOpenANewHiveAtOnceAllSucceed) {
+  constexpr int kRounds = 5;
+  constexpr int kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    ::platform::testing::ScopedStateRoot fresh("registry-new-hive");
+    ASSERT_FALSE(fresh.path().empty());
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < kProcesses; ++i)
+      children.push_back(std::make_unique<Child>(
+          REGISTRY_TEST_WRITER, std::vector<std::string>{"values", kKey, "p" + std::to_string(i), "1"}));
+    for (auto& child : children) {
+      while (child->read_line()) {
+      }
+      EXPECT_EQ(child->wait(), 0) << "round " << round;
+    }
   }
 }
 
