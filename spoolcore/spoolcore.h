@@ -30,31 +30,69 @@ extern "C" {
  * that only submits jobs passes 1 (major 0). */
 #define QSA_API_VERSION 0x00010000u
 
+/* Every value a caller passes or compares has a name in C and in C++: the QSA_ constants
+ * below, and in C++ also the enum classes built from them. */
+
+/* ResultCode: what an export returns. */
+#define QSA_SUCCESS 0u
+#define QSA_MORE_DATA 1u        /* the caller's buffer is too small; the needed size has been stored */
+#define QSA_FAILURE 2u
+#define QSA_BAD_KIND 3u         /* the kind is not allowed for this function */
+#define QSA_UNKNOWN_OBJECT 4u
+#define QSA_JOB_NOT_FINISHED 5u
+
+/* ObjectKind. */
+#define QSA_KIND_QUEUE 0u
+#define QSA_KIND_DESTINATION 1u
+#define QSA_KIND_TRANSFORMATION 2u
+#define QSA_KIND_FILE_ASSOC 3u
+#define QSA_KIND_HOST 4u
+#define QSA_KIND_JOB 5u
+#define QSA_KIND_PROTOCOL 6u
+
+/* ModOperation; any other value does nothing and gives Success. */
+#define QSA_MOD_DELETE 1u
+#define QSA_MOD_MODIFY 2u
+#define QSA_MOD_ADD 3u /* the same as Modify: the record's Id names the key, created when missing */
+
+/* DestinationType of a queue. */
+#define QSA_DEST_IN_TURN 0u     /* in list order, the next one after a failure */
+#define QSA_DEST_ROUND_ROBIN 1u /* each job starts one further along the list */
+#define QSA_DEST_ALL 2u         /* every destination receives each job */
+#define QSA_DEST_DYNAMIC 4u     /* chosen per job among those that SLP finds */
+
+/* PrintOptions of a queue: banner page bits; 0 is no banner page. */
+#define QSA_BANNER_TITLE 1u
+#define QSA_BANNER_JOB_NAME 2u
+#define QSA_BANNER_USER 4u
+#define QSA_BANNER_DATE 8u
+#define QSA_BANNER_COMPUTER 16u
+#define QSA_BANNER_FILE 32u
+
 #ifdef __cplusplus
 enum class ResultCode : uint32_t {
-  Success = 0,
-  MoreData = 1,        /* the caller's buffer is too small; the needed size has been stored */
-  Failure = 2,
-  BadKind = 3,         /* the kind is not allowed for this function */
-  UnknownObject = 4,
-  JobNotFinished = 5,
+  Success = QSA_SUCCESS,
+  MoreData = QSA_MORE_DATA,
+  Failure = QSA_FAILURE,
+  BadKind = QSA_BAD_KIND,
+  UnknownObject = QSA_UNKNOWN_OBJECT,
+  JobNotFinished = QSA_JOB_NOT_FINISHED,
 };
 
 enum class ObjectKind : uint32_t {
-  Queue = 0,
-  Destination = 1,
-  Transformation = 2,
-  FileAssoc = 3,
-  Host = 4,
-  Job = 5,
-  Protocol = 6,
+  Queue = QSA_KIND_QUEUE,
+  Destination = QSA_KIND_DESTINATION,
+  Transformation = QSA_KIND_TRANSFORMATION,
+  FileAssoc = QSA_KIND_FILE_ASSOC,
+  Host = QSA_KIND_HOST,
+  Job = QSA_KIND_JOB,
+  Protocol = QSA_KIND_PROTOCOL,
 };
 
-/* Any other value does nothing and gives Success. */
 enum class ModOperation : uint32_t {
-  Delete = 1,
-  Modify = 2,
-  Add = 3, /* the same as Modify: the record's Id names the key, created when missing */
+  Delete = QSA_MOD_DELETE,
+  Modify = QSA_MOD_MODIFY,
+  Add = QSA_MOD_ADD,
 };
 #else
 typedef uint32_t ResultCode;
@@ -69,8 +107,8 @@ typedef struct QueueRecord {
   uint32_t Id;
   const char* Name;
   uint32_t CopyCount;       /* never 0 */
-  uint32_t DestinationType; /* 0 in turn with fail-over, 1 round robin, 2 all, 4 dynamic (SLP) */
-  uint32_t PrintOptions;    /* banner bits: 1 title, 2 job name, 4 user, 8 date, 16 computer, 32 file */
+  uint32_t DestinationType; /* QSA_DEST_* */
+  uint32_t PrintOptions;    /* QSA_BANNER_* bits */
   uint32_t Schedule;
   uint32_t IsDynamic;
   uint32_t Protocol;
@@ -138,34 +176,58 @@ typedef struct JobRecord {
  * warnings. Printed, Failed and Cancelled are final. */
 #define QSA_JOB_WARNINGS 0x1000u
 #define QSA_JOB_STATE_MASK 0x0FFFu
+#define QSA_JOB_STARTED 0u
+#define QSA_JOB_QUEUED 1u
+#define QSA_JOB_PRINTING 2u
+#define QSA_JOB_PRINTED 3u
+#define QSA_JOB_FAILED 4u
+#define QSA_JOB_SUBMITTED 5u
+#define QSA_JOB_CANCELLED 6u
+
+/* StatusCategory of a status entry. */
+#define QSA_CATEGORY_PROGRESS 0u
+#define QSA_CATEGORY_WARNING 1u
+#define QSA_CATEGORY_INFORMATION 2u
+#define QSA_CATEGORY_DIAGNOSTIC 3u
+#define QSA_CATEGORY_RESET 4u  /* the history restarts and the job is Started again */
+#define QSA_CATEGORY_PROMPT 5u /* an SLP destination prompt */
+
+/* ProgressCode: codes of Progress entries; other codes are identifiers of the status message
+ * table. */
+#define QSA_PROGRESS_STARTED 0u
+#define QSA_PROGRESS_TRANSFORMED 1u
+#define QSA_PROGRESS_SUCCEEDED 2u
+#define QSA_PROGRESS_CANCELLED 3u
+#define QSA_PROGRESS_FAILED 4u
+#define QSA_PROGRESS_AWAITING_DESTINATION 6u
+
 #ifdef __cplusplus
 enum class JobState : uint32_t {
-  Started = 0,
-  Queued = 1,
-  Printing = 2,
-  Printed = 3,
-  Failed = 4,
-  Submitted = 5,
-  Cancelled = 6,
+  Started = QSA_JOB_STARTED,
+  Queued = QSA_JOB_QUEUED,
+  Printing = QSA_JOB_PRINTING,
+  Printed = QSA_JOB_PRINTED,
+  Failed = QSA_JOB_FAILED,
+  Submitted = QSA_JOB_SUBMITTED,
+  Cancelled = QSA_JOB_CANCELLED,
 };
 
 enum class StatusCategory : uint32_t {
-  Progress = 0,
-  Warning = 1,
-  Information = 2,
-  Diagnostic = 3,
-  Reset = 4,  /* the history restarts and the job is Started again */
-  Prompt = 5, /* an SLP destination prompt */
+  Progress = QSA_CATEGORY_PROGRESS,
+  Warning = QSA_CATEGORY_WARNING,
+  Information = QSA_CATEGORY_INFORMATION,
+  Diagnostic = QSA_CATEGORY_DIAGNOSTIC,
+  Reset = QSA_CATEGORY_RESET,
+  Prompt = QSA_CATEGORY_PROMPT,
 };
 
-/* Codes of Progress entries; other codes are identifiers of the status message table. */
 enum class ProgressCode : uint32_t {
-  Started = 0,
-  Transformed = 1,
-  Succeeded = 2,
-  Cancelled = 3,
-  Failed = 4,
-  AwaitingDestination = 6,
+  Started = QSA_PROGRESS_STARTED,
+  Transformed = QSA_PROGRESS_TRANSFORMED,
+  Succeeded = QSA_PROGRESS_SUCCEEDED,
+  Cancelled = QSA_PROGRESS_CANCELLED,
+  Failed = QSA_PROGRESS_FAILED,
+  AwaitingDestination = QSA_PROGRESS_AWAITING_DESTINATION,
 };
 #else
 typedef uint32_t JobState;

@@ -8,8 +8,6 @@ namespace spoolcore {
 
 namespace {
 
-constexpr std::uint32_t kSlpDestinations = 4;
-
 std::uint64_t round_up_8(std::uint64_t bytes) { return (bytes + 7) & ~std::uint64_t{7}; }
 
 std::uint64_t entry_text_bytes(const TmJobPlan& plan) {
@@ -45,7 +43,7 @@ TmJobPlan plan_tm_job(const RegJob& job, const TmSources& sources) {
 
   const std::string& list = plan.queue->destinations();
   if (list.empty()) {
-    plan.buildable = plan.queue->destination_type() == kSlpDestinations && plan.queue->is_dynamic() != 0;
+    plan.buildable = plan.queue->destination_type() == QSA_DEST_DYNAMIC && plan.queue->is_dynamic() != 0;
   } else {
     plan.buildable = true;
     const std::vector<std::string> items = split_id_list(list);

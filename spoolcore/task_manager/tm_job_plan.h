@@ -68,7 +68,7 @@ struct TmJobPlan {
   bool buildable = false;           // every item names a destination with host and protocol
   std::uint64_t size = 0;           // bytes in a caller's buffer
 
-  bool round_robin() const { return queue && queue->destination_type() == 1 && item_count > 0; }
+  bool round_robin() const { return queue && queue->destination_type() == QSA_DEST_ROUND_ROBIN && item_count > 0; }
 };
 
 TmJobPlan plan_tm_job(const RegJob& job, const TmSources& sources);
