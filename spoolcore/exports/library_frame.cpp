@@ -10,7 +10,7 @@
 #include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/spoolcore.h"
-#include "spoolcore/store/reg_object_store.h"
+#include "spoolcore/store/object_store.h"
 
 namespace reg = platform::registry;
 using namespace spoolcore;
@@ -31,12 +31,7 @@ void read_spool_folder() {
 }
 
 bool create_store() {
-  ProcessState& state = process_state();
-  try {
-    state.store = std::make_unique<RegObjectStore>();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!create_object_store()) return false;
   read_host_name();
   read_spool_folder();
   return true;
@@ -58,18 +53,14 @@ extern "C" {
 SPOOLCORE_API ResultCode qsaInitialize(uint32_t interface_version) {
   ProcessState& state = process_state();
   state.interface_version = interface_version;
-  if (!state.store) create_store();
+  if (!object_store()) create_store();
   create_spool_folder();
   clear_user_identity();
-  return state.store ? ResultCode::Success : ResultCode::Failure;
+  return object_store() ? ResultCode::Success : ResultCode::Failure;
 }
 
 SPOOLCORE_API ResultCode qsaDeInitialize(void) {
-  ProcessState& state = process_state();
-  if (state.store) {
-    state.store->clear();
-    state.store.reset();
-  }
+  destroy_object_store();
   return ResultCode::Success;
 }
 

@@ -9,6 +9,7 @@
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_object_store.h"
 
 using namespace spoolcore;

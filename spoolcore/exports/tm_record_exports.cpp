@@ -15,6 +15,7 @@
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/store/reg_object_store.h"
 #include "spoolcore/store/reg_queue.h"

@@ -5,6 +5,7 @@
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/jobs/job_access.h"
 #include "spoolcore/spoolcore.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_object_store.h"
 #include "spoolcore/store/reg_queue.h"
 

@@ -2,7 +2,6 @@
 
 #include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
-#include "spoolcore/store/reg_object_store.h"
 
 namespace spoolcore {
 
@@ -15,8 +14,6 @@ ProcessState& process_state() {
   static ProcessState state;
   return state;
 }
-
-RegObjectStore* object_store() { return process_state().store.get(); }
 
 std::string read_host_name() {
   ProcessState& state = process_state();

@@ -1,10 +1,10 @@
 #pragma once
 // The library's process state: one set per process, shared by all its threads, created
-// empty when the library is loaded. The library has no locks: callers of one process do not
-// overlap their calls (the port monitor works under its own lock).
+// empty when the library is loaded. The objects of the kind loaded last belong to it too; they
+// live in their own layer (store/object_store.h). The library has no locks: callers of one
+// process do not overlap their calls (the port monitor works under its own lock).
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,14 +12,11 @@
 
 namespace spoolcore {
 
-class RegObjectStore;
-
 struct ProcessState {
   ProcessState();
   ~ProcessState();
 
   std::uint32_t interface_version = 0;     // replaced by every qsaInitialize
-  std::unique_ptr<RegObjectStore> store;   // from the first qsaInitialize to qsaDeInitialize
   std::string user_sid;                    // the user root while user_sid_set
   bool user_sid_set = false;
   std::string spool_folder;                // SpoolPath, read when a store is created
@@ -31,9 +28,6 @@ struct ProcessState {
 };
 
 ProcessState& process_state();
-
-// The store, or null before qsaInitialize and after qsaDeInitialize.
-RegObjectStore* object_store();
 
 // HostName of the user root, "<unknown>" when it cannot be read; kept in the process state.
 std::string read_host_name();

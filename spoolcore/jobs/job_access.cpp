@@ -3,6 +3,7 @@
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_object_store.h"
 
 namespace spoolcore {

@@ -11,6 +11,7 @@
 #include "spoolcore/jobs/spool_copy.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/store/reg_object_store.h"
 #include "spoolcore/store/reg_queue.h"

@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/store/object_ident.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_destination.h"
 #include "spoolcore/store/reg_object_store.h"
 #include "spoolcore/store/reg_protocol.h"
