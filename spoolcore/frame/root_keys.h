@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace spoolcore {
 
-inline constexpr std::string_view kProductKey = "Software\\Corvane\\Pellanor";
+inline constexpr std::string_view kProductKey = store_keys::kProduct;
 
 // kProductKey + "\" + name.
 std::string product_path(std::string_view name);

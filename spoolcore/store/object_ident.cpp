@@ -1,9 +1,8 @@
 #include "spoolcore/store/object_ident.h"
 
-#include <cstdio>
-
 #include "platform/clock/clock.h"
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/object_kinds.h"
 
 namespace spoolcore {
@@ -24,11 +23,7 @@ std::uint32_t ident_of_key_name(std::string_view key_name) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::string key_name_of_ident(std::uint32_t id) {
-  char name[9];
-  std::snprintf(name, sizeof name, "%.8X", static_cast<unsigned>(id));
-  return name;
-}
+std::string key_name_of_ident(std::uint32_t id) { return store_keys::object_key_name(id); }
 
 std::uint32_t next_free_ident(std::uint32_t start, IdentSteps& steps,
                               const std::function<bool(std::uint32_t)>& taken) {

@@ -1,7 +1,6 @@
 #include "spoolcore/store/reg_job.h"
 
-#include "spoolcore/frame/root_keys.h"
-#include "spoolcore/store/object_ident.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace spoolcore {
 
@@ -10,7 +9,7 @@ bool is_final_state(std::uint32_t completion_status) {
   return state == JobState::Printed || state == JobState::Failed || state == JobState::Cancelled;
 }
 
-std::string job_key_path(std::uint32_t id) { return product_path("Jobs\\" + key_name_of_ident(id)); }
+std::string job_key_path(std::uint32_t id) { return store_keys::object_path(store_keys::kJobs, id); }
 
 using V = JobValues;
 using R = JobRecord;
@@ -28,9 +27,9 @@ const std::array<Field<V, R, T>, 14> JobKind::fields{{
     {.value_name = "FilePath", .text = &V::file_path, .record_text = &R::FilePath},
     {.value_name = "CFFile", .text = &V::cf_file, .record_text = &R::CFFile, .extra_text = &T::CFFile,
      .extra_order = 0},
-    {.value_name = "DynaDest", .text = &V::dyna_dest, .record_text = &R::DynaDest, .extra_text = &T::DynaDest,
+    {.value_name = store_keys::kDynaDest, .text = &V::dyna_dest, .record_text = &R::DynaDest, .extra_text = &T::DynaDest,
      .extra_order = 5},
-    {.value_name = "DynaDestAttrs", .text = &V::dyna_dest_attrs, .record_text = &R::DynaDestAttrs,
+    {.value_name = store_keys::kDynaDestAttrs, .text = &V::dyna_dest_attrs, .record_text = &R::DynaDestAttrs,
      .extra_text = &T::DynaDestAttrs, .extra_order = 6},
     {.value_name = "TempFile", .text = &V::temp_file, .extra_text = &T::TempFile, .extra_order = 1},
     {.value_name = "SubmitTime", .number = &V::submit_time, .record_number = &R::SubmitTime,

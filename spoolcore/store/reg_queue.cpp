@@ -1,5 +1,7 @@
 #include "spoolcore/store/reg_queue.h"
 
+#include "spoolcore/private/store_keys.h"
+
 namespace spoolcore {
 
 using V = QueueValues;
@@ -9,8 +11,8 @@ using R = QueueRecord;
 const std::array<Field<V, R>, 11> QueueKind::fields{{
     {.value_name = "", .text = &V::name, .record_text = &R::Name},
     {.value_name = "Transformations", .text = &V::transformations, .record_text = &R::Transformations},
-    {.value_name = "Destinations", .text = &V::destinations, .record_text = &R::Destinations},
-    {.value_name = "NameValuePairs", .text = &V::name_value_pairs, .record_text = &R::NameValuePairs},
+    {.value_name = store_keys::kQueueDestinations, .text = &V::destinations, .record_text = &R::Destinations},
+    {.value_name = store_keys::kNameValuePairs, .text = &V::name_value_pairs, .record_text = &R::NameValuePairs},
     {.value_name = "CopyCount", .number = &V::copy_count, .record_number = &R::CopyCount},
     {.value_name = "DestinationType", .number = &V::destination_type, .record_number = &R::DestinationType},
     {.value_name = "PrintOptions", .number = &V::print_options, .record_number = &R::PrintOptions},

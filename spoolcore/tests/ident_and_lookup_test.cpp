@@ -5,6 +5,8 @@
 
 #include "platform/clock/clock.h"
 #include "spoolcore/frame/process_state.h"
+#include "spoolcore/private/lent_objects.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_destination.h"
@@ -113,6 +115,26 @@ TEST_F(SpoolcoreTest, FindObjectLendsQueuesDestinationsHostsAndProtocols) {
   EXPECT_EQ(qsaFindObject(ObjectKind::Queue, 99), nullptr);
   EXPECT_EQ(qsaFindObject(ObjectKind::Job, 1), nullptr);  // no Jobs key
   EXPECT_EQ(qsaFindObject(static_cast<ObjectKind>(9), 1), nullptr);
+}
+
+// Our programs open a few values themselves through the private header tier: its paths and
+// names are the ones the library writes.
+TEST_F(SpoolcoreTest, PrivateKeysNameWhatTheLibraryStores) {
+  namespace keys = store_keys;
+  QueueRecord queue{0x4A, "Office", 1, 0, 0, 0, 0, 1, "", "00000001;00000002", "LPDAN_queue_name=lp"};
+  ASSERT_EQ(qsaModQueue(0, &queue, ModOperation::Add), ResultCode::Success);
+  reg::RegKey key;
+  ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kQueues, 0x4A), reg::Access::Read, key),
+            reg::Status::Ok);
+  std::string text;
+  EXPECT_EQ(key.get_string(keys::kQueueDestinations, text), reg::Status::Ok);
+  EXPECT_EQ(text, "00000001;00000002");
+  EXPECT_EQ(key.get_string(keys::kNameValuePairs, text), reg::Status::Ok);
+  EXPECT_EQ(text, "LPDAN_queue_name=lp");
+
+  auto* lent = static_cast<const RegQueue*>(qsaFindObject(ObjectKind::Queue, 0x4A));
+  ASSERT_NE(lent, nullptr);
+  EXPECT_EQ(lent->destinations(), "00000001;00000002");
 }
 
 TEST_F(SpoolcoreTest, FindObjectTakesTheFirstMatchTheStoreLookupTheLast) {
