@@ -1,5 +1,6 @@
 // Two processes at once: submitting 200 jobs each (every job kept, every id distinct, also
-// within one second), and recording status entries for one job (no entry lost).
+// within one second), recording status entries for one job (no entry lost), and moving a
+// round-robin queue on while the queue is saved (no move undone).
 
 #include <set>
 
@@ -17,10 +18,13 @@ constexpr uint32_t kQueue = 0x51;
 class ConcurrentJobsTest : public JobTest {
  protected:
   // Runs two helper processes with these arguments, released together.
-  void run_two(const std::vector<std::string>& arguments) {
+  void run_two(const std::vector<std::string>& arguments) { run_together({arguments, arguments}); }
+
+  // Runs one helper process per argument list, released together.
+  void run_together(const std::vector<std::vector<std::string>>& argument_lists) {
     const fs::path go = root_ / "go";
     std::vector<platform::process::Child> children;
-    for (int i = 0; i < 2; ++i) {
+    for (const auto& arguments : argument_lists) {
       platform::process::SpawnOptions options;
       options.argv = {JOB_SUBMITTER, go.string()};
       options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
@@ -80,6 +84,17 @@ TEST_F(ConcurrentJobsTest, TwoWritersLoseNoStatusEntry) {
   }
   EXPECT_EQ(texts.size(), 200u);
   EXPECT_EQ(job(0x6A000001)->CompletionStatus, 2u);
+}
+
+TEST_F(ConcurrentJobsTest, SavingAQueueUndoesNoRoundRobinMove) {
+  // Seven destinations that do not exist: every record fails after it moved the queue on.
+  add_queue(kQueue, "A;B;C;D;E;F;G", QSA_DEST_ROUND_ROBIN);
+  put_job(0x6A000002, kQueue, 5);
+  run_together({{"record", "0x6A000002", "150"}, {"save-queue", std::to_string(kQueue), "150"}});
+
+  uint32_t position = 0;
+  ASSERT_EQ(user_key("Queues\\" + hex8(kQueue)).get_dword("CurrentDestination", position), reg::Status::Ok);
+  EXPECT_EQ(position, 150u % 7u);
 }
 
 }  // namespace

@@ -103,6 +103,33 @@ TEST_F(JobStatusTest, EntryForNoJobIsOnlyAnnounced) {
   EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, 0x77777777}}));
 }
 
+// An entry writes the history and the values it changes, nothing else: a value that another
+// program changed (or removed) meanwhile is not written back from an older copy of the job.
+TEST_F(JobStatusTest, EntryWritesOnlyTheValuesItChanges) {
+  put_job(kJob, kQueue, 2);
+  reg::RegKey key = user_key("Jobs\\" + hex8(kJob));
+  ASSERT_EQ(key.delete_value("UserName"), reg::Status::Ok);
+  ASSERT_EQ(key.delete_value("CompleteTime"), reg::Status::Ok);
+  ASSERT_EQ(key.set_string("DynaDest", "picked : lp"), reg::Status::Ok);
+
+  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 1005, "host\r\n515");
+  qsaSetJobStatus(kJob, 0, StatusCategory::Warning, 1006, "");
+  reg::ValueInfo info;
+  EXPECT_EQ(key.query_value("UserName", info), reg::Status::NotFound);
+  EXPECT_EQ(key.query_value("CompleteTime", info), reg::Status::NotFound);
+  std::string text;
+  ASSERT_EQ(key.get_string("DynaDest", text), reg::Status::Ok);
+  EXPECT_EQ(text, "picked : lp");
+  EXPECT_EQ(job(kJob)->CompletionStatus, 2u | QSA_JOB_WARNINGS);
+
+  // Succeeded sets the completion time and the host as well.
+  qsaSetJobStatus(kJob, 0x55, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  EXPECT_EQ(key.query_value("CompleteTime", info), reg::Status::Ok);
+  EXPECT_EQ(key.query_value("UserName", info), reg::Status::NotFound);
+  EXPECT_EQ(job(kJob)->HostID, 0x55u);
+  EXPECT_EQ(stored_entries().size(), 3u);
+}
+
 TEST_F(JobStatusTest, PromptCarriesTheTaskManagerThreadOfThisProcess) {
   put_job(kJob, kQueue, 2);
   qsaSetTMHwnd(4242);

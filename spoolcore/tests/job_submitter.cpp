@@ -1,10 +1,13 @@
-// A second and third process for the tests: submits a file many times, or records many
-// status entries for one job, through libspoolcore.so as any program of the system does.
+// A second and third process for the tests: submits a file many times, records many status
+// entries for one job, fetches a job's task-manager record many times or saves a queue many
+// times, through libspoolcore.so as any program of the system does.
 // It starts its work only once the file named by its first argument exists, so that two of
 // them run at the same moment.
 //
 //   spoolcore_job_submitter <go-file> submit <file> <queue id> <count>
 //   spoolcore_job_submitter <go-file> status <job id> <count>
+//   spoolcore_job_submitter <go-file> record <job id> <count>
+//   spoolcore_job_submitter <go-file> save-queue <queue id> <count>
 //
 // Exit code 0 when every call succeeded.
 
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +45,24 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
       const std::string text = me + "-" + std::to_string(i);
       qsaSetJobStatus(job, 0, StatusCategory::Information, 1000, text.c_str());
+    }
+  } else if (mode == "record") {
+    // Every record that is built moves a round-robin queue on, also one that then fails.
+    const auto job = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
+    const int count = std::atoi(argv[4]);
+    std::vector<std::byte> buffer(1 << 16);
+    for (int i = 0; i < count; ++i) {
+      uint32_t needed = 0;
+      const ResultCode result = qsaTMGetJob(job, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed);
+      if (result != ResultCode::Success && result != ResultCode::Failure) ++failures;
+    }
+  } else if (mode == "save-queue") {
+    const auto queue = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
+    const int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = me + "-" + std::to_string(i);
+      const QueueRecord record{queue, name.c_str(), 1, QSA_DEST_ROUND_ROBIN, 0, 0, 0, 1, "", "A;B;C;D;E;F;G", ""};
+      if (qsaModQueue(queue, &record, ModOperation::Modify) != ResultCode::Success) ++failures;
     }
   } else {
     return 64;
