@@ -43,27 +43,16 @@ struct Field {
   bool in_record() const { return record_number != nullptr || record_text != nullptr; }
 };
 
-// Reads every value of the table from an open key; each read is made even after one failed.
-// True when every value was missing or of its type.
+// Reads the values of the table from an open key: all of them, or with `outside_record` only
+// those that the record does not carry (an object made from a record keeps them as the key
+// holds them). Each read is made even after one failed; true when every value was missing or
+// of its type.
 template <class Values, class Record, class Extra, std::size_t N>
 bool read_fields(const platform::registry::RegKey& key, const std::array<Field<Values, Record, Extra>, N>& table,
-                 Values& values) {
+                 Values& values, bool outside_record = false) {
   bool ok = true;
   for (const auto& field : table) {
-    if (field.number) ok &= read_dword(key, field.value_name, values.*field.number, field.fallback);
-    if (field.text) ok &= read_string(key, field.value_name, values.*field.text, "");
-  }
-  return ok;
-}
-
-// Reads only the values that the record does not carry (they stay as the key holds them when
-// an object made from a record is saved).
-template <class Values, class Record, class Extra, std::size_t N>
-bool read_fields_outside_record(const platform::registry::RegKey& key,
-                                const std::array<Field<Values, Record, Extra>, N>& table, Values& values) {
-  bool ok = true;
-  for (const auto& field : table) {
-    if (field.in_record()) continue;
+    if (outside_record && field.in_record()) continue;
     if (field.number) ok &= read_dword(key, field.value_name, values.*field.number, field.fallback);
     if (field.text) ok &= read_string(key, field.value_name, values.*field.text, "");
   }

@@ -26,7 +26,6 @@ struct DestinationKind {
   using Record = DestinationRecord;
   static constexpr ObjectKind kind = ObjectKind::Destination;
   static const std::array<Field<DestinationValues, DestinationRecord>, 7> fields;
-  static void settle(DestinationValues&) {}
 };
 
 class RegDestination final : public TabledObject<DestinationKind> {

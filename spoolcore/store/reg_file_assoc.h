@@ -22,7 +22,6 @@ struct FileAssocKind {
   using Record = FileAssocRecord;
   static constexpr ObjectKind kind = ObjectKind::FileAssoc;
   static const std::array<Field<FileAssocValues, FileAssocRecord>, 3> fields;
-  static void settle(FileAssocValues&) {}
 };
 
 class RegFileAssoc final : public TabledObject<FileAssocKind> {

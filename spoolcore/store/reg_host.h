@@ -22,7 +22,6 @@ struct HostKind {
   using Record = HostRecord;
   static constexpr ObjectKind kind = ObjectKind::Host;
   static const std::array<Field<HostValues, HostRecord>, 3> fields;
-  static void settle(HostValues&) {}
 };
 
 class RegHost final : public TabledObject<HostKind> {

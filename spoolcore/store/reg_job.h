@@ -51,7 +51,6 @@ struct JobKind {
   static constexpr ObjectKind kind = ObjectKind::Job;
   // The second record is the task manager's, which takes the job's part from here.
   static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 14> fields;
-  static void settle(JobValues&) {}
 };
 
 class RegJob final : public TabledObject<JobKind> {

@@ -23,7 +23,6 @@ struct ProtocolKind {
   using Record = ProtocolRecord;
   static constexpr ObjectKind kind = ObjectKind::Protocol;
   static const std::array<Field<ProtocolValues, ProtocolRecord>, 3> fields;
-  static void settle(ProtocolValues&) {}
 };
 
 class RegProtocol final : public TabledObject<ProtocolKind> {

@@ -7,7 +7,7 @@
 //     using Record = QueueRecord;
 //     static constexpr ObjectKind kind = ObjectKind::Queue;
 //     static const std::array<Field<...>, N> fields;
-//     static void settle(Values&);  // what loading and unpacking make of raw values
+//     static void settle(Values&);  // optional: what loading and unpacking make of raw values
 //   };
 //
 // Every save is one registry transaction: a crash or a failed write leaves the object as it
@@ -61,7 +61,7 @@ class TabledObject : public RegObject {
     platform::registry::Transaction transaction(key);
     if (transaction.status() != platform::registry::Status::Ok) return false;
     Values values = values_;
-    if (from_record_) read_fields_outside_record(key, Kind::fields, values);
+    if (from_record_) read_fields(key, Kind::fields, values, true);
     if (!write_fields(key, Kind::fields, values, id())) return false;
     return transaction.commit() == platform::registry::Status::Ok;
   }
@@ -84,7 +84,7 @@ class TabledObject : public RegObject {
   // even after one failed. True when all succeeded.
   bool read_values(const platform::registry::RegKey& key) {
     const bool ok = read_fields(key, Kind::fields, values_);
-    Kind::settle(values_);
+    settle();
     return ok;
   }
   bool write_values(const platform::registry::RegKey& key) const { return write_fields(key, Kind::fields, values_, id()); }
@@ -96,10 +96,15 @@ class TabledObject : public RegObject {
   bool unpack(const Record& record) {
     if (record_size() == 0) return false;
     unpack_fields(Kind::fields, record, values_);
-    Kind::settle(values_);
+    settle();
     name_by_id(record.Id);
     from_record_ = true;
     return true;
+  }
+
+  // What a kind makes of raw values, when it makes anything of them.
+  void settle() {
+    if constexpr (requires(Values& values) { Kind::settle(values); }) Kind::settle(values_);
   }
 
   Values values_;
