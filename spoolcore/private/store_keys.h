@@ -4,7 +4,8 @@
 // the exports of spoolcore.h for everything they offer; it opens these keys only for the few
 // values that belong to it alone: the SLP pick of a job, a queue's Destinations that the task
 // manager rewrites after a pick, the management program's start-up values, the queue names
-// that the submission tool lists. Header only: nothing here is linked.
+// that the submission tool lists (slp_pick.h reads and writes the SLP pick whole). Header only:
+// nothing here is linked.
 //
 // Paths are below a root: the user root (HKEY_CURRENT_USER, or HKEY_USERS\<SID> while the
 // library works for another user), or HKEY_LOCAL_MACHINE where marked "machine".

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "spoolcore/jobs/status_history.h"
+#include "spoolcore/private/slp_pick.h"
 #include "spoolcore/tests/job_fixture.h"
 
 namespace spoolcore::testing {
@@ -128,6 +129,30 @@ TEST_F(JobStatusTest, EntryWritesOnlyTheValuesItChanges) {
   EXPECT_EQ(key.query_value("UserName", info), reg::Status::NotFound);
   EXPECT_EQ(job(kJob)->HostID, 0x55u);
   EXPECT_EQ(stored_entries().size(), 3u);
+}
+
+// The SLP pick that the management program writes and the task manager reads.
+TEST_F(JobStatusTest, SlpPickIsWrittenAndReadWhole) {
+  put_job(kJob, kQueue, 0);
+  EXPECT_FALSE(slp_pick::read(kJob));  // no pick yet
+  ASSERT_EQ(slp_pick::write(kJob, {slp_pick::kPicked, "printer7 : lp"}), reg::Status::Ok);
+  auto pick = slp_pick::read(kJob);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->outcome, slp_pick::kPicked);
+  EXPECT_EQ(pick->destination, "printer7 : lp");
+  char text[64];
+  EXPECT_EQ(qsaGetJobDynamic(kJob, text, sizeof text), 13u);  // the library reads the same value
+  EXPECT_STREQ(text, "printer7 : lp");
+
+  ASSERT_EQ(slp_pick::write(kJob, {slp_pick::kCancelled, "ignored"}), reg::Status::Ok);
+  pick = slp_pick::read(kJob);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->outcome, slp_pick::kCancelled);
+  EXPECT_EQ(pick->destination, "");
+
+  // A job deleted while the user chose gets no key back.
+  EXPECT_EQ(slp_pick::write(0x6A0000FF, {slp_pick::kPicked, "x : y"}), reg::Status::NotFound);
+  EXPECT_FALSE(user_key_exists("Jobs\\6A0000FF"));
 }
 
 TEST_F(JobStatusTest, PromptCarriesTheTaskManagerThreadOfThisProcess) {
