@@ -110,6 +110,19 @@ Status create_file(const HiveFile& hive, bool& created) {
   return status;
 }
 
+// Why opening or setting up a hive failed: the disk (IoError) or the file (BadDatabase). A
+// hive that could not be read or written now is not damaged, and says so.
+Status open_failure(const HiveFile& hive, const std::string& step, int rc, const char* message) {
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
+    set_last_hive_error(hive.file.string() + ": cannot " + step + ": " + message);
+    return Status::IoError;
+  }
+  return refuse(hive.file, (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "the hive is damaged or not a hive: "
+                                                                                : "cannot " + step + ": ") +
+                               message);
+}
+
 // Switches a writable hive to WAL. Processes that open a new hive at once all make this
 // switch, and SQLite answers the losers "busy" at once instead of waiting, so they wait here.
 int switch_to_wal(sqlite3* db) {
@@ -129,7 +142,7 @@ Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
   auto db = std::make_unique<Database>(raw);
   if (rc != SQLITE_OK) {
     if (::access(hive.file.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
-    return refuse(hive.file, std::string("cannot open the hive: ") + sqlite3_errstr(rc));
+    return open_failure(hive, "open the hive", rc, sqlite3_errstr(rc));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -144,7 +157,7 @@ Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
       set_last_hive_error(hive.file.string() + ": the hive stayed locked by another process");
       return Status::Busy;
     }
-    if (rc != SQLITE_OK) return refuse(hive.file, std::string("the hive is damaged or not a hive: ") + sqlite3_errmsg(raw));
+    if (rc != SQLITE_OK) return open_failure(hive, "set up the hive's journal", rc, sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_exec(raw, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);

@@ -22,11 +22,14 @@ using platform::testing::DiskFault;
 using platform::testing::faulty_disk;
 
 constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Faults";
+constexpr const char* kMachineKey = "HKEY_LOCAL_MACHINE\\Software\\Faults";
 // Past this many operations a change would have to be far larger than these.
 constexpr int kMostOperations = 400;
 
-// What another process finds in the hive: the script of the test key, or the error.
-testing::Finished exported_by_another_process() { return testing::run_program(PELLANOR_REG_TOOL, {"export", kKey}); }
+// What another process finds in a hive: the script of the key, or the error.
+testing::Finished exported_by_another_process(const char* key) {
+  return testing::run_program(PELLANOR_REG_TOOL, {"export", key});
+}
 
 bool holds(const std::string& script, const std::string& line) { return script.find(line) != std::string::npos; }
 
@@ -34,6 +37,7 @@ struct Change {
   const char* name;
   std::function<Status()> run;
   std::vector<std::string> lines;  // what the hive holds after it, all or none
+  const char* key = kKey;          // the key whose script holds them
 };
 
 Status write_one() {
@@ -63,6 +67,14 @@ Status import_a_script() {
       errors);
 }
 
+// The first write to the machine hive, which this process has not opened yet: the file is
+// made and set up under the fault.
+Status write_to_a_new_hive() {
+  RegKey key;
+  if (Status status = create_key(kMachineKey, key); status != Status::Ok) return status;
+  return key.set_string("Machine", "first write");
+}
+
 const Change kChanges[] = {
     {"single write", write_one, {"\"Single\"=\"one write\""}},
     {"transaction",
@@ -71,6 +83,7 @@ const Change kChanges[] = {
     {"script import",
      import_a_script,
      {"\"Count\"=dword:0000002a", "\"Text\"=\"from a script\"", "[HKEY_CURRENT_USER\\Software\\Faults\\Imported\\Below]"}},
+    {"first write to a new hive", write_to_a_new_hive, {"\"Machine\"=\"first write\""}, kMachineKey},
 };
 
 struct Fault {
@@ -110,18 +123,24 @@ TEST(DiskFaults, ChangesFailWholeAndKeepWhatWasAcknowledged) {
           EXPECT_EQ(status, Status::Ok);
         }
 
-        testing::Finished other = exported_by_another_process();
-        ASSERT_EQ(other.exit_code, 0) << other.err;
-        EXPECT_TRUE(holds(other.out, "\"Before\"=\"acknowledged\"")) << other.out;
-        EXPECT_TRUE(holds(other.out, "\"Number\"=dword:00000007")) << other.out;
+        testing::Finished before = exported_by_another_process(kKey);
+        ASSERT_EQ(before.exit_code, 0) << before.err;
+        EXPECT_TRUE(holds(before.out, "\"Before\"=\"acknowledged\"")) << before.out;
+        EXPECT_TRUE(holds(before.out, "\"Number\"=dword:00000007")) << before.out;
+        testing::Finished changed = exported_by_another_process(change.key);
         std::size_t present = 0;
-        for (const std::string& line : change.lines) present += holds(other.out, line) ? 1 : 0;
-        if (status == Status::Ok) EXPECT_EQ(present, change.lines.size()) << other.out;
-        else EXPECT_TRUE(present == 0 || present == change.lines.size()) << other.out;
+        for (const std::string& line : change.lines) present += holds(changed.out, line) ? 1 : 0;
+        // A disk that failed once has not damaged the hive, and the caller is not told so.
+        EXPECT_NE(status, Status::BadDatabase) << last_hive_error();
+        if (status == Status::Ok) {
+          EXPECT_EQ(present, change.lines.size()) << changed.out << changed.err;
+        } else {
+          EXPECT_TRUE(present == 0 || present == change.lines.size()) << changed.out;
+        }
 
         // The process goes on working with the same hive.
         RegKey key;
-        ASSERT_EQ(open_key(kKey, Access::All, key), Status::Ok);
+        ASSERT_EQ(create_key(change.key, key), Status::Ok) << last_hive_error();
         EXPECT_EQ(key.set_string("After", "still writable"), Status::Ok);
         std::string after;
         EXPECT_EQ(key.get_string("After", after), Status::Ok);
