@@ -9,6 +9,7 @@
 #include "spoolcore/jobs/status_history.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/store/reg_object_store.h"
 
@@ -86,6 +87,8 @@ JobStateChange status_change(std::uint32_t completion_status, StatusCategory cat
 
 bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category, std::uint32_t code,
                       std::string_view text) {
+  // Before qsaInitialize no job can be looked up.
+  if (!object_store()) return true;
   reg::RegKey jobs;
   if (open_user_key(kind_key_path(*kind_info(ObjectKind::Job)), reg::Access::All, jobs) != reg::Status::Ok)
     return true;

@@ -155,6 +155,16 @@ TEST_F(JobStatusTest, SlpPickIsWrittenAndReadWhole) {
   EXPECT_FALSE(user_key_exists("Jobs\\6A0000FF"));
 }
 
+TEST_F(JobStatusTest, EntryBeforeInitializeIsNotRecorded) {
+  put_job(kJob, kQueue, 2);
+  qsaDeInitialize();
+  EXPECT_EQ(qsaSetJobStatus(kJob, 0, StatusCategory::Progress, QSA_PROGRESS_FAILED, "text"), ResultCode::Success);
+  EXPECT_TRUE(stored_entries().empty());
+  uint32_t state = 0;
+  EXPECT_EQ(user_key("Jobs\\" + hex8(kJob)).get_dword("CompletionStatus", state), reg::Status::Ok);
+  EXPECT_EQ(state, 2u);
+}
+
 TEST_F(JobStatusTest, PromptCarriesTheTaskManagerThreadOfThisProcess) {
   put_job(kJob, kQueue, 2);
   qsaSetTMHwnd(4242);
