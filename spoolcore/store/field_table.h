@@ -72,13 +72,18 @@ bool write_fields(const platform::registry::RegKey& key, const std::array<Field<
   return ok;
 }
 
-// Bytes of the record's texts in a caller's buffer, each with its NUL.
-template <class Values, class Record, class Extra, std::size_t N>
-std::uint32_t record_text_bytes(const std::array<Field<Values, Record, Extra>, N>& table, const Values& values) {
+// Bytes in a caller's buffer of the texts that a record column carries, each with its NUL.
+template <class F, std::size_t N, class Values, class Column>
+std::uint32_t column_text_bytes(const std::array<F, N>& table, const Values& values, Column F::*column) {
   std::uint32_t bytes = 0;
   for (const auto& field : table)
-    if (field.record_text) bytes += text_bytes(values.*field.text);
+    if (field.*column) bytes += text_bytes(values.*field.text);
   return bytes;
+}
+
+template <class Values, class Record, class Extra, std::size_t N>
+std::uint32_t record_text_bytes(const std::array<Field<Values, Record, Extra>, N>& table, const Values& values) {
+  return column_text_bytes(table, values, &Field<Values, Record, Extra>::record_text);
 }
 
 // Fills the record's numbers and packs its texts downward from the cursor, in table order.
@@ -100,13 +105,10 @@ void unpack_fields(const std::array<Field<Values, Record, Extra>, N>& table, con
   }
 }
 
-// The same three for the table's second record.
+// The same for the table's second record.
 template <class Values, class Record, class Extra, std::size_t N>
 std::uint32_t extra_text_bytes(const std::array<Field<Values, Record, Extra>, N>& table, const Values& values) {
-  std::uint32_t bytes = 0;
-  for (const auto& field : table)
-    if (field.extra_text) bytes += text_bytes(values.*field.text);
-  return bytes;
+  return column_text_bytes(table, values, &Field<Values, Record, Extra>::extra_text);
 }
 
 template <class Values, class Record, class Extra, std::size_t N>
