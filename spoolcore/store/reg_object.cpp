@@ -21,8 +21,6 @@ void RegObject::name_by_id(std::uint32_t id) {
   key_name_ = key_name_of_ident(id);
 }
 
-std::string RegObject::own_key_path() const { return kind_key_prefix(*kind_info(kind_)) + key_name_; }
-
 bool RegObject::load() {
   reg::RegKey kind_key;
   return open_kind_key(*kind_info(kind_), kind_key) == reg::Status::Ok && load_from(kind_key);
@@ -32,9 +30,10 @@ reg::Status RegObject::open_own_key(const reg::RegKey& kind_key, reg::RegKey& ou
   return kind_key.open(key_name_, reg::Access::Read, out);
 }
 
-reg::Status RegObject::create_own_key(reg::RegKey& out) const {
-  if (kind_info(kind_)->root == KindRoot::Machine) return create_machine_key(own_key_path(), out);
-  return create_user_key(own_key_path(), out);
+reg::Status RegObject::create_kind_key(reg::RegKey& out) const {
+  const KindInfo& info = *kind_info(kind_);
+  if (info.root == KindRoot::Machine) return create_machine_key(kind_key_path(info), out);
+  return create_user_key(kind_key_path(info), out);
 }
 
 }  // namespace spoolcore

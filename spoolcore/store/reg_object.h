@@ -31,7 +31,8 @@ class RegObject {
   virtual bool load_from(const platform::registry::RegKey& kind_key) = 0;
   // The same, opening the kind's key first.
   bool load();
-  // Creates the key when missing and writes every value; true when every write succeeded.
+  // Creates the key when missing and writes every value, all in one transaction; true when
+  // every write and the commit succeeded (nothing is written otherwise).
   virtual bool save() = 0;
   // Writes the record at `record` and its texts downward from record + bytes_to_end.
   // string_bytes always receives the bytes of the texts; without the record format
@@ -58,11 +59,11 @@ class RegObject {
   // Named by an identifier: the identifier, and its eight-digit key name.
   void name_by_id(std::uint32_t id);
 
-  // The object's own key: opened for reading below its kind's key, or created under its root.
+  // The object's own key, opened for reading below its kind's key.
   platform::registry::Status open_own_key(const platform::registry::RegKey& kind_key,
                                           platform::registry::RegKey& out) const;
-  platform::registry::Status create_own_key(platform::registry::RegKey& out) const;
-  std::string own_key_path() const;
+  // The kind's key under the object's root, created when missing.
+  platform::registry::Status create_kind_key(platform::registry::RegKey& out) const;
 
  private:
   ObjectKind kind_;

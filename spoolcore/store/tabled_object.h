@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/registry/registry.h"
 #include "spoolcore/frame/buffer_packing.h"
@@ -53,17 +54,21 @@ class TabledObject : public RegObject {
     return read_values(key);
   }
 
-  // Creates the key when missing and writes every value, in one transaction. An object made
+  // Creates the key when missing and writes every value, in one transaction with the key's
+  // creation: a failed save leaves no empty key, which would load as an object. An object made
   // from a record keeps the values that the record does not carry as the key holds them.
   bool save() override {
-    platform::registry::RegKey key;
-    if (create_own_key(key) != platform::registry::Status::Ok) return false;
-    platform::registry::Transaction transaction(key);
-    if (transaction.status() != platform::registry::Status::Ok) return false;
+    namespace reg = platform::registry;
+    reg::RegKey kind_key;
+    if (create_kind_key(kind_key) != reg::Status::Ok) return false;
+    reg::Transaction transaction(kind_key);
+    if (transaction.status() != reg::Status::Ok) return false;
+    reg::RegKey key;
+    if (kind_key.create(key_name(), key) != reg::Status::Ok) return false;
     Values values = values_;
     if (from_record_) read_fields(key, Kind::fields, values, true);
     if (!write_fields(key, Kind::fields, values, id())) return false;
-    return transaction.commit() == platform::registry::Status::Ok;
+    return transaction.commit() == reg::Status::Ok;
   }
 
   bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override {

@@ -77,6 +77,26 @@ TEST_F(SaveFaultsTest, QueueSaveIsWholeOldOrWholeNew) {
                      });
 }
 
+// A new object's key comes with its values: a failed save leaves no empty key behind, which
+// would load as an object of its own.
+TEST_F(SaveFaultsTest, NewQueueIsWholeOrAbsent) {
+  const QueueRecord new_queue = queue_of("new", 2);
+  at_every_operation([&] { qsaModQueue(new_queue.Id, nullptr, ModOperation::Delete); },
+                     [&] { return qsaModQueue(0, &new_queue, ModOperation::Add); },
+                     [&](ResultCode result, bool) {
+                       Enumeration e = enumerate(qsaEnumQueues);
+                       // Nothing to enumerate, or not even the Queues key yet.
+                       const uint32_t count = e.first == ResultCode::MoreData ? e.count : 0;
+                       if (result == ResultCode::Success) {
+                         ASSERT_EQ(count, 1u);
+                       }
+                       if (count == 0) return;
+                       ASSERT_EQ(count, 1u);
+                       EXPECT_STREQ(e.record<QueueRecord>(0).Name, "new");
+                       EXPECT_STREQ(e.record<QueueRecord>(0).NameValuePairs, "new");
+                     });
+}
+
 TEST_F(SaveFaultsTest, StatusEntryAndStateAreRecordedTogether) {
   constexpr uint32_t kJob = 0x10000001;
   reg::RegKey job = user_key("Jobs\\10000001");
