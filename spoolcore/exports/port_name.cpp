@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace reg = platform::registry;
@@ -18,14 +19,12 @@ namespace {
 // The name is read through a 260-byte buffer; a longer one is not taken.
 constexpr std::size_t kPortNameBuffer = 260;
 
-constexpr std::string_view kPortKey = "VirtualPrinterPort";
-
 // The VirtualPrinterPort key for writing, created when missing; only for a caller that may
 // write the machine's product key.
 bool create_port_key(reg::RegKey& out) {
   reg::RegKey product;
   if (open_machine_key(kProductKey, reg::Access::All, product) != reg::Status::Ok) return false;
-  return product.create(kPortKey, out) == reg::Status::Ok;
+  return product.create(store_keys::kVirtualPrinterPort, out) == reg::Status::Ok;
 }
 
 // The key for reading, so that every user can read the port name. A missing key is created
@@ -33,7 +32,7 @@ bool create_port_key(reg::RegKey& out) {
 bool open_port_key_for_reading(reg::RegKey& out) {
   reg::RegKey product;
   if (open_machine_key(kProductKey, reg::Access::Read, product) != reg::Status::Ok) return false;
-  if (product.open(kPortKey, reg::Access::Read, out) == reg::Status::Ok) return true;
+  if (product.open(store_keys::kVirtualPrinterPort, reg::Access::Read, out) == reg::Status::Ok) return true;
   reg::RegKey created;
   create_port_key(created);
   return false;
@@ -49,7 +48,7 @@ SPOOLCORE_API int32_t qsaSetPortNm(const char* port_name) {
   if (!create_port_key(key)) return 0;
   // Stored with its terminating NUL.
   const std::span<const char> text(port_name, std::strlen(port_name) + 1);
-  return key.set_value("PortName", reg::ValueType::Sz, std::as_bytes(text)) == reg::Status::Ok ? 1 : 0;
+  return key.set_value(store_keys::kPortName, reg::ValueType::Sz, std::as_bytes(text)) == reg::Status::Ok ? 1 : 0;
 }
 
 SPOOLCORE_API int32_t qsaGetPortNm(char* buffer, uint32_t size) {
@@ -57,7 +56,7 @@ SPOOLCORE_API int32_t qsaGetPortNm(char* buffer, uint32_t size) {
   if (!open_port_key_for_reading(key)) return 0;
   std::array<std::byte, kPortNameBuffer> data{};
   reg::ValueInfo info;
-  if (key.query_value("PortName", info, data) != reg::Status::Ok) return 0;
+  if (key.query_value(store_keys::kPortName, info, data) != reg::Status::Ok) return 0;
   // The name with its NUL must be shorter than the caller's buffer; the buffer is left alone
   // otherwise.
   if (!buffer || info.size >= size) return 0;

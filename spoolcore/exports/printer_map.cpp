@@ -7,6 +7,7 @@
 #include "platform/identity/sid.h"
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace reg = platform::registry;
@@ -17,7 +18,7 @@ namespace {
 // The map of the current user's hive when no user identity is set and the caller asks for it;
 // otherwise the map of the hive that the SID names.
 reg::Status open_printer_map(const char* sid, bool use_current_user, reg::RegKey& out) {
-  const std::string map = product_path("Printer Map");
+  const std::string map = product_path(store_keys::kPrinterMap);
   if (!process_state().user_sid_set && use_current_user)
     return reg::open_key(reg::RootKey::CurrentUser, map, reg::Access::Read, out);
   // The SID names a hive, so only a user SID text is taken.
