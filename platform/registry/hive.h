@@ -64,6 +64,7 @@ class Hive {
   // stored (with their own case), joined by "\".
   Status find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
               std::string* stored_path);
+  // A key deeper than kMaxKeyDepth levels below the root key is refused (InvalidParameter).
   Status create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
                 std::int64_t& id, bool* created, std::string* stored_path);
   Status remove(std::int64_t from, std::span<const std::string_view> names, Removal removal);
@@ -97,6 +98,7 @@ class Hive {
   Status data_version(std::int64_t& version);
   Status count_of(Sql sql, std::int64_t id, std::uint32_t& count);
   Status delete_subtree(std::int64_t id, bool keep_top);
+  Status depth_of(std::int64_t id, std::size_t& depth);
 
   // The values of one key, read with one statement while a snapshot holds the hive still;
   // nothing (`set` null) outside a snapshot or for a key with very many values.
