@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -16,6 +18,7 @@
 
 #include "platform/files/unique_fd.h"
 #include "platform/identity/sid.h"
+#include "platform/paths/shared_folders.h"
 #include "platform/paths/state_paths.h"
 
 namespace platform::registry {
@@ -71,9 +74,24 @@ mode_t folder_mode(const HiveFile& hive, const fs::path& folder) {
   return hive.folder_mode;
 }
 
-Status make_folders(const HiveFile& hive) {
+// The state root's shared "users" folder, when the hive lies in it.
+std::optional<fs::path> shared_users_folder(const HiveFile& hive) {
+  auto users = paths::shared_folder("users");
+  if (hive.user_hive && users && hive.file.parent_path() == *users) return users;
+  return std::nullopt;
+}
+
+Status shared_folder_refusal(const fs::path& folder, std::error_code ec) {
+  if (ec == std::errc::permission_denied)
+    return refuse(folder, "the shared folder is not one of root's or of the state root's owner, or this user "
+                          "may not make it (the set-up makes it)");
+  return io_failure(folder, "reach the shared folder", ec.value());
+}
+
+// `deepest` and its missing parents.
+Status make_missing_folders(const HiveFile& hive, const fs::path& deepest) {
   std::vector<fs::path> missing;
-  for (fs::path folder = hive.file.parent_path(); !folder.empty() && folder != folder.root_path();
+  for (fs::path folder = deepest; !folder.empty() && folder != folder.root_path();
        folder = folder.parent_path()) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) break;
@@ -89,6 +107,17 @@ Status make_folders(const HiveFile& hive) {
     if (hive.hand_folders_to_owner && ::chown(it->c_str(), hive.owner, static_cast<gid_t>(-1)) != 0)
       return io_failure(*it, "hand the folder to its user", errno);
   }
+  return Status::Ok;
+}
+
+Status make_folders(const HiveFile& hive) {
+  auto users = shared_users_folder(hive);
+  if (!users) return make_missing_folders(hive, hive.file.parent_path());
+  // The state root may still be missing: whoever makes it owns it. The shared folder itself
+  // only root or the root's owner makes.
+  if (Status status = make_missing_folders(hive, users->parent_path()); status != Status::Ok) return status;
+  if (std::error_code ec = paths::make_shared_folder(*users, folder_mode(hive, *users)))
+    return shared_folder_refusal(*users, ec);
   return Status::Ok;
 }
 
@@ -166,6 +195,10 @@ void keep_open(const std::shared_ptr<Hive>& hive) {
 Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
   if (created != nullptr) *created = false;
   std::lock_guard lock(g_cache_mutex);
+  if (auto users = shared_users_folder(hive)) {
+    std::error_code ec = paths::check_shared_folder(*users);
+    if (ec && ec != std::errc::no_such_file_or_directory) return shared_folder_refusal(*users, ec);
+  }
   struct stat info {};
   if (::lstat(hive.file.c_str(), &info) != 0) {
     if (errno != ENOENT) return refuse(hive.file, std::string("cannot reach the hive: ") + std::strerror(errno));

@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/unique_fd.h"
 #include "platform/identity/account.h"
+#include "platform/identity/credentials.h"
+#include "platform/identity/run_as.h"
 
 namespace platform::testing {
 
@@ -39,6 +43,17 @@ inline std::optional<identity::Account> ensure_test_account(const std::string& n
   if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
   // Exit status 9: the name exists (made by a process that did not take our lock).
   return identity::account_of_name(name);
+}
+
+// Runs `work` as `user` in a child process with the user's session environment and the
+// `extra` entries ("NAME=value"); the work's result, or -1 when it could not run.
+inline int run_as_test_user(const identity::Account& user, const std::function<int()>& work,
+                            const std::vector<std::string>& extra = {}) {
+  std::error_code ec;
+  auto who = identity::credentials_of_uid(user.uid, ec);
+  if (!who) return -1;
+  who->environment.insert(who->environment.end(), extra.begin(), extra.end());
+  return identity::run_as(*who, work, ec).value_or(-1);
 }
 
 }  // namespace platform::testing
