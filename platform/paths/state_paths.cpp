@@ -26,7 +26,7 @@ fs::path machine_hive_file() {
   return "/var/lib/pellanor/machine.hive";
 }
 
-static std::optional<fs::path> home_of(uid_t uid) {
+std::optional<fs::path> home_of(uid_t uid) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
@@ -36,13 +36,17 @@ static std::optional<fs::path> home_of(uid_t uid) {
   return fs::path(found->pw_dir);
 }
 
+std::vector<std::string> home_hive_folders() { return {".local", "state", "pellanor"}; }
+
 std::optional<fs::path> user_hive_file(std::string_view sid) {
   auto uid = identity::uid_of_sid(sid);
   if (!uid) return std::nullopt;
   if (auto root = state_root()) return *root / "users" / (std::string(sid) + ".hive");
   auto home = home_of(*uid);
   if (!home) return std::nullopt;
-  return *home / ".local/state/pellanor/user.hive";
+  fs::path file = *home;
+  for (const std::string& folder : home_hive_folders()) file /= folder;
+  return file / kHomeHiveFile;
 }
 
 // A user's own runtime base: a real folder of that user, closed to everybody else. The

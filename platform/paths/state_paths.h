@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,6 +27,13 @@ namespace platform::paths {
 std::optional<std::filesystem::path> state_root();
 
 std::filesystem::path machine_hive_file();
+
+// Without a state root a user's hive is kHomeHiveFile in these folders below the home folder.
+std::vector<std::string> home_hive_folders();
+inline constexpr const char* kHomeHiveFile = "user.hive";
+
+// A user's home folder from the account database (an absolute path), or nothing.
+std::optional<std::filesystem::path> home_of(uid_t uid);
 
 // The hive file of a user SID text; nothing when the text is not a canonical user SID
 // or the user is unknown to the system (defaults only).

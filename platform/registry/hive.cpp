@@ -40,8 +40,8 @@ void set_last_hive_error(std::string text) { t_last_hive_error = std::move(text)
 
 std::string last_hive_error() { return t_last_hive_error; }
 
-Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable)
-    : file_(std::move(file)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
+Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable, files::UniqueFd folder)
+    : file_(std::move(file)), folder_(std::move(folder)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
 
 Status Hive::failure(int code) {
   std::string what = file_.string() + ": ";

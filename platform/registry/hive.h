@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/sqlite_db.h"
 
@@ -49,7 +50,9 @@ class Hive {
   };
   enum class Removal { KeyOnly, Tree };
 
-  Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable);
+  // `folder`: the held folder through which the database was opened (pinned_vfs.h); it stays
+  // open, after the database, for as long as the hive.
+  Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable, files::UniqueFd folder = {});
   Hive(const Hive&) = delete;
   Hive& operator=(const Hive&) = delete;
 
@@ -122,6 +125,7 @@ class Hive {
   Status snapshot_values(std::int64_t key, const ValueSet*& set);
 
   std::filesystem::path file_;
+  files::UniqueFd folder_;  // declared before db_, so that it closes after it
   std::unique_ptr<Database> db_;
   bool writable_;
   pid_t process_;
