@@ -31,18 +31,23 @@ inline std::optional<identity::Account> ensure_test_account(const std::string& n
   if (!lock || ::flock(lock.get(), LOCK_EX) != 0) return std::nullopt;
   if (auto account = identity::account_of_name(name)) return account;  // made meanwhile
   const std::string home = "/home/" + name;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const char* argv[] = {"/usr/sbin/useradd", "--create-home",          "--home-dir", home.c_str(),
-                          "--shell",           "/usr/sbin/nologin",      "--user-group", name.c_str(),
-                          nullptr};
-    ::execv(argv[0], const_cast<char* const*>(argv));
-    ::_exit(127);
+  // useradd may find the account files locked by another program for a while: try again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const char* argv[] = {"/usr/sbin/useradd", "--create-home",     "--home-dir",   home.c_str(),
+                            "--shell",           "/usr/sbin/nologin", "--user-group", name.c_str(),
+                            nullptr};
+      ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
+    // Exit status 9: the name exists (made by a process that did not take our lock).
+    if (auto account = identity::account_of_name(name)) return account;
+    ::sleep(1);
   }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return std::nullopt;
-  // Exit status 9: the name exists (made by a process that did not take our lock).
-  return identity::account_of_name(name);
+  return std::nullopt;
 }
 
 // Runs `work` as `user` in a child process with the user's session environment and the

@@ -62,6 +62,10 @@ class HomeHiveTest : public testing::StateRootTest {
     ASSERT_TRUE(account);
     user_ = *account;
     sid_ = identity::sid_of_uid(user_.uid);
+    if (!fs::exists(user_.home)) {  // an account whose home went missing
+      fs::create_directories(user_.home);
+      ASSERT_EQ(::chown(user_.home.c_str(), user_.uid, user_.gid), 0);
+    }
     fs::remove_all(local());
   }
 
