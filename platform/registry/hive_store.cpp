@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -147,6 +149,17 @@ Status create_file(const HiveFile& hive, bool& created) {
   return status;
 }
 
+// Switching a new hive to WAL needs it to itself for a moment; SQLite answers "busy" at
+// once, without its busy handler, while another process sets the same new hive up.
+int set_wal_mode(sqlite3* db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -164,7 +177,7 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
     // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
     // files stay after the last close, so that users who may only read the machine hive
     // find them (they cannot create files in its folder).
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    rc = set_wal_mode(raw);
     if (rc != SQLITE_OK) return refuse(hive.file, std::string("the hive is damaged or not a hive: ") + sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);

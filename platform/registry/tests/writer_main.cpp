@@ -14,7 +14,7 @@ namespace reg = platform::registry;
 namespace {
 
 int fail(const char* what, reg::Status status) {
-  std::fprintf(stderr, "registry_test_writer: %s: %s\n", what, std::string(reg::status_text(status)).c_str());
+  std::fprintf(stderr, "registry_test_writer: %s: %s\n", what, reg::status_message(status).c_str());
   return 2;
 }
 
