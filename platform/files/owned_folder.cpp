@@ -11,7 +11,7 @@ namespace {
 
 std::error_code last_error() {
   // A link (ELOOP with O_NOFOLLOW) or a file where a folder belongs is refused, not missing.
-  if (errno == ELOOP || errno == ENOTDIR) return std::make_error_code(std::errc::permission_denied);
+  if (errno == ELOOP || errno == ENOTDIR) return std::make_error_code(std::errc::operation_not_permitted);
   return {errno, std::system_category()};
 }
 
@@ -40,7 +40,7 @@ UniqueFd open_level(int parent, const std::string& name, const FolderRule& rule,
     return {};
   }
   if (info.st_uid != rule.owner) {
-    ec = std::make_error_code(std::errc::permission_denied);
+    ec = std::make_error_code(std::errc::operation_not_permitted);
     return {};
   }
   return fd;

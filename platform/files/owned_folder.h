@@ -22,7 +22,7 @@ struct FolderRule {
 };
 
 // Opens `names` one below the other, starting in the folder `base`. Errors:
-// permission_denied for a level that is a link, not a folder, or of another owner;
+// operation_not_permitted for a level that is a link, not a folder, or of another owner;
 // no_such_file_or_directory for a missing level when none is made; else the system's.
 UniqueFd open_owned_folder(int base, std::span<const std::string> names, const FolderRule& rule,
                            std::error_code& ec);

@@ -47,8 +47,7 @@ files::UniqueFd open_folder(uid_t owner, const fs::path& home, bool create, std:
   int error = 0;
   files::UniqueFd home_fd = open_home(owner, home, error);
   if (!home_fd) {
-    ec = error == EPERM ? std::make_error_code(std::errc::permission_denied)
-                        : std::error_code(error, std::system_category());
+    ec = std::error_code(error, std::system_category());
     return {};
   }
   const std::vector<std::string> folders = paths::home_hive_folders();
@@ -59,7 +58,7 @@ files::UniqueFd open_folder(uid_t owner, const fs::path& home, bool create, std:
 int make_as_user(uid_t owner, const fs::path& home) {
   std::error_code ec;
   files::UniqueFd folder = open_folder(owner, home, true, ec);
-  if (!folder) return ec == std::errc::permission_denied ? kRefused : kFailed;
+  if (!folder) return ec == std::errc::operation_not_permitted ? kRefused : kFailed;
   files::UniqueFd file(::openat(folder.get(), paths::kHomeHiveFile,
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
   if (!file) return errno == EEXIST ? kExisted : kFailed;
@@ -88,7 +87,7 @@ Status locate_home_hive(uid_t owner, const fs::path& shown, bool create, HomeHiv
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::error_code ec;
     out.folder = open_folder(owner, *home, false, ec);
-    if (ec == std::errc::permission_denied)
+    if (ec == std::errc::operation_not_permitted)
       return refuse(shown, "the home folder or a folder on the way is a link or not the user's own");
     if (out.folder && ::fstatat(out.folder.get(), paths::kHomeHiveFile, &out.info, AT_SYMLINK_NOFOLLOW) == 0) {
       out.open_path = "/proc/self/fd/" + std::to_string(out.folder.get()) + "/" + paths::kHomeHiveFile;

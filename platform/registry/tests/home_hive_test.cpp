@@ -127,6 +127,12 @@ TEST_F(HomeHiveTest, LinksAndForeignFoldersOnTheWayAreRefusedAndTheUsersOwnHiveO
   std::string text;
   EXPECT_EQ(key.get_string("v", text), Status::Ok);
   EXPECT_EQ(text, "kept");
+  // Nothing of root's is left in the user's folder: the database's own files are the user's.
+  for (const auto& entry : fs::directory_iterator(local() / "state" / "pellanor")) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user_.uid) << entry.path();
+  }
   fs::remove_all(local());
 }
 
