@@ -12,6 +12,8 @@ std::string loader_error(const char* fallback) {
   return text != nullptr ? text : fallback;
 }
 
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 std::optional<Library> Library::load(const std::string& file, std::string& error) {
@@ -29,18 +31,42 @@ std::optional<Library> Library::load(const std::string& file, std::string& error
   return Library(handle);
 }
 
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+std::optional<Library> Library::load_from_descriptor(files::UniqueFd file, std::string& error) {
+  if (!file) {
+    error = "invalid library descriptor";
+    return std::nullopt;
+  }
+  std::optional<Library> library = load(descriptor_path(file.get()), error);
+  if (library) library->file_ = std::move(file);
+  return library;
+}
+
+Library::Library(Library&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), file_(std::move(other.file_)) {}
 
 Library& Library::operator=(Library&& other) noexcept {
   if (this != &other) {
-    if (handle_ != nullptr) ::dlclose(handle_);
+    release();
     handle_ = std::exchange(other.handle_, nullptr);
+    file_ = std::move(other.file_);
   }
   return *this;
 }
 
-Library::~Library() {
-  if (handle_ != nullptr) ::dlclose(handle_);
+Library::~Library() { release(); }
+
+void Library::release() {
+  if (handle_ != nullptr) ::dlclose(std::exchange(handle_, nullptr));
+  if (!file_) return;
+  // The loader knows the library by its descriptor path. A library that stays mapped after
+  // the close keeps its descriptor, so that the number never names another file to it.
+  const std::string path = descriptor_path(file_.get());
+  if (void* still = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    ::dlclose(still);
+    (void)file_.release();
+    return;
+  }
+  file_.reset();
 }
 
 void* Library::symbol(const std::string& name, std::string* error) const {

@@ -7,12 +7,17 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::dynlib {
 
 class Library {
  public:
   // The library, or nothing with the loader's error text in `error`.
   static std::optional<Library> load(const std::string& file, std::string& error);
+  // The library of an open file: exactly that file is loaded, whatever its name now names.
+  // The descriptor stays open while the library is loaded.
+  static std::optional<Library> load_from_descriptor(files::UniqueFd file, std::string& error);
 
   Library(Library&& other) noexcept;
   Library& operator=(Library&& other) noexcept;
@@ -35,8 +40,10 @@ class Library {
   }
 
  private:
-  explicit Library(void* handle) : handle_(handle) {}
+  explicit Library(void* handle, files::UniqueFd file = {}) : handle_(handle), file_(std::move(file)) {}
+  void release();
   void* handle_ = nullptr;
+  files::UniqueFd file_;  // the file loaded through its descriptor, if it was
 };
 
 }  // namespace platform::dynlib

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths/shared_folders.h"
 #include "platform/paths/state_paths.h"
 
 namespace platform::ipc {
@@ -16,16 +17,26 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-// Creates the folder itself with mode 0700. Its parent normally exists (/run/user/<uid>, /tmp);
-// below a state root the shared "run" folder is created like /tmp (sticky, open to all), so
-// that every user of that root can make a folder of their own there.
+// The state root's shared "run" folder when `folder` is a fallback folder in it.
+std::optional<std::filesystem::path> shared_parent(const std::filesystem::path& folder) {
+  auto run = paths::shared_folder("run");
+  if (run && folder.parent_path() == *run) return run;
+  return std::nullopt;
+}
+
+// A fallback folder in the state root's "run" folder is only as safe as that folder: it must
+// be root's or the state root owner's (its owner could remove or swap what others keep in it).
+std::error_code check_parent(const std::filesystem::path& folder) {
+  auto run = shared_parent(folder);
+  return run ? paths::check_shared_folder(*run) : std::error_code();
+}
+
+// Creates the folder itself with mode 0700. Its parent normally exists (the user's runtime
+// base, /tmp); a state root's shared "run" folder is made like /tmp (sticky, open to all),
+// but only by root or the state root's owner.
 std::error_code create_folder(const std::filesystem::path& folder) {
-  const std::filesystem::path parent = folder.parent_path();
-  std::error_code ec;
-  if (!std::filesystem::exists(parent, ec)) {
-    std::filesystem::create_directories(parent, ec);
-    if (ec) return ec;
-    if (paths::state_root()) (void)::chmod(parent.c_str(), 01777);  // whoever made it sets it
+  if (auto run = shared_parent(folder)) {
+    if (std::error_code ec = paths::make_shared_folder(*run, 01777)) return ec;
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return last_error();
   return {};
@@ -48,6 +59,8 @@ std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::er
   if (create && uid == ::geteuid()) {
     ec = create_folder(folder);
     if (ec) return std::nullopt;
+  } else if ((ec = check_parent(folder))) {
+    return std::nullopt;
   }
   files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
@@ -66,6 +79,7 @@ std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::er
 std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& ec) {
   ec.clear();
   std::string folder = paths::runtime_dir(uid).string();
+  if ((ec = check_parent(folder))) return std::nullopt;
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
     ec = last_error();

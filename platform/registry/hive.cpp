@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "platform/registry/key_path.h"
 #include "platform/registry/name_fold.h"
 
 namespace platform::registry {
@@ -30,14 +31,17 @@ int query_number(sqlite3* db, const char* sql, std::int64_t& out) {
   return rc;
 }
 
+// NT keeps keys within 512 levels; nothing deeper is ever made.
+Status too_deep() { return Status::InvalidParameter; }
+
 }  // namespace
 
 void set_last_hive_error(std::string text) { t_last_hive_error = std::move(text); }
 
 std::string last_hive_error() { return t_last_hive_error; }
 
-Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable)
-    : file_(std::move(file)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
+Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable, files::UniqueFd folder)
+    : file_(std::move(file)), folder_(std::move(folder)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
 
 Status Hive::failure(int code) {
   std::string what = file_.string() + ": ";
@@ -204,10 +208,14 @@ Status Hive::create(std::int64_t from, std::span<const std::string_view> names, 
     return exclusive ? Status::AccessDenied : Status::Ok;
   }
   if (status != Status::NotFound) return status;
+  if (names.size() > kMaxKeyDepth) return too_deep();
   bool made = false;
   std::string path;
   status = write([&]() -> Status {
     if (!exists(from)) return Status::KeyDeleted;
+    std::size_t depth = 0;
+    if (Status found = depth_of(from, depth); found != Status::Ok) return found;
+    if (depth + names.size() > kMaxKeyDepth) return too_deep();
     std::int64_t current = from;
     for (std::string_view name : names) {
       std::string folded = fold_name(name);
@@ -238,6 +246,15 @@ Status Hive::create(std::int64_t from, std::span<const std::string_view> names, 
     if (stored_path != nullptr) *stored_path = std::move(path);
   }
   return status;
+}
+
+Status Hive::depth_of(std::int64_t id, std::size_t& depth) {
+  Statement stmt = db_->statement(Sql::KeyDepth);
+  if (!stmt) return step_failure(SQLITE_OK);
+  int rc = stmt.bind(1, id).bind(2, static_cast<std::int64_t>(kMaxKeyDepth + 1)).step();
+  if (rc != SQLITE_ROW) return step_failure(rc);
+  depth = static_cast<std::size_t>(stmt.int64(0));
+  return Status::Ok;
 }
 
 Status Hive::delete_subtree(std::int64_t top, bool keep_top) {

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/sqlite_db.h"
 
@@ -49,7 +50,9 @@ class Hive {
   };
   enum class Removal { KeyOnly, Tree };
 
-  Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable);
+  // `folder`: the held folder through which the database was opened (pinned_vfs.h); it stays
+  // open, after the database, for as long as the hive.
+  Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable, files::UniqueFd folder = {});
   Hive(const Hive&) = delete;
   Hive& operator=(const Hive&) = delete;
 
@@ -64,6 +67,7 @@ class Hive {
   // stored (with their own case), joined by "\".
   Status find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
               std::string* stored_path);
+  // A key deeper than kMaxKeyDepth levels below the root key is refused (InvalidParameter).
   Status create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
                 std::int64_t& id, bool* created, std::string* stored_path);
   Status remove(std::int64_t from, std::span<const std::string_view> names, Removal removal);
@@ -97,6 +101,7 @@ class Hive {
   Status data_version(std::int64_t& version);
   Status count_of(Sql sql, std::int64_t id, std::uint32_t& count);
   Status delete_subtree(std::int64_t id, bool keep_top);
+  Status depth_of(std::int64_t id, std::size_t& depth);
 
   // The values of one key, read with one statement while a snapshot holds the hive still;
   // nothing (`set` null) outside a snapshot or for a key with very many values.
@@ -120,6 +125,7 @@ class Hive {
   Status snapshot_values(std::int64_t key, const ValueSet*& set);
 
   std::filesystem::path file_;
+  files::UniqueFd folder_;  // declared before db_, so that it closes after it
   std::unique_ptr<Database> db_;
   bool writable_;
   pid_t process_;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -16,6 +18,9 @@
 
 #include "platform/files/unique_fd.h"
 #include "platform/identity/sid.h"
+#include "platform/paths/shared_folders.h"
+#include "platform/registry/home_hive.h"
+#include "platform/registry/pinned_vfs.h"
 #include "platform/paths/state_paths.h"
 
 namespace platform::registry {
@@ -30,7 +35,15 @@ struct HiveFile {
   uid_t owner = 0;          // the user of a user hive
   mode_t file_mode = 0644;
   mode_t folder_mode = 0755;
-  bool hand_folders_to_owner = false;  // folders made by root in the user's own home
+  bool in_foreign_home = false;  // in the home of a user this process is not (home_hive.h)
+};
+
+// Where a hive file was found, and how its database is opened.
+struct Located {
+  struct stat info {};
+  files::UniqueFd folder;      // held for a hive reached through its folder
+  std::string open_path;
+  const char* vfs = nullptr;   // SQLite's own unless set
 };
 
 Status refuse(const fs::path& file, const std::string& why) {
@@ -71,9 +84,24 @@ mode_t folder_mode(const HiveFile& hive, const fs::path& folder) {
   return hive.folder_mode;
 }
 
-Status make_folders(const HiveFile& hive) {
+// The state root's shared "users" folder, when the hive lies in it.
+std::optional<fs::path> shared_users_folder(const HiveFile& hive) {
+  auto users = paths::shared_folder("users");
+  if (hive.user_hive && users && hive.file.parent_path() == *users) return users;
+  return std::nullopt;
+}
+
+Status shared_folder_refusal(const fs::path& folder, std::error_code ec) {
+  if (ec == std::errc::permission_denied)
+    return refuse(folder, "the shared folder is not one of root's or of the state root's owner, or this user "
+                          "may not make it (the set-up makes it)");
+  return io_failure(folder, "reach the shared folder", ec.value());
+}
+
+// `deepest` and its missing parents.
+Status make_missing_folders(const HiveFile& hive, const fs::path& deepest) {
   std::vector<fs::path> missing;
-  for (fs::path folder = hive.file.parent_path(); !folder.empty() && folder != folder.root_path();
+  for (fs::path folder = deepest; !folder.empty() && folder != folder.root_path();
        folder = folder.parent_path()) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) break;
@@ -86,9 +114,18 @@ Status make_folders(const HiveFile& hive) {
       return io_failure(*it, "create folder", errno);
     }
     ::chmod(it->c_str(), mode);  // the umask must not change it
-    if (hive.hand_folders_to_owner && ::chown(it->c_str(), hive.owner, static_cast<gid_t>(-1)) != 0)
-      return io_failure(*it, "hand the folder to its user", errno);
   }
+  return Status::Ok;
+}
+
+Status make_folders(const HiveFile& hive) {
+  auto users = shared_users_folder(hive);
+  if (!users) return make_missing_folders(hive, hive.file.parent_path());
+  // The state root may still be missing: whoever makes it owns it. The shared folder itself
+  // only root or the root's owner makes.
+  if (Status status = make_missing_folders(hive, users->parent_path()); status != Status::Ok) return status;
+  if (std::error_code ec = paths::make_shared_folder(*users, folder_mode(hive, *users)))
+    return shared_folder_refusal(*users, ec);
   return Status::Ok;
 }
 
@@ -135,19 +172,19 @@ int switch_to_wal(sqlite3* db) {
   }
 }
 
-Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
+Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  int rc = sqlite3_open_v2(hive.file.c_str(), &raw, flags, nullptr);
+  int rc = sqlite3_open_v2(where.open_path.c_str(), &raw, flags, where.vfs);
   auto db = std::make_unique<Database>(raw);
   if (rc != SQLITE_OK) {
-    if (::access(hive.file.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
+    if (::access(where.open_path.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
     return open_failure(hive, "open the hive", rc, sqlite3_errstr(rc));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   const bool writable = sqlite3_db_readonly(raw, "main") == 0;
-  auto opened = std::make_shared<Hive>(hive.file, std::move(db), writable);
+  auto opened = std::make_shared<Hive>(hive.file, std::move(db), writable, std::move(where.folder));
   if (writable) {
     // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
     // files stay after the last close, so that users who may only read the machine hive
@@ -168,6 +205,32 @@ Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
   if (Status status = opened->initialise(); status != Status::Ok) return status;
   out = std::move(opened);
   return Status::Ok;
+}
+
+Status locate_by_path(const HiveFile& hive, HiveOpen mode, Located& where, bool* created) {
+  where.open_path = hive.file.string();
+  if (::lstat(hive.file.c_str(), &where.info) == 0) return Status::Ok;
+  if (errno != ENOENT) return refuse(hive.file, std::string("cannot reach the hive: ") + std::strerror(errno));
+  if (mode == HiveOpen::Existing) return Status::NotFound;
+  bool made = false;
+  if (Status status = create_file(hive, made); status != Status::Ok) return status;
+  if (created != nullptr) *created = made;
+  if (::lstat(hive.file.c_str(), &where.info) != 0) return io_failure(hive.file, "examine the hive", errno);
+  return Status::Ok;
+}
+
+Status locate(const HiveFile& hive, HiveOpen mode, Located& where, bool* created) {
+  if (!hive.in_foreign_home) return locate_by_path(hive, mode, where, created);
+  HomeHive home;
+  bool made = false;
+  Status status = locate_home_hive(hive.owner, hive.file, mode == HiveOpen::CreateIfMissing, home, made);
+  if (created != nullptr) *created = made;
+  if (status != Status::Ok) return status;
+  where.info = home.info;
+  where.folder = std::move(home.folder);
+  where.open_path = std::move(home.open_path);
+  where.vfs = pinned_vfs_name();
+  return where.vfs ? Status::Ok : refuse(hive.file, "SQLite offers no file system to open the hive through its folder");
 }
 
 struct CachedHive {
@@ -195,15 +258,13 @@ void keep_open(const std::shared_ptr<Hive>& hive) {
 Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
   if (created != nullptr) *created = false;
   std::lock_guard lock(g_cache_mutex);
-  struct stat info {};
-  if (::lstat(hive.file.c_str(), &info) != 0) {
-    if (errno != ENOENT) return refuse(hive.file, std::string("cannot reach the hive: ") + std::strerror(errno));
-    if (mode == HiveOpen::Existing) return Status::NotFound;
-    bool made = false;
-    if (Status status = create_file(hive, made); status != Status::Ok) return status;
-    if (created != nullptr) *created = made;
-    if (::lstat(hive.file.c_str(), &info) != 0) return io_failure(hive.file, "examine the hive", errno);
+  if (auto users = shared_users_folder(hive)) {
+    std::error_code ec = paths::check_shared_folder(*users);
+    if (ec && ec != std::errc::no_such_file_or_directory) return shared_folder_refusal(*users, ec);
   }
+  Located where;
+  if (Status status = locate(hive, mode, where, created); status != Status::Ok) return status;
+  const struct stat& info = where.info;
   if (Status status = check_file(hive, info); status != Status::Ok) return status;
   CachedHive& slot = g_cache[hive.file.string()];
   auto cached = slot.hive.lock();
@@ -215,7 +276,7 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   }
   if (cached && cached->process() != getpid()) g_recent.clear();  // those of the parent process
   std::shared_ptr<Hive> opened;
-  if (Status status = open_database(hive, opened); status != Status::Ok) return status;
+  if (Status status = open_database(hive, where, opened); status != Status::Ok) return status;
   slot = CachedHive{opened, info.st_dev, info.st_ino};
   keep_open(opened);
   out = std::move(opened);
@@ -241,7 +302,7 @@ Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>
   hive.owner = *uid;
   hive.file_mode = 0600;
   hive.folder_mode = 0700;
-  hive.hand_folders_to_owner = !paths::state_root() && *uid != geteuid();
+  hive.in_foreign_home = !paths::state_root() && *uid != geteuid();
   return open_hive(hive, mode, out, created);
 }
 

@@ -9,9 +9,13 @@
 //   folder of mode 0755. It must be owned by root or, under a PELLANOR_ROOT state root, by
 //   the owner of that root folder (a private installation belongs to whoever made it).
 // - A user's hive (platform::paths::user_hive_file) is created with mode 0600 in a folder of
-//   mode 0700 (the shared "users" folder of a state root: 0711, so that each user reaches only
-//   the file of their own name) and must be owned by that user. Only root may create the hive
-//   of another user; it is then handed to that user.
+//   mode 0700 and must be owned by that user. Only root may create the hive of another user.
+//   Under a state root it lies in the shared "users" folder (0711, so that each user reaches
+//   only the file of their own name), which only root or the root's owner makes, and which is
+//   refused when anybody else owns it (platform/paths/shared_folders.h); root hands the new
+//   file to its user. In a user's home, a process of another user reaches the hive only
+//   through the user's own folders, never through a link, and has a child that became the
+//   user make what is missing (home_hive.h).
 // - Anything else (another owner, not a regular file, a damaged file) is refused with
 //   BadDatabase, and the file is left as it is.
 

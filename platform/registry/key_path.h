@@ -11,6 +11,8 @@ namespace platform::registry {
 
 inline constexpr std::size_t kMaxKeyNameChars = 255;
 inline constexpr std::size_t kMaxValueNameChars = 16383;
+// Keys lie at most this many levels below their hive's root key.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // The names of a path separated by "\". One trailing "\" is allowed; an empty name elsewhere,
 // a name longer than 255 characters or one holding a NUL, CR or LF gives InvalidParameter.

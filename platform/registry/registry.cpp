@@ -171,7 +171,7 @@ std::string_view status_text(Status status) {
     case Status::NotFound: return "the key or value does not exist";
     case Status::AccessDenied: return "access is denied";
     case Status::InvalidHandle: return "the key handle is not open";
-    case Status::InvalidParameter: return "a name, type or SID text is not valid";
+    case Status::InvalidParameter: return "a name, type or SID text is not valid, or a key would lie deeper than 512 levels";
     case Status::MoreData: return "the buffer is too small for the data";
     case Status::NoMoreItems: return "there are no more items";
     case Status::BadDatabase: return "the hive file is damaged, unreadable or owned by someone else";

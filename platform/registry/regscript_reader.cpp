@@ -127,6 +127,10 @@ std::optional<Parser::Key> Parser::parse_key(int line, std::string_view path) {
     key.subpath = cut == std::string::npos ? std::string() : key.subpath.substr(cut + 1);
   }
   if (key.subpath.ends_with('\\')) key.subpath.pop_back();
+  if (split_key_path(key.subpath, names) != Status::Ok || names.size() > kMaxKeyDepth) {
+    fail(line, "the key " + in_quotes(path) + " lies deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+    return std::nullopt;
+  }
   return key;
 }
 

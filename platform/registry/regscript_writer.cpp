@@ -1,7 +1,10 @@
 // Writing registry scripts: one section per key, depth first in enumeration order.
 #include <cstdio>
+#include <vector>
 
 #include "platform/registry/dword_data.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/key_path.h"
 #include "platform/registry/regscript.h"
 
 namespace platform::registry {
@@ -66,7 +69,8 @@ void append_value(const std::string& name, const Value& value, std::string& out)
   out += '\n';
 }
 
-Status append_key(const RegKey& key, std::string& out) {
+// One key's section: its header and its values.
+Status append_section(const RegKey& key, std::string& out) {
   out += '[';
   out += key.path();
   out += "]\n";
@@ -77,16 +81,51 @@ Status append_key(const RegKey& key, std::string& out) {
     append_value(name, value, out);
   if (status != Status::NoMoreItems) return status;
   out += '\n';
-  // All names first: descending into a subkey must not disturb the enumeration here.
+  return Status::Ok;
+}
+
+// A key whose section is written, with the subkeys still to write below it. All names are
+// taken first: writing a subkey must not disturb the enumeration here.
+struct Level {
+  RegKey key;
   std::vector<std::string> subkeys;
-  for (std::uint32_t i = 0; (status = key.enum_key(i, name)) == Status::Ok; ++i) subkeys.push_back(name);
+  std::size_t next = 0;
+};
+
+Status enter(RegKey key, std::string& out, std::vector<Level>& levels) {
+  if (Status status = append_section(key, out); status != Status::Ok) return status;
+  Level level{std::move(key), {}, 0};
+  std::string name;
+  Status status;
+  for (std::uint32_t i = 0; (status = level.key.enum_key(i, name)) == Status::Ok; ++i)
+    level.subkeys.push_back(name);
   if (status != Status::NoMoreItems) return status;
-  for (const std::string& subkey : subkeys) {
+  levels.push_back(std::move(level));
+  return Status::Ok;
+}
+
+// Depth first, with the path down to the current key kept in `levels` rather than on the
+// call stack: a hive damaged into a chain of any length cannot exhaust the stack, and one
+// deeper than any key the registry makes is refused.
+Status append_tree(RegKey top, std::string& out) {
+  std::vector<Level> levels;
+  if (Status status = enter(std::move(top), out, levels); status != Status::Ok) return status;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.subkeys.size()) {
+      levels.pop_back();
+      continue;
+    }
     RegKey child;
-    status = key.open(subkey, Access::Read, child);
+    Status status = level.key.open(level.subkeys[level.next++], Access::Read, child);
     if (status == Status::NotFound) continue;  // deleted meanwhile by another process
     if (status != Status::Ok) return status;
-    if (status = append_key(child, out); status != Status::Ok) return status;
+    if (levels.size() > kMaxKeyDepth + 1) {  // one level more below HKEY_USERS, whose subkeys are hives
+      set_last_hive_error(child.path().substr(0, 200) + "...: the hive holds keys deeper than " +
+                          std::to_string(kMaxKeyDepth) + " levels");
+      return Status::BadDatabase;
+    }
+    if (status = enter(std::move(child), out, levels); status != Status::Ok) return status;
   }
   return Status::Ok;
 }
@@ -97,7 +136,9 @@ Status export_script(const RegKey& key, std::string& out) {
   if (!key) return Status::InvalidHandle;
   Snapshot snapshot(key);  // one state of the hive, read quickly (none for HKEY_USERS itself)
   out += "REGEDIT4\n\n";
-  return append_key(key, out);
+  RegKey top;
+  if (Status status = key.open("", Access::Read, top); status != Status::Ok) return status;
+  return append_tree(std::move(top), out);
 }
 
 Status export_script(std::string_view full_path, std::string& out) {

@@ -21,6 +21,10 @@ const char* sql_text(Sql sql) {
     case Sql::SubtreeIds:
       return "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL "
              "SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) SELECT id FROM sub";
+    case Sql::KeyDepth:
+      // Levels from the root key (1) down to ?1, counted up to ?2 at most.
+      return "WITH RECURSIVE up(id, n) AS (SELECT ?1, 0 UNION ALL SELECT keys.parent, up.n + 1 "
+             "FROM keys JOIN up ON keys.id = up.id WHERE up.id <> 1 AND up.n < ?2) SELECT max(n) FROM up";
     case Sql::GetValue:
       return "SELECT type, data FROM \"values\" WHERE key = ?1 AND name_folded = ?2";
     case Sql::SetValue:

@@ -25,6 +25,7 @@ enum class Sql {
   DeleteKey,
   DeleteKeyValues,
   SubtreeIds,
+  KeyDepth,
   GetValue,
   SetValue,
   DeleteValue,

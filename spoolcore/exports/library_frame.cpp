@@ -1,10 +1,13 @@
 // The library frame: initialisation, the user identity, the installation folder.
 
+#include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <new>
+#include <string>
 
+#include "platform/files/drop_folder.h"
 #include "platform/identity/sid.h"
+#include "platform/msgbox/msgbox.h"
 #include "spoolcore/frame/installation_folder.h"
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/frame/registry_values.h"
@@ -37,13 +40,28 @@ bool create_store() {
   return true;
 }
 
+// An existing spool folder that not every user can drop copies into is used as it is, and
+// said once per process: it is the set-up's to mend.
+void report_spool_folder(const std::string& folder, const std::string& concern) {
+  static std::atomic<bool> reported{false};  // once per process, not once per qsaInitialize
+  if (reported.exchange(true)) return;
+  platform::msgbox::show({"Spoolcore()",
+                          "SPOOLCORE::qsaInitialize Warning: the spool folder " + folder + " is used as it is, but " +
+                              concern + ": users other than its owner may not be able to submit jobs",
+                          platform::msgbox::Icon::Warning, platform::msgbox::Buttons::Ok});
+}
+
 // The spool folder below the installation folder; nothing without an installation folder,
-// so that no folder appears at the file system's root.
+// so that no folder appears at the file system's root. Every user submits into it (each
+// copy is its user's own), so it is made a drop folder: owned by root, mode 1733.
 void create_spool_folder() {
   std::string installation = installation_folder(kPathBuffer);
   if (installation.empty()) return;
-  std::error_code ignored;
-  std::filesystem::create_directory(spool_folder_below(installation), ignored);
+  const std::string folder = spool_folder_below(installation);
+  bool created = false;
+  if (platform::files::create_drop_folder(folder, created) || created) return;
+  if (std::string concern = platform::files::drop_folder_concern(folder); !concern.empty())
+    report_spool_folder(folder, concern);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/dynlib/installed_plugin.h"
 #include "spoolcore/frame/buffer_packing.h"
+#include "spoolcore/frame/installation_folder.h"
 #include "spoolcore/frame/registry_values.h"
 
 namespace spoolcore {
@@ -14,6 +16,7 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr std::int32_t kLibrarySuccess = 1;
+constexpr std::size_t kFolderBuffer = 260;
 
 // A text as a library reported it: never longer than the buffer leaves room for (its NUL
 // included), and ending at the first NUL within that.
@@ -37,7 +40,9 @@ RegTransformation::RegTransformation(const reg::RegKey& kind_key, std::string_vi
 bool RegTransformation::load_from(const reg::RegKey& kind_key) {
   if (!read_string(kind_key, key_name(), value_text_, "")) return false;
   std::string error;
-  library_ = platform::dynlib::Library::load(key_name(), error);
+  // The key name comes from the user's hive, which may be read by a privileged caller on
+  // the user's behalf: it names a file of the installation folder and nothing else.
+  library_ = platform::dynlib::load_installed_plugin(installation_folder(kFolderBuffer), key_name(), error);
   if (!library_) return false;
   auto count = library_->function<FormCountFunction>("TxLibTxFormCount");
   auto info = library_->function<FormInfoFunction>("TxLibTxFormInfo");

@@ -1,9 +1,10 @@
 #pragma once
 // A transformation library: a plug-in outside the system that offers forms through which a
 // queue's jobs pass. One subkey of Software\Corvane\Pellanor\Transformations in the user root
-// per library, named by the library's file name as the loader takes it (a plain file name is
-// searched along the library path, a path is used as it is). Loading the object loads the
-// library into this process until the store is next cleared.
+// per library, named by the library's plain file name in the installation folder (TargetDir);
+// a name with a "/" or "..", and for a caller running as root a file not owned by root or
+// writable by group or others, does not load (platform/dynlib/installed_plugin.h). Loading
+// the object loads the library into this process until the store is next cleared.
 //
 // A library exports TxLibInit, TxLibTxFormCount, TxLibTxFormInfo and TxLibTxFormExec (cdecl);
 // the library calls only these two:

@@ -45,6 +45,7 @@ class JobTest : public TaskManagerTest {
     TaskManagerTest::SetUp();
     spool_ = install_ / "Spool";
     fs::create_directory(spool_);
+    fs::permissions(spool_, fs::perms(01733));  // as the set-up leaves it
     boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
     platform::msgbox::set_provider(boxes_);
     std::error_code ec;

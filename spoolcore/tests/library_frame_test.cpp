@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
 #include "spoolcore/frame/error_box.h"
@@ -40,12 +42,31 @@ TEST_F(SpoolcoreTest, HostNameIsReadFromTheUserRoot) {
   EXPECT_EQ(read_host_name(), "ws1");
 }
 
-TEST_F(SpoolcoreTest, InitializeCreatesTheSpoolFolderBelowTheInstallation) {
+// Every user submits into the spool folder: it is made for all (1733) whatever the umask, and
+// one made otherwise (by an older set-up, say) is used but reported, once per process.
+TEST_F(SpoolcoreTest, InitializeCreatesTheSpoolFolderForEveryUserAndReportsAnotherOnce) {
   const std::filesystem::path installation = root_ / "install";
   std::filesystem::create_directory(installation);
   machine_key("").set_string("TargetDir", installation.string());
+  auto boxes = std::make_shared<platform::msgbox::RecordingProvider>();
+  platform::msgbox::set_provider(boxes);
+  const mode_t old_umask = ::umask(077);
   ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
-  EXPECT_TRUE(std::filesystem::is_directory(installation / "Spool"));
+  ::umask(old_umask);
+  struct stat info {};
+  ASSERT_EQ(::stat((installation / "Spool").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 01733u);
+  EXPECT_TRUE(boxes->boxes().empty());
+
+  std::filesystem::permissions(installation / "Spool", std::filesystem::perms(0755));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+  platform::msgbox::set_provider(nullptr);
+  ASSERT_EQ(boxes->boxes().size(), 1u);
+  EXPECT_EQ(boxes->boxes()[0].icon, platform::msgbox::Icon::Warning);
+  EXPECT_NE(boxes->boxes()[0].text.find("mode 0755"), std::string::npos) << boxes->boxes()[0].text;
+  ASSERT_EQ(::stat((installation / "Spool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);  // used as it is
 }
 
 struct SidCase {

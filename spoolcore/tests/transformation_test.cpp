@@ -1,10 +1,15 @@
 // Transformation libraries: the forms of the libraries named under the Transformations key,
-// with test libraries built beside this test.
+// with test libraries built beside this test and installed into the installation folder.
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/identity/sid.h"
+#include "platform/testing/test_accounts.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {
@@ -17,12 +22,28 @@ struct Form {
   bool operator==(const Form&) const = default;
 };
 
+namespace fs = std::filesystem;
+
+// The plain file name under which a test library is installed.
+std::string installed(const char* built) { return fs::path(built).filename().string(); }
+
 class TransformationTest : public SpoolcoreTest {
  protected:
+  void SetUp() override {
+    SpoolcoreTest::SetUp();
+    install_ = root_ / "install";
+    fs::create_directory(install_);
+    machine_key("").set_string("TargetDir", install_.string());
+    for (const char* built : {TX_A2, TX_B3, TX_OVERLONG, TX_FAILING, TX_INCOMPLETE})
+      fs::copy_file(built, install_ / installed(built));
+  }
+
   // Names libraries as subkeys, in this order of names.
   static void name_libraries(const std::vector<std::string>& files) {
     for (const std::string& file : files) user_key("Transformations\\" + file);
   }
+
+  fs::path install_;
 
   // The forms of a filled buffer, checking that every text lies inside it.
   static std::vector<Form> forms_of(const Enumeration& e, std::size_t records) {
@@ -53,7 +74,7 @@ const std::vector<Form> kFiveForms = {
 };
 
 TEST_F(TransformationTest, LibrariesOfTwoAndThreeFormsGiveFiveRecords) {
-  name_libraries({TX_A2, TX_B3});
+  name_libraries({installed(TX_A2), installed(TX_B3)});
   Enumeration e = enumerate(qsaEnumTxformations);
   ASSERT_EQ(e.first, ResultCode::MoreData);
   ASSERT_EQ(e.second, ResultCode::Success);
@@ -64,11 +85,10 @@ TEST_F(TransformationTest, LibrariesOfTwoAndThreeFormsGiveFiveRecords) {
 }
 
 TEST_F(TransformationTest, LibrariesThatDoNotLoadAreLeftOut) {
-  const std::string missing = root_.string() + "/libtx_missing.so";
-  name_libraries({TX_A2, TX_B3, missing, TX_INCOMPLETE, "libtx_nowhere_at_all.so"});
+  name_libraries({installed(TX_A2), installed(TX_B3), "libtx_missing.so", installed(TX_INCOMPLETE)});
   // A value named like a library that is not a text keeps that library from loading.
-  user_key("Transformations\\" + std::string(TX_FAILING));
-  user_key("Transformations").set_dword(TX_FAILING, 7);
+  user_key("Transformations\\" + installed(TX_FAILING));
+  user_key("Transformations").set_dword(installed(TX_FAILING), 7);
 
   Enumeration e = enumerate(qsaEnumTxformations);
   ASSERT_EQ(e.second, ResultCode::Success);
@@ -79,7 +99,7 @@ TEST_F(TransformationTest, LibrariesThatDoNotLoadAreLeftOut) {
 
 TEST_F(TransformationTest, WithoutTheRecordFormatOnlyTextsAreCounted) {
   ASSERT_EQ(qsaInitialize(1), ResultCode::Success);
-  name_libraries({TX_A2, TX_B3});
+  name_libraries({installed(TX_A2), installed(TX_B3)});
   Enumeration e = enumerate(qsaEnumTxformations);
   ASSERT_EQ(e.second, ResultCode::Success);
   EXPECT_EQ(e.needed, text_bytes(kFiveForms));
@@ -88,7 +108,7 @@ TEST_F(TransformationTest, WithoutTheRecordFormatOnlyTextsAreCounted) {
 }
 
 TEST_F(TransformationTest, ReportedLengthsAreClampedAndTextsTerminated) {
-  name_libraries({TX_FAILING, TX_OVERLONG});
+  name_libraries({installed(TX_FAILING), installed(TX_OVERLONG)});
   Enumeration e = enumerate(qsaEnumTxformations);
   ASSERT_EQ(e.second, ResultCode::Success);
   const std::vector<Form> written = {
@@ -113,6 +133,57 @@ TEST_F(TransformationTest, ReportedLengthsAreClampedAndTextsTerminated) {
   EXPECT_EQ(forms, written);
 }
 
+// With a user identity set by a caller running as root, the user's hive names the libraries:
+// only root's own files of the installation folder may run in that caller.
+TEST_F(TransformationTest, LibrariesThatAUserNamesRunInRootOnlyWhenInstalledByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  auto user = platform::testing::ensure_test_account("pellanor-t10a");
+  ASSERT_TRUE(user);
+  const std::string sid = platform::identity::sid_of_uid(user->uid);
+  const std::string marker = installed(TX_MARKER);
+  auto place = [&](const fs::path& file, fs::perms mode) {
+    fs::copy_file(TX_MARKER, file);
+    fs::permissions(file, mode);
+  };
+  place(install_ / marker, fs::perms(0755));
+  fs::create_directory(root_ / "elsewhere");
+  place(root_ / "elsewhere" / marker, fs::perms(0755));
+  place(install_ / "libtx_users.so", fs::perms(0755));
+  ASSERT_EQ(::chown((install_ / "libtx_users.so").c_str(), user->uid, user->gid), 0);
+  place(install_ / "libtx_writable.so", fs::perms(0775));
+  fs::create_symlink(root_ / "elsewhere" / marker, install_ / "libtx_link.so");
+
+  struct Case {
+    std::string name;
+    bool runs;
+  };
+  const Case cases[] = {
+      {(root_ / "elsewhere" / marker).string(), false},  // a path
+      {"../elsewhere/" + marker, false},
+      {"..", false},
+      {"libtx_users.so", false},     // the user's own file
+      {"libtx_writable.so", false},  // a file the group may change
+      {"libtx_link.so", false},      // a link out of the folder
+      {marker, true},
+  };
+  const std::string transformations = sid + "\\Software\\Corvane\\Pellanor\\Transformations";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    reg::RegKey key;
+    ASSERT_EQ(reg::create_key(reg::RootKey::Users, transformations, key), reg::Status::Ok);
+    ASSERT_EQ(key.delete_tree(""), reg::Status::Ok);
+    ASSERT_EQ(key.create(c.name, key), reg::Status::Ok);
+    const fs::path mark = root_ / ("mark-" + std::to_string(i));
+    ::setenv("PELLANOR_TX_MARK", mark.c_str(), 1);
+    ASSERT_EQ(qsaSetUserSid(sid.c_str()), 1);
+    Enumeration e = enumerate(qsaEnumTxformations);
+    qsaSetUserSid(nullptr);
+    ::unsetenv("PELLANOR_TX_MARK");
+    EXPECT_EQ(fs::exists(mark), c.runs);
+    EXPECT_EQ(e.count, c.runs ? 1u : 0u);
+  }
+}
 
 struct CountCase {
   const char* name;

@@ -4,12 +4,27 @@
 //                   beyond it; form 1 reports 5 for the text "ab" followed by NULs
 //   TX_FAIL_FORM    index of a form whose information cannot be read
 //   TX_INCOMPLETE   TxLibTxFormExec is missing
+//   TX_MARK         loading the library creates the file named by PELLANOR_TX_MARK
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #define TX_EXPORT extern "C" __attribute__((visibility("default")))
+
+#ifdef TX_MARK
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Runs as the library is loaded, before any function of it is called.
+__attribute__((constructor)) static void leave_mark() {
+  if (const char* mark = std::getenv("PELLANOR_TX_MARK")) {
+    const int fd = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+}
+#endif
 
 TX_EXPORT std::int32_t TxLibInit() { return 1; }
 
