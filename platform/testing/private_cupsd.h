@@ -97,7 +97,7 @@ class PrivateCupsd {
 
   void stop() {
     if (child_) {
-      child_->kill(SIGTERM);
+      child_->kill(SIGKILL);  // a test's scheduler keeps nothing worth an orderly end
       std::error_code ec;
       child_->wait(ec);
       child_.reset();
@@ -200,7 +200,8 @@ class PrivateCupsd {
           << "StateDir " << f << "/state\nAccessLog " << f << "/log/access_log\nErrorLog " << f
           << "/log/error_log\nPageLog " << f << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n"
           << "FileDevice No\n";
-    for (const auto& entry : set_env) files << "SetEnv " << entry << "\n";
+    // Backends get a cleaned environment: these "NAME=value" entries are all they get of ours.
+    for (std::string entry : set_env) files << "SetEnv " << entry.replace(entry.find('='), 1, " ") << "\n";
   }
 
   bool wait_until_listening() const {

@@ -1,0 +1,17 @@
+#pragma once
+// The monitor library the backend loads: libportcatcher.so in the installation folder
+// (TargetDir of the machine registry). The backend runs as root, so the library and its folder
+// must be root's and writable by nobody else.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pellanor_backend {
+
+inline constexpr const char* kMonitorFileName = "libportcatcher.so";
+
+// The library's path, or nothing and the text of an "ERROR:" line.
+std::optional<std::filesystem::path> monitor_file(std::string& problem);
+
+}  // namespace pellanor_backend

@@ -1,0 +1,161 @@
+#pragma once
+// The backend under a private cupsd: an installation staged in /tmp where the test user can
+// reach it (the monitor and Spoolcore in the installation folder, the spool folder open for
+// submissions), the backend in the scheduler's backend folder, and the printer "Office Printer"
+// on our port with the policy that checks the printing user.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/registry/registry.h"
+#include "platform/spooler/cups_spooler.h"
+#include "platform/testing/private_cupsd.h"
+#include "portcatcher/tests/test_account.h"
+
+namespace portcatcher::testing {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+class BackendTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kQueue = 0x00C0FFEE;
+  static constexpr const char* kPrinter = "Office Printer";
+
+  void SetUp() override {
+    std::string error;
+    user_ = test_account("pellanor-t15a", error);
+    ASSERT_TRUE(user_) << error;
+    std::string pattern = "/tmp/pellanor-backend-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    stage_ = pattern;
+    ::chmod(stage_.c_str(), 0755);
+    root_ = stage_ / "root";
+    install_ = root_ / "install";
+    fs::create_directories(install_ / "Spool");
+    fs::create_directories(root_ / "run");
+    ::chmod((install_ / "Spool").c_str(), 01733);
+    ::chmod((root_ / "run").c_str(), 01777);
+    for (const char* library : {"libportcatcher.so", "libspoolcore.so"})
+      fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
+    ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
+    machine_key().set_string("TargetDir", install_.string());
+    add_queue();
+    map_printer(kPrinter, kQueue);
+
+    ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}}, {"PELLANOR_ROOT=" + root_.string()},
+                             error))
+        << error;
+    ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
+    auto added = cupsd_.client({"lpadmin", "-p", "office", "-E", "-v", "pellanor:/Pella", "-D", kPrinter, "-o",
+                                "printer-op-policy=pellanor", "-o", "printer-error-policy=abort-job"});
+    ASSERT_EQ(added.code, 0) << added.output;
+  }
+
+  void TearDown() override {
+    cupsd_.stop();
+    ::unsetenv("CUPS_SERVER");
+    ::unsetenv("PELLANOR_ROOT");
+    std::error_code ignored;
+    fs::remove_all(stage_, ignored);
+  }
+
+  static reg::RegKey machine_key() {
+    reg::RegKey key;
+    EXPECT_EQ(reg::create_key(reg::RootKey::LocalMachine, "Software\\Corvane\\Pellanor", key), reg::Status::Ok);
+    return key;
+  }
+  reg::RegKey user_key(const std::string& below_product) const {
+    reg::RegKey key;
+    EXPECT_EQ(reg::create_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\" + below_product, key),
+              reg::Status::Ok);
+    return key;
+  }
+  void add_queue() const {
+    char name[16];
+    std::snprintf(name, sizeof name, "Queues\\%.8X", kQueue);
+    reg::RegKey key = user_key(name);
+    key.set_string("", "Office");
+    key.set_string("Destinations", "");
+    key.set_dword("CopyCount", 1);
+  }
+  void map_printer(const std::string& printer, std::uint32_t queue) const {
+    user_key("Printer Map").set_dword(printer, queue);
+  }
+
+  // A file the test user may read.
+  fs::path document(const std::string& name, const std::string& data) const {
+    const fs::path file = stage_ / name;
+    std::ofstream(file, std::ios::binary) << data;
+    ::chmod(file.c_str(), 0644);
+    return file;
+  }
+
+  // Prints with lp, as the test user unless told; the CUPS job id, 0 when lp failed.
+  std::uint32_t lp(const fs::path& file, const std::string& title, bool as_root = false) {
+    auto printed = cupsd_.client({"lp", "-d", "office", "-t", title, file.string()},
+                                 as_root ? std::nullopt : user_);
+    last_lp_ = printed.output;
+    if (printed.code != 0) return 0;
+    const auto dash = printed.output.find("office-");
+    return dash == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 7)));
+  }
+
+  // The job once CUPS is done with it (finished or held); nothing after 30 seconds.
+  std::optional<platform::spooler::JobInfo> settled(std::uint32_t id) {
+    platform::spooler::CupsSpooler spooler;
+    for (int i = 0; i < 600; ++i) {
+      std::error_code ec;
+      auto job = spooler.job(id, ec);
+      if (job && (job->finished || job->held)) return job;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  struct StoredJob {
+    std::string name, user_name, temp_file;
+    std::uint32_t queue = 0;
+  };
+  std::vector<StoredJob> jobs() const {
+    std::vector<StoredJob> out;
+    reg::RegKey jobs_key;
+    if (reg::open_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\Jobs", reg::Access::Read,
+                      jobs_key) != reg::Status::Ok)
+      return out;
+    std::string id;
+    for (std::uint32_t i = 0; jobs_key.enum_key(i, id) == reg::Status::Ok; ++i) {
+      reg::RegKey key;
+      jobs_key.open(id, reg::Access::Read, key);
+      StoredJob job;
+      key.get_string("", job.name);
+      key.get_string("UserName", job.user_name);
+      key.get_string("TempFile", job.temp_file);
+      key.get_dword("QueueID", job.queue);
+      out.push_back(job);
+    }
+    return out;
+  }
+
+  static std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  bool log_has(const std::string& text) const { return cupsd_.log_tail().find(text) != std::string::npos; }
+
+  std::optional<platform::identity::Credentials> user_;
+  fs::path stage_, root_, install_;
+  platform::testing::PrivateCupsd cupsd_;
+  std::string last_lp_;
+};
+
+}  // namespace portcatcher::testing
