@@ -8,6 +8,7 @@
 #include "platform/dynlib/library.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/spool_file.h"
+#include "portcatcher/backend/monitor_file.h"
 #include "portcatcher/portcatcher.h"
 
 namespace pellanor_backend {
@@ -82,7 +83,7 @@ BackendStatus status_of(const std::vector<JobControl>& controls) {
   return (last == JobControl::Delete || last == JobControl::Cancel) ? BackendStatus::Ok : BackendStatus::Hold;
 }
 
-BackendStatus run_document(const spooler::BackendJob& job, const fs::path& monitor_path) {
+BackendStatus run_document(const spooler::BackendJob& job) {
   spooler::catch_termination();
   std::array<std::byte, kChunk> buffer;
   std::error_code ec;
@@ -102,7 +103,9 @@ BackendStatus run_document(const spooler::BackendJob& job, const fs::path& monit
   ::setenv("TMPDIR", made->c_str(), 1);
 
   std::string error;
-  auto library = platform::dynlib::Library::load(monitor_path.string(), error);
+  auto monitor_path = monitor_file(error);
+  if (!monitor_path) return held(error);
+  auto library = platform::dynlib::Library::load(monitor_path->string(), error);
   if (!library) return held("Cannot load the port monitor: " + error);
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return held("The port monitor has no entry point: " + error);

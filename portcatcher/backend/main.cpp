@@ -9,7 +9,6 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/backend_job.h"
 #include "portcatcher/backend/document_run.h"
-#include "portcatcher/backend/monitor_file.h"
 #include "portcatcher/backend/printing_user.h"
 
 namespace {
@@ -35,8 +34,6 @@ int main(int argc, char** argv) {
   if (!job) return exit_with(BackendStatus::Failed, problem);
   auto user = pellanor_backend::printing_user(job->user, problem);
   if (!user) return exit_with(BackendStatus::Hold, problem);
-  auto monitor = pellanor_backend::monitor_file(problem);
-  if (!monitor) return exit_with(BackendStatus::Hold, problem);
   if (std::error_code ec = spooler::take_document_as_input(*job))
     return exit_with(BackendStatus::Hold, "Cannot open the job's data: " + ec.message());
 
@@ -44,8 +41,10 @@ int main(int argc, char** argv) {
   // and ends, and this process waits for it.
   spooler::catch_termination(/*ignore=*/true);
   std::error_code ec;
+  // Nothing of the registry is opened here: a database open across the fork would confuse the
+  // child's own connection to it.
   auto result = platform::identity::run_as(
-      *user, [&] { return static_cast<int>(pellanor_backend::run_document(*job, *monitor)); }, ec);
+      *user, [&] { return static_cast<int>(pellanor_backend::run_document(*job)); }, ec);
   if (!result) return exit_with(BackendStatus::Hold, "Cannot work as the user " + user->user_name + ": " + ec.message());
   return *result;
 }
