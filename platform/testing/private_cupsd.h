@@ -147,9 +147,13 @@ class PrivateCupsd {
     return result;
   }
 
-  std::string log_tail() const {
+  // The scheduler's whole log, and its end for messages.
+  std::string log() const {
     std::ifstream in(folder_ / "log/error_log");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string log_tail() const {
+    std::string all = log();
     return all.size() > 4000 ? all.substr(all.size() - 4000) : all;
   }
 

@@ -75,6 +75,14 @@ bool pass_data(const MONITOR& monitor, PortHandle port, std::array<std::byte, kC
   return true;
 }
 
+// The title names the job in lists and its spool file: control characters (a client may send
+// any) become blanks. Invalid UTF-8 is left for the monitor to refuse.
+std::string printable_title(std::string title) {
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return title;
+}
+
 }  // namespace
 
 BackendStatus status_of(const std::vector<JobControl>& controls) {
@@ -115,7 +123,8 @@ BackendStatus run_document(const spooler::BackendJob& job) {
   PortHandle port = nullptr;
   if (!monitor.pfnOpenPort(port_name.c_str(), &port))
     return held("The port \"" + port_name + "\" of the port monitor does not exist.");
-  DOC_INFO_1 document{job.title.c_str(), nullptr, "RAW"};
+  const std::string title = printable_title(job.title);
+  DOC_INFO_1 document{title.c_str(), nullptr, "RAW"};
   const std::string printer = job.printer_name();
   if (monitor.pfnStartDocPort(port, printer.c_str(), job.job_id, 1, &document)) {
     if (!pass_data(monitor, port, buffer, *first, ec)) {

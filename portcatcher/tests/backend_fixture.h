@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/testing/private_cupsd.h"
@@ -150,7 +153,60 @@ class BackendTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  bool log_has(const std::string& text) const { return cupsd_.log_tail().find(text) != std::string::npos; }
+  // The backend run by hand as CUPS would run it (as root, in a process group of its own, with
+  // the document on standard input), for what a scheduler cannot be made to do on cue.
+  struct Run {
+    std::optional<platform::process::Child> child;
+    int input = -1;  // the write end of its standard input
+    int errors = -1;  // the read end of its standard error
+  };
+  Run start_backend(std::uint32_t job_id, const std::string& title, const std::string& user = "pellanor-t15a",
+                    const std::string& description = kPrinter) const {
+    int in[2], err[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    platform::process::SpawnOptions options;
+    options.program = cupsd_.folder() / "bin/backend/pellanor";
+    options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
+    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin"};
+    options.detached = true;  // its own process group, as CUPS gives it
+    options.stdin_fd = in[0];
+    options.stderr_fd = err[1];
+    options.stdout_fd = platform::process::kNullStream;
+    std::error_code ec;
+    Run run;
+    run.child = platform::process::spawn(options, ec);
+    EXPECT_TRUE(run.child) << ec.message();
+    ::close(in[0]);
+    ::close(err[1]);
+    run.input = in[1];
+    run.errors = err[0];
+    return run;
+  }
+
+  // Closes its input, waits for its end: the exit code and what it wrote on standard error.
+  static std::pair<int, std::string> finish(Run& run) {
+    if (run.input >= 0) ::close(run.input);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(run.errors, buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(run.errors);
+    std::error_code ec;
+    auto status = run.child->wait(ec);
+    return {status && status->exited() ? status->code : -1, errors};
+  }
+
+  std::pair<int, std::string> run_backend(std::uint32_t job_id, const std::string& title, const std::string& data,
+                                          const std::string& description = kPrinter) const {
+    Run run = start_backend(job_id, title, "pellanor-t15a", description);
+    if (!data.empty()) {
+      EXPECT_EQ(::write(run.input, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+    return finish(run);
+  }
+
+  bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
 
   std::optional<platform::identity::Credentials> user_;
   fs::path stage_, root_, install_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <thread>
 
 #include "portcatcher/tests/backend_fixture.h"
 
@@ -15,7 +16,21 @@ std::string sample(std::size_t size) {
   return data;
 }
 
+// A stand-in task manager that notes who started it where: its user, and its process group
+// and session (its own, when it left those of the backend that CUPS may end).
+void install_task_manager(const fs::path& install, const fs::path& note) {
+  const fs::path program = install / "jobwarden";
+  std::ofstream(program) << "#!/bin/sh\nset -- $(cut -d' ' -f5,6 /proc/$$/stat)\necho \"$(id -u) $$ $1 $2\" > " << note.string()
+                         << "\n";
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+}
+
 TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
+  const fs::path notes = stage_ / "notes";
+  fs::create_directory(notes);
+  ::chmod(notes.c_str(), 0777);
+  install_task_manager(install_, notes / "started");
   const std::string data = sample(300000);
   const std::uint32_t id = lp(document("report.pdf", data), "Quarterly Report - Final.doc");
   ASSERT_NE(id, 0u) << last_lp_;
@@ -31,6 +46,16 @@ TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
   struct stat copy {};
   ASSERT_EQ(::stat(stored[0].temp_file.c_str(), &copy), 0);
   EXPECT_EQ(copy.st_uid, user_->uid);
+
+  // The task manager runs as the user, in a session of its own.
+  for (int i = 0; i < 100 && !fs::exists(notes / "started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream note(notes / "started");
+  uid_t uid = 0;
+  pid_t pid = 0, group = 0, session = 0;
+  ASSERT_TRUE(note >> uid >> pid >> group >> session) << "the task manager was not started";
+  EXPECT_EQ(uid, user_->uid);
+  EXPECT_EQ(group, pid);
+  EXPECT_EQ(session, pid);
 }
 
 TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
