@@ -69,6 +69,9 @@ std::size_t read_input(std::span<std::byte> buffer, std::error_code& ec) {
       return 0;
     }
     ssize_t n = ::read(0, buffer.data(), buffer.size());
+    // A stop asked for just before the read began did not interrupt it; the end of the data
+    // that may follow (the sender was stopped too) must not pass for a whole document.
+    if (n == 0 && g_termination.load()) continue;
     if (n >= 0) {
       ec.clear();
       return static_cast<std::size_t>(n);
