@@ -61,9 +61,7 @@ std::error_code SpoolFile::write(std::span<const std::byte> data) {
 
 std::error_code SpoolFile::close() {
   if (!fd_) return {};
-  int err = ::fsync(fd_.get()) == 0 ? 0 : errno;
-  int closed = fd_.close();
-  return errno_code(err != 0 && err != EINVAL ? err : closed);
+  return errno_code(fd_.close());
 }
 
 void remove_spool_file(const fs::path& file) {

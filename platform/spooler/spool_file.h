@@ -31,7 +31,8 @@ class SpoolFile {
   const std::filesystem::path& path() const { return path_; }
   // Writes everything or fails with the errno of the write (a full disk, ...).
   std::error_code write(std::span<const std::byte> data);
-  // Flushes to the disk and closes; a late write error shows here.
+  // Closes; a late write error shows here. Not flushed to the disk: a spool file lives only
+  // until its document is handed over, and the spooler's job holds the data until then.
   std::error_code close();
 
  private:
