@@ -118,7 +118,12 @@ std::optional<JobInfo> CupsSpooler::job(std::uint32_t job_id, std::error_code& e
 
 std::error_code CupsSpooler::set_job(std::string_view printer, std::uint32_t job_id, JobControl control) {
   std::error_code ec;
-  if (!find_printer(*this, printer, ec)) return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+  auto found = find_printer(*this, printer, ec);
+  if (!found) return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+  // Like a job asked for through a printer that does not hold it: no such job there.
+  auto current = job(job_id, ec);
+  if (!current) return ec;
+  if (current->queue != found->queue) return std::make_error_code(std::errc::no_such_file_or_directory);
   ipp_t* request = job_request(operation_of(control), job_id);
   if (control == JobControl::Delete) ippAddBoolean(request, IPP_TAG_OPERATION, "purge-job", 1);
   send(request, ec);

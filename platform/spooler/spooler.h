@@ -50,7 +50,7 @@ class Spooler {
   virtual std::vector<PrinterInfo> printers(std::error_code& ec) = 0;
   virtual std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) = 0;
   // `printer` is a printer name (description or queue); no_such_file_or_directory when no
-  // printer has it.
+  // printer has it or the job is not one of that printer's.
   virtual std::error_code set_job(std::string_view printer, std::uint32_t job_id, JobControl control) = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/spooler/cups_spooler.h"
 #include "platform/testing/private_cupsd.h"
 #include "portcatcher/tests/test_account.h"
+#include "portcatcher/tests/user_registry.h"
 
 namespace portcatcher::testing {
 
@@ -51,7 +52,7 @@ class BackendTest : public ::testing::Test {
       fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
     ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
     machine_key().set_string("TargetDir", install_.string());
-    add_queue();
+    registry().add_queue(kQueue);
     map_printer(kPrinter, kQueue);
 
     ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}}, {"PELLANOR_ROOT=" + root_.string()},
@@ -71,28 +72,10 @@ class BackendTest : public ::testing::Test {
     fs::remove_all(stage_, ignored);
   }
 
-  static reg::RegKey machine_key() {
-    reg::RegKey key;
-    EXPECT_EQ(reg::create_key(reg::RootKey::LocalMachine, "Software\\Corvane\\Pellanor", key), reg::Status::Ok);
-    return key;
-  }
-  reg::RegKey user_key(const std::string& below_product) const {
-    reg::RegKey key;
-    EXPECT_EQ(reg::create_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\" + below_product, key),
-              reg::Status::Ok);
-    return key;
-  }
-  void add_queue() const {
-    char name[16];
-    std::snprintf(name, sizeof name, "Queues\\%.8X", kQueue);
-    reg::RegKey key = user_key(name);
-    key.set_string("", "Office");
-    key.set_string("Destinations", "");
-    key.set_dword("CopyCount", 1);
-  }
-  void map_printer(const std::string& printer, std::uint32_t queue) const {
-    user_key("Printer Map").set_dword(printer, queue);
-  }
+  static reg::RegKey machine_key() { return testing::machine_key("Software\\Corvane\\Pellanor"); }
+  void map_printer(const std::string& printer, std::uint32_t queue) const { registry().map_printer(printer, queue); }
+  std::vector<StoredJob> jobs() const { return registry().jobs(); }
+  UserRegistry registry() const { return UserRegistry(user_->sid()); }
 
   // A file the test user may read.
   fs::path document(const std::string& name, const std::string& data) const {
@@ -122,35 +105,6 @@ class BackendTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::nullopt;
-  }
-
-  struct StoredJob {
-    std::string name, user_name, temp_file;
-    std::uint32_t queue = 0;
-  };
-  std::vector<StoredJob> jobs() const {
-    std::vector<StoredJob> out;
-    reg::RegKey jobs_key;
-    if (reg::open_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\Jobs", reg::Access::Read,
-                      jobs_key) != reg::Status::Ok)
-      return out;
-    std::string id;
-    for (std::uint32_t i = 0; jobs_key.enum_key(i, id) == reg::Status::Ok; ++i) {
-      reg::RegKey key;
-      jobs_key.open(id, reg::Access::Read, key);
-      StoredJob job;
-      key.get_string("", job.name);
-      key.get_string("UserName", job.user_name);
-      key.get_string("TempFile", job.temp_file);
-      key.get_dword("QueueID", job.queue);
-      out.push_back(job);
-    }
-    return out;
-  }
-
-  static std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   // The backend run by hand as CUPS would run it (as root, in a process group of its own, with

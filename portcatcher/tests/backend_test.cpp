@@ -10,12 +10,6 @@
 namespace portcatcher::testing {
 namespace {
 
-std::string sample(std::size_t size) {
-  std::string data(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-  return data;
-}
-
 // A stand-in task manager that notes who started it where: its user, and its process group
 // and session (its own, when it left those of the backend that CUPS may end).
 void install_task_manager(const fs::path& install, const fs::path& note) {
@@ -56,6 +50,15 @@ TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
   EXPECT_EQ(uid, user_->uid);
   EXPECT_EQ(group, pid);
   EXPECT_EQ(session, pid);
+}
+
+TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
+  const fs::path file = document("forged.txt", "forged");
+  auto printed = cupsd_.client({"lp", "-U", "nobody", "-d", "office", file.string()}, user_);
+  EXPECT_NE(printed.code, 0) << printed.output;
+  platform::spooler::CupsSpooler spooler;
+  std::error_code ec;
+  EXPECT_FALSE(spooler.job(1, ec));
 }
 
 TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {

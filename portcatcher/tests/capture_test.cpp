@@ -14,12 +14,6 @@ namespace {
 
 using CaptureTest = MonitorTest;
 
-std::string sample(std::size_t size) {
-  std::string data(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-  return data;
-}
-
 TEST_F(CaptureTest, ADocumentBecomesAJobOfTheMappedQueue) {
   const std::string data = sample(100000);
   print("Quarterly Report - Final.doc", data, 3000);

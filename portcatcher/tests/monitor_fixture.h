@@ -25,6 +25,7 @@
 #include "platform/testing/state_root.h"
 #include "portcatcher/portcatcher.h"
 #include "portcatcher/tests/test_account.h"
+#include "portcatcher/tests/user_registry.h"
 #include "spoolcore/spoolcore.h"
 
 namespace portcatcher::testing {
@@ -103,7 +104,7 @@ class MonitorTest : public ::testing::Test {
     ::chmod((root / "run").c_str(), 01777);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
     machine_key("Software\\Corvane\\Pellanor").set_string("TargetDir", (root / "install").string());
-    add_queue(kQueue);
+    registry().add_queue(kQueue);
     map_printer(kPrinter, kQueue);
 
     boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
@@ -120,63 +121,15 @@ class MonitorTest : public ::testing::Test {
     root_.reset();
   }
 
-  static reg::RegKey machine_key(const std::string& path) {
-    reg::RegKey key;
-    EXPECT_EQ(reg::create_key(reg::RootKey::LocalMachine, path, key), reg::Status::Ok);
-    return key;
-  }
-  reg::RegKey user_key(const std::string& below_product) const {
-    reg::RegKey key;
-    EXPECT_EQ(reg::create_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\" + below_product, key),
-              reg::Status::Ok);
-    return key;
-  }
-  void add_queue(std::uint32_t id) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "Queues\\%.8X", id);
-    reg::RegKey key = user_key(name);
-    key.set_string("", "Office");
-    key.set_string("Destinations", "");
-    key.set_dword("CopyCount", 1);
-  }
-  void map_printer(const std::string& printer, std::uint32_t queue) const {
-    user_key("Printer Map").set_dword(printer, queue);
-  }
-
-  struct StoredJob {
-    std::string name, user_name, temp_file;
-    std::uint32_t queue = 0;
-  };
-  std::vector<StoredJob> jobs() const {
-    std::vector<StoredJob> out;
-    reg::RegKey jobs_key;
-    if (reg::open_key(reg::RootKey::Users, user_->sid() + "\\Software\\Corvane\\Pellanor\\Jobs", reg::Access::Read,
-                      jobs_key) != reg::Status::Ok)
-      return out;
-    std::string id;
-    for (std::uint32_t i = 0; jobs_key.enum_key(i, id) == reg::Status::Ok; ++i) {
-      reg::RegKey key;
-      jobs_key.open(id, reg::Access::Read, key);
-      StoredJob job;
-      key.get_string("", job.name);
-      key.get_string("UserName", job.user_name);
-      key.get_string("TempFile", job.temp_file);
-      key.get_dword("QueueID", job.queue);
-      out.push_back(job);
-    }
-    return out;
-  }
+  void map_printer(const std::string& printer, std::uint32_t queue) const { registry().map_printer(printer, queue); }
+  std::vector<StoredJob> jobs() const { return registry().jobs(); }
+  UserRegistry registry() const { return UserRegistry(user_->sid()); }
 
   // Everything left in the temporary folder.
   std::vector<fs::path> temporary_files() const {
     std::vector<fs::path> out;
     for (const auto& entry : fs::recursive_directory_iterator(root_->path() / "tmp")) out.push_back(entry.path());
     return out;
-  }
-
-  static std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   bool has_box_containing(const std::string& text) const {

@@ -84,6 +84,9 @@ TEST_F(SpoolerTest, JobsAreHeldReleasedAndDeleted) {
   EXPECT_TRUE(!gone || gone->finished);
 
   EXPECT_EQ(spooler_.set_job("no such printer", id, JobControl::Pause), std::errc::no_such_file_or_directory);
+  const std::uint32_t other = print("front", "Another");
+  EXPECT_EQ(spooler_.set_job("plain", other, JobControl::Pause), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(spooler_.job(other, ec)->held);
   EXPECT_FALSE(spooler_.job(999999, ec));
   EXPECT_TRUE(ec);
 }
