@@ -1,0 +1,20 @@
+#pragma once
+// The CUPS scheduler over IPP, through libcups. The server is libcups's choice: CUPS_SERVER
+// (a host name or the path of a local socket), else the system's scheduler. Requests go as
+// the calling process's user.
+
+#include "platform/spooler/spooler.h"
+
+namespace platform::spooler {
+
+// IPP status codes as errors; the message is CUPS's text for the last failed request.
+const std::error_category& ipp_category();
+
+class CupsSpooler final : public Spooler {
+ public:
+  std::vector<PrinterInfo> printers(std::error_code& ec) override;
+  std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) override;
+  std::error_code set_job(std::string_view printer, std::uint32_t job_id, JobControl control) override;
+};
+
+}  // namespace platform::spooler

@@ -1,0 +1,231 @@
+#pragma once
+// A private CUPS scheduler for tests: its own configuration, spool, state and backend folders
+// below a fresh folder in /tmp (short socket paths, reachable by test users), listening on a
+// local socket and a free loopback port. The machine's own scheduler is never used.
+//
+// Clients (lpadmin, lp, lpstat) are run with CUPS_SERVER set to the private socket, as root or
+// as another user.
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/identity/credentials.h"
+#include "platform/process/spawn.h"
+
+namespace platform::testing {
+
+inline constexpr const char* kCupsd = "/usr/sbin/cupsd";
+inline constexpr const char* kCupsExec = "/usr/lib/cups/daemon/cups-exec";
+
+struct ClientResult {
+  int code = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class PrivateCupsd {
+ public:
+  struct Backend {
+    std::string name;              // the URI scheme
+    std::filesystem::path program;  // copied in, root-owned, mode 0700 (so CUPS runs it as root)
+  };
+
+  PrivateCupsd() = default;
+  PrivateCupsd(const PrivateCupsd&) = delete;
+  PrivateCupsd& operator=(const PrivateCupsd&) = delete;
+  ~PrivateCupsd() { stop(); }
+
+  // Starts the scheduler; false and a text saying why (a missing cupsd names its package).
+  bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(kCupsd) || !fs::exists(kCupsExec)) {
+      error = std::string(kCupsd) + " is missing: install the Debian package cups (tools/setup does)";
+      return false;
+    }
+    std::string pattern = "/tmp/pellanor-cupsd-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "cannot make the scheduler's folder";
+      return false;
+    }
+    folder_ = pattern;
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    for (const char* sub : {"conf", "bin/backend", "bin/filter", "bin/daemon", "spool/tmp", "cache", "state", "log"})
+      fs::create_directories(folder_ / sub);
+    fs::create_symlink(kCupsExec, folder_ / "bin/daemon/cups-exec");
+    install_copy_backend();
+    for (const auto& backend : backends) {
+      const fs::path target = folder_ / "bin/backend" / backend.name;
+      fs::copy_file(backend.program, target, fs::copy_options::overwrite_existing);
+      fs::permissions(target, fs::perms::owner_all);
+    }
+    port_ = free_port();
+    write_configuration(set_env);
+    process::SpawnOptions options;
+    options.argv = {kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s",
+                    (folder_ / "conf/cups-files.conf").string()};
+    options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    options.detached = true;
+    options.stdin_fd = process::kNullStream;
+    options.stdout_fd = options.stderr_fd = process::kNullStream;
+    std::error_code ec;
+    child_ = process::spawn(options, ec);
+    if (!child_) {
+      error = "cannot start cupsd: " + ec.message();
+      return false;
+    }
+    if (!wait_until_listening()) {
+      error = "cupsd did not come up; its log: " + log_tail();
+      return false;
+    }
+    return true;
+  }
+
+  void stop() {
+    if (child_) {
+      child_->kill(SIGKILL);  // a test's scheduler keeps nothing worth an orderly end
+      std::error_code ec;
+      child_->wait(ec);
+      child_.reset();
+    }
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+      folder_.clear();
+    }
+  }
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path socket() const { return folder_ / "cups.sock"; }
+  int port() const { return port_; }
+  std::string server_variable() const { return "CUPS_SERVER=" + socket().string(); }
+
+  // Runs a client program (found in /usr/bin or /usr/sbin) against this scheduler.
+  ClientResult client(std::vector<std::string> argv,
+                      const std::optional<identity::Credentials>& as = std::nullopt) const {
+    ClientResult result;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+    process::SpawnOptions options;
+    for (const char* dir : {"/usr/bin/", "/usr/sbin/"})
+      if (std::filesystem::exists(dir + argv[0])) {
+        options.program = dir + argv[0];
+        break;
+      }
+    options.argv = std::move(argv);
+    options.environment = as ? as->environment : std::vector<std::string>{"PATH=/usr/bin:/bin"};
+    options.environment.push_back(server_variable());
+    options.credentials = as;
+    options.stdin_fd = process::kNullStream;
+    options.stdout_fd = options.stderr_fd = ends[1];
+    std::error_code ec;
+    auto child = process::spawn(options, ec);
+    ::close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    if (!child) {
+      result.output += ec.message();
+      return result;
+    }
+    auto status = child->wait(ec);
+    if (status && status->exited()) result.code = status->code;
+    return result;
+  }
+
+  // The scheduler's whole log, and its end for messages.
+  std::string log() const {
+    std::ifstream in(folder_ / "log/error_log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string log_tail() const {
+    std::string all = log();
+    return all.size() > 4000 ? all.substr(all.size() - 4000) : all;
+  }
+
+ private:
+  // "copyto:/folder" copies each job's data to <folder>/job-<id> and finishes: the cost of a
+  // backend that does nothing but take the data.
+  void install_copy_backend() const {
+    const std::filesystem::path target = folder_ / "bin/backend/copyto";
+    std::ofstream(target) << "#!/bin/sh\n"
+                             "[ $# -eq 0 ] && { echo 'direct copyto \"Unknown\" \"Copy to a folder\"'; exit 0; }\n"
+                             "dir=${DEVICE_URI#copyto:}\n"
+                             "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$dir/job-$1.tmp\" || exit 1\n"
+                             "mv \"$dir/job-$1.tmp\" \"$dir/job-$1\"\n";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+  }
+
+  static int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+  }
+
+  void write_configuration(const std::vector<std::string>& set_env) const {
+    const std::string f = folder_.string();
+    std::ofstream conf(folder_ / "conf/cupsd.conf");
+    conf << "Listen " << f << "/cups.sock\n"
+         << "Listen 127.0.0.1:" << port_ << "\n"
+         << "LogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType Basic\n"
+         << "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
+         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+         // Queues of the port monitor: printing needs a valid local user (peer credentials
+         // over the local socket), so nobody prints into another user's queues.
+         << "<Policy pellanor>\n"
+         << "  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>\n"
+         << "    AuthType Default\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
+         << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    std::ofstream files(folder_ / "conf/cups-files.conf");
+    files << "ServerRoot " << f << "/conf\nServerBin " << f << "/bin\nDataDir /usr/share/cups\n"
+          << "RequestRoot " << f << "/spool\nTempDir " << f << "/spool/tmp\nCacheDir " << f << "/cache\n"
+          << "StateDir " << f << "/state\nAccessLog " << f << "/log/access_log\nErrorLog " << f
+          << "/log/error_log\nPageLog " << f << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n"
+          << "FileDevice No\n";
+    // Backends get a cleaned environment: these "NAME=value" entries are all they get of ours.
+    for (std::string entry : set_env) files << "SetEnv " << entry.replace(entry.find('='), 1, " ") << "\n";
+  }
+
+  bool wait_until_listening() const {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = socket().string();
+      path.copy(address.sun_path, sizeof address.sun_path - 1);
+      bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::filesystem::path folder_;
+  int port_ = 0;
+  std::optional<process::Child> child_;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,18 @@
+#pragma once
+// One document through the monitor, in the process that has become the printing user: the
+// monitor is found and checked (monitor_file.h), loaded, its port opened, the job's data written through it, and the job
+// controls it asked for become the backend's exit status.
+
+#include <filesystem>
+
+#include "platform/spooler/backend_job.h"
+
+namespace pellanor_backend {
+
+platform::spooler::BackendStatus run_document(const platform::spooler::BackendJob& job);
+
+// What the monitor's requests for the job mean for the backend: deleted (it became a Pellanor
+// job) is done, anything else holds the job, and so does no request at all.
+platform::spooler::BackendStatus status_of(const std::vector<platform::spooler::JobControl>& controls);
+
+}  // namespace pellanor_backend

@@ -1,0 +1,96 @@
+// Faults and bad input, with the backend run as CUPS runs it: each ends with a clear ERROR
+// line and the job held or finished, never a crash, a job in the wrong queue or a file left.
+
+#include <csignal>
+#include <thread>
+
+#include "portcatcher/tests/backend_fixture.h"
+
+namespace portcatcher::testing {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kHold = 3;
+
+using BackendFaultTest = BackendTest;
+
+// The spool files of the test user's documents whose names begin with `name`.
+std::vector<fs::path> spool_files_named(const std::string& name) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& folder : fs::directory_iterator("/tmp", ec)) {
+    if (folder.path().filename().string().rfind("pellanor-job-", 0) != 0) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path(), ec))
+      if (entry.path().filename().string().rfind(name, 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(BackendFaultTest, AJobCancelledWhileItPrintsLeavesNothingBehind) {
+  const std::string name = "Cancel" + std::to_string(::getpid() % 10000);
+  Run run = start_backend(51, name + " me");
+  const std::string part(100000, 'x');
+  ASSERT_EQ(::write(run.input, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  for (int i = 0; i < 200 && spool_files_named(name).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(spool_files_named(name).size(), 1u);
+  // CUPS cancels a job by ending its backend's process group.
+  ASSERT_EQ(::kill(-run.child->pid(), SIGTERM), 0);
+  auto [code, errors] = finish(run);
+  EXPECT_EQ(code, kDone) << errors;
+  EXPECT_TRUE(spool_files_named(name).empty());
+  EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(BackendFaultTest, BadInputEndsWithAnErrorLineAndTheJobHeldOrFinished) {
+  struct Case {
+    std::string what;
+    std::string title;
+    std::string data;
+    std::string description;
+    int code;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"an empty document", "Empty", "", kPrinter, kDone, "ERROR: Pellanor: The document is empty"},
+      {"a title of invalid UTF-8", "Caf\xE9", "data", kPrinter, kHold, "ERROR: Pellanor: The document's name is not valid"},
+      {"a printer name of 300 characters", "Report", "data", std::string(300, 'P'), kHold,
+       "ERROR: Pellanor: The printer's name is not valid"},
+      {"a printer without a mapping", "Report", "data", "Other Printer", kHold,
+       "ERROR: Pellanor: This port is not properly mapped"},
+  };
+  std::uint32_t job = 60;
+  for (const auto& c : cases) {
+    auto [code, errors] = run_backend(++job, c.title, c.data, c.description);
+    EXPECT_EQ(code, c.code) << c.what << ": " << errors;
+    EXPECT_NE(errors.find(c.line), std::string::npos) << c.what << ": " << errors;
+  }
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(spool_files_named("Report").empty());
+}
+
+TEST_F(BackendFaultTest, ControlCharactersOfATitleBecomeBlanks) {
+  auto [code, errors] = run_backend(70, "Line\none\ttwo\x1b[31m", "data");
+  EXPECT_EQ(code, kDone) << errors;
+  auto stored = jobs();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "Line one two [31m");
+}
+
+TEST_F(BackendFaultTest, AnUnknownUserOrAWrongCallIsRefused) {
+  Run run = start_backend(80, "Report", "no-such-user-t15");
+  auto [code, errors] = finish(run);
+  EXPECT_EQ(code, kHold);
+  EXPECT_NE(errors.find("ERROR: Pellanor: The user \"no-such-user-t15\" is not known"), std::string::npos) << errors;
+
+  platform::process::SpawnOptions options;
+  options.program = cupsd_.folder() / "bin/backend/pellanor";
+  options.argv = {"pellanor:/Pella", "x", "user"};
+  options.stderr_fd = options.stdout_fd = platform::process::kNullStream;
+  std::error_code ec;
+  auto child = platform::process::spawn(options, ec);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->wait(ec)->code, 1);  // CUPS_BACKEND_FAILED
+}
+
+}  // namespace
+}  // namespace portcatcher::testing

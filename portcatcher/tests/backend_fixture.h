@@ -1,0 +1,171 @@
+#pragma once
+// The backend under a private cupsd: an installation staged in /tmp where the test user can
+// reach it (the monitor and Spoolcore in the installation folder, the spool folder open for
+// submissions), the backend in the scheduler's backend folder, and the printer "Office Printer"
+// on our port with the policy that checks the printing user.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/process/spawn.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/cups_spooler.h"
+#include "platform/testing/private_cupsd.h"
+#include "portcatcher/tests/test_account.h"
+#include "portcatcher/tests/user_registry.h"
+
+namespace portcatcher::testing {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+class BackendTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kQueue = 0x00C0FFEE;
+  static constexpr const char* kPrinter = "Office Printer";
+
+  void SetUp() override {
+    std::string error;
+    user_ = test_account("pellanor-t15a", error);
+    ASSERT_TRUE(user_) << error;
+    std::string pattern = "/tmp/pellanor-backend-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    stage_ = pattern;
+    ::chmod(stage_.c_str(), 0755);
+    root_ = stage_ / "root";
+    install_ = root_ / "install";
+    fs::create_directories(install_ / "Spool");
+    fs::create_directories(root_ / "run");
+    ::chmod((install_ / "Spool").c_str(), 01733);
+    ::chmod((root_ / "run").c_str(), 01777);
+    for (const char* library : {"libportcatcher.so", "libspoolcore.so"})
+      fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
+    ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
+    machine_key().set_string("TargetDir", install_.string());
+    registry().add_queue(kQueue);
+    map_printer(kPrinter, kQueue);
+
+    ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}}, {"PELLANOR_ROOT=" + root_.string()},
+                             error))
+        << error;
+    ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
+    auto added = cupsd_.client({"lpadmin", "-p", "office", "-E", "-v", "pellanor:/Pella", "-D", kPrinter, "-o",
+                                "printer-op-policy=pellanor", "-o", "printer-error-policy=abort-job"});
+    ASSERT_EQ(added.code, 0) << added.output;
+  }
+
+  void TearDown() override {
+    cupsd_.stop();
+    ::unsetenv("CUPS_SERVER");
+    ::unsetenv("PELLANOR_ROOT");
+    std::error_code ignored;
+    fs::remove_all(stage_, ignored);
+  }
+
+  static reg::RegKey machine_key() { return testing::machine_key("Software\\Corvane\\Pellanor"); }
+  void map_printer(const std::string& printer, std::uint32_t queue) const { registry().map_printer(printer, queue); }
+  std::vector<StoredJob> jobs() const { return registry().jobs(); }
+  UserRegistry registry() const { return UserRegistry(user_->sid()); }
+
+  // A file the test user may read.
+  fs::path document(const std::string& name, const std::string& data) const {
+    const fs::path file = stage_ / name;
+    std::ofstream(file, std::ios::binary) << data;
+    ::chmod(file.c_str(), 0644);
+    return file;
+  }
+
+  // Prints with lp, as the test user unless told; the CUPS job id, 0 when lp failed.
+  std::uint32_t lp(const fs::path& file, const std::string& title, bool as_root = false) {
+    auto printed = cupsd_.client({"lp", "-d", "office", "-t", title, file.string()},
+                                 as_root ? std::nullopt : user_);
+    last_lp_ = printed.output;
+    if (printed.code != 0) return 0;
+    const auto dash = printed.output.find("office-");
+    return dash == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 7)));
+  }
+
+  // The job once CUPS is done with it (finished or held); nothing after 30 seconds.
+  std::optional<platform::spooler::JobInfo> settled(std::uint32_t id) {
+    platform::spooler::CupsSpooler spooler;
+    for (int i = 0; i < 600; ++i) {
+      std::error_code ec;
+      auto job = spooler.job(id, ec);
+      if (job && (job->finished || job->held)) return job;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  // The backend run by hand as CUPS would run it (as root, in a process group of its own, with
+  // the document on standard input), for what a scheduler cannot be made to do on cue.
+  struct Run {
+    std::optional<platform::process::Child> child;
+    int input = -1;  // the write end of its standard input
+    int errors = -1;  // the read end of its standard error
+  };
+  Run start_backend(std::uint32_t job_id, const std::string& title, const std::string& user = "pellanor-t15a",
+                    const std::string& description = kPrinter) const {
+    int in[2], err[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    platform::process::SpawnOptions options;
+    options.program = cupsd_.folder() / "bin/backend/pellanor";
+    options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
+    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin"};
+    options.detached = true;  // its own process group, as CUPS gives it
+    options.stdin_fd = in[0];
+    options.stderr_fd = err[1];
+    options.stdout_fd = platform::process::kNullStream;
+    std::error_code ec;
+    Run run;
+    run.child = platform::process::spawn(options, ec);
+    EXPECT_TRUE(run.child) << ec.message();
+    ::close(in[0]);
+    ::close(err[1]);
+    run.input = in[1];
+    run.errors = err[0];
+    return run;
+  }
+
+  // Closes its input, waits for its end: the exit code and what it wrote on standard error.
+  static std::pair<int, std::string> finish(Run& run) {
+    if (run.input >= 0) ::close(run.input);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(run.errors, buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(run.errors);
+    std::error_code ec;
+    auto status = run.child->wait(ec);
+    return {status && status->exited() ? status->code : -1, errors};
+  }
+
+  std::pair<int, std::string> run_backend(std::uint32_t job_id, const std::string& title, const std::string& data,
+                                          const std::string& description = kPrinter) const {
+    Run run = start_backend(job_id, title, "pellanor-t15a", description);
+    if (!data.empty()) {
+      EXPECT_EQ(::write(run.input, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+    return finish(run);
+  }
+
+  bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
+
+  std::optional<platform::identity::Credentials> user_;
+  fs::path stage_, root_, install_;
+  platform::testing::PrivateCupsd cupsd_;
+  std::string last_lp_;
+};
+
+}  // namespace portcatcher::testing

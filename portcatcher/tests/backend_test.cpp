@@ -1,0 +1,121 @@
+// Documents printed with lp through a private cupsd to a printer on our port.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <thread>
+
+#include "portcatcher/tests/backend_fixture.h"
+
+namespace portcatcher::testing {
+namespace {
+
+// A stand-in task manager that notes who started it where: its user, and its process group
+// and session (its own, when it left those of the backend that CUPS may end).
+void install_task_manager(const fs::path& install, const fs::path& note) {
+  const fs::path program = install / "jobwarden";
+  std::ofstream(program) << "#!/bin/sh\nset -- $(cut -d' ' -f5,6 /proc/$$/stat)\necho \"$(id -u) $$ $1 $2\" > " << note.string()
+                         << "\n";
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+}
+
+TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
+  const fs::path notes = stage_ / "notes";
+  fs::create_directory(notes);
+  ::chmod(notes.c_str(), 0777);
+  install_task_manager(install_, notes / "started");
+  const std::string data = sample(300000);
+  const std::uint32_t id = lp(document("report.pdf", data), "Quarterly Report - Final.doc");
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job) << cupsd_.log_tail();
+  EXPECT_FALSE(job->held) << cupsd_.log_tail();
+  auto stored = jobs();
+  ASSERT_EQ(stored.size(), 1u) << cupsd_.log_tail();
+  EXPECT_EQ(stored[0].name, "Quarterly Report - Final.doc");
+  EXPECT_EQ(stored[0].queue, kQueue);
+  EXPECT_EQ(stored[0].user_name, user_->user_name);
+  EXPECT_EQ(read_file(stored[0].temp_file), data);
+  struct stat copy {};
+  ASSERT_EQ(::stat(stored[0].temp_file.c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_uid, user_->uid);
+
+  // The task manager runs as the user, in a session of its own.
+  for (int i = 0; i < 100 && !fs::exists(notes / "started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream note(notes / "started");
+  uid_t uid = 0;
+  pid_t pid = 0, group = 0, session = 0;
+  ASSERT_TRUE(note >> uid >> pid >> group >> session) << "the task manager was not started";
+  EXPECT_EQ(uid, user_->uid);
+  EXPECT_EQ(group, pid);
+  EXPECT_EQ(session, pid);
+}
+
+TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
+  const fs::path file = document("forged.txt", "forged");
+  auto printed = cupsd_.client({"lp", "-U", "nobody", "-d", "office", file.string()}, user_);
+  EXPECT_NE(printed.code, 0) << printed.output;
+  platform::spooler::CupsSpooler spooler;
+  std::error_code ec;
+  EXPECT_FALSE(spooler.job(1, ec));
+}
+
+TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
+  map_printer(kPrinter, 0);
+  const std::uint32_t id = lp(document("letter.txt", "Dear all"), "Letter");
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->held);
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(log_has("Pellanor: This port is not properly mapped")) << cupsd_.log_tail();
+}
+
+TEST_F(BackendTest, ADocumentOfRootWithoutADesktopUserIsHeld) {
+  const std::uint32_t id = lp(document("root.txt", "from root"), "Root's", /*as_root=*/true);
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->held);
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(log_has("nobody is logged in at the desktop")) << cupsd_.log_tail();
+}
+
+// Installation faults: each holds the job with an ERROR line that names the cause.
+TEST_F(BackendTest, AnInstallationThatCannotBeTrustedHoldsTheJob) {
+  struct Fault {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> undo;
+    const char* line;
+  };
+  const fs::path monitor = install_ / "libportcatcher.so";
+  const std::vector<Fault> faults = {
+      {"no TargetDir", [] { machine_key().delete_value("TargetDir"); },
+       [&] { machine_key().set_string("TargetDir", install_.string()); }, "TargetDir"},
+      {"a monitor others may write", [&] { ::chmod(monitor.c_str(), 0666); }, [&] { ::chmod(monitor.c_str(), 0755); },
+       "is refused"},
+      {"a monitor of another owner", [&] { ::chown(monitor.c_str(), user_->uid, user_->gid); },
+       [&] { ::chown(monitor.c_str(), 0, 0); }, "is refused"},
+      {"no monitor", [&] { fs::rename(monitor, install_ / "moved.so"); },
+       [&] { fs::rename(install_ / "moved.so", monitor); }, "is missing"},
+  };
+  const fs::path file = document("fault.txt", "data");
+  for (const auto& fault : faults) {
+    fault.make();
+    const std::uint32_t id = lp(file, fault.what);
+    ASSERT_NE(id, 0u) << last_lp_;
+    auto job = settled(id);
+    ASSERT_TRUE(job) << fault.what;
+    EXPECT_TRUE(job->held) << fault.what;
+    EXPECT_TRUE(log_has(std::string("[Job ") + std::to_string(id) + "] Pellanor: ")) << fault.what;
+    EXPECT_TRUE(log_has(fault.line)) << fault.what << cupsd_.log_tail();
+    fault.undo();
+    cupsd_.client({"cupsenable", "office"});
+  }
+  EXPECT_TRUE(jobs().empty());
+}
+
+}  // namespace
+}  // namespace portcatcher::testing

@@ -1,0 +1,122 @@
+# Shared by tools/demo-print and bench/print_bench.sh (sourced, not run): a private CUPS
+# scheduler with the backend "pellanor", and a Pellanor installation staged in /tmp where an
+# ordinary user can reach it (a checkout may sit in a folder only its owner can enter). The
+# machine's own scheduler is never used. Needs root: CUPS runs the backend as root.
+#
+# After stage_start: $STAGE (the folder), $PELLANOR_ROOT (the state root), $INSTALL (the
+# installation folder), $CUPS_SERVER (the scheduler's socket); stage_stop removes it all.
+
+stage_start() {
+  local bin=$1
+  STAGE=$(mktemp -d /tmp/pellanor-print-XXXXXX)
+  chmod 755 "$STAGE"
+  export PELLANOR_ROOT="$STAGE/root"
+  INSTALL="$PELLANOR_ROOT/install"
+  mkdir -p "$INSTALL/Spool" "$PELLANOR_ROOT/run" "$STAGE/cups"/{conf,bin/backend,bin/filter,bin/daemon,spool/tmp,cache,state,log}
+  chmod 755 "$PELLANOR_ROOT" "$INSTALL"
+  chmod 1733 "$INSTALL/Spool"
+  chmod 1777 "$PELLANOR_ROOT/run"
+  cp "$bin/libportcatcher.so" "$bin/libspoolcore.so" "$INSTALL/"
+  [[ -x "$bin/jobwarden" ]] && cp "$bin/jobwarden" "$INSTALL/"
+  "$bin/pellanor-reg" set 'HKLM\Software\Corvane\Pellanor' TargetDir REG_SZ "$INSTALL" >/dev/null
+
+  local c="$STAGE/cups"
+  ln -s /usr/lib/cups/daemon/cups-exec "$c/bin/daemon/cups-exec"
+  install -m 0700 "$bin/pellanor" "$c/bin/backend/pellanor"
+  # "copyto:/folder": a backend that only copies each job's data into a folder.
+  cat >"$c/bin/backend/copyto" <<'BACKEND'
+#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct copyto "Unknown" "Copy to a folder"'; exit 0; }
+dir=${DEVICE_URI#copyto:}
+if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/job-$1.tmp" && mv "$dir/job-$1.tmp" "$dir/job-$1"
+BACKEND
+  chmod 0700 "$c/bin/backend/copyto"
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$c/conf/cupsd.conf" <<CONF
+Listen $c/cups.sock
+Listen 127.0.0.1:$port
+LogLevel warn
+WebInterface No
+Browsing Off
+DefaultAuthType Basic
+<Location />
+  Order allow,deny
+  Allow localhost
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+# Printers on our port: printing needs a valid local user (peer credentials on the socket).
+<Policy pellanor>
+  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>
+    AuthType Default
+    Require valid-user
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  cat >"$c/conf/cups-files.conf" <<CONF
+ServerRoot $c/conf
+ServerBin $c/bin
+DataDir /usr/share/cups
+RequestRoot $c/spool
+TempDir $c/spool/tmp
+CacheDir $c/cache
+StateDir $c/state
+AccessLog $c/log/access_log
+ErrorLog $c/log/error_log
+PageLog $c/log/page_log
+User lp
+Group lp
+SystemGroup root
+FileDevice No
+SetEnv PELLANOR_ROOT $PELLANOR_ROOT
+CONF
+  export CUPS_SERVER="$c/cups.sock"
+  setsid /usr/sbin/cupsd -f -c "$c/conf/cupsd.conf" -s "$c/conf/cups-files.conf" </dev/null >/dev/null 2>&1 &
+  CUPSD_PID=$!
+  for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "The private cupsd did not start; its log:" >&2
+  cat "$c/log/error_log" >&2
+  return 1
+}
+
+# stage_printer <queue> <description> <device URI>
+stage_printer() {
+  lpadmin -p "$1" -E -v "$3" -D "$2" -o printer-op-policy=pellanor
+}
+
+# stage_user_queue <user> <printer description>: the user gets a queue "Office" (id 1) and maps
+# the printer to it.
+stage_user_queue() {
+  local sid="S-1-22-1-$(id -u "$1")"
+  "$BIN/pellanor-reg" import - >/dev/null <<QUEUE
+REGEDIT4
+
+[HKEY_USERS\\$sid\\Software\\Corvane\\Pellanor\\Queues\\00000001]
+@="Office"
+"CopyCount"=dword:00000001
+"DestinationType"=dword:00000000
+"Destinations"=""
+
+[HKEY_USERS\\$sid\\Software\\Corvane\\Pellanor\\Printer Map]
+"$2"=dword:00000001
+QUEUE
+}
+
+# Waits until the scheduler has no job left to do.
+stage_wait_idle() {
+  while [[ -n "$(lpstat -W not-completed -o 2>/dev/null)" ]]; do sleep 0.05; done
+}
+
+stage_stop() {
+  [[ -n "${CUPSD_PID:-}" ]] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  [[ -n "${STAGE:-}" ]] && rm -rf "$STAGE"
+  CUPSD_PID= STAGE=
+}
