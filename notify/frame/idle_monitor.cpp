@@ -20,6 +20,7 @@ IdleMonitor::~IdleMonitor() {
 }
 
 bool IdleMonitor::start() {
+  last_activity_ms_.store(platform::clock::system_clock().monotonic_ms());
   try {
     thread_ = std::thread([this] { watch(); });
   } catch (const std::system_error&) {
@@ -31,6 +32,7 @@ bool IdleMonitor::start() {
 void IdleMonitor::activity() {
   {
     std::lock_guard guard(mutex_);
+    last_activity_ms_.store(platform::clock::system_clock().monotonic_ms());
     activity_.store(true);
   }
   wake_.notify_all();
@@ -63,10 +65,10 @@ bool IdleMonitor::wait_for_activity(std::unique_lock<std::mutex>& lock) {
 bool IdleMonitor::idle_for_timeout(std::unique_lock<std::mutex>& lock) {
   platform::clock::Clock& clock = platform::clock::system_clock();
   activity_.store(false);
-  std::int64_t deadline = clock.monotonic_ms() + timeout_ms_;
+  std::int64_t deadline = last_activity_ms_.load() + timeout_ms_;
   for (;;) {
     if (stopping_) return false;
-    if (activity_.exchange(false)) deadline = clock.monotonic_ms() + timeout_ms_;
+    if (activity_.exchange(false)) deadline = last_activity_ms_.load() + timeout_ms_;
     std::int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) return true;
     wake_.wait_for(lock, std::chrono::milliseconds(left));
