@@ -30,10 +30,16 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export PELLANOR_ROOT="$work/root"
 mkdir -p "$PELLANOR_ROOT"
+# Under the sanitizers: what Qt's libraries keep is theirs, not a leak of ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 "$msgrelay" /RegServer
 text='Printer busy or destination failure detected, please see Help "Automatic Fail-Over."'
-"$noticeshow" "\$\$$text" 2>"$work/noticeshow.err" &
+# Msgrelay inherits Noticeshow's stderr: the reader ends once both have ended.
+mkfifo "$work/stderr"
+cat "$work/stderr" >"$work/noticeshow.err" &
+reader=$!
+"$noticeshow" "\$\$$text" 2>"$work/stderr" &
 launcher=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pellanor Notification$' | head -n1) || {
@@ -53,6 +59,13 @@ timeout 30 tail --pid="$launcher" -f /dev/null || { echo "FAIL: the box did not 
 wait "$launcher" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "FAIL: noticeshow ended with $status" >&2
+  cat "$work/noticeshow.err" >&2
+  exit 1
+fi
+# Msgrelay ends five idle seconds later, and must end cleanly (no sanitizer report).
+timeout 30 tail --pid="$reader" -f /dev/null || { echo "FAIL: msgrelay did not end" >&2; exit 1; }
+if grep -q -E "Sanitizer|runtime error" "$work/noticeshow.err"; then
+  echo "FAIL: a sanitizer spoke:" >&2
   cat "$work/noticeshow.err" >&2
   exit 1
 fi
