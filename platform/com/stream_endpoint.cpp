@@ -1,6 +1,7 @@
 #include "platform/com/stream_endpoint.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +27,13 @@ bool same_user(int fd) {
   bool known = false;
   uid_t uid = peer_uid(fd, known);
   return known && uid == ::geteuid();
+}
+
+// The connection when its peer is a process of this user; else closed, with permission_denied.
+UniqueFd only_same_user(UniqueFd fd, std::error_code& ec) {
+  if (same_user(fd.get())) return fd;
+  ec = std::make_error_code(std::errc::permission_denied);
+  return {};
 }
 
 bool address_of(const ipc::RuntimeFolder& folder, std::string_view name, sockaddr_un& address,
@@ -81,11 +89,7 @@ UniqueFd accept_stream(int listener, std::error_code& ec) {
                                                  : last_error();
     return {};
   }
-  if (!same_user(fd.get())) {
-    ec = std::make_error_code(std::errc::permission_denied);
-    return {};
-  }
-  return fd;
+  return only_same_user(std::move(fd), ec);
 }
 
 UniqueFd connect_stream(const ipc::RuntimeFolder& folder, std::string_view name, std::error_code& ec) {
@@ -107,11 +111,7 @@ UniqueFd connect_stream(const ipc::RuntimeFolder& folder, std::string_view name,
                                                   : last_error();
     return {};
   }
-  if (!same_user(fd.get())) {
-    ec = std::make_error_code(std::errc::permission_denied);
-    return {};
-  }
-  return fd;
+  return only_same_user(std::move(fd), ec);
 }
 
 std::error_code write_all(int fd, std::string_view data) {
