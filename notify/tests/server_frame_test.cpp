@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -113,6 +115,62 @@ TEST_F(ServerFrameTest, TheTextReachesTheBox) {
   server.join();
   EXPECT_EQ(boxes_->boxes(), (std::vector<platform::msgbox::Box>{
                                  {"Pellanor Notification", "Printer busy or destination failure detected"}}));
+}
+
+// Shows boxes through the recording sink, but holds the first one open until told.
+class HeldFirstBox final : public platform::msgbox::Provider {
+ public:
+  platform::msgbox::Answer show(const platform::msgbox::Box& box) override {
+    std::unique_lock lock(mutex_);
+    shown_.push_back(box.text);
+    changed_.notify_all();
+    if (shown_.size() == 1) changed_.wait(lock, [this] { return released_; });
+    return platform::msgbox::Answer::Ok;
+  }
+  void wait_for_first() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !shown_.empty(); });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> shown_;
+  bool released_ = false;
+};
+
+// A second text that comes while the first box is open is shown after it, not lost.
+TEST_F(ServerFrameTest, ASecondTextWaitsForTheOpenBox) {
+  auto held = std::make_shared<HeldFirstBox>();
+  platform::msgbox::set_provider(held);
+  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
+  std::promise<void> serving;
+  std::thread server([&] {
+    frame.run([&](ServerFrame& f) {
+      serving.set_value();
+      return f.run_message_loop();
+    });
+  });
+  serving.get_future().wait();
+  auto first = std::async(std::launch::async, [] { return noticeshow::show_notice("first"); });
+  held->wait_for_first();
+  auto second = std::async(std::launch::async, [] { return noticeshow::show_notice("second"); });
+  // However long the user takes (longer than any greeting time-out would allow), it waits.
+  EXPECT_EQ(second.wait_for(6s), std::future_status::timeout);
+  held->release();
+  EXPECT_EQ(first.get(), com::S_OK);
+  EXPECT_EQ(second.get(), com::S_OK);
+  server.join();
+  EXPECT_EQ(held->shown(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ServerFrameTest, AMissingServerGivesTheCreationBox) {

@@ -19,8 +19,10 @@ namespace platform::com {
 struct ActivationOptions {
   // How long a started server may take to publish the class.
   std::chrono::milliseconds start_deadline{15000};
-  // How long a server may take to greet a new connection.
-  std::chrono::milliseconds greeting_deadline{5000};
+  // How long a server may take to greet a new connection; negative: as long as it lives. A
+  // server takes in new clients between calls, so a busy one (a box waiting for its user)
+  // greets late, and its client is served once the server is free again.
+  std::chrono::milliseconds greeting_deadline{-1};
 };
 
 class RemoteObject {
