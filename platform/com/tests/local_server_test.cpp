@@ -175,13 +175,14 @@ TEST_F(LocalServerTest, ActivationFailures) {
   EXPECT_FALSE(RemoteObject::create(kEcho, hr));
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
 
-  // A registered program that ends without publishing, and one that does not exist.
+  // A registered program that ends without publishing, and one that does not exist: both are
+  // given up at once (with this deadline, waiting for it would outlast the test's time).
+  ActivationOptions patient;
+  patient.start_deadline = std::chrono::hours(1);
   for (const char* program : {"/bin/true", "/nonexistent/server"}) {
     ASSERT_EQ(register_class({kEcho, "Echo", "Echo.1", "Echo", kEcho, program}), S_OK);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RemoteObject::create(kEcho, hr));
+    EXPECT_FALSE(RemoteObject::create(kEcho, hr, patient));
     EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE) << program;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << program << ": waited for the whole deadline";
   }
 }
 
