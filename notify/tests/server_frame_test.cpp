@@ -45,6 +45,20 @@ class ServerFrameTest : public ::testing::Test {
 
   platform::testing::ScopedStateRoot root_{"notify-frame"};
   std::shared_ptr<platform::msgbox::RecordingProvider> boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
+  // Runs Msgrelay's work on a thread of its own; returns once it serves.
+  static std::thread serve(ServerFrame& frame) {
+    std::promise<void> serving;
+    auto started = serving.get_future();
+    std::thread server([&frame, serving = std::move(serving)]() mutable {
+      frame.run([&](ServerFrame& f) {
+        serving.set_value();
+        return f.run_message_loop();
+      });
+    });
+    started.wait();
+    return server;
+  }
+
   // Quick to end, so the tests need not wait the real five seconds.
   FrameSettings quick_{50, 0ms};
 };
@@ -103,14 +117,7 @@ TEST_F(ServerFrameTest, AServerThatNoClientUsedEndsByItself) {
 TEST_F(ServerFrameTest, TheTextReachesTheBox) {
   // Long enough for the client to come; the server ends that long after it went.
   ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
-  std::promise<void> serving;
-  std::thread server([&] {
-    frame.run([&](ServerFrame& f) {
-      serving.set_value();
-      return f.run_message_loop();
-    });
-  });
-  serving.get_future().wait();
+  std::thread server = serve(frame);
   EXPECT_EQ(noticeshow::show_notice("Printer busy or destination failure detected"), com::S_OK);
   server.join();
   EXPECT_EQ(boxes_->boxes(), (std::vector<platform::msgbox::Box>{
@@ -153,14 +160,7 @@ TEST_F(ServerFrameTest, ASecondTextWaitsForTheOpenBox) {
   auto held = std::make_shared<HeldFirstBox>();
   platform::msgbox::set_provider(held);
   ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
-  std::promise<void> serving;
-  std::thread server([&] {
-    frame.run([&](ServerFrame& f) {
-      serving.set_value();
-      return f.run_message_loop();
-    });
-  });
-  serving.get_future().wait();
+  std::thread server = serve(frame);
   auto first = std::async(std::launch::async, [] { return noticeshow::show_notice("first"); });
   held->wait_for_first();
   auto second = std::async(std::launch::async, [] { return noticeshow::show_notice("second"); });
