@@ -1,0 +1,1 @@
+#include "jobwarden/tests/jobwarden_fixture.h"
