@@ -140,7 +140,6 @@ bool CTaskManagerApp::FetchAllJobs() {
 
 void CTaskManagerApp::FailUnbuildableJobs(const std::vector<TmJobData>& fetched) {
   auto pending = services_.store.pending_job_ids();
-  last_fetch_confirmed_ = pending.has_value();
   if (!pending) return;
   std::unordered_set<std::uint32_t> seen;
   for (const TmJobData& record : fetched) seen.insert(record.id);
@@ -188,8 +187,8 @@ void CTaskManagerApp::RunScheduler() {
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
     if (scheduler_->WorkListEmpty()) {
-      if (state_ != SchedulerState::Running || !last_fetch_confirmed_) {
-        // A prompt is open, or the jobs could not be read through: look again later.
+      if (state_ != SchedulerState::Running) {
+        // A destination prompt is open: look again later.
         scheduler_->ArmTimer(Now() + kIdleCheckSeconds);
         return;
       }

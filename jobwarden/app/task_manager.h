@@ -70,7 +70,6 @@ class CTaskManagerApp {
   std::unique_ptr<Scheduler> scheduler_;
   SchedulerState state_ = SchedulerState::Idle;
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
-  bool last_fetch_confirmed_ = true;     // the store could be read through
 };
 
 }  // namespace jobwarden

@@ -1,6 +1,7 @@
 #include "jobwarden/tests/fake_session.h"
 
 #include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
 #include "jobwarden/scheduling/scheduler.h"
 
 namespace jobwarden::testing {
@@ -16,7 +17,7 @@ FakeSession::~FakeSession() { owner_.live_.erase(this); }
 
 bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
   host_ = &host;
-  owner_.starts_.push_back({binding.JobId(), host.id()});
+  owner_.starts_.push_back({binding.JobId(), host.id(), Now()});
   switch (owner_.behaviour_for(host.id())) {
     case FakeSessions::Behaviour::Wait:
       return true;

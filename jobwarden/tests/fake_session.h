@@ -36,6 +36,7 @@ class FakeSession final : public CSession {
   void Refuse();
 
   CTmBinding& binding() const { return binding_; }
+  const SessionLink& link() const { return link_; }
   const std::string& address() const { return address_; }
   bool cancelled() const { return cancelled_; }
   bool aborted() const { return aborted_; }
@@ -72,6 +73,7 @@ class FakeSessions final : public SessionFactory {
   struct Start {
     std::uint32_t job;
     std::uint32_t host;
+    std::int64_t at;
   };
   const std::vector<Start>& starts() const { return starts_; }
 

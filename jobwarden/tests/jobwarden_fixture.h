@@ -81,6 +81,13 @@ class JobwardenTest : public ::testing::Test {
     ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
     clock_.emplace(platform::clock::SystemClock().wall_seconds() + 10, 1'000'000);
     platform::clock::install_clock(&*clock_);
+    new_loop();
+  }
+
+  // A fresh loop, as a new process of the program has.
+  void new_loop() {
+    if (loop_) loop_->set_message_source(nullptr);
+    waiting_ = 0;
     std::error_code ec;
     loop_ = platform::eventloop::EventLoop::create(*clock_, ec);
     queue_ = platform::eventloop::LocalMessageQueue::create(ec);
