@@ -129,23 +129,24 @@ bool CTaskManagerApp::FetchAllJobs() {
     Shutdown(-1);
     return true;
   }
+  // Asked before the new jobs report anything, so the answer does not wait for those writes.
+  const auto pending = services_.store.pending_job_ids();
+  std::unordered_set<std::uint32_t> fetched;
   for (const TmJobData& record : fetch.jobs) {
     if (state_ == SchedulerState::ShuttingDown) return true;
+    fetched.insert(record.id);
     if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id)) continue;
     TakeUpNewJob(scheduler_->BuildJob(record));
   }
-  FailUnbuildableJobs(fetch.jobs);
+  if (pending) FailUnbuildableJobs(*pending, fetched);
   return true;
 }
 
-void CTaskManagerApp::FailUnbuildableJobs(const std::vector<TmJobData>& fetched) {
-  auto pending = services_.store.pending_job_ids();
-  if (!pending) return;
-  std::unordered_set<std::uint32_t> seen;
-  for (const TmJobData& record : fetched) seen.insert(record.id);
-  for (std::uint32_t id : *pending) {
+void CTaskManagerApp::FailUnbuildableJobs(const std::vector<std::uint32_t>& pending,
+                                          const std::unordered_set<std::uint32_t>& fetched) {
+  for (std::uint32_t id : pending) {
     if (state_ == SchedulerState::ShuttingDown) return;
-    if (id == 0 || seen.contains(id) || scheduler_->FindJob(id)) continue;
+    if (id == 0 || fetched.contains(id) || scheduler_->FindJob(id)) continue;
     // Pending, but left out of the records: its queue, a destination or a host is gone, or it
     // was added since. Its own record says which.
     FetchJob(id);

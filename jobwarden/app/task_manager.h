@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "jobwarden/app/selection_step.h"
 #include "jobwarden/scheduling/scheduler.h"
@@ -61,7 +63,7 @@ class CTaskManagerApp {
   void HandleSelectionAnswer(std::uint32_t job_id);
   void TakeUpNewJob(CTmJob& job);
   void StartNextSelection();
-  void FailUnbuildableJobs(const std::vector<TmJobData>& fetched);
+  void FailUnbuildableJobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
   void FailJob(std::uint32_t job_id);
   void LeaveSelection();
 
