@@ -29,12 +29,12 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
   if (state_ == SchedulerState::ShuttingDown) return true;
   switch (message.message) {
     case TM_HOST_COMPLETED:
-      if (CTmHost* host = scheduler_->HostByToken(static_cast<std::uint32_t>(message.lparam)))
+      if (CTmHost* host = scheduler_->HostByToken(message.lparam))
         scheduler_->HostFinished(*host);
       RunScheduler();
       return true;
     case TM_SPOOLER_COMPLETED:
-      scheduler_->SessionCompleted(static_cast<std::uint32_t>(message.lparam), SessionSerial(message.wparam),
+      scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam),
                                    SessionEndCode(message.wparam));
       return true;
     case TM_CONTINUE_JOB:
@@ -181,16 +181,22 @@ void CTaskManagerApp::RunScheduler() {
   if (scheduler_->WorkListEmpty()) {
     if (state_ == SchedulerState::Idle || state_ == SchedulerState::AwaitingSelection) {
       if (state_ == SchedulerState::Idle) state_ = SchedulerState::Running;
-      scheduler_->ArmTimer(Now() + kIdleCheckSeconds);
+      idle_check_at_ = Now() + kIdleCheckSeconds;
+      scheduler_->ArmTimer(idle_check_at_);
       return;
     }
-    // The idle check: nothing happened for two seconds.
+    // The idle check runs two seconds after the work ran out, not at an earlier call.
+    if (Now() < idle_check_at_) {
+      scheduler_->ArmTimer(idle_check_at_);
+      return;
+    }
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
     if (scheduler_->WorkListEmpty()) {
       if (state_ != SchedulerState::Running) {
         // A destination prompt is open: look again later.
-        scheduler_->ArmTimer(Now() + kIdleCheckSeconds);
+        idle_check_at_ = Now() + kIdleCheckSeconds;
+        scheduler_->ArmTimer(idle_check_at_);
         return;
       }
       scheduler_->EmptyJobList();

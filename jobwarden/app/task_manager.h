@@ -71,6 +71,7 @@ class CTaskManagerApp {
   StatusReporter reporter_;
   std::unique_ptr<Scheduler> scheduler_;
   SchedulerState state_ = SchedulerState::Idle;
+  std::int64_t idle_check_at_ = 0;          // when the work ran out, plus two seconds
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
 };
 

@@ -74,19 +74,13 @@ CTmHost* Scheduler::FindHost(std::uint32_t id) const {
   return it == hosts_by_id_.end() ? nullptr : it->second;
 }
 
-CTmHost* Scheduler::HostByToken(std::uint32_t token) const {
-  auto it = hosts_by_token_.find(token);
-  return it == hosts_by_token_.end() ? nullptr : it->second;
-}
-
 CTmHost& Scheduler::HostFor(const TmDestData& destination) {
   if (CTmHost* held = FindHost(destination.host_id)) return *held;
-  const std::uint32_t token = next_host_token_++;
   host_list_.push_front(
-      std::make_unique<CTmHost>(*this, token, destination.host_id, destination.address, destination.timeout, Now()));
+      std::make_unique<CTmHost>(*this, destination.host_id, destination.address, destination.timeout, Now()));
   CTmHost& host = *host_list_.front();
   hosts_by_id_.emplace(host.id(), &host);
-  hosts_by_token_.emplace(token, &host);
+  host.set_token(host_tokens_.Add(host));
   return host;
 }
 

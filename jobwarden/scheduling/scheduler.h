@@ -13,6 +13,7 @@
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/scheduling/tm_job.h"
 #include "jobwarden/session/session.h"
+#include "jobwarden/session/token_table.h"
 #include "jobwarden/status/status_reporter.h"
 #include "platform/eventloop/event_loop.h"
 
@@ -50,7 +51,7 @@ class Scheduler {
 
   // Hosts.
   CTmHost* FindHost(std::uint32_t id) const;
-  CTmHost* HostByToken(std::uint32_t token) const;
+  CTmHost* HostByToken(std::uint64_t token) const { return host_tokens_.Find(token); }
   CTmHost& HostFor(const TmDestData& destination);
   void QueueBinding(CTmBinding& binding);
   CTmBinding* PopFirst(CTmHost& host);
@@ -73,7 +74,7 @@ class Scheduler {
   std::int64_t start_hold_off() const { return start_hold_off_; }
 
   // Session ends (TM_SPOOLER_COMPLETED, TM_HOST_COMPLETED). A stale or second end is ignored.
-  void SessionCompleted(std::uint32_t host_token, std::uint32_t serial, std::uint32_t end_code);
+  void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code);
   void HostFinished(CTmHost& host);
 
   // Commands over all hosts.
@@ -109,8 +110,7 @@ class Scheduler {
   std::unordered_map<std::uint32_t, CTmJob*> job_list_;             // the held jobs by id
   std::deque<std::unique_ptr<CTmHost>> host_list_;                  // new hosts at the front
   std::unordered_map<std::uint32_t, CTmHost*> hosts_by_id_;
-  std::unordered_map<std::uint32_t, CTmHost*> hosts_by_token_;
-  std::uint32_t next_host_token_ = 1;
+  TokenTable<CTmHost> host_tokens_;
   std::uint32_t next_session_serial_ = 1;
   std::vector<CTmHost*> work_list_;
   int active_count_ = 0;

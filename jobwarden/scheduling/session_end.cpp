@@ -7,7 +7,7 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-void Scheduler::SessionCompleted(std::uint32_t host_token, std::uint32_t serial, std::uint32_t end_code) {
+void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code) {
   CTmHost* found = HostByToken(host_token);
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
   if (!found || serial == 0 || found->session_serial() != serial) return;

@@ -7,10 +7,9 @@
 
 namespace jobwarden {
 
-CTmHost::CTmHost(Scheduler& scheduler, std::uint32_t token, std::uint32_t id, std::string address,
-                 std::uint32_t timeout, std::int64_t now)
+CTmHost::CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout,
+                 std::int64_t now)
     : scheduler_(scheduler),
-      token_(token),
       id_(id),
       address_(std::move(address)),
       timeout_(timeout),

@@ -20,8 +20,7 @@ class CTmHost final : public CStatusSource {
   // How long an address that a session resolved is used again.
   static constexpr std::int64_t kAddressCacheTime = 120;
 
-  CTmHost(Scheduler& scheduler, std::uint32_t token, std::uint32_t id, std::string address, std::uint32_t timeout,
-          std::int64_t now);
+  CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now);
   ~CTmHost() override;
 
   // The first queued binding, or nullptr.
@@ -58,7 +57,9 @@ class CTmHost final : public CStatusSource {
   bool AbortJob(std::uint32_t job_id);
   bool CancelJob(std::uint32_t job_id);
 
+  // What thread messages name this host by.
   std::uint32_t token() const { return token_; }
+  void set_token(std::uint32_t token) { token_ = token; }
   std::uint32_t id() const { return id_; }
   const std::string& address() const { return address_; }
   std::uint32_t timeout() const { return timeout_; }
@@ -86,7 +87,7 @@ class CTmHost final : public CStatusSource {
 
  private:
   Scheduler& scheduler_;
-  std::uint32_t token_;
+  std::uint32_t token_ = 0;
   std::uint32_t id_;
   std::string address_;
   std::uint32_t timeout_;

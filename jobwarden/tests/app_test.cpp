@@ -9,6 +9,7 @@ using Behaviour = FakeSessions::Behaviour;
 TEST_F(JobwardenTest, WithoutWorkTheProgramEndsTwoSecondsLater) {
   start_app();
   EXPECT_EQ(app_->state(), SchedulerState::Running);
+  command(kCmdRetryHost, 5);  // a command without work does not bring the end forward
   advance(1);
   EXPECT_FALSE(loop_->quit_requested());
   advance(1);

@@ -125,3 +125,31 @@ TEST_F(CommandsTest, CancelAllStopsEveryJob) {
 
 }  // namespace
 }  // namespace jobwarden::testing
+
+namespace jobwarden::testing {
+namespace {
+
+TEST_F(JobwardenTest, AShutdownWhileHostsStartStopsTheWalk) {
+  for (std::uint32_t i = 1; i <= 3; ++i) {
+    add_destination(i, 10 + i);
+    add_queue(100 + i, {i});
+    submit(100 + i);
+  }
+  start_app();
+  // Hosts started; let them finish and wait on a hold-off with new work.
+  for (std::uint32_t i = 1; i <= 3; ++i) sessions_.session_of(10 + i)->Complete(0);
+  pump();
+  for (std::uint32_t i = 1; i <= 3; ++i) submit(100 + i);
+  scheduler().set_start_hold_off(now() + 5);
+  command(kCmdNewJob, 0);
+  const std::size_t before = sessions_.starts().size();
+  store_.refuse = true;  // the first "Activated" report is refused
+  advance(5);
+  EXPECT_TRUE(loop_->quit_requested());
+  EXPECT_EQ(sessions_.starts().size(), before);  // no session was started after the end
+  EXPECT_EQ(sessions_.live(), 0u);
+  store_.refuse = false;
+}
+
+}  // namespace
+}  // namespace jobwarden::testing

@@ -215,9 +215,10 @@ class JobwardenTest : public ::testing::Test {
   }
   void command(std::uint32_t command, std::uint32_t parameter) { post(tm_message(), command, parameter); }
 
-  // Runs the loop until no message waits and no timer is due now.
+  // Runs the loop until no message waits and no timer is due now, or the program ended.
   void pump() {
     for (int i = 0; i < 100000; ++i) {
+      if (loop_->quit_requested()) return;
       loop_->run_once(0);
       if (waiting_ == 0) {
         loop_->run_once(0);
