@@ -18,6 +18,7 @@
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/tests/fake_session.h"
+#include "jobwarden/tests/library_reads.h"
 #include "platform/clock/clock.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
@@ -54,20 +55,6 @@ class SwitchableStore final : public JobStore {
  private:
   SpoolcoreStore inner_;
 };
-
-// One entry of a job's history as the tests compare it.
-struct Entry {
-  std::uint32_t category;
-  std::uint32_t code;
-  std::uint32_t host;
-  bool operator==(const Entry&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Entry& e) {
-  return out << "{" << e.category << ", " << e.code << ", " << e.host << "}";
-}
-
-inline constexpr std::uint32_t P = 0, W = 1, I = 2, D = 3;  // categories
 
 class JobwardenTest : public ::testing::Test {
  protected:
@@ -110,14 +97,8 @@ class JobwardenTest : public ::testing::Test {
     root_.reset();
   }
 
-  static reg::RegKey key(reg::RootKey root, const std::string& below) {
-    reg::RegKey key;
-    const std::string path = below.empty() ? "Software\\Corvane\\Pellanor" : "Software\\Corvane\\Pellanor\\" + below;
-    EXPECT_EQ(reg::create_key(root, path, key), reg::Status::Ok);
-    return key;
-  }
-  static reg::RegKey machine_key(const std::string& below) { return key(reg::RootKey::LocalMachine, below); }
-  static reg::RegKey user_key(const std::string& below) { return key(reg::RootKey::CurrentUser, below); }
+  static reg::RegKey machine_key(const std::string& below) { return product_key(reg::RootKey::LocalMachine, below); }
+  static reg::RegKey user_key(const std::string& below) { return product_key(reg::RootKey::CurrentUser, below); }
 
   // Configuration as the wizards leave it: host h has address "host<h>"; destination d uses
   // host d % 100 unless told; queue q lists its destinations in order.
@@ -159,41 +140,10 @@ class JobwardenTest : public ::testing::Test {
     return 0;
   }
 
-  static std::vector<JobRecord> job_records() {
-    std::uint32_t needed = 0, count = 0;
-    if (qsaEnumJobs(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    if (qsaEnumJobs(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
-    const auto* records = reinterpret_cast<const JobRecord*>(buffer.data());
-    return std::vector<JobRecord>(records, records + count);
-  }
-  static std::set<std::uint32_t> all_jobs() {
-    std::set<std::uint32_t> ids;
-    for (const JobRecord& r : job_records()) ids.insert(r.Id);
-    return ids;
-  }
-  static std::uint32_t state(std::uint32_t job) {
-    for (const JobRecord& r : job_records())
-      if (r.Id == job) return r.CompletionStatus & QSA_JOB_STATE_MASK;
-    return 0xFFFF;
-  }
-
-  // The job's history from its first Started entry of the task manager on.
-  static std::vector<Entry> history(std::uint32_t job) {
-    std::uint32_t needed = 0, count = 0;
-    std::vector<Entry> out;
-    if (qsaGetJobStatus(job, nullptr, 0, &needed, &count) != ResultCode::MoreData) return out;
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    if (qsaGetJobStatus(job, buffer.data(), needed, &needed, &count) != ResultCode::Success) return out;
-    const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
-    for (std::uint32_t i = 0; i < count; ++i) out.push_back({entries[i].Category, entries[i].Code, entries[i].Extra});
-    return out;
-  }
-  static bool has_entry(std::uint32_t job, Entry entry) {
-    for (const Entry& e : history(job))
-      if (e == entry) return true;
-    return false;
-  }
+  static std::set<std::uint32_t> all_jobs() { return job_ids(); }
+  static std::uint32_t state(std::uint32_t job) { return job_state(job); }
+  static std::vector<Entry> history(std::uint32_t job) { return job_history(job); }
+  static bool has_entry(std::uint32_t job, Entry entry) { return entries_like(job, entry) > 0; }
 
   CTaskManagerApp& start_app(SelectionStep* selection = nullptr) {
     app_.emplace(CTaskManagerApp::Services{*loop_, store_, sessions_,

@@ -15,10 +15,12 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
+#include "jobwarden/tests/library_reads.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
 
+using namespace jobwarden::testing;
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using namespace std::chrono_literals;
@@ -62,12 +64,7 @@ class ProgramTest : public ::testing::Test {
     root_.reset();
   }
 
-  static reg::RegKey key(reg::RootKey root, const std::string& below) {
-    reg::RegKey k;
-    const std::string path = below.empty() ? "Software\\Corvane\\Pellanor" : "Software\\Corvane\\Pellanor\\" + below;
-    EXPECT_EQ(reg::create_key(root, path, k), reg::Status::Ok);
-    return k;
-  }
+  static reg::RegKey key(reg::RootKey root, const std::string& below) { return product_key(root, below); }
 
   // Adds a job; the library wakes or starts the task manager.
   std::uint32_t submit(std::int64_t print_in_seconds = 0) {
@@ -88,38 +85,11 @@ class ProgramTest : public ::testing::Test {
     }
     return 0;
   }
-  static std::set<std::uint32_t> jobs() {
-    std::set<std::uint32_t> ids;
-    for (const JobRecord& r : records()) ids.insert(r.Id);
-    return ids;
-  }
-  static std::vector<JobRecord> records() {
-    std::uint32_t needed = 0, count = 0;
-    if (qsaEnumJobs(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    if (qsaEnumJobs(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
-    const auto* r = reinterpret_cast<const JobRecord*>(buffer.data());
-    return {r, r + count};
-  }
-  static std::uint32_t state(std::uint32_t job) {
-    for (const JobRecord& r : records())
-      if (r.Id == job) return r.CompletionStatus & QSA_JOB_STATE_MASK;
-    return 0xFFFF;
-  }
-  // (category, code) of each entry.
-  static std::vector<std::pair<std::uint32_t, std::uint32_t>> history(std::uint32_t job) {
-    std::uint32_t needed = 0, count = 0;
-    if (qsaGetJobStatus(job, nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    if (qsaGetJobStatus(job, buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-    const auto* e = reinterpret_cast<const JobStatusEntry*>(buffer.data());
-    for (std::uint32_t i = 0; i < count; ++i) out.emplace_back(e[i].Category, e[i].Code);
-    return out;
-  }
+  static std::set<std::uint32_t> jobs() { return job_ids(); }
+  static std::uint32_t state(std::uint32_t job) { return job_state(job); }
   static int count_of(std::uint32_t job, std::pair<std::uint32_t, std::uint32_t> entry) {
     int n = 0;
-    for (const auto& e : history(job)) n += e == entry;
+    for (const Entry& e : job_history(job)) n += e.category == entry.first && e.code == entry.second;
     return n;
   }
 

@@ -112,16 +112,17 @@ TEST_F(JobwardenTest, RoundRobinJobsTakeTheQueuesDestinationsInTurn) {
   add_destination(1, 11);
   add_destination(2, 12);
   add_queue(100, {1, 2}, 1);
-  const std::uint32_t first = submit(100);
-  const std::uint32_t second = submit(100);
-  const std::uint32_t third = submit(100);
+  for (int i = 0; i < 3; ++i) submit(100);
   sessions_.set_behaviour(Behaviour::Succeed);
   start_app();
+  // The library hands the records out in the order of the job keys and turns the queue's
+  // position on at each.
   std::map<std::uint32_t, std::uint32_t> host_of;
   for (const auto& start : sessions_.starts()) host_of[start.job] = start.host;
-  EXPECT_EQ(host_of[first], 11u);
-  EXPECT_EQ(host_of[second], 12u);
-  EXPECT_EQ(host_of[third], 11u);
+  ASSERT_EQ(host_of.size(), 3u);
+  std::vector<std::uint32_t> hosts;
+  for (const auto& [job, host] : host_of) hosts.push_back(host);
+  EXPECT_EQ(hosts, (std::vector<std::uint32_t>{11, 12, 11}));
 }
 
 TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) {
@@ -138,9 +139,8 @@ TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) 
   add_destination(3, 13);
   add_queue(100, {1, 2, 3}, 2);
   std::vector<std::uint32_t> jobs;
-  for (std::size_t i = 0; i < std::size(cases); ++i) jobs.push_back(submit(100));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    sessions_.set_behaviour(Behaviour::Wait);
+    jobs.push_back(submit(100));
     if (i == 0) start_app();
     else command(kCmdNewJob, 0);
     for (std::uint32_t host = 11; host <= 13; ++host) {
