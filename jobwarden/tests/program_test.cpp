@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
@@ -93,10 +94,11 @@ class ProgramTest : public ::testing::Test {
     return n;
   }
 
-  platform::process::Child& start() {
+  platform::process::Child& start(const std::vector<std::string>& arguments = {}) {
     std::error_code ec;
     platform::process::SpawnOptions options;
     options.argv = {(install_ / "jobwarden").string()};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = platform::identity::current_credentials(ec)->environment;
     options.working_dir = install_;
     auto child = platform::process::spawn(options, ec);
@@ -143,8 +145,25 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndTheFirstEndsIdle) {
   EXPECT_EQ(*first_exit, (platform::process::ExitStatus{0, 0}));
 }
 
+TEST_F(ProgramTest, AStartForAnotherUserEndsAtOnce) {
+  const uid_t other = platform::identity::effective_uid() == 65534 ? 65533 : 65534;
+  platform::process::Child& child = start({"{" + platform::identity::sid_of_uid(other) + "}"});
+  const auto status = exit_of(child);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, (platform::process::ExitStatus{1, 0}));
+  // Its own SID, as the library passes it, is taken.
+  platform::process::Child& own = start({"{" + platform::identity::sid_of_uid(platform::identity::effective_uid()) + "}"});
+  EXPECT_TRUE(eventually(running));
+  EXPECT_EQ(exit_of(own)->code, 0);
+}
+
 TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
-  const std::uint32_t job = submit(3600);  // waits an hour
+  // Submitted while no program is installed, so that nothing takes it up before its print
+  // time is an hour ahead.
+  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");
+  const std::uint32_t job = submit(3600);
+  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  start();
   ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
   std::uint32_t pid = 0;
   ASSERT_EQ(qsaIsTMRunning(&pid), 1);
