@@ -121,15 +121,19 @@ void Scheduler::HostFinished(CTmHost& host) {
     if (host.HasWork()) PutOnWorkList(host);
     return;
   }
-  // A suspended host hands its bindings on to hosts that are available sooner.
+  // A suspended host hands its bindings on to hosts that are available sooner; a binding it
+  // is sending meanwhile stays.
   std::vector<CTmBinding*> bindings;
+  CTmBinding* sending = host.Busy() || host.stop_flag() ? host.TakeHead() : nullptr;
   while (CTmBinding* binding = PopFirst(host)) bindings.push_back(binding);
+  if (sending) host.Enqueue(*sending);
   for (CTmBinding* binding : bindings) {
     if (binding->job().destination_type() == kAllDestinations)
       QueueBinding(*binding);
     else
       QueueBinding(binding->job().SelectHost(reporter_));
   }
+  if (host.HasWork()) PutOnWorkList(host);
 }
 
 }  // namespace jobwarden
