@@ -16,29 +16,31 @@ void Scheduler::HostBackoff(CTmHost& host) {
   if (step.give_up && host.state_message() != msg::kAbortRequested) {
     if (CTmBinding* head = host.Head()) {
       const std::uint32_t job = head->JobId();
-      HostStopJob(host, job, StopKind::Abort);
+      HostStopJob(host, job, StopKind::GiveUp);
       reporter_.ReportStatus(Level::Information, msg::kQueuedAborted, job, host.id());
     } else {
-      HostStopAll(host, StopKind::Abort);
+      HostStopAll(host, StopKind::GiveUp);
     }
   }
   host.set_retry_count(host.retry_count() + 1);
 }
 
 bool Scheduler::HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind) {
-  const bool abort = kind == StopKind::Abort;
+  const bool abort = kind != StopKind::Cancel;
+  const bool gave_up = kind == StopKind::GiveUp;
   if (CTmBinding* queued = RemoveQueued(host, job_id)) {
     CTmJob& job = queued->job();
     reporter_.ReportFor(*queued, Level::Information, abort ? msg::kQueuedAborted : msg::kQueuedCanceled);
-    reporter_.ReportFor(*queued, Level::Progress, progress::kCancelled);
+    reporter_.ReportFor(*queued, Level::Progress, gave_up ? progress::kFailed : progress::kCancelled);
     job.request_stop();
-    job.NoteOutcome(CTmJob::Outcome::Cancelled);
+    job.NoteOutcome(gave_up ? CTmJob::Outcome::Failed : CTmJob::Outcome::Cancelled);
     job.RemoveBinding(*queued);
     return true;
   }
   CTmBinding* head = host.Head();
   if (!head || head->JobId() != job_id) return false;
   head->job().request_stop();
+  host.set_gave_up(gave_up);
   reporter_.ReportFor(host, Level::Information, abort ? msg::kAbortInitiated : msg::kCancelInitiated);
   host.set_state_message(abort ? msg::kAbortRequested : msg::kCancelRequested);
   host.set_stop_flag(true);
@@ -61,7 +63,7 @@ void Scheduler::StopJob(std::uint32_t job_id, StopKind kind) {
     if (host->queue().empty() && !host->stop_flag()) TakeOffWorkList(*host);
   }
   if (!found)
-    reporter_.ReportInformation(job_id, 0, kind == StopKind::Abort ? msg::kNotAborted : msg::kNotCancelled);
+    reporter_.ReportInformation(job_id, 0, kind == StopKind::Cancel ? msg::kNotCancelled : msg::kNotAborted);
 }
 
 void Scheduler::StopAll(StopKind kind) {

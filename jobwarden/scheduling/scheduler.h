@@ -19,7 +19,8 @@
 
 namespace jobwarden {
 
-enum class StopKind { Abort, Cancel };
+// GiveUp: the host aborts after too many failures; the job has failed, nobody cancelled it.
+enum class StopKind { Abort, Cancel, GiveUp };
 
 // How a job leaves the task manager: after its transfers (its final code is reported), or at
 // exit with a transfer still pending (nothing final is reported; the next start fetches it).

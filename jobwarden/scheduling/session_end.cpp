@@ -64,12 +64,13 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     if (host.state_message() == msg::kCompletedSuccessfully)
       outcome = progress::kSucceeded;
     else if (requested_end)
-      outcome = progress::kCancelled;
+      outcome = host.gave_up() ? progress::kFailed : progress::kCancelled;
   }
 
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, code, outcome, host.stop_flag(), requested_end);
 
   host.set_stop_flag(false);
+  host.set_gave_up(false);
   host.session_slot().reset();
   --active_count_;
   HostFinished(host);
@@ -93,9 +94,9 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
     return;
   }
   if (all_destinations) {
-    job.NoteOutcome(code != 0 ? CTmJob::Outcome::Failed
-                    : requested_end ? CTmJob::Outcome::Cancelled
-                                    : CTmJob::Outcome::Delivered);
+    job.NoteOutcome(code != 0 || outcome == progress::kFailed ? CTmJob::Outcome::Failed
+                    : requested_end                               ? CTmJob::Outcome::Cancelled
+                                                                  : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
     job.RemoveBinding(binding);
     if (!job.has_bindings()) ReleaseJob(job);

@@ -82,6 +82,9 @@ class CTmHost final : public CStatusSource {
   std::uint16_t state_message() const { return state_message_; }
   void set_state_message(std::uint16_t id) { state_message_ = id; }
   bool stop_flag() const { return stop_flag_; }
+  // The transfer in progress is aborted because the host failed too often.
+  bool gave_up() const { return gave_up_; }
+  void set_gave_up(bool on) { gave_up_ = on; }
   void set_stop_flag(bool on) { stop_flag_ = on; }
   Scheduler& scheduler() const { return scheduler_; }
 
@@ -101,6 +104,7 @@ class CTmHost final : public CStatusSource {
   std::int32_t retry_count_ = 0;
   std::uint16_t state_message_ = 0;
   bool stop_flag_ = false;
+  bool gave_up_ = false;
 };
 
 }  // namespace jobwarden

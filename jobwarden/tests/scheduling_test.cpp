@@ -27,7 +27,7 @@ TEST_F(JobwardenTest, FailOverAfterARefusalReportsEachStep) {
   EXPECT_EQ(state(job), kPrinted);
 }
 
-TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThenGivenUp) {
+TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThenFails) {
   add_destination(1, 11);
   add_queue(100, {1});
   const std::uint32_t job = submit(100);
@@ -44,7 +44,9 @@ TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThen
   EXPECT_EQ(gaps, expected);
   EXPECT_TRUE(has_entry(job, {I, 209, 11}));  // abort initiated
   EXPECT_TRUE(has_entry(job, {I, 251, 11}));
-  EXPECT_EQ(state(job), kCancelled);
+  // Nobody cancelled the job: it failed.
+  EXPECT_TRUE(has_entry(job, {P, 4, 11}));
+  EXPECT_EQ(state(job), kFailed);
   EXPECT_EQ(scheduler().active_count(), 0);
   EXPECT_EQ(sessions_.live(), 0u);
 }
