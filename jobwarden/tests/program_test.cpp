@@ -13,6 +13,7 @@
 
 #include "platform/identity/credentials.h"
 #include "platform/identity/sid.h"
+#include "platform/ipc/named_event.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
@@ -86,6 +87,14 @@ class ProgramTest : public ::testing::Test {
     }
     return 0;
   }
+  // A job due in an hour, submitted while no program is installed, so that nothing takes it
+  // up before its print time is set.
+  std::uint32_t submit_waiting_job() {
+    fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");
+    const std::uint32_t job = submit(3600);
+    fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+    return job;
+  }
   static std::set<std::uint32_t> jobs() { return job_ids(); }
   static std::uint32_t state(std::uint32_t job) { return job_state(job); }
   static int count_of(std::uint32_t job, std::pair<std::uint32_t, std::uint32_t> entry) {
@@ -105,6 +114,10 @@ class ProgramTest : public ::testing::Test {
     EXPECT_TRUE(child) << ec.message();
     children_.push_back(std::move(*child));
     return children_.back();
+  }
+  static bool event_exists() {
+    std::error_code ec;
+    return platform::ipc::NamedEvent::open("Pella_TMan_Event", ec).has_value();
   }
   static bool running() {
     std::uint32_t pid = 0;
@@ -131,15 +144,18 @@ TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
   EXPECT_TRUE(eventually([] { return !running(); }, 10s));
 }
 
-TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndTheFirstEndsIdle) {
+TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {
+  submit_waiting_job();  // keeps the first one busy
   platform::process::Child& first = start();
-  ASSERT_TRUE(eventually(running));
+  // Its wake-up event exists once it holds the single-instance lock.
+  ASSERT_TRUE(eventually(event_exists));
   platform::process::Child& second = start();
   const auto second_exit = exit_of(second);
   ASSERT_TRUE(second_exit);
   EXPECT_EQ(second_exit->code, 0);
   std::error_code ec;
   EXPECT_FALSE(first.try_wait(ec));
+  first.kill(SIGTERM);
   const auto first_exit = exit_of(first);
   ASSERT_TRUE(first_exit);
   EXPECT_EQ(*first_exit, (platform::process::ExitStatus{0, 0}));
@@ -153,16 +169,12 @@ TEST_F(ProgramTest, AStartForAnotherUserEndsAtOnce) {
   EXPECT_EQ(*status, (platform::process::ExitStatus{1, 0}));
   // Its own SID, as the library passes it, is taken.
   platform::process::Child& own = start({"{" + platform::identity::sid_of_uid(platform::identity::effective_uid()) + "}"});
-  EXPECT_TRUE(eventually(running));
+  EXPECT_TRUE(eventually(event_exists));
   EXPECT_EQ(exit_of(own)->code, 0);
 }
 
 TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
-  // Submitted while no program is installed, so that nothing takes it up before its print
-  // time is an hour ahead.
-  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");
-  const std::uint32_t job = submit(3600);
-  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  const std::uint32_t job = submit_waiting_job();
   start();
   ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
   std::uint32_t pid = 0;
