@@ -118,6 +118,7 @@ class ReleaseClock final : public jobwarden::JobStore {
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+  void flush() override { inner_.flush(); }
   Clock::time_point last_release{};
   std::uint64_t released = 0;
 
@@ -172,6 +173,7 @@ int serve(bool threaded) {
               ms(timed.writes().total));
   std::printf("loop blocked in a read        longest %.3f ms, %llu reads\n", ms(timed.reads().longest),
               static_cast<unsigned long long>(timed.reads().calls));
+  std::printf("idle check waited for entries %.1f ms (no session runs then)\n", ms(timed.flushes().longest));
   std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
   app.reset();
   store_thread.reset();

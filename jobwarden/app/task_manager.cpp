@@ -190,6 +190,9 @@ void CTaskManagerApp::RunScheduler() {
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
+    // No session runs now, so waiting here stalls nothing: the last fetch before the end sees
+    // every entry stored, and the end is not delayed past a job that arrives meanwhile.
+    services_.store.flush();
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
     if (scheduler_->WorkListEmpty()) {

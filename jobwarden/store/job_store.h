@@ -68,6 +68,8 @@ class JobStore {
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
   virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
   virtual bool cancel_job(std::uint32_t job_id) = 0;
+  // Returns once every status entry reported so far is stored.
+  virtual void flush() {}
 };
 
 }  // namespace jobwarden

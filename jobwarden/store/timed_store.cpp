@@ -36,4 +36,11 @@ bool TimedStore::cancel_job(std::uint32_t job_id) {
   return Timed(writes_, [&] { return inner_.cancel_job(job_id); });
 }
 
+void TimedStore::flush() {
+  Timed(flushes_, [&] {
+    inner_.flush();
+    return true;
+  });
+}
+
 }  // namespace jobwarden

@@ -25,10 +25,13 @@ class TimedStore final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  void flush() override;
 
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
   const BlockedTime& reads() const { return reads_; }
+  // Waiting for every entry to be stored (only before the idle end, when no session runs).
+  const BlockedTime& flushes() const { return flushes_; }
 
  private:
   template <class F>
@@ -37,6 +40,7 @@ class TimedStore final : public JobStore {
   JobStore& inner_;
   BlockedTime writes_;
   BlockedTime reads_;
+  BlockedTime flushes_;
 };
 
 }  // namespace jobwarden
