@@ -96,3 +96,49 @@ TEST_F(JobwardenTest, ReportsNameTheirJobAndHost) {
 
 }  // namespace
 }  // namespace jobwarden::testing
+
+namespace jobwarden::testing {
+namespace {
+
+// A destination prompt that opens for every dynamic job and answers as told.
+class FakeSelection final : public SelectionStep {
+ public:
+  bool StartSelection(CTmJob& job) override {
+    prompted.push_back(job.id());
+    return true;
+  }
+  Answer ReadSelection(CTmJob&) override { return answer; }
+  CTmBinding* ApplySelection(CTmJob& job) override { return job.FirstBinding(); }
+  Answer answer = Answer::Picked;
+  std::vector<std::uint32_t> prompted;
+};
+
+TEST_F(JobwardenTest, AnOpenPromptKeepsTheProgramAndTheAnswerDecides) {
+  sessions_.set_behaviour(Behaviour::Succeed);
+  add_destination(1, 11);
+  add_queue(400, {1}, 4);
+  const std::uint32_t picked = submit(400);
+  const std::uint32_t cancelled = submit(400);
+  FakeSelection selection;
+  start_app(&selection);
+  // One prompt at a time; the second job waits behind it.
+  ASSERT_EQ(selection.prompted.size(), 1u);
+  EXPECT_EQ(app_->state(), SchedulerState::AwaitingSelection);
+  advance(10);
+  EXPECT_FALSE(loop_->quit_requested());
+  const std::uint32_t first = selection.prompted[0];
+  const std::uint32_t second = first == picked ? cancelled : picked;
+  post(TM_SLP_SELECTION, 0, first);
+  EXPECT_EQ(state(first), 3u);
+  ASSERT_EQ(selection.prompted.size(), 2u);  // the next prompt opens
+  EXPECT_EQ(selection.prompted[1], second);
+  selection.answer = SelectionStep::Answer::Cancelled;
+  post(TM_SLP_SELECTION, 6, second);
+  EXPECT_EQ(state(second), 6u);
+  EXPECT_EQ(app_->state(), SchedulerState::Running);
+  advance(2);
+  EXPECT_TRUE(loop_->quit_requested());
+}
+
+}  // namespace
+}  // namespace jobwarden::testing
