@@ -1,0 +1,214 @@
+// jobwarden with many pending jobs and stand-in sessions that end at once: how long fetching
+// and binding the jobs takes, how long until the last job ended, the longest time the main
+// loop was blocked in one call to the job library, and the task manager's peak memory.
+//
+//   jobwarden_bench [jobs] [direct|thread] [rr]
+//
+// Sets up a private state root (50 queues over 200 hosts, the jobs written straight into the
+// registry), then runs the task manager in a child process of its own, so that its peak
+// memory is its own. "thread" (the default) is the program's setting: the library's calls on
+// a store thread; "direct" makes every call on the loop's thread. The queues send to their
+// destinations in turn, or round robin with "rr".
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobwarden/app/task_manager.h"
+#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/store/store_thread.h"
+#include "jobwarden/store/timed_store.h"
+#include "jobwarden/tests/fake_session.h"
+#include "platform/eventloop/event_loop.h"
+#include "platform/eventloop/local_message_queue.h"
+#include "platform/identity/credentials.h"
+#include "platform/ipc/registered_message.h"
+#include "platform/process/spawn.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kQueues = 50;
+constexpr std::uint32_t kHosts = 200;
+const std::string kProduct = "Software\\Corvane\\Pellanor";
+
+void fail(const char* what) {
+  std::fprintf(stderr, "setup failed: %s\n", what);
+  std::exit(1);
+}
+
+std::string hex8(std::uint32_t id) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%.8X", id);
+  return text;
+}
+
+reg::RegKey create(reg::RootKey root, const std::string& below) {
+  reg::RegKey key;
+  if (reg::create_key(root, kProduct + below, key) != reg::Status::Ok) fail(below.c_str());
+  return key;
+}
+
+// Queue q lists four of the 200 destinations (one per host); jobs are spread over the queues.
+void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {
+  fs::create_directories(root / "install" / "Spool");
+  create(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root / "install").string());
+  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword("Port", 515);
+  for (std::uint32_t h = 1; h <= kHosts; ++h) {
+    reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
+    host.set_string("Address", "host" + std::to_string(h));
+    host.set_dword("Timeout", 30);
+    reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
+    destination.set_dword("Host", h);
+    destination.set_dword("Protocol", 1);
+    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp");
+  }
+  for (std::uint32_t q = 0; q < kQueues; ++q) {
+    std::string list;
+    for (std::uint32_t k = 0; k < kHosts / kQueues; ++k) list += (k ? ";" : "") + hex8(1 + q * (kHosts / kQueues) + k);
+    reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + q));
+    queue.set_string("Destinations", list);
+    queue.set_dword("DestinationType", round_robin ? 1 : 0);
+    queue.set_dword("CopyCount", 1);
+  }
+  reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");
+  reg::Transaction transaction(jobs_key);
+  const auto now = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  for (std::uint32_t j = 0; j < jobs; ++j) {
+    reg::RegKey job;
+    if (jobs_key.create(hex8(0x10000000 + j), job) != reg::Status::Ok) fail("job");
+    job.set_string("", "document " + std::to_string(j));
+    job.set_dword("SubmitTime", now);
+    job.set_dword("PrintTime", now);
+    job.set_dword("CompletionStatus", 5);
+    job.set_dword("QueueID", 0x100 + j % kQueues);
+    job.set_string("UserName", "bench");
+    job.set_string("HostName", "ws1");
+    job.set_string("TempFile", (root / "install" / "Spool" / ("KQP" + std::to_string(j))).string());
+  }
+  if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
+}
+
+// Notes when the loop released the last job.
+class ReleaseClock final : public jobwarden::JobStore {
+ public:
+  explicit ReleaseClock(jobwarden::JobStore& inner) : inner_(inner) {}
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override {
+    if (level == 0 && code == jobwarden::progress::kJobReleased) {
+      last_release = Clock::now();
+      ++released;
+    }
+    return inner_.set_job_status(job, host, level, code, text);
+  }
+  jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
+  jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
+  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+  void flush() override { inner_.flush(); }
+  Clock::time_point last_release{};
+  std::uint64_t released = 0;
+
+ private:
+  jobwarden::JobStore& inner_;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int serve(bool threaded) {
+  qsaInitialize(QSA_API_VERSION);
+  std::error_code ec;
+  auto loop = platform::eventloop::EventLoop::create(ec);
+  auto queue = platform::eventloop::LocalMessageQueue::create(ec);
+  loop->set_message_source(queue.get());
+  jobwarden::SpoolcoreStore library;
+  std::optional<jobwarden::StoreThread> store_thread;
+  if (threaded) store_thread.emplace(library, [] {});
+  ReleaseClock releases(threaded ? static_cast<jobwarden::JobStore&>(*store_thread) : library);
+  jobwarden::TimedStore timed(releases);
+  jobwarden::testing::FakeSessions sessions;
+  sessions.set_behaviour(jobwarden::testing::FakeSessions::Behaviour::Succeed);
+  auto post = [&queue](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+    queue->post(m, w, l);
+    return true;
+  };
+  std::optional<jobwarden::CTaskManagerApp> app;
+  app.emplace(jobwarden::CTaskManagerApp::Services{*loop, timed, sessions, post,
+                                                   platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+  loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+
+  const auto start = Clock::now();
+  app->FetchAllJobs();
+  const auto fetched = Clock::now();
+  const std::size_t held = app->scheduler().held_jobs();
+  app->RunScheduler();
+  loop->run();
+  const auto loop_ended = Clock::now();
+  app->ExitSteps();
+  if (store_thread) store_thread->Drain();
+  const auto drained = Clock::now();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("store calls                   %s\n", threaded ? "on the store thread" : "on the loop's thread");
+  std::printf("jobs fetched and bound        %zu in %.1f ms\n", held, ms(fetched - start));
+  std::printf("jobs ended                    %llu, the last %.1f ms after start\n",
+              static_cast<unsigned long long>(releases.released), ms(releases.last_release - start));
+  std::printf("every entry stored            %.1f ms after start (the loop ended at %.1f ms, 2 s idle)\n",
+              ms(drained - start), ms(loop_ended - start));
+  std::printf("loop blocked in a write       longest %.3f ms, %llu writes, %.1f ms in all\n",
+              ms(timed.writes().longest), static_cast<unsigned long long>(timed.writes().calls),
+              ms(timed.writes().total));
+  std::printf("loop blocked in a read        longest %.3f ms, %llu reads\n", ms(timed.reads().longest),
+              static_cast<unsigned long long>(timed.reads().calls));
+  std::printf("idle check waited for entries %.1f ms (no session runs then)\n", ms(timed.flushes().longest));
+  std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  app.reset();
+  store_thread.reset();
+  qsaDeInitialize();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--serve") return serve(std::string(argv[2]) != "direct");
+  const std::uint32_t jobs = argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 10000;
+  const std::string mode = argc > 2 ? argv[2] : "thread";
+  // "rr": every queue sends round robin; the library then saves the queue at every record.
+  const bool round_robin = argc > 3 && std::string(argv[3]) == "rr";
+  const char* base = std::getenv("PELLANOR_TEST_TMP");
+  const fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
+  const fs::path root = parent / ("jobwarden-bench-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  ::setenv("PELLANOR_ROOT", root.c_str(), 1);
+  const auto setup_start = Clock::now();
+  set_up(root, jobs, round_robin);
+  std::printf("setup                         %u jobs, %u queues, %u hosts in %.0f ms\n", jobs, kQueues, kHosts,
+              ms(Clock::now() - setup_start));
+  std::fflush(stdout);
+  std::error_code ec;
+  platform::process::SpawnOptions options;
+  options.argv = {fs::canonical("/proc/self/exe").string(), "--serve", mode};
+  options.environment = platform::identity::current_credentials(ec)->environment;
+  auto child = platform::process::spawn(options, ec);
+  int code = 1;
+  if (child) {
+    auto status = child->wait(ec);
+    code = status ? status->code : 1;
+  }
+  fs::remove_all(root, ec);
+  return code;
+}

@@ -1,0 +1,18 @@
+#include "jobwarden/app/message_gate.h"
+
+#include "jobwarden/session/thread_messages.h"
+
+namespace jobwarden {
+
+bool AcceptMessage(const platform::ipc::Message& message, pid_t own_pid) {
+  switch (message.message) {
+    case TM_HOST_COMPLETED:
+    case TM_SPOOLER_COMPLETED:
+    case TM_STORE_REFUSED:
+      return message.sender_pid == own_pid;
+    default:
+      return true;
+  }
+}
+
+}  // namespace jobwarden

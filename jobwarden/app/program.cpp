@@ -1,0 +1,118 @@
+#include "jobwarden/app/program.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/status_messages.h"
+#include "jobwarden/app/message_gate.h"
+#include "jobwarden/app/task_manager.h"
+#include "jobwarden/app/wakeup_watcher.h"
+#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/store/store_thread.h"
+#include "platform/eventloop/event_loop.h"
+#include "platform/eventloop/termination_signals.h"
+#include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
+#include "platform/ipc/instance_lock.h"
+#include "platform/ipc/message_queue.h"
+#include "platform/ipc/named_event.h"
+#include "platform/ipc/registered_message.h"
+#include "platform/process/environment.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden {
+
+namespace {
+
+namespace ipc = platform::ipc;
+namespace msg = pellanor::common::msg;
+
+constexpr std::string_view kInstanceLock = "Pellanor LPD Socket App";
+
+// The library starts the task manager for a user with "{<SID>}" as its argument. It must run
+// as that user: never as root (or anyone else) on a user's behalf.
+bool StartedForThisUser(int argc, char** argv) {
+  if (argc < 2) return true;
+  std::string_view argument(argv[1]);
+  if (argument.size() < 2 || argument.front() != '{' || argument.back() != '}') return true;
+  argument = argument.substr(1, argument.size() - 2);
+  const auto uid = platform::identity::uid_of_sid(argument);
+  return uid && *uid == platform::identity::effective_uid();
+}
+
+}  // namespace
+
+int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
+  if (!StartedForThisUser(argc, argv)) return 1;
+  std::error_code ec;
+  auto lock = ipc::InstanceLock::try_acquire(kInstanceLock, ec);
+  if (!lock) return 0;  // another instance runs
+
+  auto loop = platform::eventloop::EventLoop::create(ec);
+  if (!loop) return -1;
+  // Before any other thread starts, so that only the loop sees the termination signals.
+  std::optional<CTaskManagerApp> app;
+  auto signals = platform::eventloop::TerminationSignals::watch(
+      *loop, [&app, &loop] {
+        if (app) app->Shutdown(0);
+        else loop->quit(0);
+      },
+      ec);
+  auto queue = ipc::MessageQueue::create_for_this_thread(ec);
+  if (!queue) return -1;
+  const pid_t main_thread = queue->thread_id();
+  platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
+
+  auto event = ipc::NamedEvent::create(pellanor::common::status_message_text(msg::kWakeUpEventName), true, false, ec);
+  std::uint32_t tm_message = 0;
+  std::uint32_t slp_message = 0;
+  const bool messages_ok =
+      qsaGetTMMessage(&tm_message) == ResultCode::Success && qsaGetSLPMessage(&slp_message) == ResultCode::Success;
+
+  auto post = [main_thread](std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam) {
+    return !ipc::post_thread_message(main_thread, message, wparam, lparam);
+  };
+  std::optional<WakeupWatcher> watcher;
+  if (event) watcher.emplace(*event, loop->clock(), [post, tm_message] { post(tm_message, kCmdNewJob, 0); });
+
+  qsaInitialize(QSA_API_VERSION);
+  qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
+
+  int exit_code = -1;
+  {
+    SpoolcoreStore library;
+    // Status writes are flushed to disk; they are made on a thread of their own so that the
+    // loop's sockets never wait for a flush.
+    StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });
+    platform::eventloop::QueueMessageSource source(*queue);
+    loop->set_message_source(&source);
+    app.emplace(CTaskManagerApp::Services{*loop, store, sessions, post, tm_message, nullptr, {}});
+    loop->set_message_handler([&app, main_thread](const ipc::Message& message) {
+      if (!AcceptMessage(message, main_thread)) return;
+      if (message.message == TM_STORE_REFUSED) {
+        app->Shutdown(-1);
+        return;
+      }
+      app->DispatchThreadMessage(message);
+    });
+    if (!messages_ok) {
+      app->reporter().ReportWarning(0, 0, msg::kGetTmMessageFailed);
+      app->reporter().ReportProgress(0, 0, progress::kFailed);
+      app->Shutdown(-1);
+    } else {
+      app->Start();
+    }
+    exit_code = loop->run();
+    app->ExitSteps();
+    store.Drain();
+    loop->set_message_source(nullptr);
+    signals.reset();
+    app.reset();
+  }
+  qsaDeInitialize();
+  watcher.reset();  // sets the stop flag, signals the event and waits for the thread
+  return exit_code;
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,23 @@
+#pragma once
+// The destination prompt of dynamic jobs: a job of a dynamic queue takes its destination from
+// what the service location client discovered, and asks the user when it found several.
+
+#include "jobwarden/scheduling/tm_job.h"
+
+namespace jobwarden {
+
+class SelectionStep {
+ public:
+  enum class Answer { Picked = 0, Cancelled = 1, Other = 2, ReadError = 3 };
+
+  virtual ~SelectionStep() = default;
+  // Starts the selection of a dynamic job: dispatches it when it needs no prompt (or fails it),
+  // or opens a prompt and answers true; the job then waits for the user's answer.
+  virtual bool StartSelection(CTmJob& job) = 0;
+  // The answer that the management program stored in the job.
+  virtual Answer ReadSelection(CTmJob& job) = 0;
+  // Finds or adds the picked destination and puts its binding first; nullptr when none.
+  virtual CTmBinding* ApplySelection(CTmJob& job) = 0;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,281 @@
+#include "jobwarden/app/task_manager.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+CTaskManagerApp::CTaskManagerApp(Services services)
+    : services_(std::move(services)), reporter_(services_.store, [this] { Shutdown(-1); }) {
+  scheduler_ = std::make_unique<Scheduler>(
+      services_.loop, reporter_, services_.sessions, services_.post,
+      Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; }});
+}
+
+CTaskManagerApp::~CTaskManagerApp() = default;
+
+void CTaskManagerApp::Start() {
+  state_ = SchedulerState::Idle;
+  FetchAllJobs();
+  RunScheduler();
+}
+
+bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& message) {
+  if (state_ == SchedulerState::ShuttingDown) return true;
+  switch (message.message) {
+    case TM_HOST_COMPLETED:
+      if (CTmHost* host = scheduler_->HostByToken(message.lparam))
+        scheduler_->HostFinished(*host);
+      RunScheduler();
+      return true;
+    case TM_SPOOLER_COMPLETED:
+      scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam),
+                                   SessionEndCode(message.wparam));
+      return true;
+    case TM_CONTINUE_JOB:
+      if (services_.continue_job) services_.continue_job(message.wparam, message.lparam);
+      RunScheduler();
+      return true;
+    case TM_SLP_SELECTION:
+      HandleSelectionAnswer(static_cast<std::uint32_t>(message.lparam));
+      return true;
+    default:
+      break;
+  }
+  if (services_.tm_message == 0 || message.message != services_.tm_message) return false;
+  switch (message.wparam) {
+    case kCmdNewJob:
+    case kCmdCancelJob:
+    case kCmdAbortJob:
+    case kCmdRetryHost:
+    case kCmdAbortAll:
+    case kCmdCancelAll:
+      HandleCommand(message.wparam, message.lparam);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t parameter) {
+  const auto id = static_cast<std::uint32_t>(parameter);
+  switch (command) {
+    case kCmdNewJob:
+      if (id != 0) {
+        FetchJob(id);
+      } else {
+        // New jobs are taken up at once, also while hosts have work: a host that never
+        // answers must not hold up the others.
+        FetchAllJobs();
+        scheduler_->StartDueHosts();
+      }
+      break;
+    case kCmdCancelJob:
+      scheduler_->StopJob(id, StopKind::Cancel);
+      LeaveSelection();
+      break;
+    case kCmdAbortJob:
+      scheduler_->StopJob(id, StopKind::Abort);
+      LeaveSelection();
+      break;
+    case kCmdRetryHost:
+      scheduler_->RetryHost(id);
+      break;
+    case kCmdAbortAll:
+      scheduler_->StopAll(StopKind::Abort);
+      LeaveSelection();
+      break;
+    case kCmdCancelAll:
+      scheduler_->StopAll(StopKind::Cancel);
+      LeaveSelection();
+      break;
+    default:
+      return;
+  }
+  RunScheduler();
+}
+
+void CTaskManagerApp::LeaveSelection() {
+  if (state_ == SchedulerState::AwaitingSelection) state_ = SchedulerState::Idle;
+}
+
+void CTaskManagerApp::TakeUpNewJob(CTmJob& job) {
+  if (!job.dynamic() || !services_.selection) {
+    scheduler_->DispatchJob(job);
+    return;
+  }
+  if (!selection_queue_.empty()) {
+    selection_queue_.push_back(job.id());  // waits behind the open prompt
+    return;
+  }
+  // Only a job whose prompt is open holds the head of the queue.
+  if (services_.selection->StartSelection(job)) {
+    selection_queue_.push_back(job.id());
+    if (state_ != SchedulerState::ShuttingDown) state_ = SchedulerState::AwaitingSelection;
+  }
+}
+
+bool CTaskManagerApp::FetchAllJobs() {
+  JobsFetch fetch = services_.store.get_jobs();
+  if (fetch.status != FetchStatus::Ok) {
+    reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
+    reporter_.ReportProgress(0, 0, progress::kFailed);
+    scheduler_->EmptyJobList();
+    Shutdown(-1);
+    return true;
+  }
+  // Asked before the new jobs report anything, so the answer does not wait for those writes.
+  const auto pending = services_.store.pending_job_ids();
+  std::unordered_set<std::uint32_t> fetched;
+  for (const TmJobData& record : fetch.jobs) {
+    if (state_ == SchedulerState::ShuttingDown) return true;
+    fetched.insert(record.id);
+    if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id)) continue;
+    TakeUpNewJob(scheduler_->BuildJob(record));
+  }
+  if (pending) FailUnbuildableJobs(*pending, fetched);
+  return true;
+}
+
+void CTaskManagerApp::FailUnbuildableJobs(const std::vector<std::uint32_t>& pending,
+                                          const std::unordered_set<std::uint32_t>& fetched) {
+  for (std::uint32_t id : pending) {
+    if (state_ == SchedulerState::ShuttingDown) return;
+    if (id == 0 || fetched.contains(id) || scheduler_->FindJob(id)) continue;
+    // Pending, but left out of the records: its queue, a destination or a host is gone, or it
+    // was added since. Its own record says which.
+    FetchJob(id);
+  }
+}
+
+bool CTaskManagerApp::FetchJob(std::uint32_t job_id) {
+  if (scheduler_->FindJob(job_id)) return true;
+  JobFetch fetch = services_.store.get_job(job_id);
+  if (fetch.status == FetchStatus::NoSuchJob) return true;  // deleted meanwhile
+  if (fetch.status != FetchStatus::Ok) {
+    // This job cannot be sent; every other job goes on.
+    FailJob(job_id);
+    return true;
+  }
+  if (fetch.job.temp_file.empty()) {
+    FailJob(job_id);
+    return true;
+  }
+  TakeUpNewJob(scheduler_->BuildJob(fetch.job));
+  return true;
+}
+
+void CTaskManagerApp::FailJob(std::uint32_t job_id) {
+  reporter_.ReportWarning(job_id, 0, msg::kGetJobFailed);
+  reporter_.ReportProgress(job_id, 0, progress::kFailed);
+}
+
+void CTaskManagerApp::RunScheduler() {
+  scheduler_->StopTimer();
+  if (state_ == SchedulerState::ShuttingDown) return;
+  if (scheduler_->WorkListEmpty()) {
+    if (state_ == SchedulerState::Idle || state_ == SchedulerState::AwaitingSelection) {
+      if (state_ == SchedulerState::Idle) state_ = SchedulerState::Running;
+      idle_check_at_ = Now() + kIdleCheckSeconds;
+      scheduler_->ArmTimer(idle_check_at_);
+      return;
+    }
+    // The idle check runs two seconds after the work ran out, not at an earlier call.
+    if (Now() < idle_check_at_) {
+      scheduler_->ArmTimer(idle_check_at_);
+      return;
+    }
+    // No session runs now, so waiting here stalls nothing: the last fetch before the end sees
+    // every entry stored, and the end is not delayed past a job that arrives meanwhile.
+    services_.store.flush();
+    FetchAllJobs();
+    if (state_ == SchedulerState::ShuttingDown) return;
+    if (scheduler_->WorkListEmpty()) {
+      if (state_ != SchedulerState::Running) {
+        // A destination prompt is open: look again later.
+        idle_check_at_ = Now() + kIdleCheckSeconds;
+        scheduler_->ArmTimer(idle_check_at_);
+        return;
+      }
+      scheduler_->EmptyJobList();
+      reporter_.ReportProgress(0, 0, progress::kSucceeded);
+      Shutdown(0);
+      return;
+    }
+  }
+  if (state_ == SchedulerState::ShuttingDown) return;
+  if (state_ != SchedulerState::AwaitingSelection) state_ = SchedulerState::Idle;
+  scheduler_->StartDueHosts();
+}
+
+void CTaskManagerApp::Shutdown(int exit_code) {
+  if (state_ == SchedulerState::ShuttingDown) return;
+  state_ = SchedulerState::ShuttingDown;
+  // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
+  scheduler_->StopSessions();
+  scheduler_->EmptyJobList();
+  scheduler_->StopTimer();
+  services_.loop.quit(exit_code);
+}
+
+void CTaskManagerApp::ExitSteps() { scheduler_->ReleaseHosts(); }
+
+void CTaskManagerApp::HandleSelectionAnswer(std::uint32_t job_id) {
+  reporter_.ReportProgress(job_id, 0, progress::kStarted);
+  CTmJob* job = scheduler_->FindJob(job_id);
+  if (!job) {
+    FetchAllJobs();
+    job = scheduler_->FindJob(job_id);
+  }
+  if (!job && state_ != SchedulerState::ShuttingDown) {
+    JobFetch fetch = services_.store.get_job(job_id);
+    // An answer for a job that is neither held nor readable cannot be applied.
+    if (fetch.status == FetchStatus::Ok) job = &scheduler_->BuildJob(fetch.job);
+  }
+  if (state_ == SchedulerState::ShuttingDown) return;
+  bool picked = false;
+  if (job && services_.selection) {
+    if (services_.selection->ReadSelection(*job) == SelectionStep::Answer::Picked) {
+      picked = true;
+      services_.selection->ApplySelection(*job);
+      for (const auto& binding : job->bindings()) binding->ResetBackoff();
+      job->set_dynamic(false);
+      scheduler_->DispatchJob(*job);
+    } else {
+      services_.store.cancel_job(job_id);
+    }
+  }
+  if (!selection_queue_.empty() && selection_queue_.front() == job_id) {
+    selection_queue_.pop_front();
+    if (picked) scheduler_->StartDueHosts();
+  }
+  StartNextSelection();
+  scheduler_->StartDueHosts();
+  RunScheduler();
+}
+
+void CTaskManagerApp::StartNextSelection() {
+  while (!selection_queue_.empty() && state_ != SchedulerState::ShuttingDown) {
+    CTmJob* next = scheduler_->FindJob(selection_queue_.front());
+    if (!next) {
+      selection_queue_.pop_front();
+      continue;
+    }
+    if (!next->dynamic()) {
+      selection_queue_.pop_front();
+      scheduler_->DispatchJob(*next);
+      scheduler_->StartDueHosts();
+      continue;
+    }
+    if (services_.selection->StartSelection(*next)) return;  // its prompt is open
+    selection_queue_.pop_front();
+  }
+  if (selection_queue_.empty() && state_ == SchedulerState::AwaitingSelection) state_ = SchedulerState::Idle;
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,78 @@
+#pragma once
+// The task manager's application: the thread-message dispatcher, the fetching of pending jobs,
+// the scheduler states with the idle exit, and the fatal shutdown. Everything runs on the main
+// thread's event loop; the program around it (app/main.cpp) owns the loop, the queue, the
+// wake-up watcher and the single-instance lock.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "jobwarden/app/selection_step.h"
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/session/session.h"
+#include "jobwarden/status/status_reporter.h"
+#include "jobwarden/store/job_store.h"
+#include "platform/eventloop/event_loop.h"
+#include "platform/ipc/message.h"
+
+namespace jobwarden {
+
+enum class SchedulerState : std::int32_t { Idle = 1, Running = 2, ShuttingDown = 3, AwaitingSelection = 4 };
+
+class CTaskManagerApp {
+ public:
+  // How long the task manager waits, without work, before it fetches once more and ends.
+  static constexpr std::int64_t kIdleCheckSeconds = 2;
+
+  struct Services {
+    platform::eventloop::EventLoop& loop;
+    JobStore& store;
+    SessionFactory& sessions;
+    Poster post;                    // to this thread's queue
+    std::uint32_t tm_message = 0;   // the number of QSA_TM_MESSAGE
+    SelectionStep* selection = nullptr;  // nullptr: dynamic jobs go to their queue's destinations
+    // TM_CONTINUE_JOB: the spooler subprocess's answer (status, process record token).
+    std::function<void(std::uint64_t status, std::uint64_t record_token)> continue_job;
+  };
+
+  explicit CTaskManagerApp(Services services);
+  ~CTaskManagerApp();
+
+  // The first fetch and scheduler run.
+  void Start();
+  // True when the message was one of the task manager's.
+  bool DispatchThreadMessage(const platform::ipc::Message& message);
+  bool FetchAllJobs();
+  bool FetchJob(std::uint32_t job_id);
+  void RunScheduler();
+  // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
+  void Shutdown(int exit_code);
+  // After the loop ended: every host reports its pending bindings; their jobs stay pending.
+  void ExitSteps();
+
+  SchedulerState state() const { return state_; }
+  Scheduler& scheduler() { return *scheduler_; }
+  StatusReporter& reporter() { return reporter_; }
+
+ private:
+  void HandleCommand(std::uint64_t command, std::uint64_t parameter);
+  void HandleSelectionAnswer(std::uint32_t job_id);
+  void TakeUpNewJob(CTmJob& job);
+  void StartNextSelection();
+  void FailUnbuildableJobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
+  void FailJob(std::uint32_t job_id);
+  void LeaveSelection();
+
+  Services services_;
+  StatusReporter reporter_;
+  std::unique_ptr<Scheduler> scheduler_;
+  SchedulerState state_ = SchedulerState::Idle;
+  std::int64_t idle_check_at_ = 0;          // when the work ran out, plus two seconds
+  std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
+};
+
+}  // namespace jobwarden

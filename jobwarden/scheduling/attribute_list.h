@@ -1,0 +1,29 @@
+#pragma once
+// The protocol options of a destination: name=value items separated by ";". Names compare
+// exactly (case-sensitive); the first pair of a name wins.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jobwarden {
+
+class CAttributeList {
+ public:
+  struct Pair {
+    std::string name;
+    std::string value;
+  };
+
+  // Appends the pairs of `text`. A name runs to the next "=" (across ";"), so an item without
+  // "=" joins the next item's name; only at the end of the text does it give an empty value.
+  // Runs of ";" are skipped.
+  void Parse(std::string_view text);
+  const Pair* Find(std::string_view name) const;
+  const std::vector<Pair>& pairs() const { return pairs_; }
+
+ private:
+  std::vector<Pair> pairs_;
+};
+
+}  // namespace jobwarden

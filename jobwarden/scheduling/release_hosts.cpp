@@ -1,0 +1,37 @@
+// Scheduler: the end of the program.
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/scheduler.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+void Scheduler::StopSessions() {
+  StopTimer();
+  for (auto& host : host_list_) {
+    // Dropping a session closes its connection; its binding stays queued and pending.
+    host->session_slot().reset();
+    host->set_session_serial(0);
+  }
+}
+
+void Scheduler::ReleaseHosts() {
+  StopTimer();
+  for (auto& host : host_list_) ReleaseHost(*host);
+  work_list_.clear();
+  active_count_ = 0;
+}
+
+void Scheduler::ReleaseHost(CTmHost& host) {
+  host.session_slot().reset();
+  host.set_session_serial(0);
+  while (CTmBinding* binding = host.Head()) {
+    reporter_.ReportFor(host, Level::Information, msg::kPendingAtShutdown);
+    host.TakeHead();
+    CTmJob& job = binding->job();
+    job.RemoveBinding(*binding);
+    if (!job.has_bindings()) ReleaseJob(job, ReleaseKind::AtExit);
+  }
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,120 @@
+// Scheduler: jobs, hosts and the WorkList.
+#include "jobwarden/scheduling/scheduler.h"
+
+#include <algorithm>
+
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+Scheduler::Scheduler(platform::eventloop::EventLoop& loop, StatusReporter& reporter, SessionFactory& sessions,
+                     Poster post, Hooks hooks)
+    : loop_(loop),
+      reporter_(reporter),
+      sessions_(sessions),
+      post_(std::move(post)),
+      hooks_(std::move(hooks)),
+      start_hold_off_(Now()) {}
+
+Scheduler::~Scheduler() {
+  StopTimer();
+  // Sessions go first: they refer to their bindings and hosts.
+  for (auto& host : host_list_) host->session_slot().reset();
+}
+
+CTmJob& Scheduler::BuildJob(const TmJobData& record) {
+  auto owned = std::make_unique<CTmJob>(record);
+  CTmJob& job = *owned;
+  for (const TmDestData& destination : record.destinations) job.AddBinding(HostFor(destination), destination);
+  job.ClearCursor();
+  jobs_.emplace(&job, std::move(owned));
+  reporter_.ReportProgress(job.id(), 0, progress::kStarted);
+  job_list_.emplace(job.id(), &job);  // a held job of that id keeps its place
+  return job;
+}
+
+CTmJob* Scheduler::FindJob(std::uint32_t id) const {
+  auto it = job_list_.find(id);
+  return it == job_list_.end() ? nullptr : it->second;
+}
+
+void Scheduler::DispatchJob(CTmJob& job) {
+  // An abort or cancel was asked for: nothing more is sent.
+  if (job.stop_requested()) return;
+  if (!job.has_bindings()) {
+    // Nothing was sent, so the job cannot have printed.
+    job.set_final_code(progress::kFailed);
+    ReleaseJob(job);
+    return;
+  }
+  if (job.destination_type() == kAllDestinations) {
+    for (const auto& binding : job.bindings()) QueueBinding(*binding);
+    return;
+  }
+  QueueBinding(job.SelectHost(reporter_));
+}
+
+void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
+  const std::uint32_t id = job.id();
+  auto held = job_list_.find(id);
+  if (held != job_list_.end() && held->second == &job) job_list_.erase(held);
+  // No binding may stay queued behind its job.
+  for (const auto& binding : job.bindings())
+    if (binding->queued()) binding->host().Unqueue(*binding);
+  if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
+  reporter_.ReportProgress(id, 0, progress::kJobReleased);
+  jobs_.erase(&job);
+}
+
+CTmHost* Scheduler::FindHost(std::uint32_t id) const {
+  auto it = hosts_by_id_.find(id);
+  return it == hosts_by_id_.end() ? nullptr : it->second;
+}
+
+CTmHost& Scheduler::HostFor(const TmDestData& destination) {
+  if (CTmHost* held = FindHost(destination.host_id)) return *held;
+  host_list_.push_front(
+      std::make_unique<CTmHost>(*this, destination.host_id, destination.address, destination.timeout, Now()));
+  CTmHost& host = *host_list_.front();
+  hosts_by_id_.emplace(host.id(), &host);
+  host.set_token(host_tokens_.Add(host));
+  return host;
+}
+
+bool Scheduler::OnWorkList(const CTmHost& host) const {
+  return std::find(work_list_.begin(), work_list_.end(), &host) != work_list_.end();
+}
+
+void Scheduler::PutOnWorkList(CTmHost& host) {
+  if (OnWorkList(host)) return;
+  const std::int64_t due = host.HostDueTime();
+  auto it = std::find_if(work_list_.begin(), work_list_.end(), [due](const CTmHost* h) { return h->HostDueTime() > due; });
+  work_list_.insert(it, &host);
+}
+
+void Scheduler::TakeOffWorkList(CTmHost& host) { std::erase(work_list_, &host); }
+
+void Scheduler::QueueBinding(CTmBinding& binding) {
+  CTmHost& host = binding.host();
+  host.Enqueue(binding);
+  reporter_.ReportFor(binding, Level::Diagnostic, msg::kScheduled);
+  PutOnWorkList(host);
+}
+
+CTmBinding* Scheduler::PopFirst(CTmHost& host) {
+  if (!host.Head()) return nullptr;
+  reporter_.ReportFor(host, Level::Diagnostic, msg::kUnscheduled);
+  return host.TakeHead();
+}
+
+CTmBinding* Scheduler::RemoveQueued(CTmHost& host, std::uint32_t job_id) {
+  CTmBinding* binding = host.TakeQueued(job_id);
+  // Reported in the history of the job whose binding it is.
+  if (binding) reporter_.ReportStatus(Level::Diagnostic, msg::kUnscheduled, job_id, host.id());
+  return binding;
+}
+
+}  // namespace jobwarden

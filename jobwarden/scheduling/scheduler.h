@@ -1,0 +1,123 @@
+#pragma once
+// The task manager's jobs and hosts: the jobs it holds, every host, the hosts with work
+// ordered by due time, and the sessions they run, never more than four at a time. One timer
+// wakes the scheduler when the next waiting host becomes due. Main thread only.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "jobwarden/scheduling/tm_host.h"
+#include "jobwarden/scheduling/tm_job.h"
+#include "jobwarden/session/session.h"
+#include "jobwarden/session/token_table.h"
+#include "jobwarden/status/status_reporter.h"
+#include "platform/eventloop/event_loop.h"
+
+namespace jobwarden {
+
+// GiveUp: the host aborts after too many failures; the job has failed, nobody cancelled it.
+enum class StopKind { Abort, Cancel, GiveUp };
+
+// How a job leaves the task manager: after its transfers (its final code is reported), or at
+// exit with a transfer still pending (nothing final is reported; the next start fetches it).
+enum class ReleaseKind { Finished, AtExit };
+
+class Scheduler {
+ public:
+  static constexpr int kMaxActiveHosts = 4;
+
+  struct Hooks {
+    std::function<void()> run_scheduler;   // the scheduler of the application (timer callback)
+    std::function<bool()> shutting_down;   // true once the program is ending
+  };
+
+  Scheduler(platform::eventloop::EventLoop& loop, StatusReporter& reporter, SessionFactory& sessions, Poster post,
+            Hooks hooks);
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Jobs (the JobList holds the jobs that fetches must not build again).
+  CTmJob& BuildJob(const TmJobData& record);
+  CTmJob* FindJob(std::uint32_t id) const;
+  std::size_t held_jobs() const { return job_list_.size(); }
+  // Forgets the held jobs without releasing them; their hosts release them at exit.
+  void EmptyJobList() { job_list_.clear(); }
+  void DispatchJob(CTmJob& job);
+  void ReleaseJob(CTmJob& job, ReleaseKind kind = ReleaseKind::Finished);
+
+  // Hosts.
+  CTmHost* FindHost(std::uint32_t id) const;
+  CTmHost* HostByToken(std::uint64_t token) const { return host_tokens_.Find(token); }
+  CTmHost& HostFor(const TmDestData& destination);
+  void QueueBinding(CTmBinding& binding);
+  CTmBinding* PopFirst(CTmHost& host);
+  CTmBinding* RemoveQueued(CTmHost& host, std::uint32_t job_id);
+  void HostBackoff(CTmHost& host);
+  bool HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind);
+  void HostStopAll(CTmHost& host, StopKind kind);
+
+  // Scheduling.
+  bool WorkListEmpty() const { return work_list_.empty(); }
+  const std::vector<CTmHost*>& work_list() const { return work_list_; }
+  int active_count() const { return active_count_; }
+  void StartDueHosts();
+  void StopTimer();
+  // Arms the one scheduling timer for that time (seconds); the scheduler runs when it fires.
+  void ArmTimer(std::int64_t when);
+  // The time the scheduling timer is armed for, or nothing.
+  std::optional<std::int64_t> timer_due() const { return timer_ ? std::optional(timer_due_) : std::nullopt; }
+  void set_start_hold_off(std::int64_t until) { start_hold_off_ = until; }
+  std::int64_t start_hold_off() const { return start_hold_off_; }
+
+  // Session ends (TM_SPOOLER_COMPLETED, TM_HOST_COMPLETED). A stale or second end is ignored.
+  void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code);
+  void HostFinished(CTmHost& host);
+
+  // Commands over all hosts.
+  void StopJob(std::uint32_t job_id, StopKind kind);
+  void StopAll(StopKind kind);
+  void RetryHost(std::uint32_t host_id);
+
+  // Ending: the running sessions are dropped, their bindings stay queued; at exit every host
+  // reports its pending bindings and lets their jobs go unfinished.
+  void StopSessions();
+  void ReleaseHosts();
+
+  StatusReporter& reporter() const { return reporter_; }
+  platform::eventloop::EventLoop& loop() const { return loop_; }
+  const std::deque<std::unique_ptr<CTmHost>>& hosts() const { return host_list_; }
+
+ private:
+  void PutOnWorkList(CTmHost& host);
+  void TakeOffWorkList(CTmHost& host);
+  bool OnWorkList(const CTmHost& host) const;
+  void StartSession(CTmHost& host);
+  void EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t code, std::uint32_t outcome, bool stopped,
+                   bool requested_end);
+  void ReleaseHost(CTmHost& host);
+
+  platform::eventloop::EventLoop& loop_;
+  StatusReporter& reporter_;
+  SessionFactory& sessions_;
+  Poster post_;
+  Hooks hooks_;
+
+  std::unordered_map<const CTmJob*, std::unique_ptr<CTmJob>> jobs_;  // every job not yet released
+  std::unordered_map<std::uint32_t, CTmJob*> job_list_;             // the held jobs by id
+  std::deque<std::unique_ptr<CTmHost>> host_list_;                  // new hosts at the front
+  std::unordered_map<std::uint32_t, CTmHost*> hosts_by_id_;
+  TokenTable<CTmHost> host_tokens_;
+  std::uint32_t next_session_serial_ = 1;
+  std::vector<CTmHost*> work_list_;
+  int active_count_ = 0;
+  std::int64_t start_hold_off_ = 0;
+  platform::eventloop::TimerId timer_ = 0;
+  std::int64_t timer_due_ = 0;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,71 @@
+#include "jobwarden/scheduling/tm_host.h"
+
+#include <algorithm>
+
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_binding.h"
+
+namespace jobwarden {
+
+CTmHost::CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout,
+                 std::int64_t now)
+    : scheduler_(scheduler),
+      id_(id),
+      address_(std::move(address)),
+      timeout_(timeout),
+      resolved_valid_until_(now) {}
+
+CTmHost::~CTmHost() = default;
+
+const CStatusSource* CTmHost::Owner() const { return queue_.empty() ? nullptr : queue_.front(); }
+
+std::int64_t CTmHost::HostDueTime() const {
+  if (queue_.empty()) return 0;
+  return std::max(queue_.front()->DueTime(), suspended_until_);
+}
+
+std::int64_t CTmHost::AvailableTime(std::int64_t now) const {
+  return suspended_until_ > now ? suspended_until_ : now;
+}
+
+void CTmHost::Enqueue(CTmBinding& binding) {
+  binding.set_queued(true);
+  auto it = queue_.begin();
+  if (it != queue_.end() && (Busy() || stop_flag_)) ++it;
+  const std::int64_t due = binding.DueTime();
+  while (it != queue_.end() && (*it)->DueTime() <= due) ++it;
+  queue_.insert(it, &binding);
+}
+
+CTmBinding* CTmHost::TakeHead() {
+  if (queue_.empty()) return nullptr;
+  CTmBinding* head = queue_.front();
+  queue_.pop_front();
+  head->set_queued(false);
+  return head;
+}
+
+CTmBinding* CTmHost::TakeQueued(std::uint32_t job_id) {
+  auto it = queue_.begin();
+  if (it != queue_.end() && (Busy() || stop_flag_)) ++it;
+  it = std::find_if(it, queue_.end(), [job_id](const CTmBinding* b) { return b->JobId() == job_id; });
+  if (it == queue_.end()) return nullptr;
+  CTmBinding* binding = *it;
+  queue_.erase(it);
+  binding->set_queued(false);
+  return binding;
+}
+
+bool CTmHost::Unqueue(CTmBinding& binding) {
+  auto it = std::find(queue_.begin(), queue_.end(), &binding);
+  if (it == queue_.end()) return false;
+  queue_.erase(it);
+  binding.set_queued(false);
+  return true;
+}
+
+void CTmHost::Backoff() { scheduler_.HostBackoff(*this); }
+bool CTmHost::AbortJob(std::uint32_t job_id) { return scheduler_.HostStopJob(*this, job_id, StopKind::Abort); }
+bool CTmHost::CancelJob(std::uint32_t job_id) { return scheduler_.HostStopJob(*this, job_id, StopKind::Cancel); }
+
+}  // namespace jobwarden

@@ -1,0 +1,110 @@
+#pragma once
+// One print server: a queue of bindings ordered by due time, at most one session at a time
+// for the binding at its head, and its own suspension after failures.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "jobwarden/session/session.h"
+#include "jobwarden/status/status_source.h"
+
+namespace jobwarden {
+
+class CTmBinding;
+class Scheduler;
+
+class CTmHost final : public CStatusSource {
+ public:
+  // How long an address that a session resolved is used again.
+  static constexpr std::int64_t kAddressCacheTime = 120;
+
+  CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now);
+  ~CTmHost() override;
+
+  // The first queued binding, or nullptr.
+  const CStatusSource* Owner() const override;
+  std::string HostText() const override { return address_; }
+  std::uint32_t HostId() const override { return id_; }
+
+  // 0 with an empty queue; else the later of the head's due time and the suspension's end.
+  std::int64_t HostDueTime() const;
+  // The end of the suspension when it lies ahead, else now.
+  std::int64_t AvailableTime(std::int64_t now) const;
+  bool SuspendedInto(std::int64_t now) const { return suspended_until_ > now; }
+  void EndSuspension(std::int64_t now) {
+    suspended_until_ = now;
+    retry_count_ = 0;
+  }
+  // Queued bindings, a session (or an unknown protocol being reported), or the stop flag.
+  bool HasWork() const { return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_; }
+  bool Busy() const { return session_ || session_serial_ != 0; }
+
+  // Inserts by due time; equal due times keep the earlier binding first, and the head stays
+  // first while a session runs for it or the stop flag is set.
+  void Enqueue(CTmBinding& binding);
+  CTmBinding* Head() const { return queue_.empty() ? nullptr : queue_.front(); }
+  CTmBinding* TakeHead();
+  // The first queued binding of the job (not the head while it is being sent), taken off.
+  CTmBinding* TakeQueued(std::uint32_t job_id);
+  // Takes the binding off the queue wherever it is; false when it is not queued here.
+  bool Unqueue(CTmBinding& binding);
+  const std::list<CTmBinding*>& queue() const { return queue_; }
+
+  // Commands that the session layer uses.
+  void Backoff();
+  bool AbortJob(std::uint32_t job_id);
+  bool CancelJob(std::uint32_t job_id);
+
+  // What thread messages name this host by.
+  std::uint32_t token() const { return token_; }
+  void set_token(std::uint32_t token) { token_ = token; }
+  std::uint32_t id() const { return id_; }
+  const std::string& address() const { return address_; }
+  std::uint32_t timeout() const { return timeout_; }
+  CSession* session() const { return session_.get(); }
+  std::unique_ptr<CSession>& session_slot() { return session_; }
+  std::uint32_t session_serial() const { return session_serial_; }
+  void set_session_serial(std::uint32_t serial) { session_serial_ = serial; }
+  const std::string& resolved_address() const { return resolved_address_; }
+  std::int64_t resolved_valid_until() const { return resolved_valid_until_; }
+  void set_resolved_address(std::string address, std::int64_t valid_until) {
+    resolved_address_ = std::move(address);
+    resolved_valid_until_ = valid_until;
+  }
+  bool use_configured_address() const { return use_configured_address_; }
+  void set_use_configured_address(bool on) { use_configured_address_ = on; }
+  std::int64_t suspended_until() const { return suspended_until_; }
+  void set_suspended_until(std::int64_t until) { suspended_until_ = until; }
+  std::int32_t retry_count() const { return retry_count_; }
+  void set_retry_count(std::int32_t count) { retry_count_ = count; }
+  std::uint16_t state_message() const { return state_message_; }
+  void set_state_message(std::uint16_t id) { state_message_ = id; }
+  bool stop_flag() const { return stop_flag_; }
+  // The transfer in progress is aborted because the host failed too often.
+  bool gave_up() const { return gave_up_; }
+  void set_gave_up(bool on) { gave_up_ = on; }
+  void set_stop_flag(bool on) { stop_flag_ = on; }
+  Scheduler& scheduler() const { return scheduler_; }
+
+ private:
+  Scheduler& scheduler_;
+  std::uint32_t token_ = 0;
+  std::uint32_t id_;
+  std::string address_;
+  std::uint32_t timeout_;
+  std::list<CTmBinding*> queue_;
+  std::unique_ptr<CSession> session_;
+  std::uint32_t session_serial_ = 0;  // of the session whose end is awaited; 0 for none
+  std::string resolved_address_;
+  std::int64_t resolved_valid_until_;
+  bool use_configured_address_ = false;
+  std::int64_t suspended_until_ = 0;
+  std::int32_t retry_count_ = 0;
+  std::uint16_t state_message_ = 0;
+  bool stop_flag_ = false;
+  bool gave_up_ = false;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,94 @@
+#include "jobwarden/scheduling/tm_job.h"
+
+#include <algorithm>
+
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
+#include "jobwarden/scheduling/tm_host.h"
+#include "jobwarden/status/status_reporter.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+CTmJob::CTmJob(const TmJobData& record)
+    : id_(record.id),
+      queue_id_(record.queue_id),
+      print_time_(record.print_time),
+      user_name_(record.user_name),
+      submitting_host_(record.host_name),
+      document_name_(record.name),
+      print_file_(record.temp_file),
+      control_file_(record.cf_file),
+      destination_type_(record.destination_type),
+      print_options_(record.print_options),
+      copy_count_(record.copy_count == 0 ? 1 : record.copy_count),
+      dynamic_(record.destination_type == kDynamic),
+      dynamic_destination_(record.dyna_dest),
+      dynamic_attributes_(record.dyna_dest_attrs),
+      final_code_(progress::kSucceeded),
+      cursor_(bindings_.end()) {}
+
+const CStatusSource* CTmJob::Owner() const {
+  cursor_ = bindings_.begin();
+  return bindings_.empty() ? nullptr : bindings_.front().get();
+}
+
+CTmBinding& CTmJob::AddBinding(CTmHost& host, const TmDestData& destination) {
+  bindings_.push_back(std::make_unique<CTmBinding>(*this, host, destination, copy_count_));
+  return *bindings_.back();
+}
+
+void CTmJob::RemoveBinding(CTmBinding& binding) {
+  auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) { return b.get() == &binding; });
+  if (it == bindings_.end()) return;
+  if (cursor_ == it) cursor_ = bindings_.end();
+  bindings_.erase(it);
+}
+
+CTmBinding* CTmJob::FirstBinding() const {
+  cursor_ = bindings_.begin();
+  return cursor_ == bindings_.end() ? nullptr : cursor_->get();
+}
+
+CTmBinding* CTmJob::NextBinding() const {
+  if (cursor_ == bindings_.end()) return nullptr;
+  ++cursor_;
+  return cursor_ == bindings_.end() ? nullptr : cursor_->get();
+}
+
+CTmBinding& CTmJob::SelectHost(StatusReporter& reporter) const {
+  const std::int64_t now = Now();
+  const std::int64_t job_due = std::max(print_time_, now);
+  auto availability = [now](const CTmBinding& b) { return std::max(b.host().AvailableTime(now), b.next_try()); };
+  auto it = bindings_.begin();
+  CTmBinding* candidate = it->get();
+  std::int64_t candidate_at = availability(*candidate);
+  for (++it; candidate_at > job_due && it != bindings_.end(); ++it) {
+    const std::int64_t at = availability(**it);
+    if (at < candidate_at) {
+      candidate = it->get();
+      candidate_at = at;
+    } else {
+      reporter.ReportFor(**it, Level::Diagnostic, msg::kHostSuspended, (*it)->host().address());
+    }
+  }
+  if (candidate->next_try() > now) reporter.ReportFor(*candidate, Level::Diagnostic, msg::kAllHostsSuspended);
+  return *candidate;
+}
+
+void CTmJob::NoteOutcome(Outcome outcome) {
+  if (outcome == Outcome::Delivered) delivered_ = true;
+  if (outcome == Outcome::Cancelled) cancelled_ = true;
+  if (outcome == Outcome::Failed) failed_ = true;
+}
+
+std::uint32_t CTmJob::ReleaseCode() const {
+  if (destination_type_ != kAllDestinations) return final_code_;
+  if (delivered_) return progress::kSucceeded;
+  if (cancelled_) return progress::kCancelled;
+  if (failed_) return progress::kFailed;
+  return final_code_;
+}
+
+}  // namespace jobwarden

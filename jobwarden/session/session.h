@@ -1,0 +1,59 @@
+#pragma once
+// A session sends one binding to its host. A host creates it through a factory when the
+// binding reaches the head of its queue, gives it an address and starts it; the session ends
+// by posting its completion with an end code (0 success, else a status message identifier).
+// The end is always delivered by a posted message, never by a nested call, so a session may
+// complete from inside Start, Abort or Cancel.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/status/status_source.h"
+
+namespace jobwarden {
+
+class CTmBinding;
+class CTmHost;
+
+// How a session announces its end: bound to the host's token and the session's serial.
+class SessionLink {
+ public:
+  SessionLink(Poster post, std::uint32_t host_token, std::uint32_t serial)
+      : post_(std::move(post)), host_token_(host_token), serial_(serial) {}
+  // Posts TM_SPOOLER_COMPLETED; a second call posts again, and the host ignores it.
+  void Complete(std::uint32_t end_code) const {
+    if (post_) post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial_, end_code), host_token_);
+  }
+  std::uint32_t serial() const { return serial_; }
+  std::uint32_t host_token() const { return host_token_; }
+
+ private:
+  Poster post_;
+  std::uint32_t host_token_;
+  std::uint32_t serial_;
+};
+
+class CSession : public CStatusSource {
+ public:
+  // The address to connect to: the host's configured one or the one a session resolved.
+  virtual void SetAddress(const std::string& address) = 0;
+  // The address the connection used.
+  virtual std::string ResolvedAddress() const = 0;
+  // Begins the transfer; false when it ended at once (its completion is posted already).
+  virtual bool Start(CTmBinding& binding, CTmHost& host) = 0;
+  // Ends the transfer early; the session then completes, 305 when the connection was aborted.
+  virtual void Abort() = 0;
+  // Asks the session to stop; it then completes, 218 when it stopped in order.
+  virtual void Cancel() = 0;
+};
+
+class SessionFactory {
+ public:
+  virtual ~SessionFactory() = default;
+  // A session of the binding's protocol, or nullptr for a protocol it does not speak.
+  virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,35 @@
+#pragma once
+// The task manager's own thread messages. Whatever a message names (a host, a spooler process
+// record) travels as an opaque token that the receiver looks up among its live objects, never
+// as an address; a session's end also carries the session's serial, so that a late or second
+// end of a session is recognised and ignored.
+
+#include <cstdint>
+#include <functional>
+
+namespace jobwarden {
+
+inline constexpr std::uint32_t TM_HOST_COMPLETED = 1025;     // lParam: host token
+inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | end code; lParam: host token
+inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; lParam: process record token
+inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;      // wParam: 0 picked, 6 cancelled; lParam: job id
+
+// Commands of QSA_TM_MESSAGE (wParam).
+inline constexpr std::uint32_t kCmdNewJob = 0;
+inline constexpr std::uint32_t kCmdCancelJob = 1;
+inline constexpr std::uint32_t kCmdAbortJob = 1027;
+inline constexpr std::uint32_t kCmdRetryHost = 1029;
+inline constexpr std::uint32_t kCmdAbortAll = 1030;
+inline constexpr std::uint32_t kCmdCancelAll = 1031;
+
+// Posts a message to the main thread; false when the post failed.
+using Poster = std::function<bool(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam)>;
+
+inline std::uint64_t PackSessionEnd(std::uint32_t serial, std::uint32_t end_code) {
+  return (std::uint64_t{serial} << 32) | (end_code & 0xFFFFu);
+}
+// Only the low 16 bits of the end code count.
+inline std::uint32_t SessionEndCode(std::uint64_t wparam) { return static_cast<std::uint32_t>(wparam & 0xFFFFu); }
+inline std::uint32_t SessionSerial(std::uint64_t wparam) { return static_cast<std::uint32_t>(wparam >> 32); }
+
+}  // namespace jobwarden

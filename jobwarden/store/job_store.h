@@ -1,0 +1,75 @@
+#pragma once
+// Everything the task manager asks of the job library, as values: a job's record is copied
+// out of the library's buffer so that it can cross threads and outlive the call.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jobwarden {
+
+struct TmDestData {
+  std::uint32_t dest_id = 0;
+  std::uint32_t host_id = 0;
+  std::string address;
+  std::uint32_t timeout = 0;
+  std::uint32_t port = 0;
+  std::uint32_t protocol = 0;
+  std::uint32_t is_dynamic = 0;
+  std::string name_value_pairs;
+};
+
+struct TmJobData {
+  std::uint32_t id = 0;
+  std::uint32_t submit_time = 0;
+  std::uint32_t print_time = 0;
+  std::string user_name;
+  std::string host_name;
+  std::string name;
+  std::string temp_file;
+  std::string cf_file;
+  std::string dyna_dest;
+  std::string dyna_dest_attrs;
+  std::uint32_t copy_count = 0;
+  std::uint32_t destination_type = 0;
+  std::uint32_t print_options = 0;
+  std::uint32_t completion_status = 0;
+  std::uint32_t queue_id = 0;
+  std::vector<TmDestData> destinations;
+};
+
+enum class FetchStatus {
+  Ok,
+  NoSuchJob,  // the id names no job
+  Failed,     // the library could not build the record(s)
+};
+
+struct JobsFetch {
+  FetchStatus status = FetchStatus::Failed;
+  std::vector<TmJobData> jobs;
+};
+
+struct JobFetch {
+  FetchStatus status = FetchStatus::Failed;
+  TmJobData job;
+};
+
+class JobStore {
+ public:
+  virtual ~JobStore() = default;
+  // Records one status entry; false when the library refused it. The text may be absent.
+  virtual bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                              const std::optional<std::string>& text) = 0;
+  // The records of every pending job that can be built.
+  virtual JobsFetch get_jobs() = 0;
+  // The record of one job in any state.
+  virtual JobFetch get_job(std::uint32_t job_id) = 0;
+  // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
+  virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
+  virtual bool cancel_job(std::uint32_t job_id) = 0;
+  // Returns once every status entry reported so far is stored.
+  virtual void flush() {}
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,105 @@
+#include "jobwarden/store/store_thread.h"
+
+#include <algorithm>
+
+namespace jobwarden {
+
+StoreThread::StoreThread(JobStore& inner, std::function<void()> on_refused)
+    : inner_(inner), on_refused_(std::move(on_refused)), thread_([this] { Run(); }) {}
+
+StoreThread::~StoreThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void StoreThread::Push(Lane lane, std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    (lane == Lane::Ahead ? ahead_ : in_order_).push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void StoreThread::Run() {
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
+      std::deque<std::function<void()>>& lane = !ahead_.empty() ? ahead_ : in_order_;
+      if (lane.empty()) return;  // stopping, and every write made
+      task = std::move(lane.front());
+      lane.pop_front();
+    }
+    task();
+  }
+}
+
+template <class Result>
+Result StoreThread::Call(Lane lane, std::function<Result(JobStore&)> call) {
+  std::promise<Result> promise;
+  std::future<Result> result = promise.get_future();
+  Push(lane, [&] { promise.set_value(call(inner_)); });
+  return result.get();
+}
+
+bool StoreThread::HasWaitingEntries(std::uint32_t job) {
+  std::lock_guard lock(mutex_);
+  return waiting_entries_.contains(job);
+}
+
+bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                                 const std::optional<std::string>& text) {
+  {
+    std::lock_guard lock(mutex_);
+    ++waiting_entries_[job];
+  }
+  Push(Lane::InOrder, [this, job, host, level, code, text] {
+    const bool stored = inner_.set_job_status(job, host, level, code, text);
+    {
+      std::lock_guard lock(mutex_);
+      if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
+    }
+    if (!stored && on_refused_) on_refused_();
+  });
+  return true;
+}
+
+JobsFetch StoreThread::get_jobs() {
+  return Call<JobsFetch>(Lane::Ahead, [this](JobStore& store) {
+    JobsFetch fetch = store.get_jobs();
+    std::erase_if(fetch.jobs, [this](const TmJobData& job) { return HasWaitingEntries(job.id); });
+    return fetch;
+  });
+}
+
+std::optional<std::vector<std::uint32_t>> StoreThread::pending_job_ids() {
+  return Call<std::optional<std::vector<std::uint32_t>>>(Lane::Ahead, [this](JobStore& store) {
+    auto ids = store.pending_job_ids();
+    if (ids) std::erase_if(*ids, [this](std::uint32_t id) { return HasWaitingEntries(id); });
+    return ids;
+  });
+}
+
+JobFetch StoreThread::get_job(std::uint32_t job_id) {
+  return Call<JobFetch>(Lane::InOrder, [job_id](JobStore& store) { return store.get_job(job_id); });
+}
+
+bool StoreThread::cancel_job(std::uint32_t job_id) {
+  return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
+}
+
+std::size_t StoreThread::WaitingFetches() {
+  std::lock_guard lock(mutex_);
+  return ahead_.size();
+}
+
+void StoreThread::Drain() {
+  Call<bool>(Lane::InOrder, [](JobStore&) { return true; });
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,65 @@
+#pragma once
+// The job library on a thread of its own. Every status entry is a durable write; on this
+// thread they are made one after another, in the order they were reported, while the main
+// loop goes on serving its sockets. The library has no locks: this thread makes all calls.
+//
+// Fetches of pending jobs go ahead of the writes that wait, so the loop never waits for a
+// backlog of entries to be flushed. A job that still has entries waiting is left out of such
+// a fetch: it is one the task manager holds or has just released (its final entry not yet
+// stored), never one to build anew; a later fetch finds it if it is still pending then.
+// Everything else (one job's record, a cancel) keeps its place behind the writes.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "jobwarden/store/job_store.h"
+
+namespace jobwarden {
+
+class StoreThread final : public JobStore {
+ public:
+  // `on_refused` runs on the store thread when the library refused a report.
+  StoreThread(JobStore& inner, std::function<void()> on_refused);
+  // Makes every write that waits, then ends the thread.
+  ~StoreThread() override;
+  StoreThread(const StoreThread&) = delete;
+  StoreThread& operator=(const StoreThread&) = delete;
+
+  // Queued; true at once. A refusal is announced through on_refused.
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override;
+  JobsFetch get_jobs() override;
+  JobFetch get_job(std::uint32_t job_id) override;
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
+  bool cancel_job(std::uint32_t job_id) override;
+  // Waits until every queued write is made.
+  void Drain();
+  void flush() override { Drain(); }
+  // Fetches that wait for the thread.
+  std::size_t WaitingFetches();
+
+ private:
+  enum class Lane { InOrder, Ahead };
+  template <class Result>
+  Result Call(Lane lane, std::function<Result(JobStore&)> call);
+  void Push(Lane lane, std::function<void()> task);
+  bool HasWaitingEntries(std::uint32_t job);
+  void Run();
+
+  JobStore& inner_;
+  std::function<void()> on_refused_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> in_order_;
+  std::deque<std::function<void()>> ahead_;
+  std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace jobwarden

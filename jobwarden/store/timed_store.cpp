@@ -1,0 +1,46 @@
+#include "jobwarden/store/timed_store.h"
+
+#include <algorithm>
+
+namespace jobwarden {
+
+template <class F>
+auto TimedStore::Timed(BlockedTime& into, F&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = call();
+  const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  ++into.calls;
+  into.total += spent;
+  into.longest = std::max(into.longest, spent);
+  return result;
+}
+
+bool TimedStore::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                                const std::optional<std::string>& text) {
+  return Timed(writes_, [&] { return inner_.set_job_status(job, host, level, code, text); });
+}
+
+JobsFetch TimedStore::get_jobs() {
+  return Timed(reads_, [&] { return inner_.get_jobs(); });
+}
+
+JobFetch TimedStore::get_job(std::uint32_t job_id) {
+  return Timed(reads_, [&] { return inner_.get_job(job_id); });
+}
+
+std::optional<std::vector<std::uint32_t>> TimedStore::pending_job_ids() {
+  return Timed(reads_, [&] { return inner_.pending_job_ids(); });
+}
+
+bool TimedStore::cancel_job(std::uint32_t job_id) {
+  return Timed(writes_, [&] { return inner_.cancel_job(job_id); });
+}
+
+void TimedStore::flush() {
+  Timed(flushes_, [&] {
+    inner_.flush();
+    return true;
+  });
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,46 @@
+#pragma once
+// Measures how long the caller is blocked in each call to the store it wraps: the figure that
+// says whether status writes stall the main loop's sockets.
+
+#include <chrono>
+#include <cstdint>
+
+#include "jobwarden/store/job_store.h"
+
+namespace jobwarden {
+
+struct BlockedTime {
+  std::uint64_t calls = 0;
+  std::chrono::nanoseconds total{0};
+  std::chrono::nanoseconds longest{0};
+};
+
+class TimedStore final : public JobStore {
+ public:
+  explicit TimedStore(JobStore& inner) : inner_(inner) {}
+
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override;
+  JobsFetch get_jobs() override;
+  JobFetch get_job(std::uint32_t job_id) override;
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
+  bool cancel_job(std::uint32_t job_id) override;
+  void flush() override;
+
+  // Status writes and reads apart: the writes are what a session's step waits for.
+  const BlockedTime& writes() const { return writes_; }
+  const BlockedTime& reads() const { return reads_; }
+  // Waiting for every entry to be stored (only before the idle end, when no session runs).
+  const BlockedTime& flushes() const { return flushes_; }
+
+ private:
+  template <class F>
+  auto Timed(BlockedTime& into, F&& call);
+
+  JobStore& inner_;
+  BlockedTime writes_;
+  BlockedTime reads_;
+  BlockedTime flushes_;
+};
+
+}  // namespace jobwarden

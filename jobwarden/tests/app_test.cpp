@@ -1,0 +1,144 @@
+// Fetching, the idle exit and bad input.
+#include "jobwarden/tests/jobwarden_fixture.h"
+
+namespace jobwarden::testing {
+namespace {
+
+using Behaviour = FakeSessions::Behaviour;
+
+TEST_F(JobwardenTest, WithoutWorkTheProgramEndsTwoSecondsLater) {
+  start_app();
+  EXPECT_EQ(app_->state(), SchedulerState::Running);
+  command(kCmdRetryHost, 5);  // a command without work does not bring the end forward
+  advance(1);
+  EXPECT_FALSE(loop_->quit_requested());
+  advance(1);
+  EXPECT_TRUE(loop_->quit_requested());
+  EXPECT_EQ(loop_->exit_code(), 0);
+  // Messages after the end are ignored.
+  app_->DispatchThreadMessage({tm_message(), kCmdNewJob, 0});
+  EXPECT_EQ(app_->state(), SchedulerState::ShuttingDown);
+  EXPECT_EQ(scheduler().timer_due(), std::nullopt);
+}
+
+TEST_F(JobwardenTest, TheIdleCheckFetchesJobsThatCameWithoutAWakeUp) {
+  sessions_.set_behaviour(Behaviour::Succeed);
+  add_destination(1, 11);
+  add_queue(100, {1});
+  start_app();
+  advance(1);
+  const std::uint32_t job = submit(100);
+  advance(1);
+  EXPECT_FALSE(loop_->quit_requested());
+  EXPECT_EQ(state(job), 3u);
+  advance(2);
+  EXPECT_TRUE(loop_->quit_requested());
+}
+
+TEST_F(JobwardenTest, NewJobsAreTakenUpWhileAHostHangsAndNoneTwice) {
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_queue(101, {1});
+  add_queue(102, {2});
+  const std::uint32_t stuck = submit(101);
+  start_app();  // host 11 never answers
+  sessions_.set_behaviour(12, Behaviour::Succeed);
+  const std::uint32_t other = submit(102);
+  command(kCmdNewJob, 0);
+  command(kCmdNewJob, 0);
+  EXPECT_EQ(state(other), 3u);
+  int taken_up = 0;
+  for (const Entry& e : history(stuck)) taken_up += e == Entry{P, 0, 0};
+  EXPECT_EQ(taken_up, 1);
+  EXPECT_EQ(sessions_.starts().size(), 2u);
+}
+
+TEST_F(JobwardenTest, AJobThatCannotBeBuiltFailsAndTheOthersGoOn) {
+  sessions_.set_behaviour(Behaviour::Succeed);
+  add_destination(1, 11);
+  add_queue(100, {1});
+  add_queue(200, {1, 7});  // destination 7 does not exist
+  const std::uint32_t broken = submit(200);
+  const std::uint32_t good = submit(100);
+  start_app();
+  EXPECT_TRUE(has_entry(broken, {W, 245, 0}));
+  EXPECT_EQ(state(broken), 4u);
+  EXPECT_EQ(state(good), 3u);
+}
+
+TEST_F(JobwardenTest, AJobWithoutAnyDestinationEndsFailedNotPrinted) {
+  add_queue(300, {}, 4, 1);  // a dynamic queue that lists no destination
+  const std::uint32_t job = submit(300);
+  start_app();
+  EXPECT_EQ(state(job), 4u);
+  EXPECT_FALSE(has_entry(job, {P, 2, 0}));
+}
+
+TEST_F(JobwardenTest, ReportsNameTheirJobAndHost) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  start_app();
+  TmJobData record;
+  record.id = 0x42;
+  record.temp_file = "x";
+  CTmJob& bare = scheduler().BuildJob(record);
+  EXPECT_EQ(bare.JobId(), 0u);
+  EXPECT_EQ(bare.HostId(), 0u);
+  TmDestData destination{1, 77, "host77", 30, 515, 1, 0, ""};
+  CTmHost& idle = scheduler().HostFor(destination);
+  EXPECT_EQ(idle.JobId(), 0u);
+  EXPECT_EQ(idle.HostId(), 77u);
+  // Codes travel as their low 16 bits.
+  const std::uint32_t job = submit(100);
+  app_->reporter().ReportStatus(Level::Diagnostic, 0x10000 + 214, job, 5);
+  EXPECT_TRUE(has_entry(job, {D, 214, 5}));
+}
+
+}  // namespace
+}  // namespace jobwarden::testing
+
+namespace jobwarden::testing {
+namespace {
+
+// A destination prompt that opens for every dynamic job and answers as told.
+class FakeSelection final : public SelectionStep {
+ public:
+  bool StartSelection(CTmJob& job) override {
+    prompted.push_back(job.id());
+    return true;
+  }
+  Answer ReadSelection(CTmJob&) override { return answer; }
+  CTmBinding* ApplySelection(CTmJob& job) override { return job.FirstBinding(); }
+  Answer answer = Answer::Picked;
+  std::vector<std::uint32_t> prompted;
+};
+
+TEST_F(JobwardenTest, AnOpenPromptKeepsTheProgramAndTheAnswerDecides) {
+  sessions_.set_behaviour(Behaviour::Succeed);
+  add_destination(1, 11);
+  add_queue(400, {1}, 4);
+  const std::uint32_t picked = submit(400);
+  const std::uint32_t cancelled = submit(400);
+  FakeSelection selection;
+  start_app(&selection);
+  // One prompt at a time; the second job waits behind it.
+  ASSERT_EQ(selection.prompted.size(), 1u);
+  EXPECT_EQ(app_->state(), SchedulerState::AwaitingSelection);
+  advance(10);
+  EXPECT_FALSE(loop_->quit_requested());
+  const std::uint32_t first = selection.prompted[0];
+  const std::uint32_t second = first == picked ? cancelled : picked;
+  post(TM_SLP_SELECTION, 0, first);
+  EXPECT_EQ(state(first), 3u);
+  ASSERT_EQ(selection.prompted.size(), 2u);  // the next prompt opens
+  EXPECT_EQ(selection.prompted[1], second);
+  selection.answer = SelectionStep::Answer::Cancelled;
+  post(TM_SLP_SELECTION, 6, second);
+  EXPECT_EQ(state(second), 6u);
+  EXPECT_EQ(app_->state(), SchedulerState::Running);
+  advance(2);
+  EXPECT_TRUE(loop_->quit_requested());
+}
+
+}  // namespace
+}  // namespace jobwarden::testing

@@ -1,0 +1,68 @@
+#include "jobwarden/tests/fake_session.h"
+
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
+#include "jobwarden/scheduling/scheduler.h"
+
+namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
+FakeSession::FakeSession(FakeSessions& owner, CTmBinding& binding, SessionLink link)
+    : owner_(owner), binding_(binding), link_(std::move(link)) {
+  owner_.live_.insert(this);
+}
+
+FakeSession::~FakeSession() { owner_.live_.erase(this); }
+
+bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
+  host_ = &host;
+  owner_.starts_.push_back({binding.JobId(), host.id(), Now()});
+  switch (owner_.behaviour_for(host.id())) {
+    case FakeSessions::Behaviour::Wait:
+      return true;
+    case FakeSessions::Behaviour::Succeed:
+      Complete(0);
+      return false;
+    case FakeSessions::Behaviour::Refuse:
+      Refuse();
+      return false;
+    case FakeSessions::Behaviour::FailForGood:
+      host.set_stop_flag(true);
+      Complete(msg::kJobFailedValidation);
+      return false;
+  }
+  return true;
+}
+
+void FakeSession::Refuse() {
+  binding_.Postpone();
+  if (host_) host_->Backoff();
+  host_->scheduler().reporter().ReportFor(*this, Level::Warning, 306);  // connection refused
+  Complete(msg::kSocketGoalFailed);
+}
+
+void FakeSession::Abort() {
+  aborted_ = true;
+  if (owner_.complete_on_abort) Complete(msg::kConnectionAborted);
+}
+
+void FakeSession::Cancel() { cancelled_ = true; }
+
+std::unique_ptr<CSession> FakeSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
+  if (protocol != 1 && protocol != 2) return nullptr;
+  return std::make_unique<FakeSession>(*this, binding, std::move(link));
+}
+
+FakeSessions::Behaviour FakeSessions::behaviour_for(std::uint32_t host_id) const {
+  auto it = per_host_.find(host_id);
+  return it == per_host_.end() ? behaviour_ : it->second;
+}
+
+FakeSession* FakeSessions::session_of(std::uint32_t host_id) const {
+  for (FakeSession* session : live_)
+    if (session->binding().HostId() == host_id) return session;
+  return nullptr;
+}
+
+}  // namespace jobwarden::testing

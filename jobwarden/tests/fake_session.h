@@ -1,0 +1,88 @@
+#pragma once
+// A stand-in for the protocol sessions: it records what the host asked of it and ends when the
+// test says so (or at once, for runs that only need sessions to end).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_host.h"
+#include "jobwarden/session/session.h"
+
+namespace jobwarden::testing {
+
+class FakeSessions;
+
+class FakeSession final : public CSession {
+ public:
+  FakeSession(FakeSessions& owner, CTmBinding& binding, SessionLink link);
+  ~FakeSession() override;
+
+  const CStatusSource* Owner() const override { return &binding_; }
+  void SetAddress(const std::string& address) override { address_ = address; }
+  std::string ResolvedAddress() const override { return "10.0.0." + std::to_string(binding_.HostId() % 250); }
+  bool Start(CTmBinding& binding, CTmHost& host) override;
+  void Abort() override;
+  void Cancel() override;
+
+  // The ends a connection would give.
+  void Complete(std::uint32_t end_code) const { link_.Complete(end_code); }
+  // The host refused the connection: the binding waits its refusal delay, the host backs off,
+  // and the session fails.
+  void Refuse();
+
+  CTmBinding& binding() const { return binding_; }
+  const SessionLink& link() const { return link_; }
+  const std::string& address() const { return address_; }
+  bool cancelled() const { return cancelled_; }
+  bool aborted() const { return aborted_; }
+
+ private:
+  FakeSessions& owner_;
+  CTmBinding& binding_;
+  CTmHost* host_ = nullptr;
+  SessionLink link_;
+  std::string address_;
+  bool cancelled_ = false;
+  bool aborted_ = false;
+};
+
+class FakeSessions final : public SessionFactory {
+ public:
+  // What a session does when it starts.
+  enum class Behaviour { Wait, Succeed, Refuse, FailForGood };
+
+  std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
+
+  // Protocols 1 and 2 are spoken; every other is unknown.
+  void set_behaviour(Behaviour behaviour) { behaviour_ = behaviour; }
+  // For the sessions of one host only.
+  void set_behaviour(std::uint32_t host_id, Behaviour behaviour) { per_host_[host_id] = behaviour; }
+  Behaviour behaviour_for(std::uint32_t host_id) const;
+  // An abort ends the session with 305, as an aborted connection does.
+  bool complete_on_abort = true;
+
+  // The live session of a host, or nullptr.
+  FakeSession* session_of(std::uint32_t host_id) const;
+  std::size_t live() const { return live_.size(); }
+
+  struct Start {
+    std::uint32_t job;
+    std::uint32_t host;
+    std::int64_t at;
+  };
+  const std::vector<Start>& starts() const { return starts_; }
+
+ private:
+  friend class FakeSession;
+  Behaviour behaviour_ = Behaviour::Wait;
+  std::map<std::uint32_t, Behaviour> per_host_;
+  std::set<FakeSession*> live_;
+  std::vector<Start> starts_;
+};
+
+}  // namespace jobwarden::testing

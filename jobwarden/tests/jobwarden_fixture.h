@@ -1,0 +1,201 @@
+#pragma once
+// The task manager's application on a real job library in a private state root, driven in
+// virtual time: a manual clock, the real event loop with an in-process message queue, and
+// stand-in sessions.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "jobwarden/app/task_manager.h"
+#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/tests/fake_session.h"
+#include "jobwarden/tests/library_reads.h"
+#include "platform/clock/clock.h"
+#include "platform/eventloop/event_loop.h"
+#include "platform/eventloop/local_message_queue.h"
+#include "platform/ipc/registered_message.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/state_root.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden::testing {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+inline std::string hex8(std::uint32_t id) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%.8X", id);
+  return text;
+}
+
+// The library, with a switch that makes it refuse status reports.
+class SwitchableStore final : public JobStore {
+ public:
+  bool refuse = false;
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override {
+    if (refuse) return false;
+    return inner_.set_job_status(job, host, level, code, text);
+  }
+  JobsFetch get_jobs() override { return inner_.get_jobs(); }
+  JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
+  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+
+ private:
+  SpoolcoreStore inner_;
+};
+
+class JobwardenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.emplace("jobwarden");
+    ASSERT_FALSE(root_->path().empty());
+    install_ = root_->path() / "install";
+    fs::create_directories(install_ / "Spool");
+    machine_key("").set_string("TargetDir", install_.string());
+    for (std::uint32_t protocol : {1u, 2u, 9u}) machine_key("Protocols\\" + hex8(protocol)).set_dword("Port", 515);
+    ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+    clock_.emplace(platform::clock::SystemClock().wall_seconds() + 10, 1'000'000);
+    platform::clock::install_clock(&*clock_);
+    new_loop();
+  }
+
+  // A fresh loop, as a new process of the program has.
+  void new_loop() {
+    if (loop_) loop_->set_message_source(nullptr);
+    waiting_ = 0;
+    std::error_code ec;
+    loop_ = platform::eventloop::EventLoop::create(*clock_, ec);
+    queue_ = platform::eventloop::LocalMessageQueue::create(ec);
+    ASSERT_TRUE(loop_ && queue_);
+    loop_->set_message_source(queue_.get());
+    loop_->set_message_handler([this](const platform::ipc::Message& m) {
+      --waiting_;
+      if (app_) app_->DispatchThreadMessage(m);
+    });
+  }
+
+  void TearDown() override {
+    if (app_ && app_->state() != SchedulerState::ShuttingDown) app_->Shutdown(0);
+    if (app_) app_->ExitSteps();
+    app_.reset();
+    loop_->set_message_source(nullptr);
+    loop_.reset();
+    platform::clock::install_clock(nullptr);
+    qsaDeInitialize();
+    root_.reset();
+  }
+
+  static reg::RegKey machine_key(const std::string& below) { return product_key(reg::RootKey::LocalMachine, below); }
+  static reg::RegKey user_key(const std::string& below) { return product_key(reg::RootKey::CurrentUser, below); }
+
+  // Configuration as the wizards leave it: host h has address "host<h>"; destination d uses
+  // host d % 100 unless told; queue q lists its destinations in order.
+  static void add_host(std::uint32_t id, std::uint32_t timeout = 30) {
+    reg::RegKey k = user_key("Hosts\\" + hex8(id));
+    k.set_string("Address", "host" + std::to_string(id));
+    k.set_dword("Timeout", timeout);
+  }
+  static void add_destination(std::uint32_t id, std::uint32_t host, std::uint32_t protocol = 1,
+                              const std::string& options = "LPDAN_queue_name=lp") {
+    add_host(host);
+    reg::RegKey k = user_key("Destinations\\" + hex8(id));
+    k.set_dword("Host", host);
+    k.set_dword("Protocol", protocol);
+    k.set_dword("Port", 0);
+    k.set_string("NameValuePairs", options);
+  }
+  static void add_queue(std::uint32_t id, const std::vector<std::uint32_t>& destinations, std::uint32_t type = 0,
+                        std::uint32_t is_dynamic = 0) {
+    std::string list;
+    for (std::uint32_t d : destinations) list += (list.empty() ? "" : ";") + hex8(d);
+    reg::RegKey k = user_key("Queues\\" + hex8(id));
+    k.set_string("", "Queue " + hex8(id));
+    k.set_string("Destinations", list);
+    k.set_dword("DestinationType", type);
+    k.set_dword("IsDynamic", is_dynamic);
+    k.set_dword("CopyCount", 1);
+  }
+
+  // Submits a small file to the queue; the new job's id.
+  std::uint32_t submit(std::uint32_t queue) {
+    const std::set<std::uint32_t> before = all_jobs();
+    const fs::path file = root_->path() / "doc.ps";
+    std::ofstream(file) << "%!PS\nshowpage\n";
+    EXPECT_EQ(qsaAddJobEx(file.c_str(), queue, "doc.ps"), ResultCode::Success);
+    for (std::uint32_t id : all_jobs())
+      if (!before.contains(id)) return id;
+    ADD_FAILURE() << "no job was added";
+    return 0;
+  }
+
+  static std::set<std::uint32_t> all_jobs() { return job_ids(); }
+  static std::uint32_t state(std::uint32_t job) { return job_state(job); }
+  static std::vector<Entry> history(std::uint32_t job) { return job_history(job); }
+  static bool has_entry(std::uint32_t job, Entry entry) { return entries_like(job, entry) > 0; }
+
+  CTaskManagerApp& start_app(SelectionStep* selection = nullptr) {
+    app_.emplace(CTaskManagerApp::Services{*loop_, store_, sessions_,
+                                           [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+                                             ++waiting_;
+                                             queue_->post(m, w, l);
+                                             return true;
+                                           },
+                                           tm_message(), selection, {}});
+    app_->Start();
+    pump();
+    return *app_;
+  }
+  static std::uint32_t tm_message() { return platform::ipc::register_message("QSA_TM_MESSAGE"); }
+  void post(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam) {
+    ++waiting_;
+    queue_->post(message, wparam, lparam);
+    pump();
+  }
+  void command(std::uint32_t command, std::uint32_t parameter) { post(tm_message(), command, parameter); }
+
+  // Runs the loop until no message waits and no timer is due now, or the program ended.
+  void pump() {
+    for (int i = 0; i < 100000; ++i) {
+      if (loop_->quit_requested()) return;
+      loop_->run_once(0);
+      if (waiting_ == 0) {
+        loop_->run_once(0);
+        if (waiting_ == 0) return;
+      }
+    }
+    ADD_FAILURE() << "the loop does not settle";
+  }
+  // Virtual time passes, one second at a time.
+  void advance(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      clock_->advance_ms(1000);
+      pump();
+    }
+  }
+  std::int64_t now() const { return clock_->wall_seconds(); }
+  Scheduler& scheduler() { return app_->scheduler(); }
+
+  std::optional<platform::testing::ScopedStateRoot> root_;
+  fs::path install_;
+  std::optional<platform::clock::ManualClock> clock_;
+  std::unique_ptr<platform::eventloop::EventLoop> loop_;
+  std::unique_ptr<platform::eventloop::LocalMessageQueue> queue_;
+  int waiting_ = 0;
+  SwitchableStore store_;
+  FakeSessions sessions_;
+  std::optional<CTaskManagerApp> app_;
+};
+
+}  // namespace jobwarden::testing

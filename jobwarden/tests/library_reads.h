@@ -1,0 +1,81 @@
+#pragma once
+// What the tests read back from the job library and write into the registry: product keys,
+// the jobs with their states, and a job's status history.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden::testing {
+
+// A key below the product key (created when missing).
+inline platform::registry::RegKey product_key(platform::registry::RootKey root, const std::string& below) {
+  platform::registry::RegKey key;
+  const std::string path = below.empty() ? "Software\\Corvane\\Pellanor" : "Software\\Corvane\\Pellanor\\" + below;
+  EXPECT_EQ(platform::registry::create_key(root, path, key), platform::registry::Status::Ok);
+  return key;
+}
+
+// Both calls of the buffer protocol; the records, or none.
+template <class Record, class Call>
+std::vector<Record> read_records(Call call) {
+  std::uint32_t needed = 0, count = 0;
+  if (call(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
+  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+  if (call(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
+  const auto* records = reinterpret_cast<const Record*>(buffer.data());
+  return std::vector<Record>(records, records + count);
+}
+
+inline std::vector<JobRecord> job_records() { return read_records<JobRecord>(qsaEnumJobs); }
+
+inline std::set<std::uint32_t> job_ids() {
+  std::set<std::uint32_t> ids;
+  for (const JobRecord& r : job_records()) ids.insert(r.Id);
+  return ids;
+}
+
+// The job's state (without the warning flag); 0xFFFF for no such job.
+inline std::uint32_t job_state(std::uint32_t job) {
+  for (const JobRecord& r : job_records())
+    if (r.Id == job) return r.CompletionStatus & QSA_JOB_STATE_MASK;
+  return 0xFFFF;
+}
+
+// One entry of a job's history as the tests compare it.
+struct Entry {
+  std::uint32_t category;
+  std::uint32_t code;
+  std::uint32_t host;
+  bool operator==(const Entry&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Entry& e) {
+  return out << "{" << e.category << ", " << e.code << ", " << e.host << "}";
+}
+
+inline constexpr std::uint32_t P = 0, W = 1, I = 2, D = 3;  // categories
+
+inline std::vector<Entry> job_history(std::uint32_t job) {
+  std::vector<Entry> out;
+  auto call = [job](void* buffer, std::uint32_t size, std::uint32_t* needed, std::uint32_t* count) {
+    return qsaGetJobStatus(job, buffer, size, needed, count);
+  };
+  for (const JobStatusEntry& e : read_records<JobStatusEntry>(call)) out.push_back({e.Category, e.Code, e.Extra});
+  return out;
+}
+
+inline int entries_like(std::uint32_t job, Entry entry) {
+  int n = 0;
+  for (const Entry& e : job_history(job)) n += e == entry;
+  return n;
+}
+
+}  // namespace jobwarden::testing

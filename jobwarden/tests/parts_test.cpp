@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "jobwarden/scheduling/attribute_list.h"
+#include "jobwarden/scheduling/backoff.h"
+
+namespace jobwarden {
+namespace {
+
+TEST(AttributeList, ParsesItemsSeparatorsAndBareNames) {
+  CAttributeList list;
+  list.Parse("LPDAN_queue_name=lp;;AN_print_banner");
+  ASSERT_EQ(list.pairs().size(), 2u);
+  EXPECT_EQ(list.Find("LPDAN_queue_name")->value, "lp");
+  EXPECT_EQ(list.Find("AN_print_banner")->value, "");
+  EXPECT_EQ(list.Find("lpdan_queue_name"), nullptr);  // names are case-sensitive
+}
+
+}  // namespace
+}  // namespace jobwarden
+
+#include <optional>
+#include <vector>
+
+#include "jobwarden/app/message_gate.h"
+#include "jobwarden/app/wakeup_coalescer.h"
+#include "jobwarden/session/thread_messages.h"
+
+namespace jobwarden {
+namespace {
+
+TEST(Backoff, BindingRetries) {
+  // n retries before the step -> delay of the next try.
+  std::vector<std::optional<std::int64_t>> expected(25);
+  for (int n = 1; n <= 9; ++n) expected[n] = 2;
+  for (int n = 10; n <= 19; ++n) expected[n] = 10;
+  for (int n = 20; n <= 24; ++n) expected[n] = 120;
+  for (int n = 0; n < 25; ++n) EXPECT_EQ(BindingRetryDelay(n), expected[n]) << n;
+  EXPECT_EQ(BindingRetryDelay(-1), std::nullopt);
+}
+
+TEST(Backoff, HostFailures) {
+  struct Case {
+    int from, to;
+    std::optional<std::int64_t> suspend;
+    bool give_up;
+  };
+  for (Case c : {Case{-3, 0, std::nullopt, false}, Case{1, 10, 2, false}, Case{11, 20, 10, false},
+                 Case{21, 30, 120, false}, Case{31, 40, std::nullopt, true}}) {
+    for (int n = c.from; n <= c.to; ++n) {
+      const HostBackoffStep step = HostBackoff(n);
+      EXPECT_EQ(step.suspend_for, c.suspend) << n;
+      EXPECT_EQ(step.give_up, c.give_up) << n;
+    }
+  }
+}
+
+TEST(WakeupCoalescer, WakesInsideTheWindowArePostedOnceWhenItEnds) {
+  WakeupCoalescer window(100);
+  EXPECT_FALSE(window.OnWake(100));  // too soon after the start
+  EXPECT_FALSE(window.OnWake(101));
+  EXPECT_EQ(window.PendingDue(), 102);
+  EXPECT_FALSE(window.OnTimeout(101));
+  EXPECT_TRUE(window.OnTimeout(102));  // one post for both
+  EXPECT_EQ(window.PendingDue(), std::nullopt);
+  EXPECT_FALSE(window.OnTimeout(110));
+  EXPECT_TRUE(window.OnWake(110));  // outside the window: at once
+  EXPECT_FALSE(window.OnWake(111));
+  EXPECT_TRUE(window.OnWake(112));  // the waiting wake goes with this post
+  EXPECT_EQ(window.PendingDue(), std::nullopt);
+}
+
+TEST(MessageGate, SessionEndsComeOnlyFromThisProcess) {
+  platform::ipc::Message message;
+  for (std::uint32_t id : {TM_HOST_COMPLETED, TM_SPOOLER_COMPLETED, TM_STORE_REFUSED}) {
+    message.message = id;
+    message.sender_pid = 500;
+    EXPECT_TRUE(AcceptMessage(message, 500));
+    message.sender_pid = 501;
+    EXPECT_FALSE(AcceptMessage(message, 500));
+  }
+  message.message = TM_SLP_SELECTION;
+  EXPECT_TRUE(AcceptMessage(message, 500));
+}
+
+}  // namespace
+}  // namespace jobwarden

@@ -1,0 +1,196 @@
+// The real jobwarden program, started as a process on a private state root.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
+#include "platform/ipc/named_event.h"
+#include "platform/process/spawn.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/state_root.h"
+#include "jobwarden/tests/library_reads.h"
+#include "spoolcore/spoolcore.h"
+
+namespace {
+
+using namespace jobwarden::testing;
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.emplace("jobwarden-program");
+    install_ = root_->path() / "install";
+    fs::create_directories(install_ / "Spool");
+    fs::copy_file(JOBWARDEN_PROGRAM, install_ / "jobwarden");
+    key(reg::RootKey::LocalMachine, "").set_string("TargetDir", install_.string());
+    key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
+    reg::RegKey host = key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
+    host.set_string("Address", "printer.invalid");
+    host.set_dword("Timeout", 30);
+    reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+    destination.set_dword("Host", 11);
+    destination.set_dword("Protocol", 1);
+    reg::RegKey queue = key(reg::RootKey::CurrentUser, "Queues\\00000064");
+    queue.set_string("Destinations", "00000001");
+    queue.set_dword("CopyCount", 1);
+    ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+  }
+  void TearDown() override {
+    for (auto& child : children_) {
+      child.kill(SIGKILL);
+      std::error_code ec;
+      child.wait(ec);
+    }
+    qsaDeInitialize();
+    root_.reset();
+  }
+
+  static reg::RegKey key(reg::RootKey root, const std::string& below) { return product_key(root, below); }
+
+  // Adds a job; the library wakes or starts the task manager.
+  std::uint32_t submit(std::int64_t print_in_seconds = 0) {
+    std::set<std::uint32_t> before = jobs();
+    const fs::path file = root_->path() / "doc.ps";
+    std::ofstream(file) << "%!PS\n";
+    EXPECT_EQ(qsaAddJobEx(file.c_str(), 100, "doc.ps"), ResultCode::Success);
+    for (std::uint32_t id : jobs()) {
+      if (before.contains(id)) continue;
+      if (print_in_seconds) {
+        char name[9];
+        std::snprintf(name, sizeof name, "%.8X", id);
+        const auto at = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count() + print_in_seconds;
+        key(reg::RootKey::CurrentUser, std::string("Jobs\\") + name).set_dword("PrintTime", static_cast<std::uint32_t>(at));
+      }
+      return id;
+    }
+    return 0;
+  }
+  // A job due in an hour, submitted while no program is installed, so that nothing takes it
+  // up before its print time is set.
+  std::uint32_t submit_waiting_job() {
+    fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");
+    const std::uint32_t job = submit(3600);
+    fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+    return job;
+  }
+  static std::set<std::uint32_t> jobs() { return job_ids(); }
+  static std::uint32_t state(std::uint32_t job) { return job_state(job); }
+  static int count_of(std::uint32_t job, std::pair<std::uint32_t, std::uint32_t> entry) {
+    int n = 0;
+    for (const Entry& e : job_history(job)) n += e.category == entry.first && e.code == entry.second;
+    return n;
+  }
+
+  platform::process::Child& start(const std::vector<std::string>& arguments = {}) {
+    std::error_code ec;
+    platform::process::SpawnOptions options;
+    options.argv = {(install_ / "jobwarden").string()};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.environment = platform::identity::current_credentials(ec)->environment;
+    options.working_dir = install_;
+    auto child = platform::process::spawn(options, ec);
+    EXPECT_TRUE(child) << ec.message();
+    children_.push_back(std::move(*child));
+    return children_.back();
+  }
+  static bool event_exists() {
+    std::error_code ec;
+    return platform::ipc::NamedEvent::open("Pella_TMan_Event", ec).has_value();
+  }
+  static bool running() {
+    std::uint32_t pid = 0;
+    return qsaIsTMRunning(&pid) == 1;
+  }
+  static std::optional<platform::process::ExitStatus> exit_of(platform::process::Child& child) {
+    std::error_code ec;
+    std::optional<platform::process::ExitStatus> status;
+    eventually([&] { return (status = child.try_wait(ec)).has_value(); });
+    return status;
+  }
+
+  std::optional<platform::testing::ScopedStateRoot> root_;
+  fs::path install_;
+  std::deque<platform::process::Child> children_;  // references stay valid
+};
+
+TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
+  const std::uint32_t job = submit();  // the library starts the task manager
+  ASSERT_TRUE(eventually([&] { return state(job) == 4; }));  // no session kind is built in yet
+  EXPECT_EQ(count_of(job, {0, 0}), 1);
+  EXPECT_EQ(count_of(job, {3, 214}), 1);
+  EXPECT_EQ(count_of(job, {1, 213}), 1);  // the protocol has no session yet
+  EXPECT_TRUE(eventually([] { return !running(); }, 10s));
+}
+
+TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {
+  submit_waiting_job();  // keeps the first one busy
+  platform::process::Child& first = start();
+  // Its wake-up event exists once it holds the single-instance lock.
+  ASSERT_TRUE(eventually(event_exists));
+  platform::process::Child& second = start();
+  const auto second_exit = exit_of(second);
+  ASSERT_TRUE(second_exit);
+  EXPECT_EQ(second_exit->code, 0);
+  std::error_code ec;
+  EXPECT_FALSE(first.try_wait(ec));
+  first.kill(SIGTERM);
+  const auto first_exit = exit_of(first);
+  ASSERT_TRUE(first_exit);
+  EXPECT_EQ(*first_exit, (platform::process::ExitStatus{0, 0}));
+}
+
+TEST_F(ProgramTest, AStartForAnotherUserEndsAtOnce) {
+  const uid_t other = platform::identity::effective_uid() == 65534 ? 65533 : 65534;
+  platform::process::Child& child = start({"{" + platform::identity::sid_of_uid(other) + "}"});
+  const auto status = exit_of(child);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, (platform::process::ExitStatus{1, 0}));
+  // Its own SID, as the library passes it, is taken.
+  platform::process::Child& own = start({"{" + platform::identity::sid_of_uid(platform::identity::effective_uid()) + "}"});
+  EXPECT_TRUE(eventually(event_exists));
+  EXPECT_EQ(exit_of(own)->code, 0);
+}
+
+TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
+  const std::uint32_t job = submit_waiting_job();
+  start();
+  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+  std::uint32_t pid = 0;
+  ASSERT_EQ(qsaIsTMRunning(&pid), 1);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  ASSERT_TRUE(eventually([] { return !running(); }));
+  EXPECT_EQ(count_of(job, {2, 203}), 1);  // pending at shutdown
+  EXPECT_EQ(state(job), 0u);
+  // Killed outright, it loses nothing either: the next start takes the job up again.
+  start();
+  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 2; }));
+  children_.back().kill(SIGKILL);
+  exit_of(children_.back());
+  EXPECT_EQ(state(job), 0u);
+  start();
+  EXPECT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 3; }));
+}
+
+}  // namespace

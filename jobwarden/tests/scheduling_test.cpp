@@ -1,0 +1,229 @@
+// Jobs, bindings, hosts and the scheduler, in virtual time on a real job library.
+#include "jobwarden/tests/jobwarden_fixture.h"
+
+namespace jobwarden::testing {
+namespace {
+
+using Behaviour = FakeSessions::Behaviour;
+
+constexpr std::uint32_t kPrinted = 3, kFailed = 4, kCancelled = 6;
+
+TEST_F(JobwardenTest, FailOverAfterARefusalReportsEachStep) {
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_queue(100, {1, 2});
+  const std::uint32_t job = submit(100);
+  sessions_.set_behaviour(11, Behaviour::Refuse);
+  sessions_.set_behaviour(12, Behaviour::Succeed);
+  start_app();
+  const std::vector<Entry> expected = {
+      {P, 0, 0},                             // taken up
+      {D, 214, 11}, {I, 216, 11},            // scheduled on the first host, activated
+      {W, 306, 11}, {W, 226, 11}, {W, 260, 11},  // refused; the session failed
+      {D, 214, 12}, {I, 216, 12},            // the next destination
+      {I, 250, 12}, {P, 2, 12}, {P, 2, 0},   // printed
+  };
+  EXPECT_EQ(history(job), expected);
+  EXPECT_EQ(state(job), kPrinted);
+}
+
+TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThenFails) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  sessions_.set_behaviour(Behaviour::Refuse);
+  start_app();
+  advance(10 * 2 + 10 * 10 + 10 * 120 + 5);
+  // The host counts its failures: none suspends it after the first, then 2 s ten times,
+  // 10 s ten times and 120 s ten times; the 32nd attempt gives the transfer up.
+  std::vector<std::int64_t> gaps;
+  for (std::size_t i = 1; i < sessions_.starts().size(); ++i)
+    gaps.push_back(sessions_.starts()[i].at - sessions_.starts()[i - 1].at);
+  std::vector<std::int64_t> expected = {0};
+  for (std::int64_t delay : {2, 10, 120}) expected.insert(expected.end(), 10, delay);
+  EXPECT_EQ(gaps, expected);
+  EXPECT_TRUE(has_entry(job, {I, 209, 11}));  // abort initiated
+  EXPECT_TRUE(has_entry(job, {I, 251, 11}));
+  // Nobody cancelled the job: it failed.
+  EXPECT_TRUE(has_entry(job, {P, 4, 11}));
+  EXPECT_EQ(state(job), kFailed);
+  EXPECT_EQ(scheduler().active_count(), 0);
+  EXPECT_EQ(sessions_.live(), 0u);
+}
+
+TEST_F(JobwardenTest, AtMostFourHostsWorkAtATime) {
+  for (std::uint32_t i = 1; i <= 5; ++i) {
+    add_destination(i, 10 + i);
+    add_queue(100 + i, {i});
+    submit(100 + i);
+  }
+  start_app();
+  EXPECT_EQ(sessions_.live(), 4u);
+  EXPECT_EQ(scheduler().active_count(), 4);
+  FakeSession* first = sessions_.session_of(sessions_.starts().front().host);
+  first->Complete(0);
+  pump();
+  EXPECT_EQ(sessions_.starts().size(), 5u);
+  EXPECT_EQ(sessions_.live(), 4u);
+}
+
+TEST_F(JobwardenTest, TheTimerIsArmedForTheEarliestWaitingHost) {
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_queue(101, {1});
+  add_queue(102, {2});
+  const std::uint32_t late = submit(101);
+  const std::uint32_t middle = submit(102);
+  user_key("Jobs\\" + hex8(late)).set_dword("PrintTime", static_cast<std::uint32_t>(now() + 30));
+  user_key("Jobs\\" + hex8(middle)).set_dword("PrintTime", static_cast<std::uint32_t>(now() + 20));
+  start_app();
+  // The host list is ordered by due time when a host joins it; the early job makes host 11
+  // due first afterwards, while it stands behind host 12.
+  const std::uint32_t early = submit(101);
+  user_key("Jobs\\" + hex8(early)).set_dword("PrintTime", static_cast<std::uint32_t>(now() + 10));
+  command(kCmdNewJob, early);
+  ASSERT_EQ(scheduler().work_list().size(), 2u);
+  EXPECT_EQ(scheduler().work_list().front()->id(), 12u);
+  EXPECT_EQ(scheduler().timer_due(), now() + 10);
+  advance(9);
+  EXPECT_TRUE(sessions_.starts().empty());
+  advance(1);
+  ASSERT_EQ(sessions_.starts().size(), 1u);
+  EXPECT_EQ(sessions_.starts()[0].job, early);
+}
+
+TEST_F(JobwardenTest, NoSessionStartsBeforeTheHoldOffEnds) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  submit(100);
+  start_app();
+  ASSERT_EQ(sessions_.live(), 1u);
+  sessions_.session_of(11)->Complete(0);
+  submit(100);
+  scheduler().set_start_hold_off(now() + 10);
+  command(kCmdNewJob, 0);
+  // A due host waits: the timer looks again a second ahead.
+  EXPECT_EQ(scheduler().timer_due(), now() + 1);
+  advance(9);
+  EXPECT_EQ(sessions_.starts().size(), 1u);
+  advance(1);
+  EXPECT_EQ(sessions_.starts().size(), 2u);
+}
+
+TEST_F(JobwardenTest, RoundRobinJobsTakeTheQueuesDestinationsInTurn) {
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_queue(100, {1, 2}, 1);
+  for (int i = 0; i < 3; ++i) submit(100);
+  sessions_.set_behaviour(Behaviour::Succeed);
+  start_app();
+  // The library hands the records out in the order of the job keys and turns the queue's
+  // position on at each.
+  std::map<std::uint32_t, std::uint32_t> host_of;
+  for (const auto& start : sessions_.starts()) host_of[start.job] = start.host;
+  ASSERT_EQ(host_of.size(), 3u);
+  std::vector<std::uint32_t> hosts;
+  for (const auto& [job, host] : host_of) hosts.push_back(host);
+  EXPECT_EQ(hosts, (std::vector<std::uint32_t>{11, 12, 11}));
+}
+
+TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) {
+  struct Case {
+    std::vector<Behaviour> hosts;
+    std::uint32_t state;
+  };
+  const Case cases[] = {
+      {{Behaviour::Succeed, Behaviour::FailForGood, Behaviour::Succeed}, kPrinted},
+      {{Behaviour::FailForGood, Behaviour::FailForGood, Behaviour::FailForGood}, kFailed},
+  };
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_destination(3, 13);
+  add_queue(100, {1, 2, 3}, 2);
+  std::vector<std::uint32_t> jobs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    jobs.push_back(submit(100));
+    if (i == 0) start_app();
+    else command(kCmdNewJob, 0);
+    for (std::uint32_t host = 11; host <= 13; ++host) {
+      FakeSession* session = sessions_.session_of(host);
+      ASSERT_NE(session, nullptr);
+      ASSERT_EQ(session->binding().JobId(), jobs[i]);
+      if (cases[i].hosts[host - 11] == Behaviour::FailForGood) {
+        session->binding().host().set_stop_flag(true);
+        session->Complete(202);
+      } else {
+        session->Complete(0);
+      }
+      pump();
+    }
+    EXPECT_EQ(state(jobs[i]), cases[i].state) << i;
+  }
+}
+
+TEST_F(JobwardenTest, AnUnknownProtocolFailsThatDestinationAndTheNextIsUsed) {
+  add_destination(1, 11, 9);
+  add_destination(2, 12, 1);
+  add_queue(100, {1, 2});
+  const std::uint32_t job = submit(100);
+  sessions_.set_behaviour(Behaviour::Succeed);
+  start_app();
+  const std::vector<Entry> expected = {
+      {P, 0, 0},    {D, 214, 11}, {W, 213, 11}, {W, 260, 11}, {P, 4, 11},
+      {D, 214, 12}, {I, 216, 12}, {I, 250, 12}, {P, 2, 12},   {P, 2, 0},
+  };
+  EXPECT_EQ(history(job), expected);
+  EXPECT_EQ(state(job), kPrinted);
+}
+
+TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  const std::uint32_t first = submit(100);
+  const std::uint32_t second = submit(100);
+  start_app();
+  FakeSession* session = sessions_.session_of(11);
+  ASSERT_NE(session, nullptr);
+  const SessionLink link = session->link();
+  // A close after the end: the same session ends twice before the loop runs.
+  link.Complete(0);
+  link.Complete(226);
+  pump();
+  // The second end neither popped the next job's binding nor lowered the count again.
+  ASSERT_NE(sessions_.session_of(11), nullptr);
+  EXPECT_EQ(sessions_.session_of(11)->binding().JobId(), second);
+  EXPECT_EQ(scheduler().active_count(), 1);
+  EXPECT_EQ(state(first), kPrinted);
+  EXPECT_FALSE(has_entry(second, {W, 226, 11}));
+  // An end for a host that does not exist is ignored too.
+  post(TM_SPOOLER_COMPLETED, PackSessionEnd(link.serial() + 1, 0), 999);
+  EXPECT_EQ(scheduler().active_count(), 1);
+}
+
+TEST_F(JobwardenTest, AHostResumesAtOnceOnRetryAndCountsAfreshAfterASuccess) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_app();
+  CTmHost* host = scheduler().FindHost(11);
+  // Two refusals: the host is suspended for two seconds.
+  sessions_.session_of(11)->Refuse();
+  pump();
+  sessions_.session_of(11)->Refuse();
+  pump();
+  EXPECT_EQ(host->retry_count(), 2);
+  EXPECT_TRUE(host->SuspendedInto(now()));
+  const std::size_t attempts = sessions_.starts().size();
+  command(kCmdRetryHost, 11);
+  EXPECT_EQ(sessions_.starts().size(), attempts + 1);
+  EXPECT_EQ(host->retry_count(), 0);
+  sessions_.session_of(11)->Refuse();
+  pump();
+  sessions_.session_of(11)->Complete(0);
+  pump();
+  EXPECT_EQ(host->retry_count(), 0);
+  EXPECT_EQ(state(job), kPrinted);
+}
+
+}  // namespace
+}  // namespace jobwarden::testing

@@ -1,0 +1,66 @@
+// The store thread: writes in order behind the loop's back, fetches ahead of them.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "jobwarden/store/store_thread.h"
+
+namespace jobwarden {
+namespace {
+
+// A library whose writes wait until the test lets them go.
+class SlowStore final : public JobStore {
+ public:
+  bool set_job_status(std::uint32_t job, std::uint32_t, std::uint32_t, std::uint32_t code,
+                      const std::optional<std::string>&) override {
+    release.wait();
+    std::lock_guard lock(mutex);
+    written.emplace_back(job, code);
+    return code != 999;
+  }
+  JobsFetch get_jobs() override {
+    JobsFetch fetch{FetchStatus::Ok, {}};
+    for (std::uint32_t id : {7u, 8u}) {
+      fetch.jobs.emplace_back();
+      fetch.jobs.back().id = id;
+    }
+    return fetch;
+  }
+  JobFetch get_job(std::uint32_t) override { return {}; }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::vector<std::uint32_t>{7, 8}; }
+  bool cancel_job(std::uint32_t) override { return true; }
+
+  std::shared_future<void> release;
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
+};
+
+TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  std::promise<void> refused;
+  {
+    StoreThread store(slow, [&] { refused.set_value(); });
+    for (std::uint32_t code : {214u, 216u, 999u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
+    // The first write holds the thread; the fetch does not wait for the rest.
+    JobsFetch fetch;
+    std::thread fetcher([&] { fetch = store.get_jobs(); });
+    while (store.WaitingFetches() == 0) std::this_thread::yield();
+    go.set_value();
+    fetcher.join();
+    ASSERT_EQ(fetch.jobs.size(), 1u);  // job 7 still has entries waiting
+    EXPECT_EQ(fetch.jobs[0].id, 8u);
+    store.Drain();
+    EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));
+  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> in_order = {{7, 214}, {7, 216}, {7, 999}};
+  EXPECT_EQ(slow.written, in_order);
+  EXPECT_EQ(refused.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace jobwarden

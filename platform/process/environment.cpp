@@ -1,0 +1,25 @@
+#include "platform/process/environment.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <stdlib.h>
+
+namespace platform::process {
+
+std::error_code set_environment_variable(std::string_view name, std::string_view value) {
+  if (name.empty() || name.find('=') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
+      value.find('\0') != std::string_view::npos)
+    return std::make_error_code(std::errc::invalid_argument);
+  if (::setenv(std::string(name).c_str(), std::string(value).c_str(), 1) != 0)
+    return std::error_code(errno, std::generic_category());
+  return {};
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace platform::process

@@ -1,0 +1,16 @@
+#pragma once
+// The process's own environment, which every child it starts inherits.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform::process {
+
+// Sets (or replaces) a variable. Errors: invalid_argument for an empty name or one with "=",
+// or a text holding a NUL.
+std::error_code set_environment_variable(std::string_view name, std::string_view value);
+std::optional<std::string> environment_variable(std::string_view name);
+
+}  // namespace platform::process
