@@ -69,6 +69,12 @@ Status Hive::step_failure(int code) { return failure(code == SQLITE_OK ? db_->er
 
 Status Hive::initialise() {
   sqlite3* db = db_->handle();
+  // Another process may be making the schema right now; it sets the tables and the mark in one
+  // commit, so the tables are counted first: a count made before that commit and a mark read
+  // after it make a hive, not a foreign database.
+  std::int64_t objects = 0;
+  if (int rc = query_number(db, "SELECT count(*) FROM sqlite_master", objects); rc != SQLITE_OK)
+    return failure(rc);
   std::int64_t application_id = 0;
   if (int rc = query_number(db, "PRAGMA application_id", application_id); rc != SQLITE_OK)
     return failure(rc);
@@ -79,9 +85,6 @@ Status Hive::initialise() {
     set_last_hive_error(file_.string() + ": the hive has the unknown format " + std::to_string(version));
     return Status::BadDatabase;
   }
-  std::int64_t objects = 0;
-  if (int rc = query_number(db, "SELECT count(*) FROM sqlite_master", objects); rc != SQLITE_OK)
-    return failure(rc);
   if (application_id != 0 || objects != 0) {
     set_last_hive_error(file_.string() + ": the file is a database but not a registry hive");
     return Status::BadDatabase;

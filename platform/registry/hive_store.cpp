@@ -110,6 +110,16 @@ Status create_file(const HiveFile& hive, bool& created) {
   return status;
 }
 
+// The switch to WAL needs the file alone for a moment, and SQLite does not wait for it when
+// another process opens the same new hive at that instant: it says "locked" at once.
+int enter_wal_mode(sqlite3* db) {
+  for (int waited_ms = 0;; waited_ms += 5) {
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) || waited_ms >= kBusyTimeoutMs) return rc;
+    sqlite3_sleep(5);
+  }
+}
+
 Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -127,7 +137,7 @@ Status open_database(const HiveFile& hive, std::shared_ptr<Hive>& out) {
     // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
     // files stay after the last close, so that users who may only read the machine hive
     // find them (they cannot create files in its folder).
-    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    rc = enter_wal_mode(raw);
     if (rc != SQLITE_OK) return refuse(hive.file, std::string("the hive is damaged or not a hive: ") + sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
