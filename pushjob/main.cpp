@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
   }
 
   qsaInitialize(1);  // a submitter only; the outcome shows in each submission
-  const std::uint32_t queue_id = pushjob::find_queue_id(line.port);
+  const std::uint32_t queue_id = pushjob::find_queue_id(line.port, line.verbose);
   if (queue_id == 0) return 1;
 
   pushjob::FileSubmitter submitter(queue_id, line.verbose, line.delete_files);

@@ -2,32 +2,35 @@
 
 #include <charconv>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string_view>
 
+#include "platform/files/shown_input.h"
 #include "platform/registry/registry.h"
 
 namespace pushjob {
 
 namespace reg = platform::registry;
+using platform::files::shown_input;
+using platform::files::utf8_length;
 
 namespace {
 
 struct QueueEntry {
   std::string key_name;
   std::string name;
+  std::optional<std::uint32_t> id;  // nothing when the key's name is not a queue id
 };
 
 constexpr std::string_view kQueuesKey = "Software\\Corvane\\Pellanor\\Queues";
 
-// The key name read as a hexadecimal number: reading stops at the first character that is
-// not a hexadecimal digit, no digit gives 0, a number too large for 32 bits gives the largest.
-std::uint32_t queue_id_of_key_name(std::string_view key_name) {
+// A queue's key name is its id: one to eight hexadecimal digits and nothing else, not 0.
+std::optional<std::uint32_t> queue_id_of_key_name(std::string_view key_name) {
+  if (key_name.empty() || key_name.size() > 8) return std::nullopt;
   std::uint32_t id = 0;
-  const std::errc error = std::from_chars(key_name.data(), key_name.data() + key_name.size(), id, 16).ec;
-  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint32_t>::max();
-  return error == std::errc() ? id : 0;
+  const auto [end, error] = std::from_chars(key_name.data(), key_name.data() + key_name.size(), id, 16);
+  if (error != std::errc() || end != key_name.data() + key_name.size() || id == 0) return std::nullopt;
+  return id;
 }
 
 // The queues key opened for reading; when it cannot be opened, says so on standard output.
@@ -51,6 +54,7 @@ std::optional<QueueEntry> read_queue_entry(const reg::RegKey& queues, std::uint3
   reg::RegKey queue;
   if (queues.open(entry.key_name, reg::Access::Read, queue) != reg::Status::Ok) return std::nullopt;
   if (queue.get_string("", entry.name) != reg::Status::Ok) return std::nullopt;
+  entry.id = queue_id_of_key_name(entry.key_name);
   return entry;
 }
 
@@ -58,22 +62,33 @@ void list_queue_names(const reg::RegKey& queues) {
   for (std::uint32_t index = 0;; ++index) {
     auto entry = read_queue_entry(queues, index);
     if (!entry) return;
-    std::printf("\t%s\n", entry->name.c_str());
+    if (entry->id) std::printf("\t%s\n", shown_input(entry->name).c_str());
   }
 }
 
 }  // namespace
 
-std::uint32_t find_queue_id(const std::string& port) {
+std::uint32_t find_queue_id(const std::string& port, bool verbose) {
+  if (utf8_length(port) > kMaxPortChars) {
+    std::printf("Virtual printer port name too long: '%s' has %zu characters, at most %zu\n",
+                shown_input(port).c_str(), utf8_length(port), kMaxPortChars);
+    return 0;
+  }
   auto queues = open_queues_key();
   if (!queues) return 0;
   reg::Snapshot snapshot(*queues);  // the search and the listing see the same queues
   for (std::uint32_t index = 0;; ++index) {
     auto entry = read_queue_entry(*queues, index);
     if (!entry) break;
-    if (entry->name == port) return queue_id_of_key_name(entry->key_name);
+    if (!entry->id) {
+      if (verbose)
+        std::printf("** Skipped virtual printer port '%s': its key '%s' is not a queue id\n",
+                    shown_input(entry->name).c_str(), shown_input(entry->key_name).c_str());
+      continue;
+    }
+    if (entry->name == port) return *entry->id;
   }
-  std::printf("Could not locate virtual printer port '%s'\nCurrent ports include:\n", port.c_str());
+  std::printf("Could not locate virtual printer port '%s'\nCurrent ports include:\n", shown_input(port).c_str());
   list_queue_names(*queues);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "platform/eventloop/name_resolver.h"
 
+#include <cctype>
 #include <cerrno>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -31,6 +33,14 @@ struct Answer {
   std::vector<SocketAddress> addresses;
 };
 
+// "localhost" and names below it are the loopback address even where the system knows no
+// such name (a bare root without /etc/hosts), as Windows and RFC 6761 have it.
+bool is_localhost(std::string_view host) {
+  std::string name(host.ends_with('.') ? host.substr(0, host.size() - 1) : host);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "localhost" || name.ends_with(".localhost");
+}
+
 Answer look_up(const Request& request) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -39,6 +49,10 @@ Answer look_up(const Request& request) {
   addrinfo* found = nullptr;
   int result = ::getaddrinfo(request.host.c_str(), std::to_string(request.port).c_str(), &hints, &found);
   Answer answer{request.id, wsa_error_from_resolver(result, errno), {}};
+  if (result != 0 && is_localhost(request.host)) {
+    answer.error = 0;
+    answer.addresses.push_back(*SocketAddress::parse_numeric("127.0.0.1", request.port));
+  }
   if (result != 0) return answer;
   for (addrinfo* entry = found; entry; entry = entry->ai_next) {
     if (auto address = SocketAddress::from(entry->ai_addr, entry->ai_addrlen)) {

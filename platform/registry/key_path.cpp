@@ -1,15 +1,19 @@
 #include "platform/registry/key_path.h"
 
-#include <cstdint>
+#include <algorithm>
+
+#include "platform/files/shown_input.h"
 
 namespace platform::registry {
 namespace {
 
-std::size_t utf8_chars(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text)
-    if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++count;
-  return count;
+using files::utf8_length;
+
+std::optional<std::string> overlong_text(const char* what, std::string_view name, std::size_t limit) {
+  const std::size_t length = utf8_length(name);
+  if (length <= limit) return std::nullopt;
+  return std::string(what) + " \"" + files::shown_input(name) + "\" is too long: " + std::to_string(length) +
+         " characters, at most " + std::to_string(limit);
 }
 
 // NUL, CR and LF cannot be written in a registry script line, so no name may hold them.
@@ -27,7 +31,7 @@ Status split_key_path(std::string_view path, std::vector<std::string_view>& name
   while (true) {
     std::size_t end = path.find('\\', start);
     std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (name.empty() || utf8_chars(name) > kMaxKeyNameChars || has_forbidden_char(name))
+    if (name.empty() || utf8_length(name) > kMaxKeyNameChars || has_forbidden_char(name))
       return Status::InvalidParameter;
     names.push_back(name);
     if (end == std::string_view::npos) return Status::Ok;
@@ -36,7 +40,7 @@ Status split_key_path(std::string_view path, std::vector<std::string_view>& name
 }
 
 bool valid_value_name(std::string_view name) {
-  return utf8_chars(name) <= kMaxValueNameChars && !has_forbidden_char(name);
+  return utf8_length(name) <= kMaxValueNameChars && !has_forbidden_char(name);
 }
 
 std::string join_path(std::string_view base, std::string_view name) {
@@ -44,6 +48,19 @@ std::string join_path(std::string_view base, std::string_view name) {
   if (!path.empty() && !name.empty()) path += '\\';
   path += name;
   return path;
+}
+
+std::optional<std::string> overlong_key_name_text(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    if (auto text = overlong_text("the key name", path.substr(start, end - start), kMaxKeyNameChars)) return text;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> overlong_value_name_text(std::string_view name) {
+  return overlong_text("the value name", name, kMaxValueNameChars);
 }
 
 }  // namespace platform::registry

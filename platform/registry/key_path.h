@@ -1,6 +1,7 @@
 #pragma once
 // Splitting and checking key paths ("Software\Corvane\Pellanor") and value names.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,11 @@ Status split_key_path(std::string_view path, std::vector<std::string_view>& name
 bool valid_value_name(std::string_view name);
 
 std::string join_path(std::string_view base, std::string_view name);
+
+// For messages: 'the key name "..." is too long: 300 characters, at most 255' for the first
+// name of the path over the limit (shown with at most 200 characters), or nothing.
+std::optional<std::string> overlong_key_name_text(std::string_view path);
+// The same for a value name over 16383 characters.
+std::optional<std::string> overlong_value_name_text(std::string_view name);
 
 }  // namespace platform::registry

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/files/shown_input.h"
 #include "platform/identity/sid.h"
 #include "platform/registry/dword_data.h"
 #include "platform/registry/key_path.h"
@@ -15,13 +16,9 @@ constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kBlanks = " \t";
 
 // "text" in double quotes, for messages.
+// A script's text in a message: at most 200 characters of it.
 std::string in_quotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  out += text;
-  out += '"';
-  return out;
+  return '"' + files::shown_input(text) + '"';
 }
 
 std::string_view trim(std::string_view text) {
@@ -108,7 +105,7 @@ std::optional<Parser::Key> Parser::parse_key(int line, std::string_view path) {
   }
   std::vector<std::string_view> names;
   if (split_key_path(parsed->second, names) != Status::Ok) {
-    fail(line, "the key name " + in_quotes(path) + " is not valid");
+    fail(line, overlong_key_name_text(parsed->second).value_or("the key name " + in_quotes(path) + " is not valid"));
     return std::nullopt;
   }
   Key key{parsed->first, std::string(root_key_name(parsed->first)), parsed->second};
@@ -199,7 +196,8 @@ void Parser::value_line(const std::vector<Line>& lines, std::size_t& index) {
   } else {
     auto name = quoted(line, text);
     if (!name) return;
-    if (!valid_value_name(*name)) return fail(line, "the value name is too long");
+    if (!valid_value_name(*name))
+      return fail(line, overlong_value_name_text(*name).value_or("the value name " + in_quotes(*name) + " is not valid"));
     change.name = std::move(*name);
   }
   text = trim(text);

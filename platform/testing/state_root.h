@@ -13,10 +13,9 @@ namespace platform::testing {
 
 class ScopedStateRoot {
  public:
-  explicit ScopedStateRoot(std::string_view prefix) {
-    const char* base = std::getenv("PELLANOR_TEST_TMP");
-    const std::filesystem::path parent =
-        base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+  explicit ScopedStateRoot(std::string_view prefix) : ScopedStateRoot(prefix, test_tmp()) {}
+  // Below `parent` instead, e.g. a StagingFolder that other users can reach.
+  ScopedStateRoot(std::string_view prefix, const std::filesystem::path& parent) {
     std::filesystem::create_directories(parent);
     std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
@@ -34,6 +33,11 @@ class ScopedStateRoot {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  static std::filesystem::path test_tmp() {
+    const char* base = std::getenv("PELLANOR_TEST_TMP");
+    return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+  }
+
   std::filesystem::path path_;
 };
 

@@ -179,6 +179,17 @@ TEST_F(PushjobTest, CommandLines) {
        {"-v", "office", "a.txt"},
        "Could not locate virtual printer port 'office'\nCurrent ports include:\n\tOffice\n\tBroken\n",
        1, {}, {}},
+      {"a port name over 255 characters",
+       {{"a.txt", Kind::File, "A"}},
+       {"-v", std::string(256, 'p'), "a.txt"},
+       "Virtual printer port name too long: '" + std::string(200, 'p') + "...' has 256 characters, at most 255\n",
+       1, {}, {}},
+      {"an unknown port is echoed with at most 200 characters",
+       {}, {std::string(255, 'p'), "a.txt"},
+       "Could not locate virtual printer port '" + std::string(200, 'p') + "...'\nCurrent ports include:\n\tOffice\n\tBroken\n",
+       1, {}, {}},
+      {"a template is echoed with at most 200 characters",
+       {}, {"-v", "Office", std::string(250, 't')}, "** No files match: " + std::string(200, 't') + "...\n", 0, {}, {}},
       {"an option after the port is a template",
        {{"a.txt", Kind::File, "A"}}, {"Office", "-v"}, "", 0, {}, {}},
       {"a template that matches nothing",
@@ -266,6 +277,25 @@ TEST_F(PushjobTest, AFileThatCannotBeRemovedIsReportedAndFailsTheRun) {
       << finished.out;
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_TRUE(jobs_by_file().contains(undeletable.string()));
+}
+
+// A queue key whose name is not a queue id cannot be submitted to: it is skipped, and said so
+// with -v; the other queues are still found.
+TEST_F(PushjobTest, AQueueKeyThatIsNotAnIdIsSkippedAndReportedWhenVerbose) {
+  make_queue("Lobby-2", "Lobby");
+  const fs::path folder = root_ / "work" / "not-an-id";
+  fs::create_directories(folder);
+  write_file(folder / "a.txt", "A");
+  const std::string not_found = "Could not locate virtual printer port 'Lobby'\nCurrent ports include:\n\tOffice\n\tBroken\n";
+  const std::string skipped = "** Skipped virtual printer port 'Lobby': its key 'Lobby-2' is not a queue id\n";
+
+  EXPECT_EQ(run_pushjob(folder, {"Lobby", "a.txt"}).out, not_found);
+  const Finished verbose = run_pushjob(folder, {"-v", "Lobby", "a.txt"});
+  EXPECT_EQ(verbose.out, skipped + not_found);
+  EXPECT_EQ(verbose.exit_code, 1);
+  // Office's key comes before it: the search ends there.
+  EXPECT_EQ(run_pushjob(folder, {"-v", "Office", "a.txt"}).out, "Submitting job " + (folder / "a.txt").string() + "\n");
+  EXPECT_TRUE(jobs_by_file().contains((folder / "a.txt").string()));
 }
 
 TEST_F(PushjobTest, AUserWithoutQueuesIsToldToCreateOne) {

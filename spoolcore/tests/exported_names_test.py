@@ -6,11 +6,14 @@ PELLANOR_ROOT names a private state root (emptied first); PELLANOR_REG, when it 
 registry tool, lets the test import the set-up and read the protocols as an unprivileged user.
 """
 
+import contextlib
 import ctypes
 import os
 import shutil
+import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 from ctypes import POINTER, Structure, byref, c_char_p, c_uint8, c_uint32, c_void_p, c_int32
 
@@ -77,6 +80,25 @@ def load(path):
     lib.qsaFindObject.argtypes = [c_uint32, c_uint32]
     lib.qsaFindObject.restype = c_void_p
     return lib
+
+
+def every_user_can_pass(folder):
+    folder = os.path.realpath(folder)
+    while True:
+        if not os.path.isdir(folder) or not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        if folder == os.path.dirname(folder):
+            return True
+        folder = os.path.dirname(folder)
+
+
+@contextlib.contextmanager
+def staging_folder():
+    """A fresh folder (mode 0711) below the first temporary folder that every user can pass."""
+    parent = next(c for c in (os.environ.get("TMPDIR"), "/tmp", "/var/tmp") if c and every_user_can_pass(c))
+    with tempfile.TemporaryDirectory(prefix="spoolcore-", dir=parent) as folder:
+        os.chmod(folder, 0o711)
+        yield folder
 
 
 def enumerate_kind(function, record_type):
@@ -158,12 +180,24 @@ class ExportedNames(unittest.TestCase):
                          "needs root and the registry tool")
     def test_an_unprivileged_user_reads_the_protocols_and_the_installation_folder(self):
         tool = os.environ["PELLANOR_REG"]
-        subprocess.run([tool, "import", SETUP_SCRIPT], check=True)
-        subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor", "TargetDir", "REG_SZ", "/opt/pellanor-test"],
-                       check=True)
-        subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor\VirtualPrinterPort", "PortName", "REG_SZ",
-                        "Pella"], check=True)
+        with staging_folder() as staged:
+            # The checkout may lie where the user nobody cannot go: the library, this script and the
+            # state root are handed over in a folder that every user can pass through.
+            env = dict(os.environ, PELLANOR_ROOT=os.path.join(staged, "root"))
+            os.mkdir(env["PELLANOR_ROOT"], 0o755)
+            subprocess.run([tool, "import", SETUP_SCRIPT], check=True, env=env)
+            subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor", "TargetDir", "REG_SZ",
+                            "/opt/pellanor-test"], check=True, env=env)
+            subprocess.run([tool, "set", r"HKLM\Software\Corvane\Pellanor\VirtualPrinterPort", "PortName", "REG_SZ",
+                            "Pella"], check=True, env=env)
+            library = shutil.copy(LIBRARY, staged)
+            script = shutil.copy(os.path.abspath(__file__), staged)
+            child = self.run_as_nobody(library, script, env, staged)
+        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+        self.assertEqual(child.stdout.strip(), "1 LPR/LPD 515;2 9100;/opt/pellanor-test;Pella")
 
+    @staticmethod
+    def run_as_nobody(library, script, env, folder):
         def become_nobody():
             os.setgid(65534)
             os.setgroups([])
@@ -171,10 +205,8 @@ class ExportedNames(unittest.TestCase):
 
         # The system's interpreter: a private one may lie where the unprivileged user cannot go.
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-        child = subprocess.run([python, os.path.abspath(__file__), LIBRARY, "--protocols-as-nobody"],
-                               preexec_fn=become_nobody, capture_output=True, text=True)
-        self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
-        self.assertEqual(child.stdout.strip(), "1 LPR/LPD 515;2 9100;/opt/pellanor-test;Pella")
+        return subprocess.run([python, script, library, "--protocols-as-nobody"], preexec_fn=become_nobody,
+                              env=env, cwd=folder, capture_output=True, text=True)
 
 
 def protocols_as_nobody():

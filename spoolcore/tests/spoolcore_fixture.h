@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/testing/staging_folder.h"
 #include "platform/testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
@@ -41,7 +42,7 @@ inline constexpr std::byte kUntouched{0xAB};
 class SpoolcoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_root_.emplace("spoolcore");
+    state_root_.emplace("spoolcore", platform::testing::passable_temp_folder());
     root_ = state_root_->path();
     ASSERT_FALSE(root_.empty());
     // Programs started as another user (nobody) must reach their folders below the root.

@@ -15,7 +15,7 @@ extern char** environ;
 namespace platform::ipc::testing {
 
 void IpcTest::SetUp() {
-  state_root_.emplace("ipc");
+  state_root_.emplace("ipc", platform::testing::passable_temp_folder());
   root_ = state_root_->path();
   ASSERT_FALSE(root_.empty());
   // Other users' test peers must be able to traverse to their own folders.

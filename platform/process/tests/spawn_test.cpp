@@ -211,6 +211,8 @@ TEST(Spawn, ChildBecomesAnotherUserBeforeTheProgramStarts) {
   auto nobody = identity::credentials_of_uid(*identity::uid_of_user_name("nobody"), ec);
   ASSERT_TRUE(nobody);
   auto options = helper({"ids"});
+  ScratchDir staged;
+  options.argv[0] = staged.stage(kHelper).string();
   options.credentials = *nobody;
   auto outcome = run(options);
   ASSERT_TRUE(outcome.started) << outcome.error.message();

@@ -13,31 +13,16 @@
 #include <unistd.h>
 
 #include "platform/process/spawn.h"
+#include "platform/testing/staging_folder.h"
 
 namespace platform::process::testing {
 
 inline const char* kHelper = PROCESS_TEST_HELPER;
 
-// A fresh folder, readable by every user (the tests start copies of programs as nobody).
-class ScratchDir {
+// A fresh folder that every user can enter (the tests start copies of programs as nobody).
+class ScratchDir : public platform::testing::StagingFolder {
  public:
-  ScratchDir() {
-    const char* base = std::getenv("PELLANOR_TEST_TMP");
-    std::filesystem::path parent = base ? base : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(parent);
-    std::string tmpl = (parent / "process-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-    std::filesystem::permissions(path_, std::filesystem::perms(0755));
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  ScratchDir() : StagingFolder("process") {}
 };
 
 struct Outcome {

@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/child_process.h"
 #include "platform/registry/tests/test_root.h"
+#include "platform/testing/staging_folder.h"
 
 namespace platform::registry {
 namespace {
@@ -132,18 +133,20 @@ TEST_F(HiveFilesTest, DamagedHiveIsReportedAndLeftAlone) {
 
 TEST_F(HiveFilesTest, OtherUsersReadTheMachineHiveButCannotWriteIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
-  fs::permissions(root_, fs::perms(0755));
-  for (fs::path p = root_.parent_path(); p != p.root_path(); p = p.parent_path())
-    if ((mode_of(p) & 0001) == 0) GTEST_SKIP() << p << " cannot be passed by other users";
+  // nobody must reach the hive and the tool: both go where every user can pass.
+  ::platform::testing::ScopedStateRoot shared("registry", ::platform::testing::passable_temp_folder());
+  fs::permissions(shared.path(), fs::perms(0755));
+  ::platform::testing::StagingFolder staged("registry");
+  const std::string tool = staged.stage(PELLANOR_REG_TOOL).string();
   {
     RegKey key;
     ASSERT_EQ(create_key(RootKey::LocalMachine, "Software\\Corvane\\Pellanor", key), Status::Ok);
     ASSERT_EQ(key.set_string("TargetDir", "/opt/pellanor"), Status::Ok);
   }
-  auto query = testing::run_program(PELLANOR_REG_TOOL, {"query", "HKLM\\Software\\Corvane\\Pellanor", "TargetDir"}, kNobody);
+  auto query = testing::run_program(tool, {"query", "HKLM\\Software\\Corvane\\Pellanor", "TargetDir"}, kNobody);
   EXPECT_EQ(query.exit_code, 0) << query.err;
   EXPECT_NE(query.out.find("/opt/pellanor"), std::string::npos) << query.out;
-  auto set = testing::run_program(PELLANOR_REG_TOOL, {"set", "HKLM\\Software\\Corvane\\Pellanor", "X", "REG_SZ", "y"}, kNobody);
+  auto set = testing::run_program(tool, {"set", "HKLM\\Software\\Corvane\\Pellanor", "X", "REG_SZ", "y"}, kNobody);
   EXPECT_EQ(set.exit_code, 1);
   EXPECT_NE(set.err.find("access is denied"), std::string::npos) << set.err;
 }

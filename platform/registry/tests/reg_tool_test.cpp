@@ -73,6 +73,39 @@ TEST_F(RegToolTest, WrongUseExitsWithOneAndSaysWhy) {
   }
 }
 
+// A name over its limit is called too long, with the limit; no message shows more than 200
+// characters of what was given.
+TEST_F(RegToolTest, OverlongInputIsCalledTooLongAndShownShortened) {
+  const std::string long_key(256, 'k'), long_value(16384, 'v');
+  const std::string script = (root_ / "long.reg").string();
+  std::ofstream(script) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\" << long_key << "]\n";
+  const std::string key_too_long =
+      "the key name \"" + std::string(200, 'k') + "...\" is too long: 256 characters, at most 255\n";
+  const std::string value_too_long =
+      "the value name \"" + std::string(200, 'v') + "...\" is too long: 16384 characters, at most 16383\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"set", "HKLM\\Software\\" + long_key, "n", "REG_SZ", "v"}, "pellanor-reg: " + key_too_long},
+      {{"query", "HKCU\\" + long_key}, "pellanor-reg: " + key_too_long},
+      {{"set", "HKLM\\Software", long_value, "REG_SZ", "v"}, "pellanor-reg: " + value_too_long},
+      {{"query", "HKLM\\Software", long_value}, "pellanor-reg: " + value_too_long},
+      {{"set", "HKLM\\Software", "n", "REG_" + std::string(300, 't'), "v"},
+       "pellanor-reg: unknown value type \"REG_" + std::string(196, 't') + "...\"\n"},
+      {{"query", "HKXX\\" + std::string(300, 'x')},
+       "pellanor-reg: HKXX\\" + std::string(195, 'x') + "...: a name, type or SID text is not valid\n"},
+      {{"import", script}, "pellanor-reg: " + script + ": line 3: " + key_too_long},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1].substr(0, 20));
+    auto result = reg(c.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 TEST_F(RegToolTest, ExportToAFileAndImportItBack) {
   const std::string key = "HKCU\\Software\\Corvane\\Pellanor\\Queues\\0000ABCD";
   ASSERT_EQ(reg({"set", key, "@", "REG_SZ", "Queue \"one\""}).exit_code, 0);

@@ -2,15 +2,19 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files/shown_input.h"
+#include "platform/registry/key_path.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/regscript.h"
 #include "platform/registry/tool/value_text.h"
 
 namespace reg = platform::registry;
+using platform::files::shown_input;
 using reg::Status;
 
 namespace {
@@ -39,13 +43,20 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int fail(const std::string& what, Status status) {
-  return fail(what + ": " + reg::status_message(status));
-}
-
 std::string value_name(const std::string& argument) { return argument == "@" ? std::string() : argument; }
 
 std::string shown_name(const std::string& name) { return name.empty() ? "(Default)" : name; }
+
+// A failure on a key, or on one of its values: a name over its limit is the reason, whatever
+// the registry said; the key path and the value name show at most 200 characters.
+int fail(const std::string& path, Status status, const std::optional<std::string>& value = std::nullopt) {
+  const auto parsed = reg::parse_key_path(path);
+  if (auto text = parsed ? reg::overlong_key_name_text(parsed->second) : std::nullopt) return fail(*text);
+  if (auto text = value ? reg::overlong_value_name_text(*value) : std::nullopt) return fail(*text);
+  std::string what = shown_input(path);
+  if (value) what += " value " + shown_input(shown_name(*value));
+  return fail(what + ": " + reg::status_message(status));
+}
 
 void print_value(const std::string& name, const reg::Value& value) {
   std::cout << "    " << shown_name(name) << "    " << reg::tool::type_name(value.type) << "    "
@@ -62,7 +73,7 @@ int query(const std::string& path, const std::vector<std::string>& rest) {
     reg::Value value;
     std::string name = value_name(rest.front());
     if (Status status = key.get_value(name, value); status != Status::Ok)
-      return fail(path + " value " + shown_name(name), status);
+      return fail(path, status, name);
     print_value(name, value);
     return 0;
   }
@@ -81,14 +92,14 @@ int query(const std::string& path, const std::vector<std::string>& rest) {
 
 int set(const std::string& path, const std::vector<std::string>& rest) {
   auto type = reg::tool::type_of_name(rest[1]);
-  if (!type) return fail("unknown value type \"" + rest[1] + "\"");
+  if (!type) return fail("unknown value type \"" + shown_input(rest[1]) + "\"");
   std::string error;
   auto data = reg::tool::data_of_arguments(*type, {rest.begin() + 2, rest.end()}, error);
   if (!data) return fail(error);
   reg::RegKey key;
   if (Status status = reg::create_key(path, key); status != Status::Ok) return fail(path, status);
   if (Status status = key.set_value(value_name(rest[0]), *type, *data); status != Status::Ok)
-    return fail(path + " value " + shown_name(value_name(rest[0])), status);
+    return fail(path, status, value_name(rest[0]));
   return 0;
 }
 
@@ -103,7 +114,7 @@ int remove(const std::string& path, const std::vector<std::string>& rest) {
   if (Status status = reg::open_key(path, reg::Access::All, key); status != Status::Ok) return fail(path, status);
   std::string name = value_name(rest.front());
   if (Status status = key.delete_value(name); status != Status::Ok)
-    return fail(path + " value " + shown_name(name), status);
+    return fail(path, status, name);
   return 0;
 }
 
@@ -117,7 +128,7 @@ int export_tree(const std::string& path, const std::vector<std::string>& rest) {
   std::ofstream file(rest.front(), std::ios::binary | std::ios::trunc);
   file << script;
   file.close();
-  return file ? 0 : fail("cannot write " + rest.front());
+  return file ? 0 : fail("cannot write " + shown_input(rest.front()));
 }
 
 int import_file(const std::string& file_name) {
@@ -126,14 +137,14 @@ int import_file(const std::string& file_name) {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
     std::ifstream file(file_name, std::ios::binary);
-    if (!file) return fail("cannot read " + file_name);
+    if (!file) return fail("cannot read " + shown_input(file_name));
     std::ostringstream content;
     content << file.rdbuf();
     text = content.str();
   }
   std::vector<std::string> errors;
   if (reg::import_script(text, errors) == Status::Ok) return 0;
-  for (const std::string& error : errors) std::cerr << "pellanor-reg: " << file_name << ": " << error << '\n';
+  for (const std::string& error : errors) std::cerr << "pellanor-reg: " << shown_input(file_name) << ": " << error << '\n';
   return 1;
 }
 
