@@ -22,6 +22,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
+#include "platform/testing/staging_folder.h"
 #include "platform/testing/state_root.h"
 #include "portcatcher/portcatcher.h"
 #include "portcatcher/tests/test_account.h"
@@ -94,7 +95,8 @@ class MonitorTest : public ::testing::Test {
     std::string error;
     user_ = test_account("pellanor-t15a", error);
     ASSERT_TRUE(user_) << error;
-    root_.emplace("portcatcher");
+    // The test user works in the state root (hives, spool, TMPDIR): where every user can pass.
+    root_.emplace("portcatcher", platform::testing::passable_temp_folder());
     const fs::path root = root_->path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);

@@ -21,6 +21,7 @@
 #include "platform/identity/sid.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/staging_folder.h"
 #include "platform/testing/state_root.h"
 #include "platform/testing/test_accounts.h"
 
@@ -109,7 +110,8 @@ TEST(SharedSpool, UsersSubmitIntoTheSpoolFolderRootMadeAndCannotReachEachOthersC
   const auto a = platform::testing::ensure_test_account("pellanor-t10a");
   const auto b = platform::testing::ensure_test_account("pellanor-t10b");
   ASSERT_TRUE(a && b);
-  platform::testing::ScopedStateRoot state_root("shared-spool");
+  // The users run the installation in the state root and write into it: where every user can pass.
+  platform::testing::ScopedStateRoot state_root("shared-spool", platform::testing::passable_temp_folder());
   const fs::path root = state_root.path();
   ASSERT_FALSE(root.empty());
   fs::permissions(root, fs::perms(0755));

@@ -9,7 +9,8 @@
 
 #include "platform/identity/sid.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/tests/test_root.h"
+#include "platform/testing/staging_folder.h"
+#include "platform/testing/state_root.h"
 #include "platform/testing/test_accounts.h"
 
 namespace platform::registry {
@@ -19,10 +20,10 @@ namespace fs = std::filesystem;
 using platform::testing::ensure_test_account;
 using platform::testing::run_as_test_user;
 
-class SharedUsersFolderTest : public testing::StateRootTest {
+class SharedUsersFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StateRootTest::SetUp();
+    ASSERT_FALSE(root_.empty()) << "no state root could be made";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
     a_ = ensure_test_account("pellanor-t10a");
     b_ = ensure_test_account("pellanor-t10b");
@@ -43,6 +44,9 @@ class SharedUsersFolderTest : public testing::StateRootTest {
     });
   }
 
+  // The test users reach the state root and the tool in it: it lies where every user can pass.
+  ::platform::testing::ScopedStateRoot state_{"registry", ::platform::testing::passable_temp_folder()};
+  fs::path root_ = state_.path();
   std::optional<identity::Account> a_, b_;
 };
 
