@@ -1,6 +1,7 @@
 #include "platform/files/tree_removal.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -195,9 +196,11 @@ std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalR
 
   if (S_ISLNK(info.st_mode)) {
     if (top_link == TopLink::EmptyTarget && link_of_trusted_owner(info)) {
+      // A link that leads to no folder is only a link.
       UniqueFd target(::openat(parent.get(), name.c_str(), kFolderFlags));
-      if (!target) return last_error();
-      if (std::error_code ec = empty_folder(std::move(target), path, report)) return ec;
+      if (!target && errno != ENOENT && errno != ENOTDIR) return last_error();
+      if (target)
+        if (std::error_code ec = empty_folder(std::move(target), path, report)) return ec;
     }
     if (::unlinkat(parent.get(), name.c_str(), 0) != 0) return last_error();
     return {};

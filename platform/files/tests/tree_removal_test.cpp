@@ -96,6 +96,10 @@ TEST_F(TreeRemovalTest, ALinkedSpoolFolderIsEmptiedByTheSameRulesAndKept) {
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_TRUE(fs::is_empty(target));
   expect_canary_whole();
+
+  fs::create_directory_symlink(root_.path() / "gone", tree_);  // leads nowhere: only the link goes
+  EXPECT_FALSE(remove_folder_tree(tree_, report, TopLink::EmptyTarget));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree_)));
 }
 
 // Runs `work` in a child whose file system root is `jail`: a removal that went wrong could
