@@ -166,9 +166,8 @@ std::error_code empty_folder(UniqueFd fd, const std::string& path, RemovalReport
 }
 
 // The folder above the last name, and that name; nothing for a path that names no removable
-// folder ("", relative, the root).
-// A ".." anywhere is refused too: taken by the text it may name another folder than the
-// kernel would reach through a link, and a removal must not guess which one was meant.
+// folder ("", relative, the root) or holds a "..": taken by the text, ".." may name another
+// folder than the kernel would reach through a link, and a removal must not guess.
 std::optional<std::pair<std::filesystem::path, std::string>> split(const std::filesystem::path& folder) {
   if (folder.empty() || !folder.is_absolute()) return std::nullopt;
   for (const auto& part : folder)
@@ -180,6 +179,20 @@ std::optional<std::pair<std::filesystem::path, std::string>> split(const std::fi
 }
 
 bool link_of_trusted_owner(const struct stat& info) { return info.st_uid == 0 || info.st_uid == ::geteuid(); }
+
+// A link at the top goes as a link; asked to, one of a trusted owner that leads to a folder
+// has that folder emptied first.
+std::error_code remove_top_link(int parent, const std::string& name, const std::string& path, bool empty_target,
+                                RemovalReport& report) {
+  if (empty_target) {
+    UniqueFd target(::openat(parent, name.c_str(), kFolderFlags));
+    if (!target && errno != ENOENT && errno != ENOTDIR) return last_error();
+    if (target)
+      if (std::error_code ec = empty_folder(std::move(target), path, report)) return ec;
+  }
+  if (::unlinkat(parent, name.c_str(), 0) != 0) return last_error();
+  return {};
+}
 
 }  // namespace
 
@@ -194,17 +207,9 @@ std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalR
   struct stat info {};
   if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
 
-  if (S_ISLNK(info.st_mode)) {
-    if (top_link == TopLink::EmptyTarget && link_of_trusted_owner(info)) {
-      // A link that leads to no folder is only a link.
-      UniqueFd target(::openat(parent.get(), name.c_str(), kFolderFlags));
-      if (!target && errno != ENOENT && errno != ENOTDIR) return last_error();
-      if (target)
-        if (std::error_code ec = empty_folder(std::move(target), path, report)) return ec;
-    }
-    if (::unlinkat(parent.get(), name.c_str(), 0) != 0) return last_error();
-    return {};
-  }
+  if (S_ISLNK(info.st_mode))
+    return remove_top_link(parent.get(), name, path, top_link == TopLink::EmptyTarget && link_of_trusted_owner(info),
+                           report);
   if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
 
   UniqueFd top(::openat(parent.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
