@@ -1,0 +1,29 @@
+// Svcstopper: stops the print spooler ("-Stop"), or starts it and the SLP client service
+// ("-Start"), for the set-up; "-RegServer" and "-UnregServer" register the program. Exit code:
+// the registration's, else 0, or 1 when a stop or start failed (the reason on stderr).
+
+#include <string>
+#include <vector>
+
+#include "install/svcstopper/reg_utils.h"
+#include "install/svcstopper/service_switch.h"
+#include "install/svcstopper/switch_request.h"
+#include "notify/frame/server_frame.h"
+#include "platform/service/process_runner.h"
+#include "platform/service/service_control.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  const svcstopper::SwitchRequest request = svcstopper::scan_switches(args);
+  notify::ServerFrame frame(notify::svcstopper_program(), {});
+  int exit_code = 0;
+  if (request == svcstopper::SwitchRequest::Register || request == svcstopper::SwitchRequest::Unregister)
+    exit_code = frame.main(args, {});
+  else
+    frame.run({});  // no work of its own: the switch comes after the frame's run
+  platform::service::ProcessRunner runner;
+  platform::service::ServiceControl control(runner, platform::service::running_init_system());
+  svcstopper::RegUtils utils(control);
+  int switched = svcstopper::switch_services(request, utils);
+  return exit_code != 0 ? exit_code : switched;
+}
