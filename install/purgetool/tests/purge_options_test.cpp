@@ -49,7 +49,9 @@ TEST(PurgeOptionsTest, OptionsAreWholeArgumentsAndAnythingElseIsAUsageError) {
     }
     EXPECT_EQ(options->keep_spool, row.keep_spool) << line;
     EXPECT_EQ(options->folder.has_value(), row.folder != nullptr) << line;
-    if (row.folder && options->folder) EXPECT_EQ(options->folder->string(), row.folder) << line;
+    if (row.folder && options->folder) {
+      EXPECT_EQ(options->folder->string(), row.folder) << line;
+    }
   }
 }
 
