@@ -33,6 +33,9 @@ class LibraryTest : public ::testing::Test {
     const fs::path install = root_ / "install";
     fs::create_directories(install / "Spool");
     fs::permissions(install / "Spool", fs::perms(01733));
+    // A stand-in task manager that ends at once: the jobs keep the states the tests give them.
+    std::ofstream(install / "jobwarden") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(install / "jobwarden", fs::perms::owner_all);
     reg::RegKey machine;
     ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, kProduct, machine), reg::Status::Ok);
     machine.set_string("TargetDir", install.string());
