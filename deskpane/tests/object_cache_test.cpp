@@ -14,7 +14,7 @@
 namespace deskpane {
 namespace {
 
-using testing::LibraryTest;
+using ObjectCacheTest = testing::LibraryTest;
 namespace reg = platform::registry;
 
 QueueRecord read_queue(std::uint32_t id, std::string& name, std::string& destinations, std::string& options) {
@@ -30,14 +30,14 @@ QueueRecord read_queue(std::uint32_t id, std::string& name, std::string& destina
   return {};
 }
 
-TEST_F(LibraryTest, AnEmptyLibraryLoadsEmptyLists) {
+TEST_F(ObjectCacheTest, AnEmptyLibraryLoadsEmptyLists) {
   TcvnObjectMgr cache;
   EXPECT_TRUE(cache.QueueObjects.empty());
   EXPECT_TRUE(cache.JobObjects.empty());
   EXPECT_EQ(cache.FindQueue(1), nullptr);
 }
 
-TEST_F(LibraryTest, ObjectsLoadWithTheirListsAndFindsSkipDeletedOnes) {
+TEST_F(ObjectCacheTest, ObjectsLoadWithTheirListsAndFindsSkipDeletedOnes) {
   const std::uint32_t host = add_host("printhost", "10.0.0.9");
   const std::uint32_t destination = add_destination("lp at printhost", host);
   char destinations[32];
@@ -70,7 +70,7 @@ TEST_F(LibraryTest, ObjectsLoadWithTheirListsAndFindsSkipDeletedOnes) {
   EXPECT_EQ(cache.QueueObjects.size(), 1u);
 }
 
-TEST_F(LibraryTest, ApplyChangesWritesBackOnlyWhatChangedKeepingTheTexts) {
+TEST_F(ObjectCacheTest, ApplyChangesWritesBackOnlyWhatChangedKeepingTheTexts) {
   const std::uint32_t renamed = add_queue("Old name", "0000000A;0000000B", "x=1", 1);
   const std::uint32_t untouched = add_queue("Untouched", "A;B;");
   const std::uint32_t removed = add_queue("Removed");
@@ -103,7 +103,7 @@ TEST_F(LibraryTest, ApplyChangesWritesBackOnlyWhatChangedKeepingTheTexts) {
   EXPECT_EQ(cache.HostObjects[0]->Name, "new host");
 }
 
-TEST_F(LibraryTest, ADestinationWithoutAttributesKeepsItsEmptyFirstEntry) {
+TEST_F(ObjectCacheTest, ADestinationWithoutAttributesKeepsItsEmptyFirstEntry) {
   const std::uint32_t destination = add_destination("d", 0);
   TcvnObjectMgr cache;
   TcvnDestination* d = cache.FindDestination(destination);
@@ -116,7 +116,7 @@ TEST_F(LibraryTest, ADestinationWithoutAttributesKeepsItsEmptyFirstEntry) {
   EXPECT_EQ(cache.FindDestination(destination)->NameValuePairs, ";k=v");
 }
 
-TEST_F(LibraryTest, QueueDestinationEditsAndTheProtocolDefault) {
+TEST_F(ObjectCacheTest, QueueDestinationEditsAndTheProtocolDefault) {
   TcvnObjectMgr cache;
   TcvnQueue* queue = cache.NewQueue();
   ASSERT_NE(queue, nullptr);
@@ -185,7 +185,7 @@ TEST(ProtocolDefs, ItemsOfTheDefinitionText) {
   EXPECT_FALSE(parse_defs("n;N;N;1,x;5;."));
 }
 
-TEST_F(LibraryTest, AProtocolWithABadRangeEndsTheProtocolList) {
+TEST_F(ObjectCacheTest, AProtocolWithABadRangeEndsTheProtocolList) {
   reg::RegKey machine;
   ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, std::string(testing::kProduct) + "\\Protocols", machine),
             reg::Status::Ok);

@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace process = platform::process;
 
-class ProgramTest : public testing::LibraryTest {
+class DeskpaneProgramTest : public testing::LibraryTest {
  protected:
   void TearDown() override {
     for (auto& child : children_) {
@@ -73,7 +73,7 @@ class ProgramTest : public testing::LibraryTest {
   std::list<process::Child> children_;  // stable references
 };
 
-TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
+TEST_F(DeskpaneProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   add_queue("Office");
   process::Child& first = start();
   ASSERT_TRUE(wait_for_status_window()) << "the first instance shows no status window";
@@ -94,7 +94,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   EXPECT_EQ(*first_status, (process::ExitStatus{0, 0}));
 }
 
-TEST_F(ProgramTest, TwoStartsAtTheSameMomentMakeOneInstance) {
+TEST_F(DeskpaneProgramTest, TwoStartsAtTheSameMomentMakeOneInstance) {
   add_queue("Office");
   process::Child& one = start({"one"});
   process::Child& two = start({"two"});
