@@ -95,6 +95,8 @@ void TfrmQSAStatus::BuildControls() {
   lvwJobs_->setHeaderLabels({"Name", "Status", "Started", "Scheduled", "Completed", "Destination"});
   lvwJobs_->setColumnWidth(0, 120);
   lvwJobs_->setColumnWidth(1, 120);
+  // Wide enough for a short date and time.
+  for (int column : {2, 3, 4}) lvwJobs_->setColumnWidth(column, 165);
   lvwJobs_->setContextMenuPolicy(Qt::CustomContextMenu);
   pnlQueues_ = captioned("Virtual Printer Ports", tvwQueues_, splitter_);
   pnlQueues_->setObjectName("pnlQueues");
