@@ -87,6 +87,7 @@ TEST_F(DisplayTest, TheStatusWindowShowsQueuesJobsAndAStatusLine) {
   ASSERT_TRUE(run_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "the tray host is not running";
   tray.Start();
   EXPECT_TRUE(tray.icon().isVisible());
+  EXPECT_TRUE(run_until([&] { return !tray.icon().geometry().isEmpty(); })) << "the icon was not embedded";
   EXPECT_FALSE(window.isVisible()) << "with a notification area the window starts hidden";
 
   // A single click on the icon opens the window.

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTreeWidget>
 
 #include "deskpane/app/message_pump.h"
@@ -16,6 +18,7 @@
 #include "deskpane/status_window/repeat_gate.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
+#include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace deskpane {
@@ -291,6 +294,33 @@ TEST_F(StatusWindowTest, MenusCarryTheirCaptionsAndLaterEntriesAreDisabled) {
     EXPECT_EQ(action->isEnabled(), e.enabled) << e.name;
   }
   EXPECT_EQ(window.windowTitle(), "Pellanor Status");
+}
+
+TEST_F(StatusWindowTest, TheSplitterKeepsBothSidesAtLeast100PixelsWide) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  window.resize(600, 400);
+  window.show();
+  auto* splitter = window.findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  splitter->setSizes({10, 590});
+  EXPECT_GE(splitter->sizes()[0], 100);
+  splitter->setSizes({590, 10});
+  EXPECT_GE(splitter->sizes()[1], 100);
+}
+
+TEST_F(StatusWindowTest, WithoutANotificationAreaTheWindowOpensAtOnce) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  TfrmParent tray(window);
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
+  tray.Start();
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
+  tray.menu().actions().front()->trigger();  // "&Open"
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(tray.menu().actions().back()->text(), "E&xit Pellanor");
+  EXPECT_EQ(tray.icon().toolTip(), "Pellanor");
 }
 
 TEST(RepeatGate, ARepeatingErrorIsShownOnceUntilATickSucceeds) {
