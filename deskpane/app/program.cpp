@@ -1,0 +1,66 @@
+#include "deskpane/app/program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "deskpane/app/message_pump.h"
+#include "deskpane/app/single_instance.h"
+#include "deskpane/cache/object_manager.h"
+#include "deskpane/status_window/status_window.h"
+#include "deskpane/tray/tray_host.h"
+#include "platform/ipc/window_registry.h"
+#include "platform/msgbox/qt_provider.h"
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+// How long a second start waits for a first one that is still starting.
+constexpr std::chrono::seconds kHandOverPatience{10};
+
+int run_first_instance(int argc, char** argv, const std::vector<std::string>& arguments) {
+  QApplication application(argc, argv);
+  application.setApplicationName("Pellanor");
+  application.setQuitOnLastWindowClosed(false);
+  platform::msgbox::set_provider(std::make_shared<platform::msgbox::QtProvider>());
+  std::error_code ec;
+  auto pump = MessagePump::create(ec);
+  if (!pump) {
+    std::fprintf(stderr, "deskpane: cannot create the message queue: %s\n", ec.message().c_str());
+    return 1;
+  }
+  auto application_window =
+      platform::ipc::WindowRegistration::create(pump->queue(), kApplicationClass, kApplicationTitle, ec);
+  qsaInitialize(QSA_API_VERSION);
+  int code = 0;
+  {
+    TcvnObjectMgr cache;
+    TfrmQSAStatus status_window(cache, *pump, arguments);
+    TfrmParent tray(status_window);
+    tray.Start();
+    code = QApplication::exec();
+  }
+  qsaDeInitialize();
+  platform::msgbox::set_provider(nullptr);
+  return code;
+}
+
+}  // namespace
+
+int run_deskpane(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  StartDecision start = decide_start(join_arguments(arguments), kHandOverPatience);
+  if (start.handed_over) return 0;
+  if (!start.lock) {
+    std::fprintf(stderr, "deskpane: %s\n", start.error.c_str());
+    return 1;
+  }
+  return run_first_instance(argc, argv, arguments);
+}
+
+}  // namespace deskpane

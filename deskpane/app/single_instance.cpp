@@ -1,0 +1,56 @@
+#include "deskpane/app/single_instance.h"
+
+#include <thread>
+
+#include "deskpane/app/product_key.h"
+#include "platform/ipc/message_queue.h"
+#include "platform/ipc/window_registry.h"
+
+namespace deskpane {
+
+std::optional<pid_t> find_running_status_window() {
+  if (!platform::ipc::find_window(kApplicationClass, kApplicationTitle)) return std::nullopt;
+  return platform::ipc::find_window(kStatusWindowClass, kStatusWindowTitle);
+}
+
+std::string join_arguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const auto& argument : arguments) text += argument + " ";
+  return text;
+}
+
+bool pass_cmd_line_to_running_instance(pid_t window_thread, std::string_view text) {
+  std::uint64_t wparam = 0;
+  if (!text.empty()) {
+    write_cmd_line(text);  // a key that cannot be written still gets the message
+    wparam = 1;
+  }
+  return !platform::ipc::post_thread_message(window_thread, UM_CMDLINE, wparam, 0);
+}
+
+StartDecision decide_start(std::string_view arguments, std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + patience;
+  StartDecision decision;
+  for (;;) {
+    std::error_code ec;
+    decision.lock = platform::ipc::InstanceLock::try_acquire(kInstanceLockName, ec);
+    if (decision.lock) return decision;
+    if (ec != std::errc::device_or_resource_busy) {
+      decision.error = "Cannot take the instance lock: " + ec.message();
+      return decision;
+    }
+    // The holder may still be starting: its status window appears once it is ready.
+    if (const auto window = find_running_status_window()) {
+      decision.handed_over = pass_cmd_line_to_running_instance(*window, arguments);
+      if (decision.handed_over) return decision;
+    }
+    if (Clock::now() >= deadline) {
+      decision.error = "Pellanor is already running, but its status window did not answer.";
+      return decision;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace deskpane

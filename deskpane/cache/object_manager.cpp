@@ -1,0 +1,145 @@
+#include "deskpane/cache/object_manager.h"
+
+#include "deskpane/cache/enumeration.h"
+#include "deskpane/cache/record_fields.h"
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+template <class Object, class Record, std::size_t N>
+void load_list(ObjectList<Object>& list, EnumFunction function,
+               const std::array<RecordField<Object, Record>, N>& table) {
+  const EnumeratedBuffer buffer = enumerate(function);
+  for (const Record& record : records_of<Record>(buffer)) {
+    auto object = std::make_unique<Object>();
+    copy_from_record(table, record, *object);
+    object->SplitTexts();
+    list.push_back(std::move(object));
+  }
+}
+
+template <class Object, class Record, std::size_t N>
+void apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, const Record*, ModOperation),
+                const std::array<RecordField<Object, Record>, N>& table) {
+  for (const auto& object : list) {
+    object->JoinTexts();
+    const Record record = pack_record(table, *object);
+    if (object->Flags & TcvnObject::kDeleted) {
+      if (!(object->Flags & TcvnObject::kNew)) modify(object->Id, nullptr, ModOperation::Delete);
+    } else if (object->Flags & TcvnObject::kModified) {
+      modify(object->Id, &record, (object->Flags & TcvnObject::kNew) ? ModOperation::Add : ModOperation::Modify);
+    }
+  }
+}
+
+template <class Object>
+Object* find_in(const ObjectList<Object>& list, std::uint32_t id) {
+  for (const auto& object : list) {
+    if (object->Id == id) return object->IsDeleted() ? nullptr : object.get();
+  }
+  return nullptr;
+}
+
+template <class Object>
+Object* append_new(ObjectList<Object>& list, ObjectKind kind) {
+  std::uint32_t id = 0;
+  if (qsaGetNewIdent(kind, &id) != ResultCode::Success || id == 0) return nullptr;
+  auto object = std::make_unique<Object>();
+  object->Id = id;
+  object->Flags = TcvnObject::kNew;
+  list.push_back(std::move(object));
+  return list.back().get();
+}
+
+// Objects are freed from the last to the first, as they were built.
+template <class Object>
+void free_list(ObjectList<Object>& list) {
+  while (!list.empty()) list.pop_back();
+}
+
+}  // namespace
+
+TcvnObjectMgr::TcvnObjectMgr() { LoadAll(); }
+
+void TcvnObjectMgr::LoadAll() {
+  LoadQueues();
+  LoadFileAssocs();
+  LoadDestinations();
+  LoadHosts();
+  LoadProtocols();
+  LoadJobs();
+}
+
+void TcvnObjectMgr::FreeAll() {
+  free_list(QueueObjects);
+  free_list(FileAssocObjects);
+  free_list(DestinationObjects);
+  free_list(HostObjects);
+  free_list(ProtocolObjects);
+  free_list(JobObjects);
+}
+
+void TcvnObjectMgr::Reload() {
+  FreeAll();
+  LoadAll();
+}
+
+void TcvnObjectMgr::ReloadJobs() {
+  free_list(JobObjects);
+  LoadJobs();
+}
+
+void TcvnObjectMgr::LoadQueues() { load_list(QueueObjects, qsaEnumQueues, kQueueFields); }
+void TcvnObjectMgr::LoadFileAssocs() { load_list(FileAssocObjects, qsaEnumFileAssocs, kFileAssocFields); }
+void TcvnObjectMgr::LoadDestinations() { load_list(DestinationObjects, qsaEnumDestinations, kDestinationFields); }
+void TcvnObjectMgr::LoadHosts() { load_list(HostObjects, qsaEnumHosts, kHostFields); }
+
+// A protocol whose definitions do not parse ends the list there.
+void TcvnObjectMgr::LoadProtocols() {
+  const EnumeratedBuffer buffer = enumerate(qsaEnumProtocols);
+  for (const ProtocolRecord& record : records_of<ProtocolRecord>(buffer)) {
+    auto defs = parse_defs(record.NameValueDefs ? record.NameValueDefs : "");
+    if (!defs) return;
+    auto protocol = std::make_unique<TcvnProtocol>();
+    copy_from_record(kProtocolFields, record, *protocol);
+    protocol->DefList = std::move(*defs);
+    ProtocolObjects.push_back(std::move(protocol));
+  }
+}
+
+void TcvnObjectMgr::LoadJobs() {
+  const EnumeratedBuffer buffer = enumerate(qsaEnumJobs);
+  for (const JobRecord& record : records_of<JobRecord>(buffer)) {
+    auto job = std::make_unique<TcvnJob>();
+    copy_from_record(kJobFields, record, *job);
+    job->SubmitTime = unix_time_to_local_date_time(record.SubmitTime);
+    job->CompleteTime = unix_time_to_local_date_time(record.CompleteTime);
+    job->PrintTime = unix_time_to_local_date_time(record.PrintTime);
+    JobObjects.push_back(std::move(job));
+  }
+}
+
+void TcvnObjectMgr::ApplyChanges() const {
+  apply_list(QueueObjects, qsaModQueue, kQueueFields);
+  apply_list(FileAssocObjects, qsaModFileAssoc, kFileAssocFields);
+  apply_list(DestinationObjects, qsaModDestination, kDestinationFields);
+  apply_list(HostObjects, qsaModHost, kHostFields);
+}
+
+TcvnQueue* TcvnObjectMgr::FindQueue(std::uint32_t id) const { return find_in(QueueObjects, id); }
+TcvnDestination* TcvnObjectMgr::FindDestination(std::uint32_t id) const { return find_in(DestinationObjects, id); }
+TcvnHost* TcvnObjectMgr::FindHost(std::uint32_t id) const { return find_in(HostObjects, id); }
+TcvnProtocol* TcvnObjectMgr::FindProtocol(std::uint32_t id) const { return find_in(ProtocolObjects, id); }
+TcvnJob* TcvnObjectMgr::FindJob(std::uint32_t id) const { return find_in(JobObjects, id); }
+
+TcvnQueue* TcvnObjectMgr::NewQueue() { return append_new(QueueObjects, ObjectKind::Queue); }
+TcvnDestination* TcvnObjectMgr::NewDestination() { return append_new(DestinationObjects, ObjectKind::Destination); }
+
+TcvnHost* TcvnObjectMgr::NewHost() {
+  TcvnHost* host = append_new(HostObjects, ObjectKind::Host);
+  if (host) host->Timeout = TcvnHost::kNewHostTimeout;
+  return host;
+}
+
+}  // namespace deskpane

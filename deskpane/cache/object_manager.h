@@ -1,0 +1,60 @@
+#pragma once
+// TcvnObjectMgr: the program's one copy of the configuration and the jobs, in six lists in
+// enumeration order. Forms find objects here by identifier and edit them in place;
+// ApplyChanges writes every change back in one pass. Pointers to objects stay valid until the
+// next Reload (ReloadJobs for jobs).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "deskpane/cache/cached_objects.h"
+
+namespace deskpane {
+
+template <class T>
+using ObjectList = std::vector<std::unique_ptr<T>>;
+
+class TcvnObjectMgr {
+ public:
+  // Loads all six lists.
+  TcvnObjectMgr();
+
+  ObjectList<TcvnQueue> QueueObjects;
+  ObjectList<TcvnFileAssoc> FileAssocObjects;
+  ObjectList<TcvnDestination> DestinationObjects;
+  ObjectList<TcvnHost> HostObjects;
+  ObjectList<TcvnProtocol> ProtocolObjects;
+  ObjectList<TcvnJob> JobObjects;
+
+  void LoadAll();
+  void FreeAll();
+  void Reload();
+  void ReloadJobs();
+
+  void LoadQueues();
+  void LoadFileAssocs();
+  void LoadDestinations();
+  void LoadHosts();
+  void LoadProtocols();
+  void LoadJobs();
+
+  // Sends deletions, additions and modifications of queues, file associations, destinations
+  // and hosts, in that order. Flags stay as they are.
+  void ApplyChanges() const;
+
+  // The object with the id; null when there is none or it is marked deleted.
+  TcvnQueue* FindQueue(std::uint32_t id) const;
+  TcvnDestination* FindDestination(std::uint32_t id) const;
+  TcvnHost* FindHost(std::uint32_t id) const;
+  TcvnProtocol* FindProtocol(std::uint32_t id) const;
+  TcvnJob* FindJob(std::uint32_t id) const;
+
+  // New empty objects with fresh identifiers, appended to their list; null when the library
+  // gives no identifier.
+  TcvnQueue* NewQueue();
+  TcvnDestination* NewDestination();
+  TcvnHost* NewHost();
+};
+
+}  // namespace deskpane

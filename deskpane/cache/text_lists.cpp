@@ -1,0 +1,51 @@
+#include "deskpane/cache/text_lists.h"
+
+namespace deskpane {
+
+TextList split_attributes(std::string_view text) {
+  TextList list;
+  for (auto end = text.find(';'); end != std::string_view::npos; end = text.find(';')) {
+    list.emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  list.emplace_back(text);
+  return list;
+}
+
+TextList split_list(std::string_view text) { return text.empty() ? TextList{} : split_attributes(text); }
+
+std::string join_list(const TextList& list) {
+  std::string text;
+  for (const auto& entry : list) text += entry + ";";
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+namespace {
+
+// The entry "name=..." or the end.
+TextList::const_iterator find_option(const TextList& list, std::string_view name) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    const auto equals = it->find('=');
+    if (equals != std::string::npos && std::string_view(*it).substr(0, equals) == name) return it;
+  }
+  return list.end();
+}
+
+}  // namespace
+
+std::string option_value(const TextList& list, std::string_view name) {
+  const auto it = find_option(list, name);
+  return it == list.end() ? std::string() : it->substr(it->find('=') + 1);
+}
+
+bool set_option_value(TextList& list, std::string_view name, std::string_view value) {
+  if (option_value(list, name) == value) return false;
+  const auto found = find_option(list, name);
+  std::string entry = std::string(name) + "=" + std::string(value);
+  if (found == list.end()) list.push_back(std::move(entry));
+  else list[static_cast<std::size_t>(found - list.begin())] = std::move(entry);
+  return true;
+}
+
+}  // namespace deskpane

@@ -1,0 +1,87 @@
+#include "deskpane/status_line/status_summary.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "deskpane/status_line/status_text.h"
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+constexpr std::uint32_t kPjlStatus = 244;
+
+// Newest first down to the second entry: the oldest is never looked at.
+std::string outcome_from_history(const std::vector<HistoryEntry>& history) {
+  for (std::size_t i = history.size() - 1; i >= 1; --i) {
+    switch (history[i].code) {
+      case QSA_PROGRESS_SUCCEEDED: return "Job Printed";
+      case QSA_PROGRESS_CANCELLED: return "Job Cancelled";
+      case QSA_PROGRESS_FAILED: return "Job Failed";
+      default: break;
+    }
+  }
+  return {};
+}
+
+std::string outcome_from_state(std::optional<std::uint32_t> completion_status) {
+  if (!completion_status) return {};
+  switch (*completion_status & QSA_JOB_STATE_MASK) {
+    case QSA_JOB_STARTED: return "Job Started";
+    case QSA_JOB_QUEUED: return "Job Queued";
+    case QSA_JOB_PRINTING: return "Job Printing";
+    case QSA_JOB_PRINTED: return "Job Printed";
+    case QSA_JOB_SUBMITTED: return "Job Submitted";
+    case QSA_JOB_CANCELLED: return "Job Cancelled";
+    default: return {};
+  }
+}
+
+// A text that used all its parameters is taken; "Job succeeded" gives way to an older text.
+void find_detail(const std::vector<HistoryEntry>& history, StatusSummary& summary) {
+  for (std::size_t i = history.size() - 1; i >= 1; --i) {
+    summary.looked_code = history[i].code;
+    StatusParameters parameters = split_lines(history[i].text);
+    const std::string decoded = decode_status_entry(history[i].category, history[i].code, parameters);
+    if (history[i].code == kPjlStatus) {
+      summary.detail = decoded;
+      return;
+    }
+    if (!parameters.empty()) return;
+    if (!decoded.empty()) {
+      summary.detail = decoded;
+      if (decoded != "Job succeeded") return;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
+                                              std::optional<std::uint32_t> completion_status) {
+  if (history.empty()) return std::nullopt;
+  StatusSummary summary;
+  summary.outcome = outcome_from_history(history);
+  find_detail(history, summary);
+  if (summary.outcome.empty()) summary.outcome = outcome_from_state(completion_status);
+  if (completion_status && (*completion_status & QSA_JOB_WARNINGS) != 0) summary.outcome += " (Has Warnings)";
+  if (summary.detail == summary.outcome) summary.detail.clear();
+  return summary;
+}
+
+std::vector<HistoryEntry> read_job_history(std::uint32_t job_id) {
+  std::uint32_t needed = 0;
+  std::uint32_t count = 0;
+  if (qsaGetJobStatus(job_id, nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
+  std::vector<std::byte> buffer(needed);
+  if (qsaGetJobStatus(job_id, buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
+  if (static_cast<std::size_t>(count) * sizeof(JobStatusEntry) > buffer.size()) return {};
+  std::vector<HistoryEntry> history;
+  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    history.push_back({entries[i].Category, entries[i].Code, entries[i].Text ? entries[i].Text : ""});
+  }
+  return history;
+}
+
+}  // namespace deskpane

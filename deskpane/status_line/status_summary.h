@@ -1,0 +1,33 @@
+#pragma once
+// What the status bar shows for one job: the outcome or current state (panel 0) and the most
+// telling recent status text (panel 1), chosen from the job's history.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace deskpane {
+
+struct HistoryEntry {
+  std::uint32_t category = 0;
+  std::uint32_t code = 0;
+  std::string text;
+};
+
+struct StatusSummary {
+  std::string outcome;  // panel 0
+  std::string detail;   // panel 1
+  // The code of the last entry the detail search looked at; none for a one-entry history.
+  std::optional<std::uint32_t> looked_code;
+};
+
+// `completion_status` is the job's CompletionStatus, none when the job is not in the cache.
+// Nothing for an empty history (the panels stay as they are).
+std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
+                                              std::optional<std::uint32_t> completion_status);
+
+// The history as the library hands it out; empty when it has none or cannot be read.
+std::vector<HistoryEntry> read_job_history(std::uint32_t job_id);
+
+}  // namespace deskpane

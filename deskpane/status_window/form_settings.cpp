@@ -1,0 +1,60 @@
+#include "deskpane/status_window/form_settings.h"
+
+#include <cstddef>
+#include <span>
+
+#include "deskpane/app/product_key.h"
+#include "platform/registry/registry.h"
+
+namespace deskpane {
+
+namespace reg = platform::registry;
+
+FormSettings::FormSettings(std::string_view form_name)
+    : path_(std::string(kProductKey) + "\\1.6\\" + std::string(form_name)) {}
+
+std::optional<std::int32_t> FormSettings::number(std::string_view name) const {
+  reg::RegKey key;
+  std::uint32_t value = 0;
+  if (reg::open_key(reg::RootKey::CurrentUser, path_, reg::Access::Read, key) != reg::Status::Ok) return std::nullopt;
+  if (key.get_dword(name, value) != reg::Status::Ok) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::vector<std::string>> FormSettings::texts(std::string_view name) const {
+  reg::RegKey key;
+  reg::Value value;
+  if (reg::open_key(reg::RootKey::CurrentUser, path_, reg::Access::Read, key) != reg::Status::Ok) return std::nullopt;
+  if (key.get_value(name, value) != reg::Status::Ok || value.type != reg::ValueType::MultiSz) return std::nullopt;
+  std::vector<std::string> texts;
+  std::string current;
+  for (std::byte b : value.data) {
+    if (b != std::byte{0}) {
+      current.push_back(static_cast<char>(b));
+      continue;
+    }
+    if (current.empty()) break;  // the closing empty text
+    texts.push_back(std::move(current));
+    current.clear();
+  }
+  return texts;
+}
+
+void FormSettings::set_number(std::string_view name, std::int32_t value) const {
+  reg::RegKey key;
+  if (reg::create_key(reg::RootKey::CurrentUser, path_, key) == reg::Status::Ok) {
+    key.set_dword(name, static_cast<std::uint32_t>(value));
+  }
+}
+
+void FormSettings::set_texts(std::string_view name, const std::vector<std::string>& values) const {
+  std::string data;
+  for (const auto& text : values) data += text + '\0';
+  data += '\0';
+  reg::RegKey key;
+  if (reg::create_key(reg::RootKey::CurrentUser, path_, key) == reg::Status::Ok) {
+    key.set_value(name, reg::ValueType::MultiSz, std::as_bytes(std::span(data.data(), data.size())));
+  }
+}
+
+}  // namespace deskpane

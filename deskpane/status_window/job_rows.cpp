@@ -1,0 +1,70 @@
+#include "deskpane/status_window/job_rows.h"
+
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+struct StateLook {
+  const char* word;
+  int image;
+  int image_with_warnings;
+};
+
+StateLook state_look(std::uint32_t completion_status) {
+  switch (completion_status & QSA_JOB_STATE_MASK) {
+    case QSA_JOB_STARTED: return {"Started", 0, 4};
+    case QSA_JOB_QUEUED: return {"Queued", 1, 5};
+    case QSA_JOB_PRINTING: return {"Printing", 1, 5};
+    case QSA_JOB_PRINTED: return {"Printed", 2, 2};
+    case QSA_JOB_FAILED: return {"Failed", 3, 3};
+    case QSA_JOB_SUBMITTED: return {"Submitted", 0, 4};
+    case QSA_JOB_CANCELLED: return {"Cancelled", 9, 9};
+    default: return {"", 0, 4};
+  }
+}
+
+// The host's name by the job's HostID: a host, else a destination's host.
+std::optional<std::string> destination_text(const TcvnObjectMgr& cache, std::uint32_t host_id) {
+  if (const TcvnHost* host = cache.FindHost(host_id)) return host->Name;
+  if (const TcvnDestination* destination = cache.FindDestination(host_id)) {
+    if (const TcvnHost* host = cache.FindHost(destination->Host)) return host->Name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string job_state_word(std::uint32_t completion_status) { return state_look(completion_status).word; }
+
+int job_state_image(std::uint32_t completion_status) {
+  const StateLook look = state_look(completion_status);
+  return (completion_status & QSA_JOB_WARNINGS) ? look.image_with_warnings : look.image;
+}
+
+std::vector<JobRow> job_rows(TcvnObjectMgr& cache, std::uint32_t queue) {
+  std::vector<JobRow> rows;
+  for (auto it = cache.JobObjects.rbegin(); it != cache.JobObjects.rend(); ++it) {
+    TcvnJob& job = **it;
+    if (job.QueueID != queue) continue;
+    JobRow row;
+    row.job_id = job.Id;
+    row.caption = job.Name.empty() ? job.FilePath : job.Name;
+    row.status = job_state_word(job.CompletionStatus);
+    row.started = job.SubmitTime;
+    row.scheduled = job.PrintTime;
+    row.image = job_state_image(job.CompletionStatus);
+    if ((job.CompletionStatus & QSA_JOB_STATE_MASK) == QSA_JOB_PRINTED) {
+      row.completed = job.CompleteTime;
+      if (job.HostID == 0) {
+        const TcvnQueue* owner = cache.FindQueue(queue);
+        job.SetHostID(owner ? owner->DestinationAt(0) : 0);
+      }
+      row.destination = destination_text(cache, job.HostID);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace deskpane

@@ -1,0 +1,33 @@
+#pragma once
+// The rows of the job list for one queue, newest first, as the status window shows them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deskpane/cache/local_time.h"
+#include "deskpane/cache/object_manager.h"
+
+namespace deskpane {
+
+struct JobRow {
+  std::uint32_t job_id = 0;
+  std::string caption;  // the document name, else the file path
+  std::string status;   // the state word
+  LocalDateTime started;
+  LocalDateTime scheduled;
+  std::optional<LocalDateTime> completed;  // Printed jobs only
+  std::optional<std::string> destination;  // Printed jobs with a known host only
+  int image = 0;
+};
+
+// The "Status" word of a CompletionStatus, and its image index.
+std::string job_state_word(std::uint32_t completion_status);
+int job_state_image(std::uint32_t completion_status);
+
+// The jobs of `queue`, walking the cache's jobs from the last to the first. A Printed job
+// without a host gets the host of the queue's first destination (stored in the cache's job).
+std::vector<JobRow> job_rows(TcvnObjectMgr& cache, std::uint32_t queue);
+
+}  // namespace deskpane

@@ -1,0 +1,177 @@
+#include "deskpane/status_window/status_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "deskpane/app/message_pump.h"
+#include "deskpane/app/single_instance.h"
+#include "deskpane/status_window/state_images.h"
+
+namespace deskpane {
+namespace {
+
+constexpr int kTimerMilliseconds = 500;
+constexpr int kInitialTreeWidth = 150;
+constexpr int kNarrowest = 100;  // neither the tree nor the list gets narrower
+
+QLabel* bold_caption(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+// A caption above its view, as one pane of the splitter.
+QWidget* captioned(const QString& caption, QWidget* view, QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(bold_caption(caption, pane));
+  view->setParent(pane);
+  layout->addWidget(view);
+  return pane;
+}
+
+QToolButton* speed_button(const QString& hint, QStyle::StandardPixmap picture, QToolBar* bar) {
+  auto* button = new QToolButton(bar);
+  button->setToolTip(hint);
+  button->setStatusTip(hint);
+  button->setIcon(bar->style()->standardIcon(picture));
+  button->setEnabled(false);
+  bar->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+TfrmQSAStatus::TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std::vector<std::string>& arguments,
+                             StatusWindowDialogs dialogs)
+    : cache_(cache), pump_(pump), dialogs_(std::move(dialogs)) {
+  setObjectName("frmQSAStatus");
+  setWindowTitle(QString::fromUtf8(kStatusWindowTitle.data(), static_cast<int>(kStatusWindowTitle.size())));
+  setWindowIcon(program_icon());
+  BuildControls();
+  BuildMenus();
+  RestoreSettings();
+  FormCreate(arguments);
+  RegisterWindow();
+}
+
+TfrmQSAStatus::~TfrmQSAStatus() { SaveSettings(); }
+
+void TfrmQSAStatus::BuildControls() {
+  pnlToolbar_ = addToolBar("Toolbar");
+  pnlToolbar_->setObjectName("pnlToolbar");
+  pnlToolbar_->setMovable(false);
+  btnDocCancel_ = speed_button("Cancel", QStyle::SP_DialogCancelButton, pnlToolbar_);
+  btnDocDelete_ = speed_button("Delete", QStyle::SP_TrashIcon, pnlToolbar_);
+  btnDocProperties_ = speed_button("Properties", QStyle::SP_FileDialogDetailedView, pnlToolbar_);
+  btnDocReprint_ = speed_button("Reprint", QStyle::SP_BrowserReload, pnlToolbar_);
+
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setHandleWidth(2);
+  splitter_->setChildrenCollapsible(false);
+  tvwQueues_ = new QTreeWidget;
+  tvwQueues_->setObjectName("tvwQueues");
+  tvwQueues_->setHeaderHidden(true);
+  tvwQueues_->setRootIsDecorated(false);
+  tvwQueues_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvwJobs_ = new QTreeWidget;
+  lvwJobs_->setObjectName("lvwJobs");
+  lvwJobs_->setRootIsDecorated(false);
+  lvwJobs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lvwJobs_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvwJobs_->setHeaderLabels({"Name", "Status", "Started", "Scheduled", "Completed", "Destination"});
+  lvwJobs_->setColumnWidth(0, 120);
+  lvwJobs_->setColumnWidth(1, 120);
+  // Wide enough for a short date and time.
+  for (int column : {2, 3, 4}) lvwJobs_->setColumnWidth(column, 165);
+  lvwJobs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  pnlQueues_ = captioned("Virtual Printer Ports", tvwQueues_, splitter_);
+  pnlQueues_->setObjectName("pnlQueues");
+  QWidget* jobs_pane = captioned("Print Job Information", lvwJobs_, splitter_);
+  pnlQueues_->setMinimumWidth(kNarrowest);
+  jobs_pane->setMinimumWidth(kNarrowest);
+  splitter_->addWidget(pnlQueues_);
+  splitter_->addWidget(jobs_pane);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kInitialTreeWidth, 490});
+  setCentralWidget(splitter_);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+
+  panel0_ = new QLabel(this);
+  panel1_ = new QLabel(this);
+  panel0_->setObjectName("stsPanel0");
+  panel1_->setObjectName("stsPanel1");
+  statusBar()->setObjectName("stsMain");
+  statusBar()->addWidget(panel0_);
+  statusBar()->addWidget(panel1_, 1);
+  panel0_->setFixedWidth(kInitialTreeWidth);
+  // Panel 0 follows the width of the queue pane.
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { panel0_->setFixedWidth(pnlQueues_->width()); });
+  resize(640, 400);
+
+  connect(tvwQueues_, &QTreeWidget::itemSelectionChanged, this, [this] { tvwQueuesClick(); });
+  connect(tvwQueues_, &QTreeWidget::itemClicked, this, [this] { tvwQueuesClick(); });
+  connect(lvwJobs_, &QTreeWidget::itemSelectionChanged, this, [this] { lvwJobsChange(); });
+  connect(lvwJobs_, &QTreeWidget::itemClicked, this, [this] { lvwJobsClick(); });
+  connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at)); });
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowPopup(mapToGlobal(at)); });
+
+  tmrMain_.setInterval(kTimerMilliseconds);
+  connect(&tmrMain_, &QTimer::timeout, this, [this] { Tick(); });
+  tmrMain_.start();
+}
+
+void TfrmQSAStatus::RegisterWindow() {
+  std::error_code ec;
+  registration_ = platform::ipc::WindowRegistration::create(pump_.queue(), kStatusWindowClass, kStatusWindowTitle, ec);
+}
+
+QString TfrmQSAStatus::status_panel(int index) const { return (index == 0 ? panel0_ : panel1_)->text(); }
+
+QAction* TfrmQSAStatus::action(const QString& object_name) const { return findChild<QAction*>(object_name); }
+
+void TfrmQSAStatus::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  FillQueueTree();
+  lvwJobs_->setFocus();
+  RefreshPending_ = false;
+}
+
+// The window only hides: the program lives on behind its icon.
+void TfrmQSAStatus::closeEvent(QCloseEvent* event) {
+  SaveSettings();
+  event->accept();
+}
+
+void TfrmQSAStatus::ShowInFront() {
+  show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void TfrmQSAStatus::SetToolbarVisible(bool visible) {
+  pnlToolbar_->setVisible(visible);
+  for (const char* name : {"mniViewToolbar", "mniPopGenVT"}) action(name)->setChecked(visible);
+}
+
+void TfrmQSAStatus::SetStatusBarVisible(bool visible) {
+  statusBar()->setVisible(visible);
+  for (const char* name : {"mniViewStatusBar", "mniPopGenVS"}) action(name)->setChecked(visible);
+}
+
+}  // namespace deskpane

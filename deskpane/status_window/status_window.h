@@ -1,0 +1,146 @@
+#pragma once
+// TfrmQSAStatus, "Pellanor Status": the queues ("virtual printer ports") in a tree, the jobs of
+// the selected queue in a list, one job's status in the status bar. It receives the program's
+// messages (the library's broadcasts and its own posts) through AppMessage; broadcasts only
+// set RefreshPending, and the 500 ms timer rebuilds the list at most once per tick.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "deskpane/cache/object_manager.h"
+#include "deskpane/status_window/repeat_gate.h"
+#include "platform/ipc/message.h"
+#include "platform/ipc/window_registry.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolBar;
+class QToolButton;
+
+namespace deskpane {
+
+class MessagePump;
+
+inline constexpr std::uint32_t UM_FIRSTRUN = platform::ipc::WM_USER + 28;
+inline constexpr std::uint32_t UM_SLPPICK = platform::ipc::WM_USER + 29;
+
+// The dialogs that other parts of the program bring; each runs modally and returns when closed.
+struct StatusWindowDialogs {
+  std::function<bool()> port_wizard;     // true when it closed with OK
+  std::function<void()> printer_wizard;
+  std::function<void(std::uint32_t job, std::uint32_t thread)> slp_picker;
+};
+
+class TfrmQSAStatus : public QMainWindow {
+ public:
+  // Created hidden; the creation steps of the program's start run here.
+  TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std::vector<std::string>& arguments,
+                StatusWindowDialogs dialogs = {});
+  ~TfrmQSAStatus() override;
+
+  // The application-wide handler: every message of the thread's queue passes here.
+  void AppMessage(const platform::ipc::Message& message);
+  // One tick of the 500 ms timer.
+  void Tick();
+
+  void FillQueueTree();
+  void RefreshJobList();
+  void ShowJobStatus(std::uint32_t job_id);
+  void HandleCmdLineMessage(std::uint64_t wparam);
+  void RunFirstRunWizards();
+  // Shown and brought to the front.
+  void ShowInFront();
+  void SaveSettings() const;
+  void RestoreSettings();
+
+  // What tests look at.
+  QTreeWidget* queue_tree() const { return tvwQueues_; }
+  QTreeWidget* job_list() const { return lvwJobs_; }
+  QString status_panel(int index) const;
+  bool refresh_pending() const { return RefreshPending_; }
+  std::uint32_t shown_job() const { return ShownJob_; }
+  int list_rebuilds() const { return list_rebuilds_; }
+  std::uint32_t ui_message_id() const { return UIMessage_; }
+  std::uint32_t slp_message_id() const { return SLPMessage_; }
+  std::uint32_t vp_wizard_message_id() const { return VPWizMessage_; }
+  std::uint32_t setup_wizard_message_id() const { return SetupWizMessage_; }
+  QAction* action(const QString& object_name) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  QMenu* BuildListPopup();
+  QMenu* BuildGenericPopup();
+  void FormCreate(const std::vector<std::string>& arguments);
+  void RegisterWindow();
+  void HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam);
+  void HandleSlpMessage(std::uint64_t wparam, std::uint64_t lparam);
+  void OpenWizardOnce(const std::function<void()>& open);
+  void OpenSlpPicker();
+  void TickSteps();
+  void tvwQueuesClick();
+  void lvwJobsChange();
+  void lvwJobsClick();
+  void ShowPopup(const QPoint& where);
+  void ClearStatusPanels();
+  void SetToolbarVisible(bool visible);
+  void SetStatusBarVisible(bool visible);
+  std::optional<std::uint32_t> SelectedQueue() const;
+
+  TcvnObjectMgr& cache_;
+  MessagePump& pump_;
+  StatusWindowDialogs dialogs_;
+  std::optional<platform::ipc::WindowRegistration> registration_;
+
+  // Controls.
+  QSplitter* splitter_ = nullptr;
+  QWidget* pnlQueues_ = nullptr;
+  QTreeWidget* tvwQueues_ = nullptr;
+  QTreeWidget* lvwJobs_ = nullptr;
+  QToolBar* pnlToolbar_ = nullptr;
+  QToolButton* btnDocCancel_ = nullptr;
+  QToolButton* btnDocDelete_ = nullptr;
+  QToolButton* btnDocProperties_ = nullptr;
+  QToolButton* btnDocReprint_ = nullptr;
+  QLabel* panel0_ = nullptr;
+  QLabel* panel1_ = nullptr;
+  QMenu* popListView_ = nullptr;
+  QMenu* popGeneric_ = nullptr;
+  QTimer tmrMain_;
+
+  // The window's own fields.
+  std::uint32_t CurrentQueue_ = 0;
+  std::uint32_t UIMessage_ = 0;
+  std::uint32_t SLPMessage_ = 0;
+  std::uint32_t SetupWizMessage_ = 0;
+  std::uint32_t VPWizMessage_ = 0;
+  bool RefreshPending_ = false;
+  bool WizardLatch_ = false;
+  std::uint32_t LastStatusCode_ = 0;
+  std::uint32_t ShownJob_ = 0;
+  std::uint32_t SlpJob_ = 0;
+  std::uint32_t SlpThread_ = 0;
+  bool SlpPickPosted_ = false;
+  bool AutoFollow_ = true;
+  std::string ExeDir_;
+  std::string NoticeshowPath_;
+
+  RepeatGate timer_errors_;
+  int list_rebuilds_ = 0;
+};
+
+}  // namespace deskpane

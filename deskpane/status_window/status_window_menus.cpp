@@ -1,0 +1,121 @@
+// The status window's menus. The job actions, the configuration commands, export and import,
+// the wizards, the options and the help come with their own dialogs; until then their entries
+// are present and disabled.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "deskpane/status_window/status_window.h"
+
+namespace deskpane {
+namespace {
+
+QAction* item(QMenu* menu, const char* object_name, const QString& caption, bool enabled = false) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(object_name);
+  action->setEnabled(enabled);
+  return action;
+}
+
+QAction* check_item(QMenu* menu, const char* object_name, const QString& caption, bool checked) {
+  QAction* action = item(menu, object_name, caption, true);
+  action->setCheckable(true);
+  action->setChecked(checked);
+  return action;
+}
+
+}  // namespace
+
+void TfrmQSAStatus::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  item(file, "mniFileImport", "&Import Configuration");
+  item(file, "mniFileExport", "&Export Configuration");
+  file->addSeparator();
+  connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
+
+  QMenu* printers = menuBar()->addMenu("&Printers");
+  item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port");
+  item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
+  item(printers, "mniPrintersSetup", "&Setup Windows Printer");
+  item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
+  printers->addSeparator();
+  item(printers, "mniPrintersOptions", "&Options");
+
+  QMenu* document = menuBar()->addMenu("&Document");
+  item(document, "mniDocCancel", "&Cancel");
+  item(document, "mniDocDelete", "&Delete");
+  item(document, "mniDocReprint", "&Reprint");
+  document->addSeparator();
+  item(document, "mniDocProperties", "&Properties...");
+
+  QMenu* view = menuBar()->addMenu("&View");
+  connect(check_item(view, "mniViewToolbar", "&Toolbar", true), &QAction::triggered, this,
+          [this](bool on) { SetToolbarVisible(on); });
+  connect(check_item(view, "mniViewStatusBar", "&Status Bar", true), &QAction::triggered, this,
+          [this](bool on) { SetStatusBarVisible(on); });
+  QAction* failure = check_item(view, "mniFailureNotification", "Failure Notification", false);
+  failure->setEnabled(false);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  item(help, "mniHelpContents", "&Contents");
+  help->addSeparator();
+  item(help, "mniHelpAbout", "&About...");
+
+  popListView_ = BuildListPopup();
+  popGeneric_ = BuildGenericPopup();
+}
+
+QMenu* TfrmQSAStatus::BuildListPopup() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("popListView");
+  item(menu, "mniPopCancel", "&Cancel ");
+  item(menu, "mniPopDelete", "&Delete");
+  item(menu, "mniPopReprint", "&Reprint");
+  menu->addSeparator();
+  QAction* properties = item(menu, "mniPopProperties", "&Properties...");
+  menu->setDefaultAction(properties);
+  return menu;
+}
+
+QMenu* TfrmQSAStatus::BuildGenericPopup() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("popGeneric");
+  QMenu* view = menu->addMenu("&View");
+  connect(check_item(view, "mniPopGenVT", "&Toolbar", true), &QAction::triggered, this,
+          [this](bool on) { SetToolbarVisible(on); });
+  connect(check_item(view, "mniPopGenVS", "&Status Bar", true), &QAction::triggered, this,
+          [this](bool on) { SetStatusBarVisible(on); });
+  menu->addSeparator();
+  item(menu, "mniUpdate", "&Update...");
+  item(menu, "mniPopRename", "&Rename");
+  item(menu, "mniPopPrinterDelete", "&Delete");
+  item(menu, "mniPopAbout", "&About...");
+  return menu;
+}
+
+void TfrmQSAStatus::ShowPopup(const QPoint& where) {
+  (lvwJobs_->selectedItems().isEmpty() ? popGeneric_ : popListView_)->popup(where);
+}
+
+// Which job entries a selection allows. Their handlers come with the job actions; the entries
+// stay disabled until then, whatever is selected.
+void TfrmQSAStatus::lvwJobsChange() {
+  constexpr bool kJobActionsPresent = false;
+  const auto selected = lvwJobs_->selectedItems().size();
+  const bool one = kJobActionsPresent && selected == 1;
+  const bool some = kJobActionsPresent && selected >= 1;
+  for (const char* name : {"mniDocProperties", "mniPopProperties"}) action(name)->setEnabled(one);
+  btnDocProperties_->setEnabled(one);
+  for (const char* name : {"mniDocCancel", "mniDocDelete", "mniDocReprint", "mniPopCancel", "mniPopDelete",
+                           "mniPopReprint"}) {
+    action(name)->setEnabled(some);
+  }
+  for (QToolButton* button : {btnDocCancel_, btnDocDelete_, btnDocReprint_}) button->setEnabled(some);
+}
+
+}  // namespace deskpane

@@ -1,0 +1,141 @@
+// The status line: decoding entries with the program's copy of the table, and choosing what
+// the two panels show.
+
+#include <gtest/gtest.h>
+
+#include "deskpane/status_line/status_summary.h"
+#include "deskpane/status_line/status_table.h"
+#include "deskpane/status_line/status_text.h"
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+std::string decode(std::uint32_t category, std::uint32_t code, std::string_view text, std::size_t* left = nullptr) {
+  StatusParameters parameters = split_lines(text);
+  std::string result = decode_status_entry(category, code, parameters);
+  if (left) *left = parameters.size();
+  return result;
+}
+
+TEST(StatusTable, IsTheSystemTableWithTheProgramsDifferences) {
+  EXPECT_EQ(status_table_text(241), "Host is suspended");
+  for (std::uint32_t missing : {264u, 265u, 1033u, 1034u, 5u, 9999u}) EXPECT_EQ(status_table_text(missing), "") << missing;
+  EXPECT_EQ(status_table_text(217), "Print file %1 opened");
+}
+
+TEST(StatusText, SplitLinesEndsEachLineWithCrLf) {
+  EXPECT_EQ(split_lines(""), StatusParameters{});
+  EXPECT_EQ(split_lines("a\r\nb"), (StatusParameters{"a", "b"}));
+  EXPECT_EQ(split_lines("a\r\n"), (StatusParameters{"a"}));
+  EXPECT_EQ(split_lines("\r\n\r\nc"), (StatusParameters{"", "", "c"}));
+}
+
+TEST(StatusText, EntriesDecodeByCategory) {
+  struct Case {
+    std::uint32_t category, code;
+    const char* text;
+    const char* decoded;
+    std::size_t left;
+  };
+  const Case cases[] = {
+      {QSA_CATEGORY_DIAGNOSTIC, 222, "3", "Diagnostic: \"Goal 3 failed\"", 0},
+      {QSA_CATEGORY_INFORMATION, 217, "C:\\spool\\x", "Information: \"Print file C:\\spool\\x opened\"", 0},
+      {QSA_CATEGORY_WARNING, 241, "printhost", "Warning: \"Host is suspended\"", 1},
+      {QSA_CATEGORY_WARNING, 217, "", "Warning: \"Print file  opened\"", 0},  // no text, nothing in its place
+      {QSA_CATEGORY_PROGRESS, 0, "", "Job started", 0},
+      {QSA_CATEGORY_PROGRESS, 2, "", "Job succeeded", 0},
+      {QSA_CATEGORY_PROGRESS, 4, "x", "Job failed", 1},
+      {QSA_CATEGORY_PROGRESS, 5, "", "", 0},
+      {QSA_CATEGORY_PROGRESS, 6, "", "Awaiting Dyna Dest Selection", 0},
+      {QSA_CATEGORY_PROGRESS, 214, "", "General Progress: \"Scheduled\"", 0},
+      {QSA_CATEGORY_RESET, 217, "x", "", 0},
+      {QSA_CATEGORY_PROMPT, 7017, "", "", 0},
+      {QSA_CATEGORY_INFORMATION, 1034, "h", "Information: \"\"", 1},  // missing from the copy
+  };
+  for (const Case& c : cases) {
+    std::size_t left = 99;
+    EXPECT_EQ(decode(c.category, c.code, c.text, &left), c.decoded) << c.code;
+    EXPECT_EQ(left, c.left) << c.code;
+  }
+}
+
+TEST(StatusText, OnlyTheFirstPlaceholderIsFilled) {
+  // 229: "Acknowledgement status %1 received"; a text with a second "%1" keeps it.
+  StatusParameters parameters{"%1", "b"};
+  EXPECT_EQ(decode_status_entry(QSA_CATEGORY_DIAGNOSTIC, 229, parameters), "Diagnostic: \"Acknowledgement status %1 received\"");
+  EXPECT_EQ(parameters, StatusParameters{"b"});
+}
+
+TEST(StatusText, PrinterStatusLinesOfThePjlReadBack) {
+  const std::string prefix = "Jet printer status received:";
+  struct Case {
+    const char* text;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"STATUS\r\nEND\r\nNAME=x\r\nPAGES=2", prefix + " End of Job, PAGES=2"},
+      {"STATUS\r\nSTART\r\nNAME=x", prefix + " Start of Job: NAME=x"},
+      {"@PJL USTATUS PAGE\r\n3", prefix + " [ Page: 3 ]"},
+      {"12hello34\r\nCODE=1", prefix + " hello"},
+      {"12345", prefix + " 3"},
+      {"1234", prefix + " "},  // too short to cut: nothing, no underflow
+      {"", prefix + " "},
+      {"x\r\nEND", prefix + " End of Job, "},  // missing lines read as empty
+  };
+  for (const Case& c : cases) {
+    std::size_t left = 0;
+    EXPECT_EQ(decode(QSA_CATEGORY_INFORMATION, 244, c.text, &left), "Information: \"" + c.decoded + "\"") << c.text;
+    EXPECT_EQ(left, split_lines(c.text).size()) << "244 uses up no parameter";
+  }
+}
+
+std::uint32_t state(std::uint32_t s, bool warnings = false) { return s | (warnings ? QSA_JOB_WARNINGS : 0); }
+
+TEST(StatusSummary, PanelsFromTheHistory) {
+  using H = std::vector<HistoryEntry>;
+  const H printed{{0, 0, ""}, {2, 217, "C:\\spool\\x"}, {0, 2, ""}};
+  auto summary = summarize_status(printed, state(QSA_JOB_PRINTED));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, "Job Printed");
+  EXPECT_EQ(summary->detail, "Information: \"Print file C:\\spool\\x opened\"");
+  EXPECT_EQ(summary->looked_code, 217u);
+
+  summary = summarize_status(H{{0, 0, ""}}, state(QSA_JOB_STARTED));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, "Job Started");
+  EXPECT_EQ(summary->detail, "");
+  EXPECT_FALSE(summary->looked_code);
+
+  EXPECT_FALSE(summarize_status(H{}, state(QSA_JOB_STARTED)));
+}
+
+TEST(StatusSummary, ALeftOverParameterStopsTheDetailSearch) {
+  // Newest first: 241 leaves the host name over, so the older 217 is not taken.
+  const std::vector<HistoryEntry> history{{0, 0, ""}, {2, 217, "f"}, {1, 241, "printhost"}};
+  const auto summary = summarize_status(history, state(QSA_JOB_PRINTING, true));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, "Job Printing (Has Warnings)");
+  EXPECT_EQ(summary->detail, "");
+  EXPECT_EQ(summary->looked_code, 241u);
+}
+
+TEST(StatusSummary, ResetEntriesArePassedOverAndStatesWithoutWordsGiveNothing) {
+  const std::vector<HistoryEntry> history{{0, 0, ""}, {3, 222, "1"}, {4, 217, "x"}};
+  auto summary = summarize_status(history, state(QSA_JOB_FAILED));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, "");
+  EXPECT_EQ(summary->detail, "Diagnostic: \"Goal 1 failed\"");
+  summary = summarize_status(history, std::nullopt);  // a job not in the cache
+  EXPECT_EQ(summary->outcome, "");
+}
+
+TEST(StatusSummary, TheOldestEntryIsNeverTheOutcomeAndADetailEqualToItIsDropped) {
+  const std::vector<HistoryEntry> history{{0, 4, ""}, {0, 3, ""}};
+  const auto summary = summarize_status(history, state(QSA_JOB_CANCELLED));
+  EXPECT_EQ(summary->outcome, "Job Cancelled");
+  EXPECT_EQ(summary->detail, "Job cancelled");  // the word of the entry, not the outcome's
+}
+
+}  // namespace
+}  // namespace deskpane

@@ -1,0 +1,342 @@
+// The status window over a real library, on the offscreen platform: the tree and the list,
+// the refresh from messages, the status bar, the command line hand-over, the SLP requests,
+// the wizard latch and the saved settings.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTreeWidget>
+
+#include "deskpane/app/message_pump.h"
+#include "deskpane/app/product_key.h"
+#include "deskpane/app/single_instance.h"
+#include "deskpane/status_window/exe_folder.h"
+#include "deskpane/status_window/form_settings.h"
+#include "deskpane/status_window/repeat_gate.h"
+#include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/library_fixture.h"
+#include "deskpane/tray/tray_host.h"
+#include "platform/msgbox/msgbox.h"
+
+namespace deskpane {
+namespace {
+
+using platform::ipc::Message;
+
+class StatusWindowTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
+    platform::msgbox::set_provider(boxes_);
+    std::error_code ec;
+    pump_ = MessagePump::create(ec);
+    ASSERT_TRUE(pump_) << ec.message();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    cache_.reset();
+    pump_.reset();
+    platform::msgbox::set_provider(nullptr);
+    LibraryTest::TearDown();
+  }
+
+  TfrmQSAStatus& open_window(std::vector<std::string> arguments = {}) {
+    cache_ = std::make_unique<TcvnObjectMgr>();
+    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, arguments, dialogs_);
+    return *window_;
+  }
+
+  // Delivers what waits in the thread's queue (the posts of the window to itself included).
+  void deliver() {
+    QApplication::processEvents();
+    pump_->drain();
+  }
+
+  void select_queue(int row) {
+    window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(row));
+  }
+
+  std::vector<std::string> column(int index) const {
+    std::vector<std::string> texts;
+    QTreeWidget* list = window_->job_list();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(index).toStdString());
+    return texts;
+  }
+
+  std::shared_ptr<platform::msgbox::RecordingProvider> boxes_;
+  std::unique_ptr<MessagePump> pump_;
+  std::unique_ptr<TcvnObjectMgr> cache_;
+  std::unique_ptr<TfrmQSAStatus> window_;
+  StatusWindowDialogs dialogs_;
+};
+
+TEST_F(StatusWindowTest, QueuesAndTheirJobsNewestFirst) {
+  const std::uint32_t host = add_host("printhost", "192.0.2.1");
+  char destinations[16];
+  std::snprintf(destinations, sizeof destinations, "%08X", add_destination("lp", host));
+  const std::uint32_t office = add_queue("Office", destinations);
+  const std::uint32_t lab = add_queue("Lab");
+  add_job(office, "first.txt", QSA_PROGRESS_SUCCEEDED);
+  add_job(lab, "elsewhere.txt");
+  add_job(office, "", QSA_PROGRESS_FAILED);
+  add_job(office, "third.txt", QSA_PROGRESS_TRANSFORMED);
+
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  ASSERT_EQ(window.queue_tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Office");
+  select_queue(0);
+  ASSERT_EQ(column(0).size(), 3u);
+  EXPECT_EQ(column(0)[0], "third.txt");
+  EXPECT_NE(column(0)[1].find("doc-3.txt"), std::string::npos) << "an unnamed job shows its file path";
+  EXPECT_EQ(column(0)[2], "first.txt");
+  EXPECT_EQ(column(1), (std::vector<std::string>{"Printing", "Failed", "Printed"}));
+  EXPECT_EQ(column(5), (std::vector<std::string>{"", "", "printhost"})) << "the host of the queue's first destination";
+  EXPECT_FALSE(column(2)[0].empty());
+  EXPECT_TRUE(column(4)[0].empty());
+  EXPECT_FALSE(column(4)[2].empty());
+  EXPECT_EQ(window.job_list()->headerItem()->text(5), "Destination");
+
+  // The newest job of all queues is not in this queue: the status bar stays empty.
+  EXPECT_EQ(window.shown_job(), 0u);
+  select_queue(1);
+  EXPECT_EQ(column(0), std::vector<std::string>{"elsewhere.txt"});
+}
+
+TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
+  const std::uint32_t queue = add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  deliver();
+  window.Tick();
+  const int before = window.list_rebuilds();
+  for (int i = 0; i < 10; ++i) pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  deliver();
+  EXPECT_TRUE(window.refresh_pending());
+  EXPECT_EQ(window.list_rebuilds(), before);
+  window.Tick();
+  window.Tick();
+  EXPECT_EQ(window.list_rebuilds(), before + 1);
+
+  // A job submitted by the library announces itself: it is listed at the next tick.
+  add_job(queue, "new.txt");
+  deliver();
+  window.Tick();
+  EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
+}
+
+TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t older = add_job(queue, "older.txt", QSA_PROGRESS_CANCELLED);
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  EXPECT_EQ(window.shown_job(), 0u) << "selecting a queue empties the status bar";
+  pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  deliver();
+  window.Tick();
+  EXPECT_EQ(window.shown_job(), older) << "the next rebuild follows the newest job";
+  EXPECT_EQ(window.status_panel(0), "Job Cancelled");
+
+  const std::uint32_t newer = add_job(queue, "newer.txt");
+  qsaSetJobStatus(newer, 0, StatusCategory::Information, 217, "/spool/x");
+  deliver();
+  window.Tick();
+  EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
+  // A status change of the shown job updates the bar at once.
+  qsaSetJobStatus(older, 0, StatusCategory::Diagnostic, 222, "3");
+  deliver();
+  EXPECT_EQ(window.status_panel(1), "Diagnostic: \"Goal 3 failed\"");
+
+  // Ids are not given in time order: find the newer job's row.
+  QTreeWidget* list = window.job_list();
+  QTreeWidgetItem* row = nullptr;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == newer) row = list->topLevelItem(i);
+  }
+  ASSERT_NE(row, nullptr);
+  list->clearSelection();
+  row->setSelected(true);
+  emit list->itemClicked(row, 0);
+  EXPECT_EQ(window.shown_job(), newer);
+  EXPECT_EQ(window.status_panel(0), "Job Started");
+  EXPECT_EQ(window.status_panel(1), "Information: \"Print file /spool/x opened\"");
+
+  pump_->post(window.ui_message_id(), UI_NOTE_JOB_RELEASED, newer);
+  deliver();
+  EXPECT_EQ(window.shown_job(), 0u);
+}
+
+TEST_F(StatusWindowTest, ASecondStartsCommandLineShowsTheWindow) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_TRUE(pass_cmd_line_to_running_instance(pump_->thread_id(), "a b "));
+  EXPECT_EQ(read_cmd_line(), "a b ");
+  deliver();
+  EXPECT_TRUE(window.isVisible());
+
+  window.hide();
+  write_cmd_line("kept");
+  ASSERT_TRUE(pass_cmd_line_to_running_instance(pump_->thread_id(), ""));
+  EXPECT_EQ(read_cmd_line(), "kept") << "no arguments: nothing is written";
+  deliver();
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(StatusWindowTest, WithoutQueuesTheFirstRunWizardsOpenOnce) {
+  int port_wizards = 0, printer_wizards = 0;
+  dialogs_.port_wizard = [&] { return ++port_wizards, false; };
+  dialogs_.printer_wizard = [&] { ++printer_wizards; };
+  clear_first_run();
+  open_window();
+  deliver();
+  EXPECT_EQ(port_wizards, 1);
+  EXPECT_EQ(printer_wizards, 1);
+  EXPECT_FALSE(is_first_run());
+}
+
+TEST_F(StatusWindowTest, SlpRequestsOpenOnePickerAndALostThreadBlocksNothing) {
+  add_queue("Office");
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pickers;
+  TfrmQSAStatus* window = nullptr;
+  dialogs_.slp_picker = [&](std::uint32_t job, std::uint32_t thread) {
+    pickers.emplace_back(job, thread);
+    // A request that arrives while the picker is open is ignored.
+    window->AppMessage(Message{window->slp_message_id(), SLP_NOTE_TM_THREAD, 600});
+    window->AppMessage(Message{window->slp_message_id(), SLP_NOTE_PICK_REQUEST, 8});
+  };
+  window = &open_window();
+  const std::uint32_t slp = window->slp_message_id();
+  window->AppMessage(Message{slp, SLP_NOTE_TM_THREAD, 500});
+  window->AppMessage(Message{slp, SLP_NOTE_PICK_REQUEST, 7});
+  deliver();
+  ASSERT_EQ(pickers.size(), 1u);
+  EXPECT_EQ(pickers[0], std::make_pair(7u, 500u));
+  deliver();
+  EXPECT_EQ(pickers.size(), 1u);
+
+  // A request whose thread message was lost waits; the next request still gets its picker.
+  window->AppMessage(Message{slp, SLP_NOTE_PICK_REQUEST, 9});
+  deliver();
+  EXPECT_EQ(pickers.size(), 1u);
+  window->AppMessage(Message{slp, SLP_NOTE_PICK_REQUEST, 10});
+  window->AppMessage(Message{slp, SLP_NOTE_TM_THREAD, 700});
+  deliver();
+  ASSERT_EQ(pickers.size(), 2u);
+  EXPECT_EQ(pickers[1], std::make_pair(10u, 700u));
+}
+
+TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
+  add_queue("Office");
+  int opened = 0;
+  TfrmQSAStatus* window = nullptr;
+  dialogs_.port_wizard = [&] {
+    ++opened;
+    // Inside the modal wizard: ticks pass and more requests come.
+    for (int i = 0; i < 3; ++i) {
+      window->Tick();
+      window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
+      window->AppMessage(Message{window->ui_message_id(), UI_NOTE_REFRESH, 0});
+    }
+    return false;
+  };
+  window = &open_window();
+  is_first_run();
+  window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
+  EXPECT_EQ(opened, 1);
+  window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
+  EXPECT_EQ(opened, 2) << "once closed, the next request opens it again";
+}
+
+TEST_F(StatusWindowTest, ColumnWidthsAndViewSwitchesAreKeptPerUser) {
+  add_queue("Office");
+  {
+    TfrmQSAStatus& window = open_window();
+    window.job_list()->setColumnWidth(2, 77);
+    window.action("mniViewToolbar")->trigger();
+    window_.reset();
+  }
+  FormSettings settings("frmQSAStatus");
+  ASSERT_TRUE(settings.texts("List Column Widths"));
+  EXPECT_EQ(settings.texts("List Column Widths")->at(2), "77");
+  settings.set_texts("List Column Widths", {"50", "x", "60"});
+  TfrmQSAStatus& window = open_window();
+  EXPECT_EQ(window.job_list()->columnWidth(0), 50);
+  EXPECT_EQ(window.job_list()->columnWidth(1), 120) << "an entry that is not a number is skipped";
+  EXPECT_EQ(window.job_list()->columnWidth(2), 60);
+  EXPECT_FALSE(window.action("mniViewToolbar")->isChecked());
+  EXPECT_FALSE(window.action("mniPopGenVT")->isChecked());
+}
+
+TEST_F(StatusWindowTest, MenusCarryTheirCaptionsAndLaterEntriesAreDisabled) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  struct Entry {
+    const char* name;
+    const char* caption;
+    bool enabled;
+  };
+  for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", false},
+                         Entry{"mniPrintersAdd", "&Add or Update Virtual Printer Port", false},
+                         Entry{"mniDocProperties", "&Properties...", false}, Entry{"mniPopCancel", "&Cancel ", false},
+                         Entry{"mniViewStatusBar", "&Status Bar", true}, Entry{"mniHelpAbout", "&About...", false},
+                         Entry{"mniUpdate", "&Update...", false}}) {
+    QAction* action = window.action(e.name);
+    ASSERT_NE(action, nullptr) << e.name;
+    EXPECT_EQ(action->text(), e.caption);
+    EXPECT_EQ(action->isEnabled(), e.enabled) << e.name;
+  }
+  EXPECT_EQ(window.windowTitle(), "Pellanor Status");
+}
+
+TEST_F(StatusWindowTest, TheSplitterKeepsBothSidesAtLeast100PixelsWide) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  window.resize(600, 400);
+  window.show();
+  auto* splitter = window.findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  splitter->setSizes({10, 590});
+  EXPECT_GE(splitter->sizes()[0], 100);
+  splitter->setSizes({590, 10});
+  EXPECT_GE(splitter->sizes()[1], 100);
+}
+
+TEST_F(StatusWindowTest, WithoutANotificationAreaTheWindowOpensAtOnce) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  TfrmParent tray(window);
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
+  tray.Start();
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
+  tray.menu().actions().front()->trigger();  // "&Open"
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(tray.menu().actions().back()->text(), "E&xit Pellanor");
+  EXPECT_EQ(tray.icon().toolTip(), "Pellanor");
+}
+
+TEST(RepeatGate, ARepeatingErrorIsShownOnceUntilATickSucceeds) {
+  RepeatGate gate;
+  EXPECT_TRUE(gate.should_show("disk full"));
+  EXPECT_FALSE(gate.should_show("disk full"));
+  EXPECT_TRUE(gate.should_show("other"));
+  gate.succeeded();
+  EXPECT_TRUE(gate.should_show("other"));
+}
+
+TEST(ExeFolder, LongFoldersAreKeptWhole) {
+  const std::string folder = "/opt/" + std::string(300, 'p');
+  EXPECT_EQ(exe_folder(folder + "/deskpane"), folder);
+  EXPECT_EQ(exe_folder("deskpane"), "");
+}
+
+}  // namespace
+}  // namespace deskpane
