@@ -42,6 +42,7 @@ constexpr std::pair<HRESULT, const char*> kTexts[] = {
     {E_UNEXPECTED, "Unexpected failure."},
     {REGDB_E_CLASSNOTREG, "The class is not registered."},
     {CO_E_SERVER_EXEC_FAILURE, "The server program could not be started."},
+    {CO_E_DLLNOTFOUND, "The server library could not be loaded."},
     {RPC_E_DISCONNECTED, "The object's server has gone away."},
     {RPC_E_TIMEOUT, "The server did not answer in time."},
     {DISP_E_MEMBERNOTFOUND, "The object has no such method."},
