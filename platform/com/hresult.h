@@ -25,6 +25,7 @@ inline constexpr HRESULT E_INVALIDARG = make_hresult(0x80070057);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = make_hresult(0x80040154);
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = make_hresult(0x80080005);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = make_hresult(0x800401F8);
+inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = make_hresult(0x80040111);
 inline constexpr HRESULT RPC_E_DISCONNECTED = make_hresult(0x80010108);
 inline constexpr HRESULT RPC_E_TIMEOUT = make_hresult(0x8001011F);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = make_hresult(0x80020003);
