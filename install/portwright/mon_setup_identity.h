@@ -24,6 +24,7 @@ inline platform::com::ClassEntry mon_setup_class() {
   entry.description = "MonSetup Class";
   entry.prog_id = "Portwright.MonSetup.1";
   entry.version_independent_prog_id = "Portwright.MonSetup";
+  entry.threading_model = "both";
   return entry;
 }
 

@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "install/portwright/backend_scheme.h"
 #include "platform/com/hresult.h"
 
 namespace portwright {
 
 using platform::com::HRESULT;
-
-// The backend scheme of our monitor, and the file name of its program beside the library.
-inline constexpr std::string_view kBackendScheme = "pellanor";
 
 class CMonUtils {
  public:
