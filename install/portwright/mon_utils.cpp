@@ -165,10 +165,19 @@ HRESULT CMonUtils::CleanAllPrintersOffPortNm(std::string_view port) {
   for (const auto& printer : printers) {
     auto bound = spooler::parse_port_uri(kBackendScheme, printer.device_uri);
     if (!bound || !names_match(port, bound->port)) continue;
+    std::string reason(kUnboundReason);
+    std::error_code failed;
     // An earlier device of our own scheme would bind it to us again.
-    const bool restorable = !bound->previous.empty() && !spooler::parse_port_uri(kBackendScheme, bound->previous);
-    std::error_code failed = restorable ? spooler::set_device_uri(printer.queue, bound->previous)
-                                        : spooler::stop_printer(printer.queue, kUnboundReason);
+    if (!bound->previous.empty() && !spooler::parse_port_uri(kBackendScheme, bound->previous)) {
+      failed = spooler::set_device_uri(printer.queue, bound->previous);
+      if (!failed) continue;
+      // Still not left on our port: stopped, with the reason.
+      reason = "Removed from the Pellanor port; its earlier device " + bound->previous + " was refused (" +
+               failed.message() + "): choose a device for this printer.";
+      spooler::stop_printer(printer.queue, reason);
+    } else {
+      failed = spooler::stop_printer(printer.queue, reason);
+    }
     if (!failed) continue;
     HRESULT hr = ShowMonUtilsError("SetPrinter() in CleanAllPrintersOffPortNm()", from(failed),
                                    spooler::printer_name_of(printer) + ": " + failed.message());

@@ -29,7 +29,8 @@ class CMonUtils {
   // Deletes the ports of that name and adds none.
   HRESULT AddPortTcp(std::string_view port);
   // Every printer on the port gets back the device it had, or is stopped and rejects jobs
-  // with the reason; a failure with one printer does not stop the others.
+  // with the reason (also when its earlier device is refused, which is still a failure); a
+  // failure with one printer does not stop the others.
   HRESULT CleanAllPrintersOffPortNm(std::string_view port);
   HRESULT CleanupPortAndMonitor(std::string_view port, std::string_view monitor);
 

@@ -20,8 +20,8 @@ inline constexpr const char* kCanUnloadNow = "DllCanUnloadNow";
 inline constexpr const char* kRegisterServer = "DllRegisterServer";
 inline constexpr const char* kUnregisterServer = "DllUnregisterServer";
 
-// An object of the class from its registered library, which stays loaded as long as the
-// object lives. Errors: REGDB_E_CLASSNOTREG when no library is registered, CO_E_DLLNOTFOUND
+// An object of the class from its registered library, which then stays loaded until the
+// process ends. Errors: REGDB_E_CLASSNOTREG when no library is registered, CO_E_DLLNOTFOUND
 // when it cannot be loaded (as root only a library of root's that nobody else may write) or
 // exports no entry, else the library's answer.
 std::unique_ptr<Dispatch> create_inprocess_object(const Guid& clsid, HRESULT& hr);

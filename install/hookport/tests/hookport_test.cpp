@@ -95,6 +95,39 @@ TEST_F(HookportTest, TheMonitorStaysWhileAPrinterStillUsesItsBackend) {
   EXPECT_FALSE(fs::exists(backend_file()));
 }
 
+TEST_F(HookportTest, APrinterWhoseEarlierDeviceIsRefusedIsStoppedAndTheOthersStillHandled) {
+  install();
+  add_printer("broken", "pellanor:/Pella?was=nosuch%3A%2Fx");
+  add_printer("bound", "pellanor:/Pella?was=copyto%3A%2Ftmp");
+  auto removed = run("hookport", {"-DP"});
+  EXPECT_EQ(removed.code, 1);
+  EXPECT_NE(removed.output.find("broken"), std::string::npos) << removed.output;
+  auto broken = printer("broken");
+  EXPECT_TRUE(broken->stopped);
+  EXPECT_FALSE(broken->accepting);
+  EXPECT_NE(broken->state_message.find("nosuch:/x was refused"), std::string::npos) << broken->state_message;
+  EXPECT_EQ(printer("bound")->device_uri, "copyto:/tmp");
+  // Neither prints through the backend any more.
+  EXPECT_FALSE(fs::exists(backend_file()));
+}
+
+TEST_F(HookportTest, TheLibraryRegistersItsClassInProcess) {
+  reg::RegKey key;
+  const std::string clsid = "CLSID\\{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}";
+  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\InprocServer32", reg::Access::Read, key),
+            reg::Status::Ok);
+  std::string path, model, prog_id;
+  key.get_string("", path);
+  key.get_string("ThreadingModel", model);
+  EXPECT_EQ(path, (install_ / "libportwright.so").string());
+  EXPECT_EQ(model, "both");
+  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\ProgID", reg::Access::Read, key), reg::Status::Ok);
+  key.get_string("", prog_id);
+  EXPECT_EQ(prog_id, "Portwright.MonSetup.1");
+  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, "Portwright.MonSetup\\CLSID", reg::Access::Read, key),
+            reg::Status::Ok);
+}
+
 TEST_F(HookportTest, FailuresEndNonZeroWithTheirReasonAndInstallNothing) {
   // A monitor library that another user could change is refused.
   ::chown((install_ / "libportcatcher.so").c_str(), 65534, 65534);
@@ -111,7 +144,7 @@ TEST_F(HookportTest, FailuresEndNonZeroWithTheirReasonAndInstallNothing) {
 
   set_target_dir(install_.string());
   auto no_monitor = run("hookport", {"-DP"});
-  EXPECT_EQ(no_monitor.code, 1);
+  EXPECT_EQ(no_monitor.code, 1) << no_monitor.output;
   EXPECT_NE(no_monitor.output.find("print monitor is unknown"), std::string::npos) << no_monitor.output;
 
   reg::delete_key_tree(reg::RootKey::ClassesRoot, "CLSID");

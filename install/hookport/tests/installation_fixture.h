@@ -124,7 +124,12 @@ class InstallationTest : public ::testing::Test {
       return result;
     }
     auto status = child->wait(ec);
-    if (status && status->exited()) result.code = status->code;
+    if (!status)
+      result.output += "\n(the test could not wait for it: " + ec.message() + ")";
+    else if (status->exited())
+      result.code = status->code;
+    else
+      result.output += "\n(ended by signal " + std::to_string(status->signal) + ")";
     return result;
   }
 
