@@ -6,8 +6,8 @@
 #include "install/devlister/driver_models.h"
 #include "install/devlister/printer_naming.h"
 #include "install/portwright/backend_scheme.h"
+#include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
-#include "platform/msgbox/msgbox.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
@@ -17,16 +17,11 @@ namespace {
 
 namespace com = platform::com;
 namespace spooler = platform::spooler;
+using portwright::hresult_of;
 
 constexpr com::HRESULT kUnknownDriver = com::make_hresult(0x80070000 | 1797);
 constexpr com::HRESULT kInvalidPrinterName = com::make_hresult(0x80070000 | 1801);
 constexpr com::HRESULT kPrinterExists = com::make_hresult(0x80070000 | 1802);
-
-com::HRESULT from(std::error_code ec) {
-  if (!ec) return com::S_OK;
-  if (ec.category() == spooler::ipp_category()) return com::E_FAIL;
-  return com::hresult_from_error(ec);
-}
 
 // The queue, description or both of a printer have that name.
 bool has_name(const spooler::PrinterInfo& printer, std::string_view name) {
@@ -43,10 +38,7 @@ bool plain_port(std::string_view port) {
 }  // namespace
 
 HRESULT CPrntrUtils::ShowPrinterUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
-  std::string text = "CPrntrUtils::" + std::string(operation) + " Error: " + com::error_message(hr);
-  if (!detail.empty()) text += " (" + std::string(detail) + ")";
-  platform::msgbox::show({"Printer Utils", text, platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
-  return com::failed(hr) ? hr : com::E_FAIL;
+  return portwright::show_install_error("Printer Utils", "CPrntrUtils", operation, hr, detail);
 }
 
 HRESULT CPrntrUtils::MAddPrinterDriver(std::uint32_t, std::string_view driver, std::string_view, std::string_view,
@@ -55,7 +47,7 @@ HRESULT CPrntrUtils::MAddPrinterDriver(std::uint32_t, std::string_view driver, s
   if (!model) return ShowPrinterUtilsError("AddPrinterDriver()", kUnknownDriver, driver);
   std::error_code ec;
   if (spooler::offers_model(*model, ec)) return com::S_OK;
-  if (ec) return ShowPrinterUtilsError("AddPrinterDriver()", from(ec), ec.message());
+  if (ec) return ShowPrinterUtilsError("AddPrinterDriver()", hresult_of(ec), ec.message());
   return ShowPrinterUtilsError("AddPrinterDriver()", kUnknownDriver,
                                "CUPS does not offer the model " + *model + ": install the package cups");
 }
@@ -70,7 +62,7 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   if (!plain_port(port)) return ShowPrinterUtilsError(kOperation, com::hresult_from_win32(1796), port);
   std::error_code ec;
   auto printers = spooler::CupsSpooler().printers(ec);
-  if (ec) return ShowPrinterUtilsError(kOperation, from(ec), ec.message());
+  if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
   std::vector<std::string> queues;
   for (const auto& printer : printers) {
     if (has_name(printer, name)) return ShowPrinterUtilsError(kOperation, kPrinterExists, name);
@@ -83,7 +75,7 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   setup.model = *model;
   setup.op_policy = std::string(kPrinterPolicy);
   if (auto failed = spooler::add_printer(setup))
-    return ShowPrinterUtilsError(kOperation, from(failed), setup.queue + ": " + failed.message());
+    return ShowPrinterUtilsError(kOperation, hresult_of(failed), setup.queue + ": " + failed.message());
   return com::S_OK;
 }
 
@@ -91,12 +83,12 @@ HRESULT CPrntrUtils::RemovePrinterDriver(std::string_view name, std::string_view
   constexpr const char* kOperation = "DeletePrinter()";
   std::error_code ec;
   auto printers = spooler::CupsSpooler().printers(ec);
-  if (ec) return ShowPrinterUtilsError(kOperation, from(ec), ec.message());
+  if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
   // By the name the system knows it by: its description, else its queue name.
   for (const auto& printer : printers) {
     if (!portwright::names_match(name, spooler::printer_name_of(printer))) continue;
     if (auto failed = spooler::delete_printer(printer.queue))
-      return ShowPrinterUtilsError(kOperation, from(failed), printer.queue + ": " + failed.message());
+      return ShowPrinterUtilsError(kOperation, hresult_of(failed), printer.queue + ": " + failed.message());
     return com::S_OK;
   }
   return ShowPrinterUtilsError(kOperation, kInvalidPrinterName, "no printer is named \"" + std::string(name) + "\"");
@@ -105,13 +97,13 @@ HRESULT CPrntrUtils::RemovePrinterDriver(std::string_view name, std::string_view
 HRESULT CPrntrUtils::EnumPrinters() {
   std::error_code ec;
   spooler::CupsSpooler().printers(ec);
-  return ec ? ShowPrinterUtilsError("EnumPrinters()", from(ec), ec.message()) : com::S_OK;
+  return ec ? ShowPrinterUtilsError("EnumPrinters()", hresult_of(ec), ec.message()) : com::S_OK;
 }
 
 HRESULT CPrntrUtils::EnumPrintDrivers() {
   std::error_code ec;
   spooler::offers_model(*model_of_driver(kGenericPostScriptDriver), ec);
-  return ec ? ShowPrinterUtilsError("EnumPrinterDrivers()...", from(ec), ec.message()) : com::S_OK;
+  return ec ? ShowPrinterUtilsError("EnumPrinterDrivers()...", hresult_of(ec), ec.message()) : com::S_OK;
 }
 
 }  // namespace devlister

@@ -6,9 +6,9 @@
 
 #include "install/portwright/monitor_registry.h"
 #include "install/portwright/monitor_table.h"
+#include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
 #include "platform/files/roots_alone.h"
-#include "platform/msgbox/msgbox.h"
 #include "platform/spooler/backend_files.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
@@ -19,12 +19,6 @@ namespace {
 
 namespace com = platform::com;
 namespace spooler = platform::spooler;
-
-HRESULT from(std::error_code ec) {
-  if (!ec) return com::S_OK;
-  if (ec.category() == spooler::ipp_category()) return com::E_FAIL;
-  return com::hresult_from_error(ec);
-}
 
 // The table of each installed monitor whose library loads.
 std::vector<MonitorTable> monitor_tables(std::string& problem) {
@@ -51,9 +45,9 @@ HRESULT delete_matching_ports(std::string_view port, const char* operation, bool
       if (!names_match(port, name)) continue;
       found = true;
       if (auto failed = table.delete_port(name))
-        return CMonUtils::ShowMonUtilsError(operation, from(failed), name);
+        return CMonUtils::ShowMonUtilsError(operation, hresult_of(failed), name);
     }
-    if (ec) return CMonUtils::ShowMonUtilsError("EnumPorts()", from(ec), table.monitor_name());
+    if (ec) return CMonUtils::ShowMonUtilsError("EnumPorts()", hresult_of(ec), table.monitor_name());
   }
   if (!problem.empty()) return CMonUtils::ShowMonUtilsError("EnumPorts()", com::E_FAIL, problem);
   if (must_exist && !found)
@@ -64,7 +58,7 @@ HRESULT delete_matching_ports(std::string_view port, const char* operation, bool
 std::optional<std::filesystem::path> server_bin(HRESULT& hr) {
   std::error_code ec;
   auto bin = spooler::cups_server_bin(ec);
-  hr = bin ? com::S_OK : CMonUtils::ShowMonUtilsError("cups-config --serverbin", from(ec));
+  hr = bin ? com::S_OK : CMonUtils::ShowMonUtilsError("cups-config --serverbin", hresult_of(ec));
   return bin;
 }
 
@@ -78,17 +72,14 @@ bool still_uses(const spooler::PrinterInfo& printer, std::string_view scheme) {
 }  // namespace
 
 HRESULT CMonUtils::ShowMonUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
-  std::string text = "CMonUtils::" + std::string(operation) + " Error: " + com::error_message(hr);
-  if (!detail.empty()) text += " (" + std::string(detail) + ")";
-  platform::msgbox::show({"Monitor Install", text, platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
-  return com::failed(hr) ? hr : com::E_FAIL;
+  return show_install_error("Monitor Install", "CMonUtils", operation, hr, detail);
 }
 
 HRESULT CMonUtils::EnumClean(std::string_view monitor) {
   if (monitor.empty()) return com::S_OK;
   std::error_code ec;
   auto installed = find_monitor(monitor, ec);
-  if (ec) return ShowMonUtilsError("EnumClean(), First call", from(ec));
+  if (ec) return ShowMonUtilsError("EnumClean(), First call", hresult_of(ec));
   if (!installed) return com::S_OK;
   return RemoveMonitor(installed->name);
 }
@@ -105,10 +96,10 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
   std::error_code ec;
   if (find_monitor(monitor, ec)) return ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), monitor);
   if (auto failed = spooler::install_backend(*bin, kBackendScheme, backend))
-    return ShowMonUtilsError("AddMonitor()", from(failed), spooler::backend_path(*bin, kBackendScheme).string());
+    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), spooler::backend_path(*bin, kBackendScheme).string());
   if (auto failed = record_monitor({std::string(monitor), library, std::string(kBackendScheme)})) {
     spooler::remove_backend(*bin, kBackendScheme);
-    return ShowMonUtilsError("AddMonitor()", from(failed), monitor);
+    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), monitor);
   }
   return com::S_OK;
 }
@@ -122,7 +113,7 @@ HRESULT CMonUtils::ReplacePort(std::string_view port, std::string_view monitor) 
   std::string error;
   auto table = MonitorTable::load(*installed, error);
   if (!table) return ShowMonUtilsError("AddPort()", com::E_FAIL, error);
-  if (auto failed = table->add_port()) return ShowMonUtilsError("AddPort()", from(failed));
+  if (auto failed = table->add_port()) return ShowMonUtilsError("AddPort()", hresult_of(failed));
   return com::S_OK;
 }
 
@@ -131,7 +122,7 @@ HRESULT CMonUtils::RemoveMonitor(std::string_view monitor) {
   auto installed = find_monitor(monitor, ec);
   if (!installed) return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3000), monitor);
   auto printers = spooler::CupsSpooler().printers(ec);
-  if (ec) return ShowMonUtilsError("DeleteMonitor()", from(ec), "the printers cannot be listed: " + ec.message());
+  if (ec) return ShowMonUtilsError("DeleteMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
   for (const auto& printer : printers)
     if (!installed->backend.empty() && still_uses(printer, installed->backend))
       return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3008),
@@ -141,9 +132,9 @@ HRESULT CMonUtils::RemoveMonitor(std::string_view monitor) {
     auto bin = server_bin(hr);
     if (!bin) return hr;
     if (auto failed = spooler::remove_backend(*bin, installed->backend))
-      return ShowMonUtilsError("DeleteMonitor()", from(failed), spooler::backend_path(*bin, installed->backend).string());
+      return ShowMonUtilsError("DeleteMonitor()", hresult_of(failed), spooler::backend_path(*bin, installed->backend).string());
   }
-  if (auto failed = forget_monitor(installed->name)) return ShowMonUtilsError("DeleteMonitor()", from(failed));
+  if (auto failed = forget_monitor(installed->name)) return ShowMonUtilsError("DeleteMonitor()", hresult_of(failed));
   return com::S_OK;
 }
 
@@ -160,7 +151,7 @@ HRESULT CMonUtils::CleanAllPrintersOffPortNm(std::string_view port) {
   if (port.empty()) return ShowMonUtilsError("SetPrinter() in CleanAllPrintersOffPortNm()", com::E_INVALIDARG);
   std::error_code ec;
   auto printers = spooler::CupsSpooler().printers(ec);
-  if (ec) return ShowMonUtilsError("EnumPrinters() in CleanAllPrintersOffPortNm()", from(ec), ec.message());
+  if (ec) return ShowMonUtilsError("EnumPrinters() in CleanAllPrintersOffPortNm()", hresult_of(ec), ec.message());
   HRESULT first_failure = com::S_OK;
   for (const auto& printer : printers) {
     auto bound = spooler::parse_port_uri(kBackendScheme, printer.device_uri);
@@ -179,7 +170,7 @@ HRESULT CMonUtils::CleanAllPrintersOffPortNm(std::string_view port) {
       failed = spooler::stop_printer(printer.queue, reason);
     }
     if (!failed) continue;
-    HRESULT hr = ShowMonUtilsError("SetPrinter() in CleanAllPrintersOffPortNm()", from(failed),
+    HRESULT hr = ShowMonUtilsError("SetPrinter() in CleanAllPrintersOffPortNm()", hresult_of(failed),
                                    spooler::printer_name_of(printer) + ": " + failed.message());
     if (com::succeeded(first_failure)) first_failure = hr;
   }
