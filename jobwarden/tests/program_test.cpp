@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
 #include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/lpd/lpd_peer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -136,11 +137,17 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
+  LpdPeer peer;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
   const std::uint32_t job = submit();  // the library starts the task manager
-  ASSERT_TRUE(eventually([&] { return state(job) == 4; }));  // no session kind is built in yet
+  ASSERT_TRUE(eventually([&] { return state(job) == 3; }));
   EXPECT_EQ(count_of(job, {0, 0}), 1);
   EXPECT_EQ(count_of(job, {3, 214}), 1);
-  EXPECT_EQ(count_of(job, {1, 213}), 1);  // the protocol has no session yet
+  EXPECT_EQ(count_of(job, {2, 250}), 1);
+  EXPECT_EQ(peer.jobs().size(), 1u);
   EXPECT_TRUE(eventually([] { return !running(); }, 10s));
 }
 
