@@ -25,7 +25,7 @@ GoalResult CTransferGoal::SendStep(CGoalStream& stream) {
     SendConsumed(static_cast<std::size_t>(written));
     result = GoalResult::Done;
     data = SendData();
-    if (!data) return GoalResult::Done;
+    if (!data) return source_failed_ ? GoalResult::Failed : GoalResult::Done;
   }
 }
 
