@@ -151,6 +151,52 @@ TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
   EXPECT_TRUE(eventually([] { return !running(); }, 10s));
 }
 
+// A queue with a transformation: the spooler subprocess runs first, and its answer decides.
+TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
+  struct Case {
+    const char* plan;  // nullptr: no subprocess is installed
+    std::uint32_t final_state;
+    std::uint32_t warning_or_end;  // an entry the history must hold
+  };
+  const Case cases[] = {
+      {"answer 0", 3, 250},
+      {"answer 257", 4, 257},
+      {"answer 65536", 4, 211},  // low 16 bits 0 but not 0: a failure, never success
+      {"exit", 4, 211},          // ended without answering
+      {nullptr, 4, 211},         // cannot be started
+  };
+  LpdPeer peer;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  key(reg::RootKey::CurrentUser, "Queues\\00000064").set_string("Transformations", "00000001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan ? c.plan : "no subprocess");
+    fs::remove(install_ / "subspool");
+    if (c.plan) {
+      fs::copy_file(FAKE_SUBSPOOL, install_ / "subspool");
+      std::ofstream(install_ / "subspool.plan") << c.plan << "\n";
+    }
+    const std::size_t delivered = peer.jobs().size();
+    const std::uint32_t job = submit();
+    ASSERT_TRUE(eventually([&] { return state(job) == c.final_state; }));
+    EXPECT_EQ(count_of(job, {3, 187}), 1);
+    EXPECT_GE(count_of(job, {1, c.warning_or_end}) + count_of(job, {2, c.warning_or_end}), 1);
+    EXPECT_EQ(peer.jobs().size(), delivered + (c.final_state == 3 ? 1 : 0));
+    ASSERT_TRUE(eventually([] { return !running(); }, 10s));
+    if (c.plan && std::string(c.plan) == "answer 0") {
+      std::ifstream env(install_ / "subspool.env");
+      const std::string text((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("qsatmJobHandle=" + std::to_string(job) + "\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestName=127.0.0.1\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestProto=1\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestPort=" + std::to_string(peer.port()) + "\n"), std::string::npos) << text;
+      EXPECT_TRUE(fs::exists(install_ / "subspool.quit"));  // told to end once it answered
+    }
+  }
+}
+
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {
   submit_waiting_job();  // keeps the first one busy
   platform::process::Child& first = start();
