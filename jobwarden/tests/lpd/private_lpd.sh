@@ -9,6 +9,7 @@ folder=$1
 port=$2
 lpd=$(command -v lpd || echo /usr/sbin/lpd)
 [ -x "$lpd" ] || { echo "private_lpd: lpd is missing (Debian package lpr)" >&2; exit 127; }
+mkdir -p "$folder"
 chmod 0755 "$folder"
 mkdir -p "$folder/etc" "$folder/real_etc" "$folder/dev" "$folder/run" "$folder/spool/lp"
 : > "$folder/dev/null"
