@@ -1,5 +1,7 @@
 #include "jobwarden/connection/lpd_connection.h"
 
+#include <cstdlib>
+
 #include "jobwarden/scheduling/tm_host.h"
 #include "platform/eventloop/winsock_errors.h"
 
@@ -48,6 +50,7 @@ int CLpdConnection::Read(char* buffer, std::size_t capacity) {
 void CLpdConnection::RearmTimer() { Timer().Arm(HostTimeout()); }
 
 void CLpdConnection::on_connect(int error) {
+  if (error == 0 && std::getenv("NODELAY")) set_no_delay(true);
   CGoalConnection::on_connect(error);
   if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) RearmTimer();
 }

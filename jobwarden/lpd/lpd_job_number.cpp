@@ -11,6 +11,7 @@ constexpr std::string_view kProductKey = "Software\\Corvane\\Pellanor";
 constexpr std::string_view kJobNumberValue = "LPDJobNum";
 constexpr std::uint32_t kFirst = 1001;
 constexpr std::uint32_t kLast = 1999;
+constexpr std::uint32_t kBlock = 16;
 }  // namespace
 
 std::uint32_t NextLpdJobValue(std::optional<std::uint32_t> stored) {
@@ -23,15 +24,27 @@ std::uint32_t NextLpdJobValue(std::optional<std::uint32_t> stored) {
 
 std::string LpdJobNumberText(std::uint32_t value) { return std::to_string(value).substr(1); }
 
+// The registry is written once per block of numbers, not once per job: each write is durable
+// and would hold up the loop. LPDJobNum holds the last number of the block taken, so a restart
+// goes on after it and never gives a recent number again.
 std::optional<std::string> TakeLpdJobNumber() {
-  reg::RegKey key;
-  if (reg::create_key(reg::RootKey::CurrentUser, kProductKey, key) != reg::Status::Ok) return std::nullopt;
-  std::uint32_t stored = 0;
-  std::optional<std::uint32_t> last;
-  if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) last = stored;
-  const std::uint32_t next = NextLpdJobValue(last);
-  if (key.set_dword(kJobNumberValue, next) != reg::Status::Ok) return std::nullopt;
-  return LpdJobNumberText(next);
+  static std::optional<std::uint32_t> last;   // the last number given by this process
+  static std::uint32_t left_in_block = 0;
+  if (left_in_block == 0) {
+    reg::RegKey key;
+    if (reg::create_key(reg::RootKey::CurrentUser, kProductKey, key) != reg::Status::Ok) return std::nullopt;
+    std::uint32_t stored = 0;
+    std::optional<std::uint32_t> start;
+    if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) start = stored;
+    std::uint32_t end = NextLpdJobValue(start);
+    for (std::uint32_t i = 1; i < kBlock; ++i) end = NextLpdJobValue(end);
+    if (key.set_dword(kJobNumberValue, end) != reg::Status::Ok) return std::nullopt;
+    last = start;
+    left_in_block = kBlock;
+  }
+  last = NextLpdJobValue(last);
+  --left_in_block;
+  return LpdJobNumberText(*last);
 }
 
 }  // namespace jobwarden
