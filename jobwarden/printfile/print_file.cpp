@@ -12,6 +12,8 @@ bool PrintFile::Open(const std::string& path) {
   // Only a regular file is a print file: a folder or a device would never end.
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
   file_.reset(std::fopen(path.c_str(), "rb"));
+  // Blocks are read straight into the sender's buffer, without a second copy.
+  if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   return IsOpen();
 }
 
