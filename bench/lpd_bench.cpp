@@ -35,6 +35,7 @@
 #include "jobwarden/session/session_factory.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/store/store_thread.h"
+#include "jobwarden/store/timed_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
 #include "platform/identity/credentials.h"
@@ -239,9 +240,11 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   auto queue = platform::eventloop::LocalMessageQueue::create(ec);
   loop->set_message_source(queue.get());
   jobwarden::SpoolcoreStore library;
+  jobwarden::TimedStore library_time(library);  // the store thread's time in the library
   std::optional<jobwarden::StoreThread> store_thread;
-  store_thread.emplace(library, [] {});
-  ReleaseClock releases(*store_thread);
+  store_thread.emplace(library_time, [] {});
+  jobwarden::TimedStore loop_time(*store_thread);  // the loop's time waiting for the store
+  ReleaseClock releases(loop_time);
   jobwarden::ProtocolSessions sessions;
   auto post = [&queue](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
     queue->post(m, w, l);
@@ -267,6 +270,10 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
               jobs / (sent_ms / 1000), jobs * static_cast<double>(bytes) / (1 << 20) / (sent_ms / 1000));
   std::printf("every entry stored            %.1f ms after start (%llu status entries; 2 s idle before the end)\n",
               ms(drained - start), static_cast<unsigned long long>(releases.writes));
+  std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
+              ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
+  std::printf("loop waiting for the store    %.1f ms (a delivered job is stored before the host goes on)\n",
+              ms(loop_time.flushes().total));
   std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
   app.reset();
   store_thread.reset();

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <optional>
 #include <set>
 #include <thread>
@@ -195,6 +197,57 @@ TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
       EXPECT_TRUE(fs::exists(install_ / "subspool.quit"));  // told to end once it answered
     }
   }
+}
+
+// Killed at random moments while 200 jobs go out and started again: every job ends Printed,
+// none is lost, and one is delivered twice only when the kill fell between the server's last
+// acknowledgement and the status write.
+TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
+  constexpr int kJobs = 200;
+  LpdPeer peer(PeerScript{.close_after_last = true});
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");  // nothing takes them up yet
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < kJobs; ++i) {
+    std::ofstream(root_->path() / "doc.ps") << "%!PS job " << i << "\n";
+    std::set<std::uint32_t> before = this->jobs();
+    ASSERT_EQ(qsaAddJobEx((root_->path() / "doc.ps").c_str(), 100, "doc.ps"), ResultCode::Success);
+    for (std::uint32_t id : this->jobs())
+      if (!before.contains(id)) jobs.push_back(id);
+  }
+  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  std::mt19937 random(20261214);
+  int kills = 0;
+  const auto all_printed = [&] {
+    for (std::uint32_t job : jobs)
+      if (state(job) != 3) return false;
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (!all_printed() && std::chrono::steady_clock::now() < deadline) {
+    platform::process::Child& child = start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 300)(random)));
+    if (kills < 25 && !child.kill(SIGKILL)) ++kills;
+    exit_of(child);
+  }
+  ASSERT_TRUE(all_printed());
+  std::map<std::string, int> deliveries;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) ++deliveries[got.data];
+  int duplicates = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    const int n = deliveries["%!PS job " + std::to_string(i) + "\n"];
+    EXPECT_GE(n, 1) << "job " << i << " was never delivered";
+    duplicates += n > 1 ? n - 1 : 0;
+  }
+  // At most one delivery can be unrecorded per kill.
+  EXPECT_LE(duplicates, kills);
+  RecordProperty("kills", kills);
+  RecordProperty("duplicates", duplicates);
+  std::printf("kills %d, duplicates %d\n", kills, duplicates);
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {
