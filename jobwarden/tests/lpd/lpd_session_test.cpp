@@ -6,6 +6,8 @@
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/eventloop/tests/loopback_server.h"
+#include "platform/testing/staging_folder.h"
+#include "platform/testing/test_accounts.h"
 
 namespace jobwarden::testing {
 namespace {
@@ -249,6 +251,72 @@ TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
     EXPECT_EQ(NextLpdJobValue(c.stored), c.next);
     EXPECT_EQ(LpdJobNumberText(c.next), c.text);
   }
+}
+
+}  // namespace
+}  // namespace jobwarden::testing
+
+namespace jobwarden::testing {
+namespace {
+
+// jobwarden runs as the printing user: without the right to bind reserved ports, an attempt
+// with a reserved source port fails with a clear entry, and the host is tried again later.
+TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDenied) {
+  const auto account = platform::testing::ensure_test_account("pellanor-t13a");
+  ASSERT_TRUE(account);
+  const int result = platform::testing::run_as_test_user(*account, [] {
+    platform::testing::ScopedStateRoot root("lpd-unprivileged", platform::testing::passable_temp_folder());
+    if (root.path().empty()) return 10;
+    LpdPeer peer;
+    fs::create_directories(root.path() / "install" / "Spool");
+    product_key(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root.path() / "install").string());
+    product_key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
+    reg::RegKey host = product_key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
+    host.set_string("Address", "127.0.0.1");
+    host.set_dword("Timeout", 30);
+    reg::RegKey destination = product_key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+    destination.set_dword("Host", 11);
+    destination.set_dword("Protocol", 1);
+    destination.set_dword("Port", peer.port());
+    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
+    reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
+    queue.set_string("Destinations", "00000001");
+    queue.set_dword("CopyCount", 1);
+    if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 11;
+    const fs::path file = root.path() / "doc.ps";
+    std::ofstream(file) << "%!PS\n";
+    qsaAddJobEx(file.c_str(), 100, "doc.ps");
+    const std::set<std::uint32_t> ids = job_ids();
+    if (ids.size() != 1) return 12;
+    const std::uint32_t job = *ids.begin();
+    std::error_code ec;
+    auto loop = platform::eventloop::EventLoop::create(ec);
+    auto messages = platform::eventloop::LocalMessageQueue::create(ec);
+    loop->set_message_source(messages.get());
+    SpoolcoreStore store;
+    ProtocolSessions sessions;
+    std::optional<CTaskManagerApp> app;
+    app.emplace(CTaskManagerApp::Services{*loop, store, sessions,
+                                          [&messages](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+                                            messages->post(m, w, l);
+                                            return true;
+                                          },
+                                          platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+    loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+    app->Start();
+    int outcome = 13;
+    for (int i = 0; i < 500 && outcome == 13; ++i) {
+      loop->run_once(10);
+      if (entries_like(job, {W, 226, 11}) > 0) outcome = entries_like(job, {W, 300, 11}) >= 1 && peer.connections() == 0 ? 0 : 14;
+    }
+    app->Shutdown(0);
+    app->ExitSteps();
+    app.reset();
+    loop->set_message_source(nullptr);
+    qsaDeInitialize();
+    return outcome;
+  });
+  EXPECT_EQ(result, 0) << "10+: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
 }
 
 }  // namespace
