@@ -66,14 +66,16 @@ class LpdSessionTest : public JobwardenTest {
       return s == kPrinted || s == kFailed || s == 0xFFFF;
     }, seconds);
   }
-  // The texts of the job's entries with this code.
+  // The texts of the job's entries with this code (the texts live in the same buffer).
   static std::vector<std::string> texts(std::uint32_t job, std::uint32_t code) {
     std::vector<std::string> out;
-    auto call = [job](void* buffer, std::uint32_t size, std::uint32_t* needed, std::uint32_t* count) {
-      return qsaGetJobStatus(job, buffer, size, needed, count);
-    };
-    for (const JobStatusEntry& e : read_records<JobStatusEntry>(call))
-      if (e.Code == code && e.Category != P) out.push_back(e.Text ? e.Text : "");
+    std::uint32_t needed = 0, count = 0;
+    if (qsaGetJobStatus(job, nullptr, 0, &needed, &count) != ResultCode::MoreData) return out;
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    if (qsaGetJobStatus(job, buffer.data(), needed, &needed, &count) != ResultCode::Success) return out;
+    const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (entries[i].Code == code && entries[i].Category != P) out.push_back(entries[i].Text ? entries[i].Text : "");
     return out;
   }
   static std::vector<std::uint32_t> codes(std::uint32_t job) {

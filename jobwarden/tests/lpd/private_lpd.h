@@ -59,6 +59,8 @@ class PrivateLpd {
     platform::process::SpawnOptions options;
     options.argv = {"/bin/sh", PRIVATE_LPD_SCRIPT, folder_.path().string(), std::to_string(port_)};
     options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    // The daemon must not hold the test's output open: ctest waits for it to close.
+    options.stdin_fd = options.stdout_fd = options.stderr_fd = platform::process::kNullStream;
     std::error_code ec;
     auto child = platform::process::spawn(options, ec);
     if (!child) {

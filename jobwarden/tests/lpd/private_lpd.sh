@@ -35,5 +35,5 @@ exec unshare --mount --propagation private /bin/sh -eu -c '
   mount --bind "$folder/run" /run
   [ -L /var/run ] || mount --bind "$folder/run" /var/run
   mount --bind "$folder/spool" /var/spool/lpd
-  exec "$lpd" -b 127.0.0.1 "$port"
+  exec "$lpd" -b 127.0.0.1 "$port" </dev/null >/dev/null 2>&1
 ' private_lpd "$folder" "$port" "$lpd"

@@ -11,9 +11,16 @@ struct SubmittedBy {
   std::string user, host;
 };
 
+// The job's user and host, read while the buffer that holds their texts lives.
 SubmittedBy submitter(std::uint32_t job) {
-  for (const JobRecord& r : job_records())
-    if (r.Id == job) return {r.UserName ? r.UserName : "", r.HostName ? r.HostName : ""};
+  std::uint32_t needed = 0, count = 0;
+  if (qsaEnumJobs(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
+  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+  if (qsaEnumJobs(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
+  const auto* records = reinterpret_cast<const JobRecord*>(buffer.data());
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (records[i].Id == job)
+      return {records[i].UserName ? records[i].UserName : "", records[i].HostName ? records[i].HostName : ""};
   return {};
 }
 
