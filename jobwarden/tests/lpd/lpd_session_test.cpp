@@ -92,6 +92,36 @@ TEST_F(LpdSessionTest, SilencePastTheHostsTimeOutEndsTheAttempt) {
   EXPECT_NE(state(job), kPrinted);
 }
 
+// An abort in the middle of the transfer ends it at once; a cancel lets it finish.
+TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
+  LpdPeer silent(PeerScript{.silent_step = 3});
+  add_lpd_destination(1, 11, silent.port());
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), 183); }));
+  command(kCmdAbortJob, job);
+  ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
+  std::vector<std::uint32_t> ending;
+  for (std::uint32_t code : codes(job))
+    if (code == 305 || code == 237 || code == 205 || code == 239) ending.push_back(code);
+  // The session's own entries, then the host's report of its end code.
+  EXPECT_EQ(ending, (std::vector<std::uint32_t>{305, 237, 205, 239, 305}));
+
+  TearDown();
+  SetUp();
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::uint32_t cancelled = submit_bytes(100, std::string(4 << 20, 'c'));
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), 181); }));
+  command(kCmdCancelJob, cancelled);
+  ASSERT_TRUE(run_until_final(cancelled));
+  EXPECT_TRUE(contains(codes(cancelled), 206));
+  EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end
+}
+
 // Whatever breaks the transfer, no partial job is ever taken as printed.
 TEST_F(LpdSessionTest, ATransferThatBreaksIsNeverPrinted) {
   struct Case {
