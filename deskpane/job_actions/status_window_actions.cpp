@@ -68,6 +68,10 @@ void TfrmQSAStatus::ConnectJobActions() {
   on({"mniPrinterDelete", "mniPopPrinterDelete"}, &TfrmQSAStatus::mniPrinterDeleteClick, false);
   on({"mniRenameVPP", "mniPopRename"}, &TfrmQSAStatus::mniRenameVPPClick, false);
   on({"mniHelpAbout", "mniPopAbout"}, &TfrmQSAStatus::mniHelpAboutClick, false);
+  if (dialogs_.queue_wizard) {
+    on({"mniUpdate"}, &TfrmQSAStatus::mniUpdateClick, false);
+    connect(tvwQueues_, &QTreeWidget::itemDoubleClicked, this, [this] { mniUpdateClick(); });
+  }
   on({"mniPrintersOptions"}, &TfrmQSAStatus::mniPrintersOptionsClick, false);
   on({"mniHelpContents"}, &TfrmQSAStatus::mniHelpContentsClick, false);
   action("mniFailureNotification")->setEnabled(true);
@@ -153,6 +157,18 @@ void TfrmQSAStatus::mniRenameVPPClick() {
   }
   FillQueueTree();
   RefreshJobList();
+}
+
+void TfrmQSAStatus::mniUpdateClick() {
+  const auto queue_id = SelectedQueue();
+  if (!queue_id || !dialogs_.queue_wizard) return;
+  CurrentQueue_ = *queue_id;
+  bool changed = false;
+  OpenWizardOnce([this, &changed] { changed = dialogs_.queue_wizard(CurrentQueue_); });
+  if (changed) {
+    cache_.Reload();
+    FillQueueTree();
+  }
 }
 
 void TfrmQSAStatus::mniPrintersOptionsClick() {

@@ -40,6 +40,9 @@ struct StatusWindowDialogs {
   std::function<bool()> port_wizard;     // true when it closed with OK
   std::function<void()> printer_wizard;
   std::function<void(std::uint32_t job, std::uint32_t thread)> slp_picker;
+  // The port wizard on one queue's properties, found by the queue's id (names may repeat); true
+  // when it closed with OK.
+  std::function<bool(std::uint32_t queue)> queue_wizard;
 };
 
 class TfrmQSAStatus : public QMainWindow {
@@ -85,6 +88,7 @@ class TfrmQSAStatus : public QMainWindow {
   void DoShowJobProps();
   void mniPrinterDeleteClick();
   void mniRenameVPPClick();
+  void mniUpdateClick();
   void mniPrintersOptionsClick();
   void mniHelpContentsClick();
   void mniHelpAboutClick();

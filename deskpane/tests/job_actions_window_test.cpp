@@ -69,9 +69,9 @@ class JobActionsTest : public testing::LibraryTest {
   }
 
   // Shown, with the queue selected.
-  TfrmQSAStatus& open_window(std::uint32_t queue) {
+  TfrmQSAStatus& open_window(std::uint32_t queue, StatusWindowDialogs dialogs = {}) {
     cache_ = std::make_unique<TcvnObjectMgr>();
-    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{});
+    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{}, std::move(dialogs));
     window_->show();
     select_queue(queue);
     return *window_;
@@ -252,6 +252,21 @@ TEST_F(JobActionsTest, AppliedObjectsLoseTheirFlagsSoNoLaterApplyUndoesAnything)
   ASSERT_EQ(qsaModQueue(queue, &rewritten, ModOperation::Modify), ResultCode::Success);
   cache.ApplyChanges();
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Destinations, "0000000B");
+}
+
+TEST_F(JobActionsTest, AQueuesPropertiesOpenByItsIdThoughNamesRepeat) {
+  add_queue("Office");
+  const std::uint32_t second = add_queue("Office");
+  std::vector<std::uint32_t> opened;
+  StatusWindowDialogs dialogs;
+  dialogs.queue_wizard = [&](std::uint32_t queue) {
+    opened.push_back(queue);
+    return false;
+  };
+  TfrmQSAStatus& window = open_window(second, std::move(dialogs));
+  window.action("mniUpdate")->trigger();
+  emit window.queue_tree()->itemDoubleClicked(window.queue_tree()->currentItem(), 0);
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{second, second}));
 }
 
 TEST_F(JobActionsTest, RenameOpensAtTheTreeAndAnEmptyNameKeepsTheOld) {
