@@ -29,7 +29,12 @@ std::vector<std::string> local_files(const QMimeData* data) {
 }  // namespace
 
 DropInput::DropInput(QTreeWidget* tree, QTreeWidget* list, DropInputHandlers handlers)
-    : QObject(tree), tree_(tree), list_(list), handlers_(std::move(handlers)) {
+    : QObject(tree),
+      tree_(tree),
+      list_(list),
+      tree_viewport_(tree->viewport()),
+      list_viewport_(list->viewport()),
+      handlers_(std::move(handlers)) {
   for (QTreeWidget* view : {tree_, list_}) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
@@ -51,8 +56,8 @@ bool DropInput::DragOverTree(QEvent* event) {
 }
 
 bool DropInput::eventFilter(QObject* watched, QEvent* event) {
-  const bool over_tree = watched == tree_->viewport();
-  const bool over_list = watched == list_->viewport();
+  const bool over_tree = watched == tree_viewport_;
+  const bool over_list = watched == list_viewport_;
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

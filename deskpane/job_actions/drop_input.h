@@ -31,6 +31,9 @@ class DropInput : public QObject {
 
   QTreeWidget* tree_;
   QTreeWidget* list_;
+  // Kept, not asked for: the filter also sees the events of views being destroyed.
+  QObject* tree_viewport_;
+  QObject* list_viewport_;
   DropInputHandlers handlers_;
 };
 

@@ -224,7 +224,8 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
 
   // Meanwhile another program rewrites the first queue's destinations.
   const std::uint32_t other = add_destination("laser pcl", host);
-  QueueRecord rewritten{first, "Office", 1, 0, 0, 0, 0, 1, "", keys::object_key_name(other).c_str(), ""};
+  const std::string other_list = keys::object_key_name(other);
+  QueueRecord rewritten{first, "Office", 1, 0, 0, 0, 0, 1, "", other_list.c_str(), ""};
   ASSERT_EQ(qsaModQueue(first, &rewritten, ModOperation::Modify), ResultCode::Success);
 
   answer(msgbox::Answer::Ok);
