@@ -187,6 +187,34 @@ TEST_F(EndToEndTest, ADropOfThreeFilesPrintsTwoAndAPrintedJobIsReprinted) {
   EXPECT_EQ(boxes_->boxes().size(), 1u);
 }
 
+TEST_F(EndToEndTest, AJobThatFailedIsRetriedOnceItsQueueCanPrint) {
+  // A queue without destinations: its job fails.
+  std::uint32_t annex = 0;
+  ASSERT_EQ(qsaGetNewIdent(ObjectKind::Queue, &annex), ResultCode::Success);
+  QueueRecord record{annex, "Annex", 1, 0, 0, 0, 0, 1, "", "", ""};
+  ASSERT_EQ(qsaModQueue(annex, &record, ModOperation::Add), ResultCode::Success);
+  cache_->Reload();
+  window_->FillQueueTree();
+  QTreeWidget* tree = window_->queue_tree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    if (tree->topLevelItem(i)->text(0) == "Annex") tree->setCurrentItem(tree->topLevelItem(i));
+  }
+  ASSERT_TRUE(tree->currentItem() && tree->currentItem()->text(0) == "Annex");
+  drop({file("retry.ps")});
+  const std::vector<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_FAILED; }));
+  EXPECT_TRUE(peer_->jobs().empty());
+
+  record.Destinations = "00000001";
+  ASSERT_EQ(qsaModQueue(annex, &record, ModOperation::Modify), ResultCode::Success);
+  select_job(jobs[0]);
+  window_->action("mniPopReprint")->trigger();
+  EXPECT_TRUE(boxes_->boxes().empty());
+  ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_PRINTED; }));
+  EXPECT_EQ(peer_->jobs().size(), 1u);
+}
+
 class EndToEndSilentPeerTest : public EndToEndTest {
  protected:
   // The peer never answers the data file: the job stays Printing until it is cancelled.
