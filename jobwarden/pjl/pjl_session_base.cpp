@@ -8,7 +8,6 @@
 namespace jobwarden {
 
 namespace {
-constexpr std::uint16_t kPreProcessing = 187;
 constexpr std::uint16_t kPrinterStatus = 244;
 
 std::string ValueOf(const CAttributeList& attributes, const char* name, std::string fallback = {}) {
@@ -19,12 +18,7 @@ std::string ValueOf(const CAttributeList& attributes, const char* name, std::str
 
 bool CPjlSessionBase::Start(CTmBinding& binding, CTmHost& host) {
   StartBase(binding, host);
-  if (HasTransformations() > 0) {
-    Reporter().ReportFor(*this, Level::Diagnostic, kPreProcessing);
-    StartSubprocess();
-  } else {
-    Continue(0);
-  }
+  PreprocessOrContinue();
   return true;
 }
 

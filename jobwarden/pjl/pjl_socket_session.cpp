@@ -1,17 +1,10 @@
 #include "jobwarden/pjl/pjl_socket_session.h"
 
-#include "common/status_messages.h"
 #include "jobwarden/connection/transfer_goals.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 
 namespace jobwarden {
-
-namespace msg = pellanor::common::msg;
-
-namespace {
-constexpr std::uint16_t kDataFileEmpty = 257;
-}  // namespace
 
 CPjlSocketSession::CPjlSocketSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
     : CPjlSessionBase(binding, std::move(link), spoolers),
@@ -24,14 +17,9 @@ bool CPjlSocketSession::Continue(std::uint32_t status) {
   if (!CPjlSessionBase::Continue(status)) return false;
   const std::uint32_t port = Binding().port();
   connection_->SetRemotePort(port != 0 ? port : CPjlConnection::kDefaultPort);
-  const std::uint64_t size = print_file().Size().value_or(0);
-  if (size == 0) {
-    // Nothing to print: the job fails for good, as on an LPD destination.
-    Reporter().ReportFor(*this, Level::Warning, kDataFileEmpty);
-    Host().set_stop_flag(true);
-    Complete(msg::kJobFailedValidation);
-    return false;
-  }
+  // Nothing to print: the job fails for good, as on an LPD destination.
+  const std::uint64_t size = PrintFileSizeOrFail();
+  if (size == 0) return false;
   CPjlConnection* connection = connection_.get();
   connection_->SetGoal(pjl::BuildPjlGoals(
       pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_),
