@@ -33,7 +33,8 @@ void CPjlSessionBase::ReadJob() {
   const CTmJob& job = Binding().job();
   job_.options = pjl::StatusOptionsOf(attributes);
   const std::time_t now = std::time(nullptr);
-  job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand());
+  // The generator is never seeded; its numbers are kept to 0..32767.
+  job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
   job_.opmsg = ValueOf(attributes, "JDAN_opmsg");
   job_.personality = ValueOf(attributes, "JDAN_personality");
   if (pjl::EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
