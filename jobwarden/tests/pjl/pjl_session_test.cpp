@@ -232,6 +232,21 @@ TEST_F(PjlSessionTest, TheTimeOutMeasuresThePrintersSilence) {
   EXPECT_NE(state(second), kFailed);
 }
 
+// An abort while the job watcher waits ends the conversation at once.
+TEST_F(PjlSessionTest, AnAbortEndsTheConversation) {
+  PjlPeer peer;
+  add_pjl_destination(peer.port(), "JDAN_job_status=yes");
+  const std::uint32_t job = submit_bytes(100, "DATA");
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
+  command(kCmdAbortJob, job);
+  ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
+  std::vector<std::uint32_t> ending;
+  for (std::uint32_t code : codes(job))
+    if (code == 305 || code == 205) ending.push_back(code);
+  EXPECT_EQ(ending, (std::vector<std::uint32_t>{305, 205, 305}));
+}
+
 TEST_F(PjlSessionTest, AnEmptyPrintFileFailsTheJobWithoutAConnection) {
   PjlPeer peer;
   add_pjl_destination(peer.port(), "");
