@@ -33,6 +33,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
   void on_close(int error) override;
   // Reports a failed read or write with the error's message.
   void ReportStreamError(int error);
+  CGoal* goal() const { return goal_.get(); }
+  std::string& received() { return received_; }
 
  private:
   enum class Direction { Send, Receive };

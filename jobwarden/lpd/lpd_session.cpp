@@ -23,9 +23,7 @@ constexpr std::uint16_t kSendingControlSubcommand = 182;
 constexpr std::uint16_t kSendingControlFile = 183;
 constexpr std::uint16_t kSendingDataSubcommand = 184;
 constexpr std::uint16_t kSendingDataFile = 185;
-constexpr std::uint16_t kPreProcessing = 187;
 constexpr std::uint16_t kNoQueue = 204;
-constexpr std::uint16_t kDataFileEmpty = 257;
 
 bool Equals(const std::string& value, std::string_view word) {
   if (value.size() != word.size()) return false;
@@ -77,12 +75,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
     Complete(msg::kJobFailedValidation);
     return false;
   }
-  if (HasTransformations() > 0) {
-    Reporter().ReportFor(*this, Level::Diagnostic, kPreProcessing);
-    StartSubprocess();
-  } else {
-    Continue(0);
-  }
+  PreprocessOrContinue();
   return true;
 }
 
@@ -115,13 +108,8 @@ bool CLpdSession::Continue(std::uint32_t status) {
   if (!OpenPrintFile(status)) return false;
   connection_->SetLocalRange(local_base_, local_ceil_);
   connection_->SetRemotePort(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
-  const std::uint64_t size = print_file().Size().value_or(0);
-  if (size == 0) {
-    Reporter().ReportFor(*this, Level::Warning, kDataFileEmpty);
-    Host().set_stop_flag(true);
-    Complete(msg::kJobFailedValidation);
-    return false;
-  }
+  const std::uint64_t size = PrintFileSizeOrFail();
+  if (size == 0) return false;
   connection_->SetGoal(BuildSteps(size));
   Reporter().ReportFor(*this, Level::Diagnostic, kSendingReceiveJob);
   // A failure to start the connect completes the session; the pending connect does nothing.

@@ -23,6 +23,8 @@ constexpr std::uint16_t kFileCloseFailed = 238;
 constexpr std::uint16_t kFileNotOpen = 239;
 constexpr std::uint16_t kHasTransformationsFailed = 249;
 constexpr std::uint16_t kBasePathFailed = 255;
+constexpr std::uint16_t kPreProcessing = 187;
+constexpr std::uint16_t kDataFileEmpty = 257;
 constexpr std::uint32_t kUnknownJob = 4;
 }  // namespace
 
@@ -139,6 +141,25 @@ void CSessionBase::ClosePrintFile() {
       Reporter().ReportFor(*this, Level::Diagnostic, kFileCloseFailed);
       return;
   }
+}
+
+void CSessionBase::PreprocessOrContinue() {
+  if (HasTransformations() > 0) {
+    Reporter().ReportFor(*this, Level::Diagnostic, kPreProcessing);
+    StartSubprocess();
+  } else {
+    Continue(0);
+  }
+}
+
+std::uint64_t CSessionBase::PrintFileSizeOrFail() {
+  const std::uint64_t size = print_file().Size().value_or(0);
+  if (size == 0) {
+    Reporter().ReportFor(*this, Level::Warning, kDataFileEmpty);
+    Host().set_stop_flag(true);
+    Complete(msg::kJobFailedValidation);
+  }
+  return size;
 }
 
 }  // namespace jobwarden

@@ -40,6 +40,11 @@ class CSessionBase : public CSession, public ConnectionOwner {
   std::uint32_t HasTransformations();
   // Starts the subprocess; its answer (or its end without one) calls Continue.
   void StartSubprocess();
+  // The subprocess when the queue has transformations, else Continue at once.
+  void PreprocessOrContinue();
+  // The size of the open print file; 0 when it is empty, and then the job has failed for
+  // good (nothing to print) and the session has ended.
+  std::uint64_t PrintFileSizeOrFail();
   bool OpenPrintFile(std::uint32_t status);
   void ClosePrintFile();
   PrintFile& print_file() { return print_file_; }

@@ -1,6 +1,7 @@
 #include "jobwarden/session/session_factory.h"
 
 #include "jobwarden/lpd/lpd_session.h"
+#include "jobwarden/pjl/pjl_socket_session.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
@@ -9,12 +10,13 @@ namespace jobwarden {
 
 namespace {
 constexpr std::uint32_t kLpdProtocol = 1;
+constexpr std::uint32_t kPjlProtocol = 2;
 }  // namespace
 
 std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
   if (!spoolers_) spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop());
-  // The direct TCP session joins here when it is built.
   if (protocol == kLpdProtocol) return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get());
+  if (protocol == kPjlProtocol) return std::make_unique<CPjlSocketSession>(binding, std::move(link), spoolers_.get());
   return nullptr;
 }
 

@@ -1,0 +1,45 @@
+#include "jobwarden/pjl/pjl_goals.h"
+
+#include "jobwarden/pjl/pjl_message.h"
+
+namespace jobwarden::pjl {
+
+GoalResult CEchoGoal::SendStep(CGoalStream& stream) {
+  if (text_.Sent()) return GoalResult::Idle;
+  const GoalResult result = CTextSendGoal::SendStep(stream);
+  // Sent: the goal now waits for the echo on the other direction.
+  return result == GoalResult::Done ? GoalResult::Idle : result;
+}
+
+GoalResult CEchoGoal::ReceiveStep(std::string& message, CGoalStream&) {
+  if (!MatchesLines(text_.text(), message)) return Other();
+  sink_(message);
+  return GoalResult::Done;
+}
+
+GoalResult CEchoGoal::DeviceStatusStep() {
+  if (text_.Sent()) text_.Rewind();
+  return GoalResult::Progress;
+}
+
+GoalResult CStatusMatchGoal::ReceiveStep(std::string& message, CGoalStream&) {
+  if (!MatchesLines(pattern_, message)) return GoalResult::Idle;
+  sink_(message);
+  return GoalResult::Progress;
+}
+
+GoalResult CStatusFrameGoal::ReceiveStep(std::string& message, CGoalStream& stream) {
+  if (!started_) {
+    if (!MatchesLines(start_, message)) return GoalResult::Idle;
+    started_ = true;
+    sink_(message);
+    return GoalResult::Progress;
+  }
+  if (MatchesLines(end_, message)) {
+    sink_(message);
+    return GoalResult::Done;
+  }
+  return CGoalSet::ReceiveStep(message, stream);
+}
+
+}  // namespace jobwarden::pjl

@@ -1,0 +1,138 @@
+#include "jobwarden/pjl/pjl_job.h"
+
+#include <cctype>
+
+#include "jobwarden/connection/transfer_goals.h"
+
+namespace jobwarden::pjl {
+
+namespace {
+
+constexpr std::size_t kNameDocumentPart = 27;
+const std::string kCrLf = "\r\n";
+
+bool Is(const CAttributeList& attributes, const char* name, std::string_view word) {
+  const CAttributeList::Pair* pair = attributes.Find(name);
+  return pair && EqualsIgnoringCase(pair->value, word);
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+std::string Without(const std::string& text, bool (*drop)(char)) {
+  std::string out;
+  for (char c : text)
+    if (!drop(c)) out += c;
+  return out;
+}
+
+std::unique_ptr<CGoal> Text(std::string text) { return std::make_unique<CTextSendGoal>(std::move(text)); }
+
+std::string UelPjl() { return std::string(kUel) + "@PJL " + kCrLf; }
+
+std::unique_ptr<CGoal> JobPart(const PjlJob& job, std::unique_ptr<CGoal> data, std::function<void()> data_sent) {
+  auto part = std::make_unique<CGoalSequence>();
+  part->Append(Text("@PJL JOB NAME=" + job.name + kCrLf));
+  if (!job.banner.empty()) {
+    part->Append(Text(job.banner));
+    part->Append(Text(UelPjl()));
+    part->Append(Text("@PJL RESET" + kCrLf));
+  }
+  if (!job.opmsg.empty()) part->Append(Text("@PJL OPMSG DISPLAY=\"" + job.opmsg + "\"" + kCrLf));
+  part->Append(Text(job.personality.empty() ? std::string(kUel) : "@PJL ENTER LANGUAGE=" + job.personality + kCrLf));
+  part->Append(std::move(data));
+  part->Append(std::make_unique<CNoteGoal>(std::move(data_sent)));
+  part->Append(Text(UelPjl()));
+  part->Append(Text("@PJL EOJ NAME=" + job.name + kCrLf));
+  return part;
+}
+
+std::unique_ptr<CGoal> Watcher(const PjlJob& job, const MessageSink& sink) {
+  const std::uint8_t o = job.options;
+  auto watcher = std::make_unique<CStatusFrameGoal>("@PJL USTATUS JOB\r\nSTART\r\nNAME=" + job.name,
+                                                    "@PJL USTATUS JOB\r\nEND\r\nNAME=" + job.name, sink);
+  // The job option's own reporter: the command text, which no printer message begins with.
+  watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS JOB = ON" + kCrLf, sink));
+  if (o & PjlPageStatus) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS PAGE", sink));
+  if (o & PjlDeviceOn) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
+  if (o & PjlDeviceVerbose) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
+  if (o & (PjlDeviceOn | PjlDeviceVerbose)) watcher->Append(std::make_unique<CStatusMatchGoal>("", sink));
+  return watcher;
+}
+
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+  return true;
+}
+
+std::uint8_t StatusOptionsOf(const CAttributeList& attributes) {
+  std::uint8_t options = 0;
+  if (Is(attributes, "JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
+  if (Is(attributes, "JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
+  if (Is(attributes, "JDAN_job_status", "yes")) options |= PjlJobStatus;
+  if (Is(attributes, "JDAN_page_status", "yes")) options |= PjlPageStatus | PjlJobStatus;
+  if (Is(attributes, "JDAN_variables", "yes")) options |= PjlVariables;
+  return options;
+}
+
+std::string UtcText(std::time_t time) {
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64] = {};
+  std::strftime(text, sizeof text, "%c", &parts);
+  return text;
+}
+
+std::string MakePjlJobName(const std::string& document, std::time_t now, int number) {
+  const std::string clean = Without(document, [](char c) { return c == '"' || IsControl(c); });
+  return "\"" + clean.substr(0, kNameDocumentPart) + " " + UtcText(now) + " " + std::to_string(number) + "\"";
+}
+
+std::string BannerPage(const BannerInserts& inserts) {
+  const std::string e = "\x1b";
+  auto clean = [](const std::string& text) { return Without(text, IsControl); };
+  return e + "%-12345X@PJL SET PAGEPROTECT=AUTO\n@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCL\n" +
+         e + "E" + e + "*t600R" + e + "&u600D" + e + "*r0F" + e + "&l0O" + e + "&l0S" + e + "&l0H" + e +
+         "&l2a8c1E" + e + "*p0x0Y" + e + "*c0t5760x7656Y" + e + "&l1X" +
+         e + "%0BINPAIP0,0,127,127SC0,75,0,75,0WU1" + e + "%0A" +
+         e + "*b0M" + e + "*p557Y" + e + "*p600X" + e + "(19U" + e + "(s16901t0b0s10v1PName:" + e + "*p900X" +
+         clean(inserts.user) +
+         e + "*p653Y" + e + "*p600XHost:" + e + "*p900X" + clean(inserts.job_class) +
+         e + "*p748Y" + e + "*p600XDate:" + e + "*p900X" + clean(inserts.date) +
+         e + "E" + e + "%-12345X";
+}
+
+std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,
+                                     std::function<void()> data_sent) {
+  auto root = std::make_unique<CGoalSequence>();
+  root->Append(Text(UelPjl()));
+  if (job.options & PjlVariables) {
+    const std::string echo = "@PJL ECHO start " + job.name;
+    root->Append(std::make_unique<CEchoWaitGoal>(echo + kCrLf, sink));
+    auto variables = std::make_unique<CGoalSet>();
+    variables->Append(std::make_unique<CEchoGoal>("@PJL INFO VARIABLES" + kCrLf, sink));
+    root->Append(std::move(variables));
+  }
+  const std::uint8_t o = job.options;
+  const bool watched = (o & (PjlDeviceOn | PjlDeviceVerbose | PjlJobStatus | PjlPageStatus)) != 0;
+  if (watched) {
+    std::string commands = "@PJL USTATUS JOB = ON" + kCrLf;
+    if (o & PjlPageStatus) commands += "@PJL USTATUS PAGE = ON" + kCrLf;
+    if (o & PjlDeviceOn) commands += "@PJL USTATUS DEVICE = ON" + kCrLf;
+    if (o & PjlDeviceVerbose) commands += "@PJL USTATUS DEVICE = VERBOSE" + kCrLf;
+    root->Append(Text(commands));
+    auto job_and_watcher = std::make_unique<CGoalSet>();
+    job_and_watcher->Append(JobPart(job, std::move(data), std::move(data_sent)));
+    job_and_watcher->Append(Watcher(job, sink));
+    root->Append(std::move(job_and_watcher));
+  } else {
+    root->Append(JobPart(job, std::move(data), std::move(data_sent)));
+  }
+  root->Append(Text((watched ? "@PJL USTATUSOFF" + kCrLf : std::string()) + std::string(kUel)));
+  return root;
+}
+
+}  // namespace jobwarden::pjl

@@ -1,0 +1,52 @@
+#include "jobwarden/pjl/pjl_session_base.h"
+
+#include <cstdlib>
+
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_job.h"
+
+namespace jobwarden {
+
+namespace {
+constexpr std::uint16_t kPrinterStatus = 244;
+
+std::string ValueOf(const CAttributeList& attributes, const char* name, std::string fallback = {}) {
+  const CAttributeList::Pair* pair = attributes.Find(name);
+  return pair ? pair->value : fallback;
+}
+}  // namespace
+
+bool CPjlSessionBase::Start(CTmBinding& binding, CTmHost& host) {
+  StartBase(binding, host);
+  PreprocessOrContinue();
+  return true;
+}
+
+bool CPjlSessionBase::Continue(std::uint32_t status) {
+  if (!OpenPrintFile(status)) return false;
+  ReadJob();
+  return true;
+}
+
+void CPjlSessionBase::ReadJob() {
+  const CAttributeList& attributes = Binding().Attributes();
+  const CTmJob& job = Binding().job();
+  job_.options = pjl::StatusOptionsOf(attributes);
+  const std::time_t now = std::time(nullptr);
+  // The generator is never seeded; its numbers are kept to 0..32767.
+  job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
+  job_.opmsg = ValueOf(attributes, "JDAN_opmsg");
+  job_.personality = ValueOf(attributes, "JDAN_personality");
+  if (pjl::EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
+  job_.banner.clear();
+  if (pjl::EqualsIgnoringCase(ValueOf(attributes, "AN_print_banner"), "yes")) {
+    job_.banner = pjl::BannerPage({ValueOf(attributes, "AN_banner_user", job.user_name()),
+                                   ValueOf(attributes, "AN_banner_class", job.submitting_host()), pjl::UtcText(now)});
+  }
+}
+
+void CPjlSessionBase::ReportPrinterMessage(const std::string& message) {
+  Reporter().ReportFor(*this, Level::Information, kPrinterStatus, message);
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,141 @@
+#include "jobwarden/tests/pjl/pjl_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace jobwarden::testing {
+
+namespace {
+
+bool WaitReadable(int fd, const std::atomic<bool>& stop) {
+  while (!stop) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) return true;
+  }
+  return false;
+}
+
+// The job's PJL name, once its JOB line has arrived.
+std::string JobName(const std::string& text) {
+  const std::string key = "@PJL JOB NAME=";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find("\r\n", at);
+  if (end == std::string::npos) return {};
+  return text.substr(at + key.size(), end - at - key.size());
+}
+
+std::string WithName(std::string text, const std::string& name) {
+  for (std::size_t at; (at = text.find("{name}")) != std::string::npos;) text.replace(at, 6, name);
+  return text;
+}
+
+void Send(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+}  // namespace
+
+PjlPeer::PjlPeer(PjlScript script) : script_(std::move(script)) {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_fd_, 64) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::abort();
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+PjlPeer::~PjlPeer() {
+  stop_ = true;
+  thread_.join();
+  ::close(listen_fd_);
+}
+
+std::vector<std::string> PjlPeer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+void PjlPeer::Say(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (current_fd_ >= 0) Send(current_fd_, text);
+}
+
+void PjlPeer::Serve() {
+  while (WaitReadable(listen_fd_, stop_)) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++connections_;
+    {
+      std::lock_guard lock(mutex_);
+      received_.emplace_back();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      current_fd_ = fd;
+    }
+    Converse(fd);
+    std::lock_guard lock(mutex_);
+    current_fd_ = -1;
+    ::close(fd);
+  }
+}
+
+void PjlPeer::Converse(int fd) {
+  std::string text;
+  std::size_t echoed = 0;  // how far the text was searched for echo commands
+  std::vector<bool> done(script_.replies.size(), false);
+  char buffer[65536];
+  while (WaitReadable(fd, stop_)) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return;
+    text.append(buffer, static_cast<std::size_t>(got));
+    {
+      std::lock_guard lock(mutex_);
+      received_.back() = text;
+    }
+    if (script_.echo) {
+      for (std::size_t at, end; (at = text.find("@PJL ", echoed)) != std::string::npos &&
+                                (end = text.find("\r\n", at)) != std::string::npos;) {
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with("@PJL ECHO")) Send(fd, line + "\r\n\f");
+        if (line == "@PJL INFO VARIABLES") Send(fd, line + "\r\nCOPIES=1 [2 RANGE]\r\n\f");
+        echoed = end + 2;
+      }
+    }
+    const std::string name = JobName(text);
+    for (std::size_t i = 0; i < script_.replies.size(); ++i) {
+      const PeerReply& reply = script_.replies[i];
+      if (done[i] || text.find(WithName(reply.after, name)) == std::string::npos) continue;
+      done[i] = true;
+      const std::string send = WithName(reply.send, name);
+      if (reply.split) {
+        Send(fd, send.substr(0, send.size() / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Send(fd, send.substr(send.size() / 2));
+      } else {
+        Send(fd, send);
+      }
+      if (reply.close) {
+        // A clean close of the printer's side; it reads nothing more, and drops the
+        // connection once the client has gone (or the test ends).
+        ::shutdown(fd, SHUT_WR);
+        pollfd p{fd, POLLRDHUP, 0};
+        while (!stop_ && ::poll(&p, 1, 50) == 0) {
+        }
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace jobwarden::testing

@@ -1,0 +1,56 @@
+#pragma once
+// A small direct-TCP printer for the tests: it keeps every byte each connection delivered,
+// and talks PJL back as its script says. It takes connections one after another on a
+// loopback port, on a thread of its own.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jobwarden::testing {
+
+// Once the bytes received hold `after` (where "{name}" stands for the job's PJL name), send
+// `send` (the same substitution), possibly in two writes; with `close`, then shut the
+// printer's side down cleanly and read nothing more.
+struct PeerReply {
+  std::string after;
+  std::string send;
+  bool close = false;
+  bool split = false;  // write the reply in two pieces with a pause between them
+};
+
+struct PjlScript {
+  bool echo = false;  // echo every "@PJL ECHO" line and answer "@PJL INFO VARIABLES"
+  std::vector<PeerReply> replies;
+};
+
+class PjlPeer {
+ public:
+  explicit PjlPeer(PjlScript script = {});
+  ~PjlPeer();
+  std::uint16_t port() const { return port_; }
+  // What each connection delivered, complete once the client closed it.
+  std::vector<std::string> received() const;
+  int connections() const { return connections_; }
+  // Sends `text` on the open connection now (the test speaks for the printer).
+  void Say(const std::string& text);
+
+ private:
+  void Serve();
+  void Converse(int fd);
+
+  PjlScript script_;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::vector<std::string> received_;
+  int current_fd_ = -1;  // under mutex_
+  std::thread thread_;
+};
+
+}  // namespace jobwarden::testing
