@@ -183,10 +183,12 @@ TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
     const std::size_t delivered = peer.jobs().size();
     const std::uint32_t job = submit();
     ASSERT_TRUE(eventually([&] { return state(job) == c.final_state; }));
+    // Entries that follow the final state (such as "Completed successfully") are all stored
+    // once the program has ended.
+    ASSERT_TRUE(eventually([] { return !running(); }, 10s));
     EXPECT_EQ(count_of(job, {3, 187}), 1);
     EXPECT_GE(count_of(job, {1, c.warning_or_end}) + count_of(job, {2, c.warning_or_end}), 1);
     EXPECT_EQ(peer.jobs().size(), delivered + (c.final_state == 3 ? 1 : 0));
-    ASSERT_TRUE(eventually([] { return !running(); }, 10s));
     if (c.plan && std::string(c.plan) == "answer 0") {
       std::ifstream env(install_ / "subspool.env");
       const std::string text((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
