@@ -1,6 +1,6 @@
-// The status window's menus. The job actions, the configuration commands, export and import,
-// the wizards, the options and the help come with their own dialogs; until then their entries
-// are present and disabled.
+// The status window's menus. The job actions, the configuration commands, the wizards, the
+// options and the help come with their own dialogs; until then their entries are present and
+// disabled.
 
 #include <QAction>
 #include <QMenu>
@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "deskpane/config_transfer/transfer_dialogs.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {
@@ -33,8 +34,16 @@ QAction* check_item(QMenu* menu, const char* object_name, const QString& caption
 
 void TfrmQSAStatus::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
-  item(file, "mniFileImport", "&Import Configuration");
-  item(file, "mniFileExport", "&Export Configuration");
+  // Both hold the wizard latch: an import reloads the cache, which no open form may be using.
+  connect(item(file, "mniFileImport", "&Import Configuration", true), &QAction::triggered, this, [this] {
+    OpenWizardOnce([this] {
+      if (!ImportConfiguration(DialogPrompts(this))) return;
+      cache_.Reload();
+      FillQueueTree();
+    });
+  });
+  connect(item(file, "mniFileExport", "&Export Configuration", true), &QAction::triggered, this,
+          [this] { OpenWizardOnce([this] { ExportConfiguration(cache_, DialogPrompts(this)); }); });
   file->addSeparator();
   connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
 
