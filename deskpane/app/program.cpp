@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "deskpane/app/message_pump.h"
+#include "deskpane/app/program_dialogs.h"
 #include "deskpane/app/single_instance.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/status_window/status_window.h"
@@ -40,7 +41,7 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
   int code = 0;
   {
     TcvnObjectMgr cache;
-    TfrmQSAStatus status_window(cache, *pump, arguments);
+    TfrmQSAStatus status_window(cache, *pump, arguments, program_dialogs(cache));
     TfrmParent tray(status_window);
     tray.Start();
     code = QApplication::exec();

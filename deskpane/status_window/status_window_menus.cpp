@@ -48,9 +48,11 @@ void TfrmQSAStatus::BuildMenus() {
   connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
 
   QMenu* printers = menuBar()->addMenu("&Printers");
-  item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port");
+  connect(item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port", bool(dialogs_.port_wizard)),
+          &QAction::triggered, this, [this] { OpenWizardOnce([this] { RunPortWizard(); }); });
   item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
-  item(printers, "mniPrintersSetup", "&Setup Windows Printer");
+  connect(item(printers, "mniPrintersSetup", "&Setup Windows Printer", bool(dialogs_.printer_wizard)),
+          &QAction::triggered, this, [this] { OpenWizardOnce(dialogs_.printer_wizard); });
   item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
   printers->addSeparator();
   item(printers, "mniPrintersOptions", "&Options");

@@ -283,7 +283,7 @@ TEST_F(StatusWindowTest, MenusCarryTheirCaptionsAndLaterEntriesAreDisabled) {
     const char* caption;
     bool enabled;
   };
-  for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", false},
+  for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", true},
                          Entry{"mniPrintersAdd", "&Add or Update Virtual Printer Port", false},
                          Entry{"mniDocProperties", "&Properties...", false}, Entry{"mniPopCancel", "&Cancel ", false},
                          Entry{"mniViewStatusBar", "&Status Bar", true}, Entry{"mniHelpAbout", "&About...", false},
