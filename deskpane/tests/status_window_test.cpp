@@ -244,6 +244,7 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
       window->Tick();
       window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
       window->AppMessage(Message{window->ui_message_id(), UI_NOTE_REFRESH, 0});
+      window->action("mniPrintersAdd")->trigger();
     }
     return false;
   };
