@@ -37,6 +37,7 @@ QTreeWidget* destination_list(QWidget* parent) {
   list->setRootIsDecorated(false);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setColumnWidth(0, 260);  // addresses are the long column
   return list;
 }
 

@@ -14,30 +14,19 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <fstream>
-#include <sstream>
-
 #include "deskpane/config_transfer/config_export.h"
 #include "deskpane/port_wizard/port_wizard_dialog.h"
 #include "deskpane/tests/library_fixture.h"
-#include "platform/registry/regscript.h"
+#include "deskpane/tests/protocol_setup.h"
 
 namespace deskpane {
 namespace {
-
-namespace reg = platform::registry;
 
 class PortWizardTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    std::stringstream script;
-    script << std::ifstream(SPOOLCORE_SETUP_SCRIPT).rdbuf();
-    std::vector<std::string> errors;
-    ASSERT_EQ(reg::import_script(script.str(), errors), reg::Status::Ok);
-    reg::RegKey machine;
-    ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, testing::kProduct, machine), reg::Status::Ok);
-    machine.set_string("TargetDir", (root_ / "install").string());
+    testing::install_protocols(root_ / "install");
     cache_holder_ = std::make_unique<TcvnObjectMgr>();
   }
 
