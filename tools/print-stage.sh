@@ -22,7 +22,11 @@ stage_start() {
 
   local c="$STAGE/cups"
   ln -s /usr/lib/cups/daemon/cups-exec "$c/bin/daemon/cups-exec"
-  install -m 0700 "$bin/pellanor" "$c/bin/backend/pellanor"
+  # The system's filters and driver programs, so that printers can have a model (PPD).
+  for f in /usr/lib/cups/filter/* /usr/lib/cups/daemon/cups-driverd /usr/lib/cups/daemon/cups-deviced; do
+    ln -s "$f" "$c/bin/${f#/usr/lib/cups/}"
+  done
+  STAGE_BIN=$bin
   # "copyto:/folder": a backend that only copies each job's data into a folder.
   cat >"$c/bin/backend/copyto" <<'BACKEND'
 #!/bin/sh
@@ -87,9 +91,29 @@ CONF
   return 1
 }
 
-# stage_printer <queue> <description> <device URI>
+# stage_printer <queue> <description> <device URI>: a printer made by hand, with our backend
+# put in place by hand too when the installer has not done it.
 stage_printer() {
+  local backend="$STAGE/cups/bin/backend/pellanor"
+  [[ -e "$backend" ]] || install -m 0700 "$STAGE_BIN/pellanor" "$backend"
   lpadmin -p "$1" -E -v "$3" -D "$2" -o printer-op-policy=pellanor
+}
+
+# stage_install <printer name>: as a set-up would: the installation tools and the monitor's
+# backend in the installation folder, the in-process libraries registered, then hookport puts
+# the monitor and its port into the scheduler and drvplacer adds the printer on the port.
+stage_install() {
+  local f
+  for f in hookport drvplacer pellanor libportwright.so libdevlister.so; do cp "$STAGE_BIN/$f" "$INSTALL/"; done
+  for f in libportwright.so libdevlister.so; do
+    python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer())' "$INSTALL/$f"
+  done
+  export PELLANOR_CUPS_SERVERBIN="$STAGE/cups/bin"
+  echo "\$ hookport -AP"
+  "$INSTALL/hookport" -AP
+  echo "\$ drvplacer -AP \"$1\""
+  "$INSTALL/drvplacer" -AP "$1"
+  lpstat -v
 }
 
 # stage_user_queue <user> <printer description>: the user gets a queue "Office" (id 1) and maps

@@ -87,7 +87,9 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });
     platform::eventloop::QueueMessageSource source(*queue);
     loop->set_message_source(&source);
-    app.emplace(CTaskManagerApp::Services{*loop, store, sessions, post, tm_message, nullptr, {}});
+    app.emplace(CTaskManagerApp::Services{
+        *loop, store, sessions, post, tm_message, nullptr,
+        [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) { sessions.ContinueJob(status, token, sender); }});
     loop->set_message_handler([&app, main_thread](const ipc::Message& message) {
       if (!AcceptMessage(message, main_thread)) return;
       if (message.message == TM_STORE_REFUSED) {

@@ -38,7 +38,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
                                    SessionEndCode(message.wparam));
       return true;
     case TM_CONTINUE_JOB:
-      if (services_.continue_job) services_.continue_job(message.wparam, message.lparam);
+      if (services_.continue_job) services_.continue_job(message.wparam, message.lparam, message.sender_pid);
       RunScheduler();
       return true;
     case TM_SLP_SELECTION:

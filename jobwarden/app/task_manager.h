@@ -35,8 +35,9 @@ class CTaskManagerApp {
     Poster post;                    // to this thread's queue
     std::uint32_t tm_message = 0;   // the number of QSA_TM_MESSAGE
     SelectionStep* selection = nullptr;  // nullptr: dynamic jobs go to their queue's destinations
-    // TM_CONTINUE_JOB: the spooler subprocess's answer (status, process record token).
-    std::function<void(std::uint64_t status, std::uint64_t record_token)> continue_job;
+    // TM_CONTINUE_JOB: the spooler subprocess's answer (status, process record token, and
+    // the process that sent it).
+    std::function<void(std::uint64_t status, std::uint64_t record_token, pid_t sender)> continue_job;
   };
 
   explicit CTaskManagerApp(Services services);

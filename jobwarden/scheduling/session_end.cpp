@@ -68,6 +68,9 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   }
 
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, code, outcome, host.stop_flag(), requested_end);
+  // A delivered job is recorded as delivered before anything else is sent: a program that is
+  // killed now sends at most the jobs whose record was under way again, not a backlog of them.
+  if (outcome == progress::kSucceeded) reporter_.Flush();
 
   host.set_stop_flag(false);
   host.set_gave_up(false);

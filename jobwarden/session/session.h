@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "jobwarden/session/thread_messages.h"
 #include "jobwarden/status/status_source.h"
 
@@ -54,6 +56,8 @@ class SessionFactory {
   virtual ~SessionFactory() = default;
   // A session of the binding's protocol, or nullptr for a protocol it does not speak.
   virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
+  // TM_CONTINUE_JOB: the answer of a spooler subprocess that a session of this factory started.
+  virtual void ContinueJob(std::uint64_t /*status*/, std::uint64_t /*record_token*/, pid_t /*sender*/) {}
 };
 
 }  // namespace jobwarden

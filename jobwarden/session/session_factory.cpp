@@ -1,10 +1,25 @@
 #include "jobwarden/session/session_factory.h"
 
+#include "jobwarden/lpd/lpd_session.h"
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_host.h"
+
 namespace jobwarden {
 
-std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t, CTmBinding&, SessionLink) {
-  // The LPD session and the direct TCP session join here as they are built.
+namespace {
+constexpr std::uint32_t kLpdProtocol = 1;
+}  // namespace
+
+std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
+  if (!spoolers_) spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop());
+  // The direct TCP session joins here when it is built.
+  if (protocol == kLpdProtocol) return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get());
   return nullptr;
+}
+
+void ProtocolSessions::ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) {
+  if (spoolers_) spoolers_->OnAnswer(status, record_token, sender);
 }
 
 }  // namespace jobwarden

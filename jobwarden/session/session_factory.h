@@ -2,6 +2,9 @@
 // The sessions of the destination protocols: 1 LPD, 2 direct TCP with PJL. A protocol
 // without a session kind is refused, and the host reports it as unknown.
 
+#include <memory>
+
+#include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/session/session.h"
 
 namespace jobwarden {
@@ -9,6 +12,11 @@ namespace jobwarden {
 class ProtocolSessions final : public SessionFactory {
  public:
   std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
+  void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override;
+
+ private:
+  // The spooler subprocesses of the sessions; made with the first session, on its loop.
+  std::unique_ptr<SpoolerProcesses> spoolers_;
 };
 
 }  // namespace jobwarden

@@ -49,6 +49,8 @@ class StatusReporter {
   void ReportDiagnostic(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
     ReportStatus(Level::Diagnostic, code, job, host);
   }
+  // Waits until every report made so far is stored.
+  void Flush() { store_.flush(); }
   // On behalf of an object: its job and host.
   void ReportFor(const CStatusSource& source, Level level, std::uint32_t code,
                  const std::optional<std::string>& text = std::nullopt) {

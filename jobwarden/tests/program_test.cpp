@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <optional>
 #include <set>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
 #include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/lpd/lpd_peer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -136,12 +139,115 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
+  LpdPeer peer;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
   const std::uint32_t job = submit();  // the library starts the task manager
-  ASSERT_TRUE(eventually([&] { return state(job) == 4; }));  // no session kind is built in yet
+  ASSERT_TRUE(eventually([&] { return state(job) == 3; }));
   EXPECT_EQ(count_of(job, {0, 0}), 1);
   EXPECT_EQ(count_of(job, {3, 214}), 1);
-  EXPECT_EQ(count_of(job, {1, 213}), 1);  // the protocol has no session yet
+  EXPECT_EQ(count_of(job, {2, 250}), 1);
+  EXPECT_EQ(peer.jobs().size(), 1u);
   EXPECT_TRUE(eventually([] { return !running(); }, 10s));
+}
+
+// A queue with a transformation: the spooler subprocess runs first, and its answer decides.
+TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
+  struct Case {
+    const char* plan;  // nullptr: no subprocess is installed
+    std::uint32_t final_state;
+    std::uint32_t warning_or_end;  // an entry the history must hold
+  };
+  const Case cases[] = {
+      {"answer 0", 3, 250},
+      {"answer 257", 4, 257},
+      {"answer 65536", 4, 211},  // low 16 bits 0 but not 0: a failure, never success
+      {"exit", 4, 211},          // ended without answering
+      {nullptr, 4, 211},         // cannot be started
+  };
+  LpdPeer peer;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  key(reg::RootKey::CurrentUser, "Queues\\00000064").set_string("Transformations", "00000001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan ? c.plan : "no subprocess");
+    fs::remove(install_ / "subspool");
+    if (c.plan) {
+      fs::copy_file(FAKE_SUBSPOOL, install_ / "subspool");
+      std::ofstream(install_ / "subspool.plan") << c.plan << "\n";
+    }
+    const std::size_t delivered = peer.jobs().size();
+    const std::uint32_t job = submit();
+    ASSERT_TRUE(eventually([&] { return state(job) == c.final_state; }));
+    EXPECT_EQ(count_of(job, {3, 187}), 1);
+    EXPECT_GE(count_of(job, {1, c.warning_or_end}) + count_of(job, {2, c.warning_or_end}), 1);
+    EXPECT_EQ(peer.jobs().size(), delivered + (c.final_state == 3 ? 1 : 0));
+    ASSERT_TRUE(eventually([] { return !running(); }, 10s));
+    if (c.plan && std::string(c.plan) == "answer 0") {
+      std::ifstream env(install_ / "subspool.env");
+      const std::string text((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("qsatmJobHandle=" + std::to_string(job) + "\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestName=127.0.0.1\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestProto=1\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("qsatmDestPort=" + std::to_string(peer.port()) + "\n"), std::string::npos) << text;
+      EXPECT_TRUE(fs::exists(install_ / "subspool.quit"));  // told to end once it answered
+    }
+  }
+}
+
+// Killed at random moments while 200 jobs go out and started again: every job ends Printed,
+// none is lost, and one is delivered twice only when the kill fell between the server's last
+// acknowledgement and the status write.
+TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
+  constexpr int kJobs = 200;
+  LpdPeer peer(PeerScript{.close_after_last = true});
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");  // nothing takes them up yet
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < kJobs; ++i) {
+    std::ofstream(root_->path() / "doc.ps") << "%!PS job " << i << "\n";
+    std::set<std::uint32_t> before = this->jobs();
+    ASSERT_EQ(qsaAddJobEx((root_->path() / "doc.ps").c_str(), 100, "doc.ps"), ResultCode::Success);
+    for (std::uint32_t id : this->jobs())
+      if (!before.contains(id)) jobs.push_back(id);
+  }
+  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  std::mt19937 random(20261214);
+  int kills = 0;
+  const auto all_printed = [&] {
+    for (std::uint32_t job : jobs)
+      if (state(job) != 3) return false;
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (!all_printed() && std::chrono::steady_clock::now() < deadline) {
+    platform::process::Child& child = start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 300)(random)));
+    if (kills < 25 && !child.kill(SIGKILL)) ++kills;
+    exit_of(child);
+  }
+  ASSERT_TRUE(all_printed());
+  std::map<std::string, int> deliveries;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) ++deliveries[got.data];
+  int duplicates = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    const int n = deliveries["%!PS job " + std::to_string(i) + "\n"];
+    EXPECT_GE(n, 1) << "job " << i << " was never delivered";
+    duplicates += n > 1 ? n - 1 : 0;
+  }
+  // At most one delivery can be unrecorded per kill.
+  EXPECT_LE(duplicates, kills);
+  RecordProperty("kills", kills);
+  RecordProperty("duplicates", duplicates);
+  std::printf("kills %d, duplicates %d\n", kills, duplicates);
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {

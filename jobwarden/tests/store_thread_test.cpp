@@ -1,6 +1,8 @@
 // The store thread: writes in order behind the loop's back, fetches ahead of them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <future>
 #include <mutex>
 #include <thread>
@@ -48,8 +50,13 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
     for (std::uint32_t code : {214u, 216u, 999u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
     // The first write holds the thread; the fetch does not wait for the rest.
     JobsFetch fetch;
-    std::thread fetcher([&] { fetch = store.get_jobs(); });
-    while (store.WaitingFetches() == 0) std::this_thread::yield();
+    std::atomic<bool> fetched{false};
+    std::thread fetcher([&] {
+      fetch = store.get_jobs();
+      fetched = true;
+    });
+    // The fetch waits, or (when it came before the thread took the first write) has run already.
+    while (store.WaitingFetches() == 0 && !fetched) std::this_thread::yield();
     go.set_value();
     fetcher.join();
     ASSERT_EQ(fetch.jobs.size(), 1u);  // job 7 still has entries waiting

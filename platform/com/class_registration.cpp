@@ -54,6 +54,21 @@ HRESULT remove_trees(std::initializer_list<std::string> paths) {
 
 std::string type_library_key(const TypeLibraryEntry& entry) { return "TypeLib\\" + entry.libid.text(); }
 
+// The absolute path registered under the class's key `server_key`.
+std::optional<std::filesystem::path> server_of(const Guid& clsid, const char* server_key, HRESULT& hr) {
+  hr = REGDB_E_CLASSNOTREG;
+  RegKey key;
+  if (registry::open_key(RootKey::ClassesRoot, "CLSID\\" + clsid.text() + "\\" + server_key,
+                         registry::Access::Read, key) != Status::Ok)
+    return std::nullopt;
+  std::string text;
+  if (key.get_string("", text) != Status::Ok) return std::nullopt;
+  std::filesystem::path path(text);
+  if (!path.is_absolute()) return std::nullopt;
+  hr = S_OK;
+  return path;
+}
+
 }  // namespace
 
 HRESULT register_app_id(const AppIdEntry& entry) {
@@ -68,16 +83,24 @@ HRESULT unregister_app_id(const AppIdEntry& entry) {
 HRESULT register_class(const ClassEntry& entry) {
   const std::string clsid = entry.clsid.text();
   const std::string key = "CLSID\\" + clsid;
-  return write_keys({
+  std::vector<KeyWrite> writes{
       {entry.prog_id, {{"", entry.description}}},
       {entry.prog_id + "\\CLSID", {{"", clsid}}},
       {entry.version_independent_prog_id, {{"", entry.description}}},
       {entry.version_independent_prog_id + "\\CLSID", {{"", clsid}}},
-      {key, {{"", entry.description}, {"AppID", entry.app_id.text()}}},
       {key + "\\ProgID", {{"", entry.prog_id}}},
       {key + "\\VersionIndependentProgID", {{"", entry.version_independent_prog_id}}},
-      {key + "\\LocalServer32", {{"", entry.local_server.string()}}},
-  });
+  };
+  if (!entry.local_server.empty()) {
+    writes.push_back({key, {{"", entry.description}, {"AppID", entry.app_id.text()}}});
+    writes.push_back({key + "\\LocalServer32", {{"", entry.local_server.string()}}});
+  } else {
+    writes.push_back({key, {{"", entry.description}}});
+  }
+  if (!entry.inproc_server.empty())
+    writes.push_back(
+        {key + "\\InprocServer32", {{"", entry.inproc_server.string()}, {"ThreadingModel", entry.threading_model}}});
+  return write_keys(writes);
 }
 
 HRESULT unregister_class(const ClassEntry& entry) {
@@ -115,17 +138,11 @@ HRESULT unregister_type_library(const TypeLibraryEntry& entry) {
 }
 
 std::optional<std::filesystem::path> local_server_of(const Guid& clsid, HRESULT& hr) {
-  hr = REGDB_E_CLASSNOTREG;
-  RegKey key;
-  if (registry::open_key(RootKey::ClassesRoot, "CLSID\\" + clsid.text() + "\\LocalServer32",
-                         registry::Access::Read, key) != Status::Ok)
-    return std::nullopt;
-  std::string text;
-  if (key.get_string("", text) != Status::Ok) return std::nullopt;
-  std::filesystem::path path(text);
-  if (!path.is_absolute()) return std::nullopt;
-  hr = S_OK;
-  return path;
+  return server_of(clsid, "LocalServer32", hr);
+}
+
+std::optional<std::filesystem::path> inproc_server_of(const Guid& clsid, HRESULT& hr) {
+  return server_of(clsid, "InprocServer32", hr);
 }
 
 }  // namespace platform::com

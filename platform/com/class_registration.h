@@ -25,7 +25,8 @@ struct AppIdEntry {
   std::string image_name;  // "Msgrelay.EXE"
 };
 
-// HKCR\CLSID\{clsid} with ProgID, VersionIndependentProgID, AppID and LocalServer32, and the
+// HKCR\CLSID\{clsid} with ProgID, VersionIndependentProgID, and the server: AppID and
+// LocalServer32 for a program, InprocServer32 (with its ThreadingModel) for a library; and the
 // two ProgID keys, each with the description and a CLSID subkey.
 struct ClassEntry {
   Guid clsid;
@@ -33,7 +34,9 @@ struct ClassEntry {
   std::string prog_id;
   std::string version_independent_prog_id;
   Guid app_id;
-  std::filesystem::path local_server;  // absolute path of the server program
+  std::filesystem::path local_server;  // absolute path of the server program, or empty
+  std::filesystem::path inproc_server{};  // absolute path of the server library, or empty
+  std::string threading_model = "Both";  // of an in-process server
 };
 
 struct InterfaceEntry {
@@ -61,5 +64,7 @@ HRESULT unregister_type_library(const TypeLibraryEntry& entry);
 // The program registered to serve a class (LocalServer32). REGDB_E_CLASSNOTREG when the class
 // or its LocalServer32 is missing or names no absolute path.
 std::optional<std::filesystem::path> local_server_of(const Guid& clsid, HRESULT& hr);
+// The same for the library registered to serve a class in-process (InprocServer32).
+std::optional<std::filesystem::path> inproc_server_of(const Guid& clsid, HRESULT& hr);
 
 }  // namespace platform::com

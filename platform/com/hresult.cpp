@@ -32,6 +32,13 @@ constexpr std::pair<std::uint32_t, const char*> kWin32Texts[] = {
     {1018, "The registry key was deleted."},
     {1225, "The connection was refused."},
     {1460, "The time-out expired."},
+    {1796, "The specified port is unknown."},
+    {1797, "The printer driver is unknown."},
+    {1801, "The printer name is invalid."},
+    {1802, "The printer already exists."},
+    {3000, "The specified print monitor is unknown."},
+    {3006, "The specified print monitor has already been installed."},
+    {3008, "The specified print monitor is currently in use."},
 };
 
 constexpr std::pair<HRESULT, const char*> kTexts[] = {
@@ -42,6 +49,8 @@ constexpr std::pair<HRESULT, const char*> kTexts[] = {
     {E_UNEXPECTED, "Unexpected failure."},
     {REGDB_E_CLASSNOTREG, "The class is not registered."},
     {CO_E_SERVER_EXEC_FAILURE, "The server program could not be started."},
+    {CO_E_DLLNOTFOUND, "The server library could not be loaded."},
+    {CLASS_E_CLASSNOTAVAILABLE, "The library does not serve this class."},
     {RPC_E_DISCONNECTED, "The object's server has gone away."},
     {RPC_E_TIMEOUT, "The server did not answer in time."},
     {DISP_E_MEMBERNOTFOUND, "The object has no such method."},

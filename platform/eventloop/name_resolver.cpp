@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include <netdb.h>
@@ -68,11 +69,12 @@ Answer look_up(const Request& request) {
 
 // What the loop and the workers share. Workers keep it alive, so a lookup that outlives its
 // resolver (getaddrinfo cannot be interrupted) finishes harmlessly and its answer is dropped.
+// A lookup cancelled while a worker runs it no longer counts against the worker limit: its
+// worker finishes it unseen and ends, so lookups nobody waits for never hold up new ones.
 struct NameResolver::Shared {
   explicit Shared(files::UniqueFd event_fd) : fd(std::move(event_fd)) {}
 
-  void post_answer(Answer answer) {
-    std::lock_guard lock(mutex);
+  void post_answer_locked(Answer answer) {
     if (closed) return;
     answers.push_back(std::move(answer));
     std::uint64_t one = 1;
@@ -83,7 +85,8 @@ struct NameResolver::Shared {
   std::mutex mutex;
   std::deque<Request> requests;
   std::deque<Answer> answers;
-  int workers = 0;
+  std::unordered_set<NameResolver::LookupId> running;  // taken by a worker, still wanted
+  int workers = 0;                                     // workers serving wanted lookups
   bool closed = false;
 };
 
@@ -100,8 +103,13 @@ void work(std::shared_ptr<NameResolver::Shared> shared) {
       }
       request = std::move(shared->requests.front());
       shared->requests.pop_front();
+      shared->running.insert(request.id);
     }
-    shared->post_answer(look_up(request));
+    Answer answer = look_up(request);
+    std::lock_guard lock(shared->mutex);
+    // Cancelled meanwhile: this worker was no longer counted, and nobody wants the answer.
+    if (shared->running.erase(request.id) == 0) return;
+    shared->post_answer_locked(std::move(answer));
   }
 }
 
@@ -135,23 +143,35 @@ NameResolver::LookupId NameResolver::resolve(const std::string& host, std::uint1
   waiting_.emplace(id, std::move(callback));
   std::lock_guard lock(shared_->mutex);
   shared_->requests.push_back(Request{id, host, port});
-  if (shared_->workers >= kMaxWorkers) return id;
+  start_worker_locked();
+  return id;
+}
+
+void NameResolver::start_worker_locked() {
+  if (shared_->requests.empty() || shared_->workers >= kMaxWorkers) return;
   ++shared_->workers;
   try {
     std::thread(work, shared_).detach();
   } catch (const std::system_error&) {
     --shared_->workers;
-    if (shared_->workers == 0) {  // nobody will take it: answer now, delivered next round
-      shared_->requests.pop_back();
-      shared_->answers.push_back(Answer{id, WSAENOBUFS, {}});
-      std::uint64_t one = 1;
-      [[maybe_unused]] auto written = ::write(shared_->fd.get(), &one, sizeof one);
+    if (shared_->workers == 0) {  // nobody will take them: answer now, delivered next round
+      while (!shared_->requests.empty()) {
+        shared_->post_answer_locked(Answer{shared_->requests.front().id, WSAENOBUFS, {}});
+        shared_->requests.pop_front();
+      }
     }
   }
-  return id;
 }
 
-void NameResolver::cancel(LookupId id) { waiting_.erase(id); }
+void NameResolver::cancel(LookupId id) {
+  if (waiting_.erase(id) == 0) return;
+  std::lock_guard lock(shared_->mutex);
+  std::erase_if(shared_->requests, [id](const Request& request) { return request.id == id; });
+  if (shared_->running.erase(id) != 0) {
+    --shared_->workers;
+    start_worker_locked();
+  }
+}
 
 void NameResolver::deliver_answers() {
   std::deque<Answer> answers;

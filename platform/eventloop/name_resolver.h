@@ -38,11 +38,13 @@ class NameResolver {
   // Starts a lookup of host (TCP, any family) for port. The callback runs later on the loop's
   // thread, never inside this call. Never 0.
   LookupId resolve(const std::string& host, std::uint16_t port, Callback callback);
-  // The callback of a cancelled lookup never runs.
+  // The callback of a cancelled lookup never runs, and the lookup stops taking a worker: a
+  // waiting one is dropped, a running one no longer counts against the limit of workers.
   void cancel(LookupId id);
 
  private:
   void deliver_answers();
+  void start_worker_locked();  // with the shared mutex held
 
   EventLoop& loop_;
   std::shared_ptr<Shared> shared_;  // also held by running workers

@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+extern char** environ;
+
 namespace platform::process {
 
 std::error_code set_environment_variable(std::string_view name, std::string_view value) {
@@ -20,6 +22,12 @@ std::optional<std::string> environment_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (!value) return std::nullopt;
   return std::string(value);
+}
+
+std::vector<std::string> environment_entries() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
 }
 
 }  // namespace platform::process

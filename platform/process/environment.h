@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform::process {
 
@@ -12,5 +13,7 @@ namespace platform::process {
 // or a text holding a NUL.
 std::error_code set_environment_variable(std::string_view name, std::string_view value);
 std::optional<std::string> environment_variable(std::string_view name);
+// The whole environment as "NAME=value" entries, for a child that inherits it.
+std::vector<std::string> environment_entries();
 
 }  // namespace platform::process

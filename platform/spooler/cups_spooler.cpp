@@ -1,10 +1,13 @@
 #include "platform/spooler/cups_spooler.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <cups/cups.h>
 #include <cups/ipp.h>
+
+#include "platform/spooler/ipp_call.h"
 
 namespace platform::spooler {
 namespace {
@@ -14,34 +17,6 @@ class IppCategory final : public std::error_category {
   const char* name() const noexcept override { return "ipp"; }
   std::string message(int code) const override { return ippErrorString(static_cast<ipp_status_t>(code)); }
 };
-
-struct IppDeleter {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
-
-std::error_code last_error() {
-  ipp_status_t status = cupsLastError();
-  if (status < IPP_STATUS_REDIRECTION_OTHER_SITE) status = IPP_STATUS_ERROR_INTERNAL;
-  return {static_cast<int>(status), ipp_category()};
-}
-
-std::string text_of(ipp_t* response, const char* name, ipp_tag_t tag) {
-  ipp_attribute_t* attribute = ippFindAttribute(response, name, tag);
-  const char* text = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
-  return text ? text : "";
-}
-
-// Sends a request and gives the response when the request succeeded.
-Ipp send(ipp_t* request, std::error_code& ec) {
-  Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    ec = last_error();
-    return nullptr;
-  }
-  ec.clear();
-  return response;
-}
 
 ipp_t* job_request(ipp_op_t operation, std::uint32_t job_id) {
   ipp_t* request = ippNewRequest(operation);
@@ -68,10 +43,12 @@ const std::error_category& ipp_category() {
 }
 
 std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {
-  static const char* const wanted[] = {"printer-name", "printer-info", "device-uri"};
+  static const char* const wanted[] = {"printer-name",  "printer-info",          "device-uri",
+                                       "printer-state", "printer-state-message", "printer-is-accepting-jobs",
+                                       "printer-op-policy"};
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-  Ipp response = send(request, ec);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr, wanted);
+  Ipp response = send_request(request, ec);
   std::vector<PrinterInfo> out;
   if (!response) {
     // No printers at all is an answer, not a failure.
@@ -90,18 +67,22 @@ std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {
     }
     if (ippGetGroupTag(a) != IPP_TAG_PRINTER) continue;
     in_printer = true;
+    if (std::string_view(name) == "printer-state") current.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    if (std::string_view(name) == "printer-is-accepting-jobs") current.accepting = ippGetBoolean(a, 0) != 0;
     const char* value = ippGetString(a, 0, nullptr);
     std::string text = value ? value : "";
     if (std::string_view(name) == "printer-name") current.queue = text;
     if (std::string_view(name) == "printer-info") current.description = text;
     if (std::string_view(name) == "device-uri") current.device_uri = text;
+    if (std::string_view(name) == "printer-state-message") current.state_message = text;
+    if (std::string_view(name) == "printer-op-policy") current.op_policy = text;
   }
   if (in_printer && !current.queue.empty()) out.push_back(current);
   return out;
 }
 
 std::optional<JobInfo> CupsSpooler::job(std::uint32_t job_id, std::error_code& ec) {
-  Ipp response = send(job_request(IPP_OP_GET_JOB_ATTRIBUTES, job_id), ec);
+  Ipp response = send_request(job_request(IPP_OP_GET_JOB_ATTRIBUTES, job_id), ec);
   if (!response) return std::nullopt;
   JobInfo info;
   info.id = job_id;
@@ -126,7 +107,7 @@ std::error_code CupsSpooler::set_job(std::string_view printer, std::uint32_t job
   if (current->queue != found->queue) return std::make_error_code(std::errc::no_such_file_or_directory);
   ipp_t* request = job_request(operation_of(control), job_id);
   if (control == JobControl::Delete) ippAddBoolean(request, IPP_TAG_OPERATION, "purge-job", 1);
-  send(request, ec);
+  send_request(request, ec);
   return ec;
 }
 

@@ -30,6 +30,10 @@ struct PrinterInfo {
   std::string queue;        // the CUPS queue name
   std::string description;  // printer-info, may be empty
   std::string device_uri;
+  bool accepting = true;       // printer-is-accepting-jobs
+  bool stopped = false;        // printer-state is stopped (disabled)
+  std::string state_message{};
+  std::string op_policy{};     // printer-op-policy  // printer-state-message: why it is stopped or rejects jobs
 };
 
 // The name by which the system knows a printer: its description, else its queue name.

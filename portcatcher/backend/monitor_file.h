@@ -1,9 +1,9 @@
 #pragma once
 // The monitor library the backend loads: libportcatcher.so in the installation folder
 // (TargetDir of the machine registry). It is only ever loaded by the child that has become the
-// printing user, but the backend runs as root: the library and its folder must be root's and
-// writable by nobody else, or another user could put code of theirs into every user's print
-// jobs.
+// printing user, but the backend runs as root: the library and every folder above it must be
+// root's and writable by nobody else, or another user could put code of theirs into every
+// user's print jobs.
 
 #include <filesystem>
 #include <optional>

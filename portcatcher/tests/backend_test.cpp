@@ -98,6 +98,8 @@ TEST_F(BackendTest, AnInstallationThatCannotBeTrustedHoldsTheJob) {
        "is refused"},
       {"a monitor of another owner", [&] { ::chown(monitor.c_str(), user_->uid, user_->gid); },
        [&] { ::chown(monitor.c_str(), 0, 0); }, "is refused"},
+      {"a folder above it others may write", [&] { ::chmod(install_.parent_path().c_str(), 0777); },
+       [&] { ::chmod(install_.parent_path().c_str(), 0755); }, "is writable by group or others"},
       {"no monitor", [&] { fs::rename(monitor, install_ / "moved.so"); },
        [&] { fs::rename(install_ / "moved.so", monitor); }, "is missing"},
   };

@@ -1,0 +1,361 @@
+// jobwarden sending real LPD jobs over loopback: the wall time and jobs per second for many
+// small jobs over four hosts, the throughput of one large job against a plain loopback copy of
+// the same bytes (measured in the same run), and the task manager's peak memory.
+//
+//   lpd_bench [jobs] [bytes] [sink|lpd]
+//
+// sink (the default): an in-process receiver that only acknowledges (a thread per connection).
+// lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only).
+// The jobs are written straight into a private state root, spread over four queues of one
+// destination each (four hosts); the task manager runs in a child process with its real LPD
+// sessions, so that its peak memory is its own.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobwarden/app/task_manager.h"
+#include "jobwarden/session/session_factory.h"
+#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/store/store_thread.h"
+#include "jobwarden/store/timed_store.h"
+#include "platform/eventloop/event_loop.h"
+#include "platform/eventloop/local_message_queue.h"
+#include "platform/identity/credentials.h"
+#include "platform/ipc/registered_message.h"
+#include "platform/process/spawn.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kHosts = 4;
+const std::string kProduct = "Software\\Corvane\\Pellanor";
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void fail(const char* what) {
+  std::fprintf(stderr, "lpd_bench: %s\n", what);
+  std::exit(1);
+}
+
+std::string hex8(std::uint32_t id) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%.8X", id);
+  return text;
+}
+
+reg::RegKey create(reg::RootKey root, const std::string& below) {
+  reg::RegKey key;
+  if (reg::create_key(root, kProduct + below, key) != reg::Status::Ok) fail("registry");
+  return key;
+}
+
+int listener(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    fail("listen");
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// Reads and drops `count` bytes; false when the peer went first.
+bool drain(int fd, std::uint64_t count, std::vector<char>& buffer) {
+  while (count > 0) {
+    const ssize_t got = ::recv(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), count), 0);
+    if (got <= 0) return false;
+    count -= static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool read_line(int fd, std::string& line) {
+  line.clear();
+  char c;
+  while (::recv(fd, &c, 1, 0) == 1) {
+    line += c;
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
+// The acknowledging receiver: answers every step with a zero byte, keeps nothing.
+class Sink {
+ public:
+  explicit Sink(bool plain) : plain_(plain) {
+    fd_ = listener(port_);
+    thread_ = std::thread([this] { Accept(); });
+  }
+  ~Sink() {
+    stop_ = true;
+    thread_.join();
+    for (auto& t : workers_) t.join();
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+  std::uint64_t jobs() const { return jobs_; }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  void Accept() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      // Each answer goes out at once, as a print server's does.
+      const int on = 1;
+      if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      if (fd >= 0) workers_.emplace_back([this, fd] {
+        plain_ ? Plain(fd) : Converse(fd);
+        ::close(fd);
+      });
+    }
+  }
+  void Plain(int fd) {
+    std::vector<char> buffer(1 << 16);
+    ssize_t got;
+    while ((got = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) bytes_ += static_cast<std::uint64_t>(got);
+  }
+  void Converse(int fd) {
+    std::vector<char> buffer(1 << 16);
+    const char zero = 0;
+    std::string line;
+    if (!read_line(fd, line) || ::send(fd, &zero, 1, MSG_NOSIGNAL) != 1) return;
+    for (int file = 0; file < 2; ++file) {
+      if (!read_line(fd, line) || ::send(fd, &zero, 1, MSG_NOSIGNAL) != 1) return;
+      const std::uint64_t size = std::strtoull(line.c_str() + 1, nullptr, 10);
+      if (!drain(fd, size + 1, buffer) || ::send(fd, &zero, 1, MSG_NOSIGNAL) != 1) return;
+      bytes_ += size;
+    }
+    ++jobs_;
+    drain(fd, ~0ull, buffer);  // until the client closes
+  }
+
+  bool plain_;
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> jobs_{0}, bytes_{0};
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+};
+
+void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::uint16_t port, bool reserved) {
+  fs::create_directories(root / "install" / "Spool");
+  create(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root / "install").string());
+  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword("Port", 515);
+  for (std::uint32_t h = 1; h <= kHosts; ++h) {
+    reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
+    host.set_string("Address", "127.0.0.1");
+    host.set_dword("Timeout", 30);
+    reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
+    destination.set_dword("Host", h);
+    destination.set_dword("Protocol", 1);
+    destination.set_dword("Port", port);
+    destination.set_string("NameValuePairs", std::string("LPDAN_queue_name=lp;LPDAN_print_format=preformatted") +
+                                                 (reserved ? ";LPDAN_relax_af_inet=no" : ""));
+    reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + h));
+    queue.set_string("Destinations", hex8(h));
+    queue.set_dword("CopyCount", 1);
+  }
+  const std::string block(std::min<std::uint64_t>(bytes, 1 << 20), 'p');
+  reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");
+  reg::Transaction transaction(jobs_key);
+  const auto now = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  for (std::uint32_t j = 0; j < jobs; ++j) {
+    const fs::path file = root / "install" / "Spool" / ("KQP" + std::to_string(j));
+    std::ofstream out(file, std::ios::binary);
+    for (std::uint64_t left = bytes; left > 0; left -= std::min<std::uint64_t>(left, block.size()))
+      out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size())));
+    reg::RegKey job;
+    if (jobs_key.create(hex8(0x10000000 + j), job) != reg::Status::Ok) fail("job");
+    job.set_string("", "document" + std::to_string(j));
+    job.set_dword("SubmitTime", now);
+    job.set_dword("PrintTime", now);
+    job.set_dword("CompletionStatus", 5);
+    job.set_dword("QueueID", 0x101 + j % kHosts);
+    job.set_string("UserName", "bench");
+    job.set_string("HostName", "ws1");
+    job.set_string("TempFile", file.string());
+  }
+  if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
+}
+
+// Notes when the loop released the last job, and how it went.
+class ReleaseClock final : public jobwarden::JobStore {
+ public:
+  explicit ReleaseClock(jobwarden::JobStore& inner) : inner_(inner) {}
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override {
+    ++writes;
+    if (level == 0 && code == jobwarden::progress::kJobReleased) {
+      last_release = Clock::now();
+      ++printed;
+    }
+    return inner_.set_job_status(job, host, level, code, text);
+  }
+  jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
+  jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
+  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+  void flush() override { inner_.flush(); }
+  Clock::time_point last_release{};
+  std::uint64_t printed = 0, writes = 0;
+
+ private:
+  jobwarden::JobStore& inner_;
+};
+
+int serve(std::uint32_t jobs, std::uint64_t bytes) {
+  qsaInitialize(QSA_API_VERSION);
+  std::error_code ec;
+  auto loop = platform::eventloop::EventLoop::create(ec);
+  auto queue = platform::eventloop::LocalMessageQueue::create(ec);
+  loop->set_message_source(queue.get());
+  jobwarden::SpoolcoreStore library;
+  jobwarden::TimedStore library_time(library);  // the store thread's time in the library
+  std::optional<jobwarden::StoreThread> store_thread;
+  store_thread.emplace(library_time, [] {});
+  jobwarden::TimedStore loop_time(*store_thread);  // the loop's time waiting for the store
+  ReleaseClock releases(loop_time);
+  jobwarden::ProtocolSessions sessions;
+  auto post = [&queue](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+    queue->post(m, w, l);
+    return true;
+  };
+  std::optional<jobwarden::CTaskManagerApp> app;
+  app.emplace(jobwarden::CTaskManagerApp::Services{*loop, releases, sessions, post,
+                                                   platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+  loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+  const auto start = Clock::now();
+  app->FetchAllJobs();
+  app->RunScheduler();
+  loop->run();
+  app->ExitSteps();
+  store_thread->Drain();
+  const auto drained = Clock::now();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double sent_ms = ms(releases.last_release - start);
+  std::printf("jobs printed                  %llu of %u, %llu bytes each\n",
+              static_cast<unsigned long long>(releases.printed), jobs, static_cast<unsigned long long>(bytes));
+  std::printf("last job ended                %.1f ms after start: %.0f jobs/s, %.1f MiB/s\n", sent_ms,
+              jobs / (sent_ms / 1000), jobs * static_cast<double>(bytes) / (1 << 20) / (sent_ms / 1000));
+  std::printf("every entry stored            %.1f ms after start (%llu status entries; 2 s idle before the end)\n",
+              ms(drained - start), static_cast<unsigned long long>(releases.writes));
+  std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
+              ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
+  std::printf("loop waiting for the store    %.1f ms (a delivered job is stored before the host goes on)\n",
+              ms(loop_time.flushes().total));
+  std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  app.reset();
+  store_thread.reset();
+  qsaDeInitialize();
+  return releases.printed == jobs ? 0 : 1;
+}
+
+// A plain loopback TCP copy of one job's bytes, for comparison.
+double plain_copy_ms(const fs::path& file) {
+  Sink sink(true);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(sink.port());
+  const auto start = Clock::now();
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> buffer(4096);
+  const auto size = fs::file_size(file);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    for (std::streamsize at = 0; at < in.gcount();) at += ::send(fd, buffer.data() + at, in.gcount() - at, MSG_NOSIGNAL);
+  }
+  ::close(fd);
+  while (sink.bytes() < size) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return ms(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "--serve") return serve(std::stoul(argv[2]), std::stoull(argv[3]));
+  const std::uint32_t jobs = argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 1000;
+  const std::uint64_t bytes = argc > 2 ? std::stoull(argv[2]) : 10240;
+  const bool real_lpd = argc > 3 && std::string(argv[3]) == "lpd";
+  const fs::path root = fs::temp_directory_path() / ("lpd-bench-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms(0755));
+  ::setenv("PELLANOR_ROOT", (root / "state").c_str(), 1);
+  std::optional<Sink> sink;
+  std::uint16_t port = 0;
+  pid_t lpd_pid = 0;
+  if (real_lpd) {
+    std::uint16_t probe_port = 0;
+    ::close(listener(probe_port));
+    port = probe_port;
+    const std::string script = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path().parent_path() /
+                               "jobwarden/tests/lpd/private_lpd.sh";
+    if (std::system(("/bin/sh " + script + " " + (root / "lpd").string() + " " + std::to_string(port)).c_str()) != 0)
+      fail("the private lpd did not start");
+    for (int i = 0; i < 200 && lpd_pid == 0; ++i) {
+      std::ifstream(root / "lpd" / "run" / "lpd.pid") >> lpd_pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    sink.emplace(false);
+    port = sink->port();
+  }
+  set_up(root / "state", jobs, bytes, port, real_lpd);
+  std::printf("receiver                      %s, %u jobs over %u hosts\n",
+              real_lpd ? "BSD lpd (private)" : "in-process, acknowledges only", jobs, kHosts);
+  std::fflush(stdout);
+  std::error_code ec;
+  platform::process::SpawnOptions options;
+  options.argv = {fs::canonical("/proc/self/exe").string(), "--serve", std::to_string(jobs), std::to_string(bytes)};
+  options.environment = platform::identity::current_credentials(ec)->environment;
+  options.environment.push_back("PELLANOR_ROOT=" + (root / "state").string());
+  const auto start = Clock::now();
+  auto child = platform::process::spawn(options, ec);
+  int code = 1;
+  if (child) {
+    auto status = child->wait(ec);
+    code = status ? status->code : 1;
+  }
+  const double wall = ms(Clock::now() - start);
+  std::printf("task manager process          %.1f ms in all (fetch, send, store, 2 s idle end)\n", wall);
+  if (jobs == 1) {
+    const double plain = plain_copy_ms(root / "state" / "install" / "Spool" / "KQP0");
+    std::printf("plain loopback copy           %.1f ms for the same bytes\n", plain);
+  }
+  if (lpd_pid > 0) ::kill(lpd_pid, SIGTERM);
+  sink.reset();
+  fs::remove_all(root, ec);
+  return code;
+}

@@ -1,0 +1,109 @@
+#include "install/devlister/printer_utils.h"
+
+#include <string>
+#include <vector>
+
+#include "install/devlister/driver_models.h"
+#include "install/devlister/printer_naming.h"
+#include "install/portwright/backend_scheme.h"
+#include "install/portwright/install_error.h"
+#include "install/portwright/name_match.h"
+#include "platform/spooler/cups_spooler.h"
+#include "platform/spooler/port_uri.h"
+#include "platform/spooler/printer_admin.h"
+
+namespace devlister {
+namespace {
+
+namespace com = platform::com;
+namespace spooler = platform::spooler;
+using portwright::hresult_of;
+
+constexpr com::HRESULT kUnknownDriver = com::make_hresult(0x80070000 | 1797);
+constexpr com::HRESULT kInvalidPrinterName = com::make_hresult(0x80070000 | 1801);
+constexpr com::HRESULT kPrinterExists = com::make_hresult(0x80070000 | 1802);
+
+// The queue, description or both of a printer have that name.
+bool has_name(const spooler::PrinterInfo& printer, std::string_view name) {
+  return portwright::names_match(name, printer.queue) || portwright::names_match(name, printer.description);
+}
+
+bool plain_port(std::string_view port) {
+  if (port.empty() || port.size() > kPortNameBytes) return false;
+  for (unsigned char c : port)
+    if (c <= ' ' || c == 127 || c == '/' || c == '?' || c == '#' || c == '%' || c == '\\') return false;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CPrntrUtils::ShowPrinterUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
+  return portwright::show_install_error("Printer Utils", "CPrntrUtils", operation, hr, detail);
+}
+
+HRESULT CPrntrUtils::MAddPrinterDriver(std::uint32_t, std::string_view driver, std::string_view, std::string_view,
+                                       std::string_view) {
+  auto model = model_of_driver(driver);
+  if (!model) return ShowPrinterUtilsError("AddPrinterDriver()", kUnknownDriver, driver);
+  std::error_code ec;
+  if (spooler::offers_model(*model, ec)) return com::S_OK;
+  if (ec) return ShowPrinterUtilsError("AddPrinterDriver()", hresult_of(ec), ec.message());
+  return ShowPrinterUtilsError("AddPrinterDriver()", kUnknownDriver,
+                               "CUPS does not offer the model " + *model + ": install the package cups");
+}
+
+HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
+                                 std::string_view, std::string_view) {
+  constexpr const char* kOperation = "AddPrinter() in cPrntrUtils...";
+  if (name.empty() || name.size() > kPrinterNameBytes || !is_clean_text(name))
+    return ShowPrinterUtilsError(kOperation, kInvalidPrinterName, name);
+  auto model = model_of_driver(driver);
+  if (!model) return ShowPrinterUtilsError(kOperation, kUnknownDriver, driver);
+  if (!plain_port(port)) return ShowPrinterUtilsError(kOperation, com::hresult_from_win32(1796), port);
+  std::error_code ec;
+  auto printers = spooler::CupsSpooler().printers(ec);
+  if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
+  std::vector<std::string> queues;
+  for (const auto& printer : printers) {
+    if (has_name(printer, name)) return ShowPrinterUtilsError(kOperation, kPrinterExists, name);
+    queues.push_back(printer.queue);
+  }
+  spooler::PrinterSetup setup;
+  setup.queue = unique_queue_name(name, queues);
+  setup.description = std::string(name);
+  setup.device_uri = spooler::port_device_uri(portwright::kBackendScheme, port);
+  setup.model = *model;
+  setup.op_policy = std::string(kPrinterPolicy);
+  if (auto failed = spooler::add_printer(setup))
+    return ShowPrinterUtilsError(kOperation, hresult_of(failed), setup.queue + ": " + failed.message());
+  return com::S_OK;
+}
+
+HRESULT CPrntrUtils::RemovePrinterDriver(std::string_view name, std::string_view) {
+  constexpr const char* kOperation = "DeletePrinter()";
+  std::error_code ec;
+  auto printers = spooler::CupsSpooler().printers(ec);
+  if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
+  // By the name the system knows it by: its description, else its queue name.
+  for (const auto& printer : printers) {
+    if (!portwright::names_match(name, spooler::printer_name_of(printer))) continue;
+    if (auto failed = spooler::delete_printer(printer.queue))
+      return ShowPrinterUtilsError(kOperation, hresult_of(failed), printer.queue + ": " + failed.message());
+    return com::S_OK;
+  }
+  return ShowPrinterUtilsError(kOperation, kInvalidPrinterName, "no printer is named \"" + std::string(name) + "\"");
+}
+
+HRESULT CPrntrUtils::EnumPrinters() {
+  std::error_code ec;
+  spooler::CupsSpooler().printers(ec);
+  return ec ? ShowPrinterUtilsError("EnumPrinters()", hresult_of(ec), ec.message()) : com::S_OK;
+}
+
+HRESULT CPrntrUtils::EnumPrintDrivers() {
+  std::error_code ec;
+  spooler::offers_model(*model_of_driver(kGenericPostScriptDriver), ec);
+  return ec ? ShowPrinterUtilsError("EnumPrinterDrivers()...", hresult_of(ec), ec.message()) : com::S_OK;
+}
+
+}  // namespace devlister

@@ -1,0 +1,103 @@
+// Drvplacer as a process against a private cupsd: the driver checked, printers added on our
+// port and removed, and what is refused.
+
+#include <fstream>
+
+#include "install/hookport/tests/installation_fixture.h"
+
+namespace install_testing {
+namespace {
+
+class DrvplacerTest : public InstallationTest {
+ protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    if (HasFatalFailure()) return;
+    auto installed = run("hookport", {"-AP"});
+    ASSERT_EQ(installed.code, 0) << installed.output;
+  }
+  std::string ppd_of(const std::string& queue) const {
+    std::ifstream in(cupsd_.folder() / "conf/ppd" / (queue + ".ppd"));
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+};
+
+TEST_F(DrvplacerTest, APrinterWithBlanksIsMadeWithItsNameUriModelAndPolicy) {
+  auto driver = run("drvplacer", {"-AGD"});
+  EXPECT_EQ(driver.code, 0) << driver.output;
+  auto added = run("drvplacer", {"-AP", "Office Printer #2 \"A\""});
+  ASSERT_EQ(added.code, 0) << added.output;
+  auto made = printer("Office_Printer__2__A_");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->description, "Office Printer #2 \"A\"");
+  EXPECT_EQ(made->device_uri, "pellanor:/Pella");
+  EXPECT_EQ(made->op_policy, "pellanor");
+  EXPECT_TRUE(made->accepting);
+  EXPECT_FALSE(made->stopped);
+  EXPECT_NE(ppd_of(made->queue).find("Generic PostScript Printer"), std::string::npos);
+
+  // Another name that gives the same queue name gets a queue of its own.
+  auto second = run("drvplacer", {"/ap", "Office/Printer #2 \"A\""});
+  ASSERT_EQ(second.code, 0) << second.output;
+  EXPECT_EQ(printer("Office_Printer__2__A__2")->description, "Office/Printer #2 \"A\"");
+}
+
+TEST_F(DrvplacerTest, AnExistingNameIsRefusedAndThePrinterLeftUnchanged) {
+  add_printer("front", "copyto:/tmp");
+  cupsd_.client({"lpadmin", "-p", "front", "-D", "Front Desk"});
+  for (const char* name : {"Front Desk", "FRONT"}) {
+    auto refused = run("drvplacer", {"-AP", name});
+    EXPECT_EQ(refused.code, 1) << name;
+    EXPECT_NE(refused.output.find("The printer already exists."), std::string::npos) << refused.output;
+  }
+  auto front = printer("front");
+  EXPECT_EQ(front->device_uri, "copyto:/tmp");
+  EXPECT_EQ(front->description, "Front Desk");
+  std::error_code ec;
+  EXPECT_EQ(platform::spooler::CupsSpooler().printers(ec).size(), 1u);
+}
+
+TEST_F(DrvplacerTest, RemovalDeletesThePrinterOfExactlyThatNameOnly) {
+  ASSERT_EQ(run("drvplacer", {"-AP", "Sales"}).code, 0);
+  ASSERT_EQ(run("drvplacer", {"-AP", "Sales2"}).code, 0);
+  auto missing = run("drvplacer", {"-RB", "Sale"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.output.find("no printer is named \"Sale\""), std::string::npos) << missing.output;
+  auto removed = run("drvplacer", {"-RB", "sales"});
+  ASSERT_EQ(removed.code, 0) << removed.output;
+  EXPECT_FALSE(printer("Sales"));
+  EXPECT_TRUE(printer("Sales2"));
+  // The driver's model is CUPS's and stays.
+  EXPECT_EQ(run("drvplacer", {"-AGD"}).code, 0);
+}
+
+TEST_F(DrvplacerTest, UsageErrorsAndWaitsDoNoWork) {
+  const std::string fifty_one(51, 'x');
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-AP"}, {"-AP", ""}, {"-AP", fifty_one}, {"-AP", "Office", "Printer"}, {"-RB"}}) {
+    auto refused = run("drvplacer", args);
+    EXPECT_EQ(refused.code, 2) << ::testing::PrintToString(args) << refused.output;
+    EXPECT_NE(refused.output.find("Usage:"), std::string::npos);
+  }
+  auto waited = run("drvplacer", {"-DL", "-10", "-AP", "Late"});
+  EXPECT_EQ(waited.code, 0) << waited.output;
+  EXPECT_FALSE(printer("Late"));
+  auto nothing = run("drvplacer", {});
+  EXPECT_EQ(nothing.code, 0) << nothing.output;
+  std::error_code ec;
+  EXPECT_TRUE(platform::spooler::CupsSpooler().printers(ec).empty());
+}
+
+TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemoved) {
+  ASSERT_EQ(run("drvplacer", {"-AP", "Office Printer"}).code, 0);
+  auto removed = run("hookport", {"-DP"});
+  ASSERT_EQ(removed.code, 0) << removed.output;
+  auto stopped = printer("Office_Printer");
+  EXPECT_TRUE(stopped->stopped);
+  EXPECT_FALSE(stopped->accepting);
+  // Its own removal still works once the monitor is gone.
+  EXPECT_EQ(run("drvplacer", {"-RB", "Office Printer"}).code, 0);
+}
+
+}  // namespace
+}  // namespace install_testing

@@ -1,0 +1,68 @@
+// pellanor-history JOB: a job's status history as text, one entry a line, with the messages of
+// the status message table. For the demo and for a user who wants to see what became of a job.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/status_messages.h"
+#include "spoolcore/spoolcore.h"
+
+namespace {
+
+const char* CategoryName(std::uint32_t category) {
+  switch (category) {
+    case 0: return "Progress";
+    case 1: return "Warning";
+    case 2: return "Information";
+    case 3: return "Diagnostic";
+    default: return "Other";
+  }
+}
+
+const char* ProgressName(std::uint32_t code) {
+  static const char* names[] = {"Started", "Transformed", "Succeeded", "Cancelled", "Failed", "Reset", "Awaiting destination"};
+  return code < 7 ? names[code] : "";
+}
+
+// The message with %1 replaced by the entry's text (the first parameter).
+std::string MessageOf(std::uint32_t code, const char* text) {
+  std::string message(pellanor::common::status_message_text(code));
+  const std::string parameter = text ? std::string(text).substr(0, std::string(text).find("\r\n")) : "";
+  if (const auto at = message.find("%1"); at != std::string::npos) message.replace(at, 2, parameter);
+  else if (message.empty()) message = parameter;
+  return message;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: pellanor-history JOB (the job id, decimal or 0x hex)\n");
+    return 2;
+  }
+  const auto job = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 0));
+  qsaInitialize(QSA_API_VERSION);
+  std::uint32_t needed = 0, count = 0;
+  std::vector<std::uint64_t> buffer;
+  ResultCode result = qsaGetJobStatus(job, nullptr, 0, &needed, &count);
+  if (result == ResultCode::MoreData) {
+    buffer.resize(needed / sizeof(std::uint64_t) + 1);
+    result = qsaGetJobStatus(job, buffer.data(), needed, &needed, &count);
+  }
+  if (result != ResultCode::Success) {
+    std::fprintf(stderr, "pellanor-history: cannot read the history of job %u\n", job);
+    qsaDeInitialize();
+    return 1;
+  }
+  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const JobStatusEntry& e = entries[i];
+    const std::string what = e.Category == 0 ? ProgressName(e.Code) : MessageOf(e.Code, e.Text);
+    std::printf("%-11s %4u  %s%s\n", CategoryName(e.Category), e.Code, what.c_str(),
+                e.Extra ? (" (host " + std::to_string(e.Extra) + ")").c_str() : "");
+  }
+  qsaDeInitialize();
+  return 0;
+}

@@ -1,0 +1,111 @@
+#include "jobwarden/connection/connection.h"
+
+#include "jobwarden/connection/socket_error_messages.h"
+#include "jobwarden/scheduling/now.h"
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_host.h"
+#include "platform/eventloop/winsock_errors.h"
+
+namespace jobwarden {
+
+namespace ev = platform::eventloop;
+
+namespace {
+constexpr std::uint16_t kSocketTimedOut = 200;
+constexpr std::uint16_t kGoalAchieved = 225;
+constexpr std::uint16_t kFatalSocketConfiguration = 247;
+constexpr std::int64_t kSessionHoldSeconds = 10;
+}  // namespace
+
+CConnection::CConnection(ev::EventLoop& loop, ConnectionOwner& owner)
+    : AsyncSocket(loop), owner_(owner), timer_(loop, [this] { OnTimeout(); }) {}
+
+CConnection::~CConnection() { timer_.Cancel(); }
+
+int CConnection::CreateSocket() { return create(static_cast<std::uint16_t>(local_port_)); }
+
+std::int64_t CConnection::HostTimeout() const { return owner_.Host().timeout(); }
+
+int CConnection::StartConnect() {
+  const int result = connect(address_, static_cast<std::uint16_t>(remote_port_));
+  if (result != ev::WSAEWOULDBLOCK) return result;
+  // The connect, name lookup included, gives up at the host's time-out, not the kernel's.
+  timer_.Arm(HostTimeout());
+  return ev::WSAEWOULDBLOCK;
+}
+
+void CConnection::ShutdownSend() {
+  if (shutdown(Direction::Send) != 0) OnStatus(last_error());
+}
+
+void CConnection::OnRefused() { owner_.Binding().Postpone(); }
+
+void CConnection::Abort() { OnStatus(ev::WSAECONNABORTED); }
+
+void CConnection::on_connect(int error) {
+  timer_.Cancel();
+  if (error == 0) {
+    if (auto peer = peer_address()) {
+      address_ = *peer;
+    } else {
+      OnStatus(last_error());
+    }
+    return;
+  }
+  // A name that does not resolve ends as an invalid address, whatever the lookup said.
+  if (error >= ev::WSAHOST_NOT_FOUND && error <= ev::WSANO_DATA) error = ev::WSAEINVAL;
+  OnStatus(error);
+}
+
+void CConnection::on_close(int error) {
+  if (error != 0) {
+    OnStatus(error);
+    return;
+  }
+  close();
+}
+
+void CConnection::OnTimeout() { OnStatus(kSocketTimedOut); }
+
+void CConnection::TakeAction(int code) {
+  switch (SocketErrorActionOf(code)) {
+    case SocketErrorAction::None:
+      return;
+    case SocketErrorAction::Refused:
+      OnRefused();
+      [[fallthrough]];
+    case SocketErrorAction::HostBackoff:
+      owner_.Host().Backoff();
+      return;
+    case SocketErrorAction::HoldSessions:
+      owner_.Host().scheduler().set_start_hold_off(Now() + kSessionHoldSeconds);
+      return;
+    case SocketErrorAction::Fatal:
+      // Cannot happen on this platform's sockets; the transfer fails like any other.
+      owner_.Reporter().ReportWarning(0, 0, kFatalSocketConfiguration);
+      owner_.Reporter().ReportProgress(0, 0, progress::kFailed);
+      return;
+  }
+}
+
+void CConnection::OnStatus(int code) {
+  if (code != ev::WSAEWOULDBLOCK) timer_.Cancel();
+  TakeAction(code);
+  if (code == 0) {
+    owner_.Reporter().ReportFor(*this, Level::Diagnostic, kGoalAchieved);
+    return;
+  }
+  if (code == ev::WSAEWOULDBLOCK) return;
+  const std::uint16_t message = SocketErrorMessage(code);
+  if (message != 0) {
+    owner_.Reporter().ReportFor(*this, Level::Warning, message);
+  } else {
+    // The conversation's own failures (time-out, discourse error) retry the binding.
+    owner_.Reporter().ReportFor(*this, Level::Warning, static_cast<std::uint32_t>(code));
+    if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
+  }
+  close();
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,25 @@
+#pragma once
+// What a connection needs of the session that owns it: whom its reports name, the binding
+// and host whose back-off it drives, and the session's completion.
+
+#include <cstdint>
+
+#include "jobwarden/status/status_reporter.h"
+
+namespace jobwarden {
+
+class CTmBinding;
+class CTmHost;
+
+class ConnectionOwner {
+ public:
+  virtual ~ConnectionOwner() = default;
+  virtual const CStatusSource& StatusSource() const = 0;
+  virtual StatusReporter& Reporter() const = 0;
+  virtual CTmBinding& Binding() const = 0;
+  virtual CTmHost& Host() const = 0;
+  // Ends the session with the end code; its end is posted, never delivered inside this call.
+  virtual void Complete(std::uint32_t end_code) = 0;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,117 @@
+#include "jobwarden/connection/goal_connection.h"
+
+#include "common/status_messages.h"
+#include "jobwarden/connection/socket_error_messages.h"
+#include "platform/eventloop/winsock_errors.h"
+
+namespace jobwarden {
+
+namespace ev = platform::eventloop;
+namespace msg = pellanor::common::msg;
+
+namespace {
+constexpr std::uint16_t kDiscourseError = 256;
+constexpr int kState(GoalResult result) { return static_cast<int>(result); }
+}  // namespace
+
+int CGoalConnection::StartConnect() {
+  if (const int error = CreateSocket(); error != 0) return error;
+  return CConnection::StartConnect();
+}
+
+void CGoalConnection::OnStatus(int code) {
+  CConnection::OnStatus(code);
+  if (code == ev::WSAEWOULDBLOCK) return;
+  if (code == 0) {
+    owner().Complete(0);
+  } else if (code == ev::WSAECONNABORTED) {
+    owner().Complete(msg::kConnectionAborted);
+  } else {
+    owner().Complete(msg::kSocketGoalFailed);
+  }
+}
+
+void CGoalConnection::ReportStreamError(int error) {
+  owner().Reporter().ReportFor(*this, Level::Warning, SocketErrorMessage(error));
+}
+
+int CGoalConnection::Write(const char* data, std::size_t length) {
+  for (;;) {
+    const int sent = send(data, length);
+    if (sent > 0) return sent;
+    if (sent == 0) continue;
+    if (last_error() == ev::WSAEWOULDBLOCK) return 0;
+    ReportStreamError(last_error());
+    return -1;
+  }
+}
+
+int CGoalConnection::Read(char* buffer, std::size_t capacity) {
+  const int got = receive(buffer, capacity);
+  if (got >= 0) return got;
+  if (last_error() == ev::WSAEWOULDBLOCK) return 0;
+  ReportStreamError(last_error());
+  return -1;
+}
+
+// Bytes that came before the peer closed are read first: the last answer is never lost.
+void CGoalConnection::on_close(int error) {
+  if (goal_ && is_open()) Drive(Direction::Receive, 0);
+  if (!is_open()) return;
+  CConnection::on_close(error);
+}
+
+void CGoalConnection::Drive(Direction direction, int error) {
+  if (error != 0) {
+    OnStatus(error);
+    return;
+  }
+  const bool sending = direction == Direction::Send;
+  int& mine = sending ? send_state_ : receive_state_;
+  const int& other = sending ? receive_state_ : send_state_;
+  mine = kState(GoalResult::Wait);
+  if (!goal_) {
+    mine = kState(GoalResult::Progress);
+    return;
+  }
+  for (;;) {
+    const GoalResult result = sending ? RunSendStep() : RunReceiveStep();
+    if (result == GoalResult::Failed) {
+      goal_.reset();
+      OnStatus(kDiscourseError);
+      mine = kState(GoalResult::Failed);
+      return;
+    }
+    if (result == GoalResult::Done) {
+      goal_.reset();
+      OnStatus(0);
+      mine = kState(GoalResult::Done);
+      return;
+    }
+    if (other == kState(GoalResult::Wait)) {
+      // The other direction runs further up the stack, or waits for its socket event.
+      if (result == GoalResult::Idle) {
+        mine = kState(GoalResult::Idle);
+        return;
+      }
+    } else {
+      Drive(sending ? Direction::Receive : Direction::Send, 0);
+      // Both directions idle: nothing happens until the next socket event (or the time-out).
+      if (other == kState(GoalResult::Done) || other == kState(GoalResult::Failed) ||
+          (result == GoalResult::Idle && other == kState(GoalResult::Idle))) {
+        mine = kState(result);
+        return;
+      }
+    }
+    if (result == GoalResult::Wait) {
+      mine = kState(GoalResult::Wait);
+      return;
+    }
+    if (!goal_) {
+      mine = kState(result);
+      return;
+    }
+  }
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,68 @@
+#include "jobwarden/connection/lpd_connection.h"
+
+#include <cstdlib>
+
+#include "jobwarden/scheduling/tm_host.h"
+#include "platform/eventloop/winsock_errors.h"
+
+namespace jobwarden {
+
+namespace ev = platform::eventloop;
+
+namespace {
+// The last reserved source port used by this process (0: none yet).
+std::uint32_t g_last_source_port = 0;
+constexpr std::uint32_t kHighestReservedPort = 1023;
+}  // namespace
+
+CLpdConnection::CLpdConnection(ev::EventLoop& loop, ConnectionOwner& owner) : CGoalConnection(loop, owner) {
+  SetRemotePort(kDefaultPort);
+}
+
+std::uint32_t CLpdConnection::NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil) {
+  if (base < 1 || ceil > kHighestReservedPort || base > ceil) {
+    base = kReservedBase;
+    ceil = kReservedCeil;
+  }
+  return (last < base || last >= ceil) ? base : last + 1;
+}
+
+// The source port is chosen at connect, so a session that connects late (after the spooler
+// subprocess) still stays inside its range.
+int CLpdConnection::StartConnect() {
+  if (relaxed_) {
+    set_local_port(0);
+  } else {
+    g_last_source_port = NextReservedPort(g_last_source_port, local_base_, local_ceil_);
+    set_local_port(g_last_source_port);
+  }
+  return CGoalConnection::StartConnect();
+}
+
+// The server answers each step with one zero byte; anything else means it will not take the
+// job, so the host must not send it again.
+int CLpdConnection::Read(char* buffer, std::size_t capacity) {
+  const int got = CGoalConnection::Read(buffer, capacity);
+  if (got != 0 && !(got == 1 && buffer[0] == 0)) owner().Host().set_stop_flag(true);
+  return got;
+}
+
+void CLpdConnection::RearmTimer() { Timer().Arm(HostTimeout()); }
+
+void CLpdConnection::on_connect(int error) {
+  if (error == 0 && std::getenv("NODELAY")) set_no_delay(true);
+  CGoalConnection::on_connect(error);
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) RearmTimer();
+}
+
+void CLpdConnection::on_send(int error) {
+  if (is_open()) RearmTimer();
+  CGoalConnection::on_send(error);
+}
+
+void CLpdConnection::on_receive(int error) {
+  if (is_open()) RearmTimer();
+  CGoalConnection::on_receive(error);
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,49 @@
+#pragma once
+// The connection of an LPD session: remote port 515 unless the destination names another, a
+// reserved source port when the destination asks for one, a time-out that measures the
+// longest silence between two socket events, and a check of every answer the server gives.
+
+#include <cstdint>
+
+#include "jobwarden/connection/goal_connection.h"
+
+namespace jobwarden {
+
+class CLpdConnection final : public CGoalConnection {
+ public:
+  static constexpr std::uint32_t kDefaultPort = 515;
+  static constexpr std::uint32_t kReservedBase = 721;
+  static constexpr std::uint32_t kReservedCeil = 732;
+
+  CLpdConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner);
+
+  // false: send from a reserved source port within the local range.
+  void SetRelaxed(bool relaxed) { relaxed_ = relaxed; }
+  bool Relaxed() const { return relaxed_; }
+  // The reserved range; a range outside 1..1023 (or upside down) means 721..732.
+  void SetLocalRange(std::uint32_t base, std::uint32_t ceil) {
+    local_base_ = base;
+    local_ceil_ = ceil;
+  }
+
+  int StartConnect() override;
+  int Read(char* buffer, std::size_t capacity) override;
+
+  // The source port after `last` within base..ceil, wrapping to base (a process-wide counter
+  // keeps `last`).
+  static std::uint32_t NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil);
+
+ protected:
+  void on_connect(int error) override;
+  void on_send(int error) override;
+  void on_receive(int error) override;
+
+ private:
+  void RearmTimer();
+
+  bool relaxed_ = true;
+  std::uint32_t local_base_ = kReservedBase;
+  std::uint32_t local_ceil_ = kReservedCeil;
+};
+
+}  // namespace jobwarden

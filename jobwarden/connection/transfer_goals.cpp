@@ -1,0 +1,120 @@
+#include "jobwarden/connection/transfer_goals.h"
+
+#include <algorithm>
+
+#include "common/status_messages.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+GoalResult CTransferGoal::SendStep(CGoalStream& stream) {
+  GoalResult result = GoalResult::Idle;
+  const char* data = SendData();
+  if (!data) return source_failed_ ? GoalResult::Failed : GoalResult::Idle;
+  for (;;) {
+    const std::size_t length = SendLength();
+    if (source_failed_) return GoalResult::Failed;
+    if (length == 0) {
+      SendConsumed(0);
+      return result;
+    }
+    const int written = stream.Write(data, length);
+    if (written == 0) return GoalResult::Wait;
+    if (written < 0) return GoalResult::Failed;
+    SendConsumed(static_cast<std::size_t>(written));
+    result = GoalResult::Done;
+    data = SendData();
+    if (!data) return source_failed_ ? GoalResult::Failed : GoalResult::Done;
+  }
+}
+
+const char* FileSource::Data() {
+  if (position_ == fill_) position_ = fill_ = 0;
+  if (buffer_) return buffer_->data() + position_;
+  if (!file_) return nullptr;
+  buffer_ = std::make_unique<std::array<char, kBlock>>();
+  return buffer_->data();
+}
+
+std::size_t FileSource::Length(bool& failed) {
+  if (file_ && position_ == fill_ && !Refill(failed)) return 0;
+  return fill_ - position_;
+}
+
+bool FileSource::Refill(bool& failed) {
+  position_ = fill_ = 0;
+  if (!buffer_) buffer_ = std::make_unique<std::array<char, kBlock>>();
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, remaining_));
+  std::optional<std::size_t> got = want ? file_->Read(buffer_->data(), want) : std::size_t{0};
+  if (!got || *got < want) {
+    ReportChanged();
+    failed = true;
+    file_ = nullptr;
+    return false;
+  }
+  fill_ = *got;
+  remaining_ -= fill_;
+  if (remaining_ == 0) {
+    // Everything announced was read: the file must end here too.
+    char probe;
+    std::optional<std::size_t> more = file_->Read(&probe, 1);
+    if (!more || *more != 0) {
+      ReportChanged();
+      failed = true;
+      file_ = nullptr;
+      return false;
+    }
+    file_ = nullptr;
+  }
+  return true;
+}
+
+void FileSource::ReportChanged() {
+  if (reports_ && file_) reports_->Report(Level::Warning, msg::kPrintFileMissing, file_->path());
+}
+
+void FileSource::Consumed(std::size_t n) {
+  if (n > 0) {
+    position_ += n;
+  } else {
+    buffer_.reset();
+    position_ = fill_ = 0;
+  }
+}
+
+std::size_t CFileSendGoal::SendLength() { return file_.Length(source_failed_); }
+
+bool CFileThenText::FileHasBytes() { return file_ && file_->Length(source_failed_) > 0; }
+
+const char* CFileThenText::SendData() {
+  if (file_) {
+    const char* data = file_->Data();
+    if (data && FileHasBytes()) return file_->Data();
+    if (source_failed_) return nullptr;
+    file_.reset();
+  }
+  return text_.Data();
+}
+
+std::size_t CFileThenText::SendLength() {
+  if (FileHasBytes()) return file_->Length(source_failed_);
+  if (source_failed_) return 0;
+  file_.reset();
+  return text_.Length();
+}
+
+void CFileThenText::SendConsumed(std::size_t n) {
+  if (n == 0) {
+    file_.reset();
+    text_.Consumed(0);
+    return;
+  }
+  if (file_) {
+    file_->Consumed(n);
+    return;
+  }
+  text_.Consumed(n);
+}
+
+}  // namespace jobwarden

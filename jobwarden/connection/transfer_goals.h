@@ -1,0 +1,115 @@
+#pragma once
+// Goals that move bytes: a text, a print file, or a print file followed by a text. A file is
+// sent in blocks of 4096 bytes; the next block is read only once the socket took the last one,
+// so a job of any size is sent with constant memory.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "jobwarden/connection/goal.h"
+#include "jobwarden/connection/goal_reports.h"
+#include "jobwarden/printfile/print_file.h"
+
+namespace jobwarden {
+
+// The generic send: offers SendData/SendLength to the stream until nothing is left.
+class CTransferGoal : public CGoal {
+ public:
+  GoalResult SendStep(CGoalStream& stream) override;
+
+ protected:
+  // The next bytes to send, or nullptr when there is nothing (more) to send.
+  virtual const char* SendData() { return nullptr; }
+  // Bytes ready at SendData() (may read them first).
+  virtual std::size_t SendLength() { return 0; }
+  // n bytes were sent; 0: the transfer is over.
+  virtual void SendConsumed(std::size_t) {}
+  // Set when the source could not deliver what it promised; the step then fails.
+  bool source_failed_ = false;
+};
+
+// A copy of a text, sent once.
+class TextSource {
+ public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+  const char* Data() const { return text_.data() + position_; }
+  std::size_t Length() const { return text_.size() - position_; }
+  void Consumed(std::size_t n) { position_ += n; }
+  void Rewind() { position_ = 0; }
+  bool Sent() const { return position_ >= text_.size(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+// The session's open print file (not owned), read block by block. It sends exactly the
+// length that was announced to the peer: a file that ends early or grows meanwhile fails the
+// transfer (Warning 201 with its path), so no partial or mismatched job is acknowledged.
+class FileSource {
+ public:
+  static constexpr std::size_t kBlock = 4096;
+
+  FileSource(PrintFile* file, std::uint64_t announced, const GoalReports* reports)
+      : file_(file), remaining_(announced), reports_(reports) {}
+  const char* Data();
+  // Reads the next block when the last one was sent; sets `failed` when the file misbehaves.
+  std::size_t Length(bool& failed);
+  void Consumed(std::size_t n);
+
+ private:
+  bool Refill(bool& failed);
+  void ReportChanged();
+
+  PrintFile* file_;
+  std::uint64_t remaining_;  // bytes still to read from the file
+  const GoalReports* reports_;
+  std::unique_ptr<std::array<char, kBlock>> buffer_;
+  std::size_t position_ = 0;
+  std::size_t fill_ = 0;
+};
+
+class CTextSendGoal : public CTransferGoal {
+ public:
+  explicit CTextSendGoal(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  const char* SendData() override { return text_.Data(); }
+  std::size_t SendLength() override { return text_.Length(); }
+  void SendConsumed(std::size_t n) override { text_.Consumed(n); }
+  TextSource text_;
+};
+
+class CFileSendGoal final : public CTransferGoal {
+ public:
+  CFileSendGoal(PrintFile& file, std::uint64_t length, const GoalReports& reports) : file_(&file, length, &reports) {}
+
+ protected:
+  const char* SendData() override { return file_.Data(); }
+  std::size_t SendLength() override;
+  void SendConsumed(std::size_t n) override { file_.Consumed(n); }
+
+ private:
+  FileSource file_;
+};
+
+// The print file (when there is one), then a text.
+class CFileThenText : public CTransferGoal {
+ public:
+  CFileThenText(std::optional<FileSource> file, std::string text) : file_(std::move(file)), text_(std::move(text)) {}
+
+ protected:
+  const char* SendData() override;
+  std::size_t SendLength() override;
+  void SendConsumed(std::size_t n) override;
+  bool FileHasBytes();
+
+  std::optional<FileSource> file_;
+  TextSource text_;
+};
+
+}  // namespace jobwarden

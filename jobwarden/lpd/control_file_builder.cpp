@@ -1,0 +1,189 @@
+#include "jobwarden/lpd/control_file_builder.h"
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace jobwarden {
+
+namespace {
+
+constexpr std::uint16_t kPresetOpened = 217;
+constexpr std::uint16_t kPresetMissing = 201;
+constexpr std::uint16_t kNoHost = 212;
+constexpr std::uint16_t kNoUser = 243;
+constexpr std::uint16_t kNoFormat = 258;
+constexpr std::uint16_t kZeroCopies = 259;
+constexpr std::uint16_t kBadFormat = 263;
+
+constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
+    {"cif", 'c'}, {"dvi", 'd'}, {"formatted", 'f'}, {"plot", 'g'}, {"preformatted", 'l'}, {"ditroff", 'n'},
+    {"postscript", 'o'}, {"pr", 'p'}, {"fortran", 'r'}, {"troff", 't'}, {"raster", 'v'},
+}};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsYes(const CAttributeList& attributes, std::string_view name) {
+  const CAttributeList::Pair* pair = attributes.Find(name);
+  return pair && EqualsIgnoringCase(pair->value, "yes");
+}
+
+// Leading blanks and one sign, then decimal digits up to the first other character; 0 when
+// there are none.
+long NumberOf(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 100000000; ++i) {
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The document name without its folder: after the last backslash, else after the first colon.
+std::string WithoutPath(const std::string& document) {
+  if (auto slash = document.rfind('\\'); slash != std::string::npos) return document.substr(slash + 1);
+  if (auto colon = document.find(':'); colon != std::string::npos) return document.substr(colon + 1);
+  return document;
+}
+
+}  // namespace
+
+std::string ControlFileBuilder::Field(const std::string& text, std::size_t limit) {
+  std::string field = text.substr(0, limit);
+  for (char& c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return field;
+}
+
+std::string ControlFileBuilder::NamePart(const std::string& host) {
+  std::string name = host;
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || c == '/') c = '_';
+  }
+  return name;
+}
+
+std::string ControlFileBuilder::DataFileName(const std::string& job_number, const std::string& host) {
+  return "dfA" + job_number + NamePart(host);
+}
+
+void ControlFileBuilder::Line(char letter, const std::string& value) {
+  text_ += letter;
+  text_ += value;
+  text_ += '\n';
+}
+
+bool ControlFileBuilder::Build(const ControlFileJob& job, const Report& report) {
+  text_.clear();
+  if (!job.preset_path.empty()) return ReadPreset(job.preset_path, report);
+  const bool ok = AppendIdentity(job, report);
+  AppendOptions(job);
+  if (!ok) return false;
+  return AppendPrintLines(job, report);
+}
+
+bool ControlFileBuilder::ReadPreset(const std::string& path, const Report& report) {
+  std::error_code ec;
+  std::ifstream file;
+  if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (file.is_open()) bytes << file.rdbuf();
+  if (!file.is_open() || file.bad()) {
+    text_.clear();
+    report(Level::Warning, kPresetMissing, path);
+    return false;
+  }
+  report(Level::Diagnostic, kPresetOpened, path);
+  text_ = std::move(bytes).str();
+  return true;
+}
+
+bool ControlFileBuilder::AppendIdentity(const ControlFileJob& job, const Report& report) {
+  if (job.host.empty()) {
+    report(Level::Warning, kNoHost, std::nullopt);
+    return false;
+  }
+  Line('H', Field(job.host, 31));
+  if (job.user.empty()) {
+    report(Level::Warning, kNoUser, std::nullopt);
+    return false;
+  }
+  Line('P', Field(job.user, 31));
+  const CAttributeList::Pair* description = job.attributes.Find("LPDAN_job_desc");
+  Line('J', Field(description ? description->value : job.document, 99));
+  // An empty document name cannot name the job; the session reports the failed validation.
+  if (job.document.empty()) return false;
+  Line('N', Field(job.document, 131));
+  if (IsYes(job.attributes, "AN_print_banner")) {
+    const CAttributeList::Pair* banner_class = job.attributes.Find("AN_banner_class");
+    const std::string class_text = Field(banner_class ? banner_class->value : job.host, 31);
+    if (!class_text.empty()) Line('C', class_text);
+    const CAttributeList::Pair* banner_user = job.attributes.Find("AN_banner_user");
+    Line('L', Field(banner_user ? banner_user->value : job.user));
+  }
+  return true;
+}
+
+void ControlFileBuilder::AppendOptions(const ControlFileJob& job) {
+  const CAttributeList& attributes = job.attributes;
+  if (const auto* indent = attributes.Find("AN_indent_count")) Line('I', std::to_string(NumberOf(indent->value)));
+  // An empty mail address or font name would ask the server to mail no one or load no font.
+  if (const auto* mail = attributes.Find("AN_email"); mail && !mail->value.empty()) Line('M', Field(mail->value));
+  if (IsYes(attributes, "LPDAN_job_as_title")) {
+    const std::string title = Field(WithoutPath(job.document), 79);
+    if (!title.empty()) Line('T', title);
+  }
+  if (const auto* title = attributes.Find("LPDAN_pr_title")) Line('T', Field(title->value));
+  if (const auto* width = attributes.Find("AN_page_width")) Line('W', std::to_string(NumberOf(width->value)));
+  const auto* small_font = attributes.Find("LPDAN_s_font");
+  const auto* bold_font = attributes.Find("LPDAN_b_font");
+  const bool small = small_font && !small_font->value.empty();
+  const bool bold = bold_font && !bold_font->value.empty();
+  if (small) Line('1', Field(small_font->value));
+  if (small) Line('2', Field(small_font->value));
+  if (bold) Line('3', Field(bold_font->value));
+  if (small) Line('4', Field(small_font->value));
+}
+
+bool ControlFileBuilder::AppendPrintLines(const ControlFileJob& job, const Report& report) {
+  const CAttributeList::Pair* format = job.attributes.Find("LPDAN_print_format");
+  if (!format) {
+    report(Level::Warning, kNoFormat, std::nullopt);
+    return false;
+  }
+  if (job.copies < 1) {
+    report(Level::Warning, kZeroCopies, std::nullopt);
+    return false;
+  }
+  char letter = 0;
+  for (const auto& [name, code] : kFormats) {
+    if (EqualsIgnoringCase(format->value, name)) letter = code;
+  }
+  if (letter == 0) {
+    report(Level::Warning, kBadFormat, format->value);
+    return false;
+  }
+  const std::string data_file = DataFileName(job.job_number, job.host);
+  for (std::uint32_t copy = 0; copy < job.copies; ++copy) Line(letter, data_file);
+  Line('U', data_file);
+  return true;
+}
+
+}  // namespace jobwarden

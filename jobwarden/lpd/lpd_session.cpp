@@ -1,0 +1,168 @@
+#include "jobwarden/lpd/lpd_session.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "common/status_messages.h"
+#include "jobwarden/connection/lpd_step_goal.h"
+#include "jobwarden/lpd/lpd_commands.h"
+#include "jobwarden/lpd/lpd_job_number.h"
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_host.h"
+#include "jobwarden/scheduling/tm_job.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+namespace {
+
+constexpr std::uint16_t kSendingReceiveJob = 181;
+constexpr std::uint16_t kSendingControlSubcommand = 182;
+constexpr std::uint16_t kSendingControlFile = 183;
+constexpr std::uint16_t kSendingDataSubcommand = 184;
+constexpr std::uint16_t kSendingDataFile = 185;
+constexpr std::uint16_t kPreProcessing = 187;
+constexpr std::uint16_t kNoQueue = 204;
+constexpr std::uint16_t kDataFileEmpty = 257;
+
+bool Equals(const std::string& value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
+  if (!pair) return std::nullopt;
+  std::uint32_t value = 0;
+  const char* end = pair->value.data() + pair->value.size();
+  if (std::from_chars(pair->value.data(), end, value).ec != std::errc()) return 0;
+  return value;
+}
+
+}  // namespace
+
+CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
+    : CSessionBase(binding, std::move(link), spoolers),
+      reports_{Reporter(), *this},
+      connection_(std::make_unique<CLpdConnection>(loop(), *this)) {
+  if (std::optional<std::string> number = TakeLpdJobNumber()) {
+    job_number_ = *number;
+    job_number_taken_ = true;
+  }
+  if (IsNo("LPDAN_relax_af_inet")) connection_->SetRelaxed(false);
+}
+
+CLpdSession::~CLpdSession() = default;
+
+bool CLpdSession::IsNo(const char* attribute) const {
+  const CAttributeList::Pair* pair = Binding().Attributes().Find(attribute);
+  return pair && Equals(pair->value, "no");
+}
+
+bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
+  StartBase(binding, host);
+  if (!job_number_taken_) {
+    // Without the user's product key no job number can be given: this attempt fails and the
+    // binding is tried again later.
+    Reporter().ReportProgress(0, 0, progress::kFailed);
+    Complete(msg::kSocketGoalFailed);
+    return false;
+  }
+  if (!Prepare()) {
+    host.set_stop_flag(true);
+    Complete(msg::kJobFailedValidation);
+    return false;
+  }
+  if (HasTransformations() > 0) {
+    Reporter().ReportFor(*this, Level::Diagnostic, kPreProcessing);
+    StartSubprocess();
+  } else {
+    Continue(0);
+  }
+  return true;
+}
+
+bool CLpdSession::Prepare() {
+  const CAttributeList& attributes = Binding().Attributes();
+  const CAttributeList::Pair* reverse = attributes.Find("LPDAN_reverse_order");
+  reverse_order_ = reverse && Equals(reverse->value, "yes");
+  if (auto base = Decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
+  if (auto ceil = Decimal(attributes.Find("LPDAN_local_ceil"))) local_ceil_ = *ceil;
+  remote_port_ = Binding().port();
+
+  const CTmJob& job = Binding().job();
+  const ControlFileJob input{job.user_name(), job.submitting_host(), job.document_name(), job.control_file(),
+                             Binding().copy_count(), attributes, job_number_};
+  const bool built = control_file_.Build(input, [this](Level level, std::uint32_t code, const std::optional<std::string>& text) {
+    Reporter().ReportFor(*this, level, code, text);
+  });
+  if (!built) return false;
+  const CAttributeList::Pair* queue = attributes.Find("LPDAN_queue_name");
+  if (!queue || queue->value.empty()) {
+    Reporter().ReportFor(*this, Level::Warning, kNoQueue);
+    return false;
+  }
+  receive_job_ = lpd::ReceiveJob(queue->value);
+  control_subcommand_ = lpd::ControlFileSubcommand(control_file_.text().size(), job_number_, job.submitting_host());
+  return true;
+}
+
+bool CLpdSession::Continue(std::uint32_t status) {
+  if (!OpenPrintFile(status)) return false;
+  connection_->SetLocalRange(local_base_, local_ceil_);
+  connection_->SetRemotePort(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
+  const std::uint64_t size = print_file().Size().value_or(0);
+  if (size == 0) {
+    Reporter().ReportFor(*this, Level::Warning, kDataFileEmpty);
+    Host().set_stop_flag(true);
+    Complete(msg::kJobFailedValidation);
+    return false;
+  }
+  connection_->SetGoal(BuildSteps(size));
+  Reporter().ReportFor(*this, Level::Diagnostic, kSendingReceiveJob);
+  // A failure to start the connect completes the session; the pending connect does nothing.
+  if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
+  return true;
+}
+
+std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
+  const std::string& host = Binding().job().submitting_host();
+  auto receive_job = std::make_unique<CLpdStepGoal>(
+      std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand, reports_);
+  auto control_subcommand = std::make_unique<CLpdStepGoal>(std::nullopt, control_subcommand_, kSendingControlFile, reports_);
+  auto control_file = std::make_unique<CLpdStepGoal>(std::nullopt, control_file_.text(),
+                                                     reverse_order_ ? 0 : kSendingDataSubcommand, reports_);
+  control_file->SendZeroByte();
+  if (IsNo("LPDAN_ctl_file_ack")) control_file->NoAck();
+  auto data_subcommand = std::make_unique<CLpdStepGoal>(
+      std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile, reports_);
+  auto data_file = std::make_unique<CLpdStepGoal>(FileSource(&print_file(), print_file_size, &reports_), std::string(),
+                                                  reverse_order_ ? kSendingControlSubcommand : 0, reports_);
+  data_file->SendZeroByte();
+  if (IsNo("LPDAN_data_file_ack")) data_file->NoAck();
+
+  auto steps = std::make_unique<CGoalSequence>();
+  steps->Append(std::move(receive_job));
+  if (reverse_order_) {
+    steps->Append(std::move(data_subcommand));
+    steps->Append(std::move(data_file));
+  }
+  steps->Append(std::move(control_subcommand));
+  steps->Append(std::move(control_file));
+  if (!reverse_order_) {
+    steps->Append(std::move(data_subcommand));
+    steps->Append(std::move(data_file));
+  }
+  return steps;
+}
+
+void CLpdSession::Abort() {
+  connection_->Abort();
+  CSessionBase::Abort();
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,36 @@
+#pragma once
+// A job's print file, open for reading while a session sends it. The session opens it once
+// the job may go (after the spooler subprocess, when there is one) and closes it when it ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace jobwarden {
+
+class PrintFile {
+ public:
+  enum class CloseResult { Closed, NotOpen, Failed };
+
+  // False when the file cannot be opened for reading.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return static_cast<bool>(file_); }
+  // The size as the file system reports it now; nothing when it cannot be told.
+  std::optional<std::uint64_t> Size() const;
+  // Up to `capacity` bytes from the current position; 0 at the end; nothing on a read error.
+  std::optional<std::size_t> Read(char* buffer, std::size_t capacity);
+  CloseResult Close();
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::string path_;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,144 @@
+#include "jobwarden/session/session_base.h"
+
+#include <array>
+
+#include "common/status_messages.h"
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/scheduling/tm_host.h"
+#include "jobwarden/scheduling/tm_job.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+namespace {
+constexpr std::uint16_t kConnectionWasAborted = 205;
+constexpr std::uint16_t kCancelationRequested = 206;
+constexpr std::uint16_t kPrintFileOpened = 217;
+constexpr std::uint16_t kAbnormalTermination = 211;
+constexpr std::uint16_t kFileClosed = 237;
+constexpr std::uint16_t kFileCloseFailed = 238;
+constexpr std::uint16_t kFileNotOpen = 239;
+constexpr std::uint16_t kHasTransformationsFailed = 249;
+constexpr std::uint16_t kBasePathFailed = 255;
+constexpr std::uint32_t kUnknownJob = 4;
+}  // namespace
+
+CSessionBase::CSessionBase(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
+    : binding_(binding), host_(&binding.host()), link_(std::move(link)), spoolers_(spoolers) {}
+
+CSessionBase::~CSessionBase() { StopSubprocess(); }
+
+StatusReporter& CSessionBase::Reporter() const { return host_->scheduler().reporter(); }
+
+platform::eventloop::EventLoop& CSessionBase::loop() const { return host_->scheduler().loop(); }
+
+void CSessionBase::StartBase(CTmBinding&, CTmHost& host) {
+  host_ = &host;
+  cancel_requested_ = false;
+}
+
+void CSessionBase::Complete(std::uint32_t end_code) {
+  ClosePrintFile();
+  link_.Complete(end_code);
+}
+
+void CSessionBase::Abort() {
+  Reporter().ReportFor(*this, Level::Diagnostic, kConnectionWasAborted);
+  if (process_token_ && spoolers_) spoolers_->GiveUp(*process_token_);
+  process_token_.reset();
+  ClosePrintFile();
+}
+
+// Takes effect at the next print-file step; a transfer under way goes on to its end.
+void CSessionBase::Cancel() {
+  Reporter().ReportFor(*this, Level::Diagnostic, kCancelationRequested);
+  cancel_requested_ = true;
+}
+
+std::uint32_t CSessionBase::HasTransformations() {
+  std::uint32_t count = 0;
+  const ResultCode result = qsaHasTxformations(binding_.JobId(), &count);
+  if (result == ResultCode::Success) return count;
+  if (static_cast<std::uint32_t>(result) != kUnknownJob) Reporter().ReportWarning(0, 0, kHasTransformationsFailed);
+  return 0;
+}
+
+void CSessionBase::StartSubprocess() {
+  CTmJob& job = binding_.job();
+  if (job.stop_requested()) {
+    Continue(0);  // the print-file step ends the session
+    return;
+  }
+  std::array<char, 261> base{};
+  if (qsaGetBasePath(base.data(), base.size()) != ResultCode::Success) {
+    // Without the installation folder the transformation cannot run: this job fails.
+    Reporter().ReportWarning(0, 0, kBasePathFailed);
+    Continue(kAbnormalTermination);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> variables{
+      {"qsatmDestHandle", std::to_string(host_->token())},
+      {"qsatmJobHandle", std::to_string(binding_.JobId())},
+      {"qsatmDestName", host_->address()},
+      {"qsatmDestIP", host_->resolved_address()},
+      {"qsatmDestPort", std::to_string(binding_.port())},
+      {"qsatmDestProto", std::to_string(binding_.protocol())},
+  };
+  std::optional<std::uint32_t> token;
+  if (spoolers_) token = spoolers_->Start(base.data(), std::move(variables), [this](std::uint32_t status) {
+    Continue(status);
+  });
+  if (!token) {
+    Continue(kAbnormalTermination);  // nothing would ever answer
+    return;
+  }
+  process_token_ = token;
+}
+
+void CSessionBase::StopSubprocess() {
+  if (process_token_ && spoolers_) spoolers_->Stop(*process_token_);
+  process_token_.reset();
+}
+
+bool CSessionBase::OpenPrintFile(std::uint32_t status) {
+  StopSubprocess();
+  CTmJob& job = binding_.job();
+  if (cancel_requested_ || job.stop_requested()) {
+    Complete(msg::kGracefullyShutDown);
+    host_->CancelJob(job.id());
+    job.set_final_code(msg::kGracefullyShutDown);
+    return false;
+  }
+  if (status != 0) {
+    host_->set_stop_flag(true);
+    Complete(status);
+    return false;
+  }
+  if (!print_file_.Open(job.print_file())) {
+    Reporter().ReportFor(*this, Level::Warning, msg::kPrintFileMissing, job.print_file());
+    host_->set_stop_flag(true);
+    Complete(msg::kJobFailedValidation);
+    return false;
+  }
+  Reporter().ReportFor(*this, Level::Diagnostic, kPrintFileOpened, job.print_file());
+  return true;
+}
+
+void CSessionBase::ClosePrintFile() {
+  switch (print_file_.Close()) {
+    case PrintFile::CloseResult::NotOpen:
+      Reporter().ReportFor(*this, Level::Diagnostic, kFileNotOpen);
+      return;
+    case PrintFile::CloseResult::Closed:
+      Reporter().ReportFor(*this, Level::Diagnostic, kFileClosed);
+      return;
+    case PrintFile::CloseResult::Failed:
+      Reporter().ReportFor(*this, Level::Diagnostic, kFileCloseFailed);
+      return;
+  }
+}
+
+}  // namespace jobwarden

@@ -1,0 +1,60 @@
+#pragma once
+// What every protocol session shares: the binding and host it runs for, the spooler
+// subprocess of a job whose queue has transformations, the print file it opens once the job
+// may go, and its completion.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "jobwarden/connection/connection_owner.h"
+#include "jobwarden/printfile/print_file.h"
+#include "jobwarden/printfile/spooler_process.h"
+#include "jobwarden/scheduling/tm_binding.h"
+#include "jobwarden/session/session.h"
+
+namespace jobwarden {
+
+class CSessionBase : public CSession, public ConnectionOwner {
+ public:
+  CSessionBase(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers);
+  ~CSessionBase() override;
+
+  const CStatusSource* Owner() const override { return &binding_; }
+  const CStatusSource& StatusSource() const override { return *this; }
+  StatusReporter& Reporter() const override;
+  CTmBinding& Binding() const override { return binding_; }
+  CTmHost& Host() const override { return *host_; }
+  // Closes the print file and posts the session's end.
+  void Complete(std::uint32_t end_code) override;
+
+  void Abort() override;
+  void Cancel() override;
+  // Goes on after the subprocess (or at once without one): opens the print file.
+  virtual bool Continue(std::uint32_t status) { return OpenPrintFile(status); }
+
+ protected:
+  // Keeps host and binding; clears a cancel request.
+  void StartBase(CTmBinding& binding, CTmHost& host);
+  // The queue's transformations, 0 when there are none or they cannot be told.
+  std::uint32_t HasTransformations();
+  // Starts the subprocess; its answer (or its end without one) calls Continue.
+  void StartSubprocess();
+  bool OpenPrintFile(std::uint32_t status);
+  void ClosePrintFile();
+  PrintFile& print_file() { return print_file_; }
+  platform::eventloop::EventLoop& loop() const;
+
+ private:
+  void StopSubprocess();
+
+  CTmBinding& binding_;
+  CTmHost* host_;
+  SessionLink link_;
+  SpoolerProcesses* spoolers_;
+  std::optional<std::uint32_t> process_token_;
+  bool cancel_requested_ = false;
+  PrintFile print_file_;
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,90 @@
+#pragma once
+// The task manager with its real protocol sessions on a real job library: jobs go over real
+// loopback sockets to a test peer or a real LPD server. Scheduling time is virtual (the
+// fixture's clock); socket events are real, so the loop is run until the job has ended.
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jobwarden/session/session_factory.h"
+#include "jobwarden/tests/jobwarden_fixture.h"
+
+namespace jobwarden::testing {
+
+constexpr std::uint32_t kPrinted = 3, kFailed = 4;
+
+class LpdSessionTest : public JobwardenTest {
+ protected:
+  // Host `host` at 127.0.0.1 (or `address`), destination `id` on `port` with `options`.
+  static void add_lpd_destination(std::uint32_t id, std::uint32_t host, std::uint16_t port,
+                                  const std::string& options = "LPDAN_queue_name=lp;LPDAN_print_format=postscript",
+                                  const std::string& address = "127.0.0.1", std::uint32_t timeout = 30) {
+    add_destination(id, host, 1, options);
+    add_host(host, timeout);
+    user_key("Hosts\\" + hex8(host)).set_string("Address", address);
+    user_key("Destinations\\" + hex8(id)).set_dword("Port", port);
+  }
+
+  std::uint32_t submit_bytes(std::uint32_t queue, const std::string& bytes, const std::string& name = "doc.ps") {
+    const std::set<std::uint32_t> before = all_jobs();
+    const fs::path file = root_->path() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    EXPECT_EQ(qsaAddJobEx(file.c_str(), queue, name.c_str()), ResultCode::Success);
+    for (std::uint32_t id : all_jobs())
+      if (!before.contains(id)) return id;
+    ADD_FAILURE() << "no job was added";
+    return 0;
+  }
+
+  void start_lpd_app() {
+    app_.emplace(CTaskManagerApp::Services{*loop_, store_, protocol_sessions_,
+                                           [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+                                             ++waiting_;
+                                             queue_->post(m, w, l);
+                                             return true;
+                                           },
+                                           tm_message(), nullptr, {}});
+    app_->Start();
+  }
+
+  // Runs the loop (waiting for real socket events) until `done` or `seconds` of real time.
+  bool run_until(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      if (loop_->quit_requested()) return done();
+      loop_->run_once(10);
+    }
+    return done();
+  }
+  bool run_until_final(std::uint32_t job, int seconds = 20) {
+    return run_until([job] {
+      const std::uint32_t s = job_state(job);
+      return s == kPrinted || s == kFailed || s == 0xFFFF;
+    }, seconds);
+  }
+  // The texts of the job's entries with this code (the texts live in the same buffer).
+  static std::vector<std::string> texts(std::uint32_t job, std::uint32_t code) {
+    std::vector<std::string> out;
+    std::uint32_t needed = 0, count = 0;
+    if (qsaGetJobStatus(job, nullptr, 0, &needed, &count) != ResultCode::MoreData) return out;
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    if (qsaGetJobStatus(job, buffer.data(), needed, &needed, &count) != ResultCode::Success) return out;
+    const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (entries[i].Code == code && entries[i].Category != P) out.push_back(entries[i].Text ? entries[i].Text : "");
+    return out;
+  }
+  static std::vector<std::uint32_t> codes(std::uint32_t job) {
+    std::vector<std::uint32_t> out;
+    for (const Entry& e : history(job)) out.push_back(e.code);
+    return out;
+  }
+
+  ProtocolSessions protocol_sessions_;
+};
+
+}  // namespace jobwarden::testing

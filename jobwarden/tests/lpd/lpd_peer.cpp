@@ -1,0 +1,155 @@
+#include "jobwarden/tests/lpd/lpd_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace jobwarden::testing {
+
+namespace {
+
+bool WaitReadable(int fd, const std::atomic<bool>& stop) {
+  while (!stop) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) return true;
+  }
+  return false;
+}
+
+// One byte at a time up to LF; false when the peer went.
+bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
+  line.clear();
+  char c;
+  while (WaitReadable(fd, stop)) {
+    if (::recv(fd, &c, 1, 0) != 1) return false;
+    line += c;
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
+bool ReadExactly(int fd, std::size_t count, std::string& out, const std::atomic<bool>& stop) {
+  char buffer[65536];
+  while (out.size() < count && WaitReadable(fd, stop)) {
+    const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, count - out.size()), 0);
+    if (got <= 0) return false;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  return out.size() == count;
+}
+
+void WaitForClose(int fd, const std::atomic<bool>& stop) {
+  char buffer[4096];
+  while (WaitReadable(fd, stop) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
+}
+
+void Reset(int fd) {
+  linger l{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+}  // namespace
+
+LpdPeer::LpdPeer(PeerScript script) : script_(std::move(script)) {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_fd_, 64) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::abort();
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+LpdPeer::~LpdPeer() {
+  stop_ = true;
+  thread_.join();
+  ::close(listen_fd_);
+}
+
+std::vector<ReceivedJob> LpdPeer::jobs() const {
+  std::lock_guard lock(mutex_);
+  return jobs_;
+}
+
+void LpdPeer::Serve() {
+  while (WaitReadable(listen_fd_, stop_)) {
+    sockaddr_in client{};
+    socklen_t length = sizeof client;
+    const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&client), &length, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++connections_;
+    Converse(fd, ntohs(client.sin_port));
+    ::close(fd);
+  }
+}
+
+void LpdPeer::Converse(int fd, std::uint16_t client_port) {
+  ReceivedJob job;
+  job.client_port = client_port;
+  int step = 0;
+  // Answers one step as scripted; false when the conversation ends here.
+  auto answer = [&]() {
+    ++step;
+    if (step == script_.silent_step) {
+      WaitForClose(fd, stop_);
+      return false;
+    }
+    if (step == script_.refuse_step) {
+      ::send(fd, script_.refusal.data(), script_.refusal.size(), MSG_NOSIGNAL);
+      WaitForClose(fd, stop_);
+      return false;
+    }
+    const char zero = 0;
+    return ::send(fd, &zero, 1, MSG_NOSIGNAL) == 1;
+  };
+  auto record = [&] {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(job);
+  };
+  std::string line;
+  if (!ReadLine(fd, line, stop_) || line.size() < 2 || line[0] != '\x02') return;
+  job.queue = line.substr(1, line.size() - 2);
+  if (!answer()) return record();
+  for (int file = 0; file < 2; ++file) {
+    if (!ReadLine(fd, line, stop_) || line.size() < 2) return record();
+    const bool control = line[0] == '\x02';
+    const std::size_t space = line.find(' ');
+    const std::size_t size = std::strtoull(line.c_str() + 1, nullptr, 10);
+    const std::string name = line.substr(space + 1, line.size() - space - 2);
+    job.order.push_back(control ? "cf" : "df");
+    if (!answer()) return record();
+    std::string bytes;
+    if (!control && script_.reset_in_data) {
+      ReadExactly(fd, size / 2, bytes, stop_);
+      Reset(fd);
+      return record();
+    }
+    if (file == 1 && script_.early_answer_in_file) {
+      ReadExactly(fd, 1, bytes, stop_);
+      const char zero = 0;
+      ::send(fd, &zero, 1, MSG_NOSIGNAL);
+      // Reads nothing more, so the client is still sending when the answer reaches it.
+      while (!stop_) ::usleep(20000);
+      return record();
+    }
+    if (!ReadExactly(fd, size + 1, bytes, stop_) || bytes.back() != '\0') return record();
+    bytes.pop_back();
+    (control ? job.control_name : job.data_name) = name;
+    (control ? job.control : job.data) = bytes;
+    if (!answer()) return record();
+  }
+  job.complete = true;
+  record();
+  if (!script_.close_after_last) WaitForClose(fd, stop_);
+}
+
+}  // namespace jobwarden::testing

@@ -1,0 +1,56 @@
+#pragma once
+// A small LPD server for the tests, for what a real server will not do on demand: refuse a
+// step, answer early, stay silent, reset the connection in the middle of the data file, or
+// close right after its last acknowledgement. It takes connections one after another on a
+// loopback port, on a thread of its own, and keeps what each job delivered.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jobwarden::testing {
+
+struct PeerScript {
+  int refuse_step = 0;          // 1..5 in wire order: answer this step with `refusal`
+  std::string refusal = std::string(1, '\x01');
+  int silent_step = 0;          // never answer this step; wait for the client to go
+  bool early_answer_in_file = false;  // answer the second file's step before it has all arrived
+  bool reset_in_data = false;   // reset the connection halfway through the data file
+  bool close_after_last = false;  // close at once after the last acknowledgement
+};
+
+struct ReceivedJob {
+  std::string queue;
+  std::string control_name, control;
+  std::string data_name, data;
+  std::vector<std::string> order;  // "cf" / "df" as they came
+  std::uint16_t client_port = 0;
+  bool complete = false;  // both files acknowledged
+};
+
+class LpdPeer {
+ public:
+  explicit LpdPeer(PeerScript script = {});
+  ~LpdPeer();
+  std::uint16_t port() const { return port_; }
+  std::vector<ReceivedJob> jobs() const;
+  int connections() const { return connections_; }
+
+ private:
+  void Serve();
+  void Converse(int fd, std::uint16_t client_port);
+
+  PeerScript script_;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::vector<ReceivedJob> jobs_;
+  std::thread thread_;
+};
+
+}  // namespace jobwarden::testing

@@ -1,0 +1,353 @@
+// The LPD session against a small scripted peer: every step, refusal, time-out and socket
+// failure, over real loopback sockets and a real job library.
+#include <algorithm>
+
+#include "jobwarden/lpd/lpd_job_number.h"
+#include "jobwarden/tests/lpd/lpd_fixture.h"
+#include "jobwarden/tests/lpd/lpd_peer.h"
+#include "platform/eventloop/tests/loopback_server.h"
+#include "platform/testing/staging_folder.h"
+#include "platform/testing/test_accounts.h"
+
+namespace jobwarden::testing {
+namespace {
+
+bool contains(const std::vector<std::uint32_t>& codes, std::uint32_t code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+TEST_F(LpdSessionTest, AJobReachesThePeerWithEachStepReported) {
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::string bytes = "%!PS\n" + std::string(10000, 'x') + "\nshowpage\n";
+  const std::uint32_t job = submit_bytes(100, bytes);
+  start_lpd_app();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kPrinted);
+  const std::vector<std::uint32_t> steps = {217, 181, 182, 183, 184, 185, 225, 237};
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t code : codes(job))
+    if (std::find(steps.begin(), steps.end(), code) != steps.end()) seen.push_back(code);
+  EXPECT_EQ(seen, steps);
+  const std::vector<ReceivedJob> received = peer.jobs();
+  ASSERT_EQ(received.size(), 1u);
+  const ReceivedJob& got = received[0];
+  EXPECT_TRUE(got.complete);
+  EXPECT_EQ(got.queue, "lp");
+  EXPECT_EQ(got.data, bytes);
+  EXPECT_EQ(got.order, (std::vector<std::string>{"cf", "df"}));
+  EXPECT_EQ(got.control_name.substr(0, 3), "cfA");
+  EXPECT_EQ(got.data_name, "dfA" + got.control_name.substr(3));
+  EXPECT_NE(got.control.find("\nodfA"), std::string::npos) << got.control;
+  EXPECT_TRUE(got.control.ends_with("\nU" + got.data_name + "\n")) << got.control;
+}
+
+// The server refuses one of the five steps: the job fails for good and is not sent again.
+TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
+  const std::string step_texts[] = {"", "Spooler sending Receive Control File subcommand",
+                                    "Spooler sending control file", "Spooler sending Receive Data subcommand",
+                                    "Spooler sending data file", ""};
+  for (int step = 1; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    TearDown();
+    SetUp();
+    LpdPeer peer(PeerScript{.refuse_step = step});
+    add_lpd_destination(1, 11, peer.port());
+    add_queue(100, {1});
+    const std::uint32_t job = submit(100);
+    start_lpd_app();
+    ASSERT_TRUE(run_until_final(job));
+    EXPECT_EQ(state(job), kFailed);
+    // The negative answer names the step the server refused: the message of that step's
+    // acknowledgement (the data file's step has none).
+    EXPECT_EQ(texts(job, 221), std::vector<std::string>{step_texts[step]});
+    EXPECT_TRUE(contains(codes(job), 256));
+    EXPECT_EQ(peer.connections(), 1);
+  }
+}
+
+TEST_F(LpdSessionTest, AnErrorTextFromTheServerIsReported) {
+  LpdPeer peer(PeerScript{.refuse_step = 1, .refusal = std::string("\x01unknown printer lp\n")});
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kFailed);
+  EXPECT_EQ(texts(job, 221), std::vector<std::string>{"unknown printer lp\n"});
+}
+
+// A server that stays silent is given up at the host's time-out; the binding is tried again.
+TEST_F(LpdSessionTest, SilencePastTheHostsTimeOutEndsTheAttempt) {
+  LpdPeer peer(PeerScript{.silent_step = 3});
+  add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript", "127.0.0.1", 5);
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), 183); }));
+  clock_->advance_ms(6000);
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
+  EXPECT_TRUE(has_entry(job, {W, 200, 11}));
+  EXPECT_NE(state(job), kPrinted);
+}
+
+// An abort in the middle of the transfer ends it at once; a cancel lets it finish.
+TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
+  LpdPeer silent(PeerScript{.silent_step = 3});
+  add_lpd_destination(1, 11, silent.port());
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), 183); }));
+  command(kCmdAbortJob, job);
+  ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
+  std::vector<std::uint32_t> ending;
+  for (std::uint32_t code : codes(job))
+    if (code == 305 || code == 237 || code == 205 || code == 239) ending.push_back(code);
+  // The session's own entries, then the host's report of its end code.
+  EXPECT_EQ(ending, (std::vector<std::uint32_t>{305, 237, 205, 239, 305}));
+
+  TearDown();
+  SetUp();
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::uint32_t cancelled = submit_bytes(100, std::string(4 << 20, 'c'));
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), 181); }));
+  command(kCmdCancelJob, cancelled);
+  ASSERT_TRUE(run_until_final(cancelled));
+  EXPECT_TRUE(contains(codes(cancelled), 206));
+  EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end
+}
+
+// Whatever breaks the transfer, no partial job is ever taken as printed.
+TEST_F(LpdSessionTest, ATransferThatBreaksIsNeverPrinted) {
+  struct Case {
+    const char* name;
+    PeerScript script;
+    std::uint32_t warning;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"reset in the data file", PeerScript{.reset_in_data = true}, 307, ""},
+      {"answer before the data file is all sent", PeerScript{.early_answer_in_file = true}, 221, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LpdPeer peer(c.script);
+    add_lpd_destination(1, 11, peer.port());
+    add_queue(100, {1});
+    const std::uint32_t job = submit_bytes(100, std::string(8 << 20, 'p'));
+    start_lpd_app();
+    ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
+    EXPECT_TRUE(contains(codes(job), c.warning));
+    if (c.warning == 221) {
+      EXPECT_EQ(texts(job, 221), std::vector<std::string>{c.text});
+    }
+    EXPECT_NE(state(job), kPrinted);
+    EXPECT_FALSE(contains(codes(job), 225));
+  }
+}
+
+// The last acknowledgement comes with the close: it is read, and the job is printed once.
+TEST_F(LpdSessionTest, AServerThatClosesRightAfterItsLastAnswerHasPrintedTheJob) {
+  LpdPeer peer(PeerScript{.close_after_last = true});
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 5; ++i) jobs.push_back(submit_bytes(100, std::string(100 + i, 'a')));
+  start_lpd_app();
+  for (std::uint32_t job : jobs) {
+    ASSERT_TRUE(run_until_final(job));
+    EXPECT_EQ(state(job), kPrinted);
+  }
+  EXPECT_EQ(peer.connections(), 5);
+  EXPECT_EQ(peer.jobs().size(), 5u);
+}
+
+TEST_F(LpdSessionTest, ReverseOrderSendsTheDataFileFirst) {
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_reverse_order=YES");
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kPrinted);
+  ASSERT_EQ(peer.jobs().size(), 1u);
+  EXPECT_EQ(peer.jobs()[0].order, (std::vector<std::string>{"df", "cf"}));
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t code : codes(job))
+    if (code >= 181 && code <= 185) seen.push_back(code);
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{181, 184, 185, 182, 183}));
+}
+
+// Jobs that cannot be sent end before any connection is made.
+TEST_F(LpdSessionTest, AJobThatFailsValidationIsNeverSent) {
+  struct Case {
+    const char* name;
+    std::string options;
+    bool delete_print_file;
+    std::uint32_t warning;
+  };
+  const Case cases[] = {
+      {"empty queue name", "LPDAN_queue_name=;LPDAN_print_format=postscript", false, 204},
+      {"no print format", "LPDAN_queue_name=lp", false, 258},
+      {"unknown print format", "LPDAN_queue_name=lp;LPDAN_print_format=pcl", false, 263},
+      {"print file deleted", "LPDAN_queue_name=lp;LPDAN_print_format=postscript", true, 201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LpdPeer peer;
+    add_lpd_destination(1, 11, peer.port(), c.options);
+    add_queue(100, {1});
+    const std::uint32_t job = submit(100);
+    if (c.delete_print_file) {
+      for (const auto& entry : fs::recursive_directory_iterator(install_ / "Spool"))
+        if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    start_lpd_app();
+    ASSERT_TRUE(run_until_final(job));
+    EXPECT_EQ(state(job), kFailed);
+    EXPECT_TRUE(contains(codes(job), c.warning));
+    EXPECT_TRUE(contains(codes(job), 202));
+    EXPECT_EQ(peer.connections(), 0);
+  }
+}
+
+// A queue whose first destination refuses: the job goes to the second, once.
+TEST_F(LpdSessionTest, ARefusingDestinationFailsOverAndTheJobIsDeliveredOnce) {
+  LpdPeer peer;
+  add_lpd_destination(1, 11, platform::eventloop::testing::unused_port());
+  add_lpd_destination(2, 12, peer.port());
+  add_queue(100, {1, 2});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kPrinted);
+  EXPECT_EQ(peer.jobs().size(), 1u);
+  EXPECT_TRUE(has_entry(job, {W, 306, 11}));
+  EXPECT_TRUE(has_entry(job, {W, 226, 11}));
+  EXPECT_TRUE(has_entry(job, {D, 214, 12}));
+  EXPECT_TRUE(has_entry(job, {I, 250, 12}));
+  EXPECT_TRUE(has_entry(job, {P, 2, 0}));
+}
+
+// A name that does not resolve ends as an invalid address, and the host backs off.
+TEST_F(LpdSessionTest, AnUnresolvableHostNameIsReportedAsAnInvalidAddress) {
+  add_lpd_destination(1, 11, 515, "LPDAN_queue_name=lp;LPDAN_print_format=postscript", "no-such-host.invalid");
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
+  EXPECT_TRUE(has_entry(job, {W, 314, 11}));
+}
+
+// With reserved ports asked for, the source port comes from the destination's range.
+TEST_F(LpdSessionTest, AReservedSourcePortComesFromTheDestinationsRange) {
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port(),
+                      "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=No;"
+                      "LPDAN_local_base=1001;LPDAN_local_ceil=1003");
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 4; ++i) jobs.push_back(submit(100));
+  start_lpd_app();
+  for (std::uint32_t job : jobs) ASSERT_TRUE(run_until_final(job));
+  for (std::uint32_t job : jobs) EXPECT_EQ(state(job), kPrinted);
+  ASSERT_EQ(peer.jobs().size(), 4u);
+  for (const ReceivedJob& got : peer.jobs()) {
+    EXPECT_GE(got.client_port, 1001);
+    EXPECT_LE(got.client_port, 1003);
+  }
+}
+
+TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
+  struct Case {
+    std::optional<std::uint32_t> stored;
+    std::uint32_t next;
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1001, "001"}, {1001, 1002, "002"}, {1998, 1999, "999"}, {1999, 1001, "001"},
+      {41, 1042, "042"},           {999, 1001, "001"},  {0xFFFFFFFF, 1001, "001"}, {5000, 1001, "001"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NextLpdJobValue(c.stored), c.next);
+    EXPECT_EQ(LpdJobNumberText(c.next), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace jobwarden::testing
+
+namespace jobwarden::testing {
+namespace {
+
+// jobwarden runs as the printing user: without the right to bind reserved ports, an attempt
+// with a reserved source port fails with a clear entry, and the host is tried again later.
+TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDenied) {
+  const auto account = platform::testing::ensure_test_account("pellanor-t13a");
+  ASSERT_TRUE(account);
+  const int result = platform::testing::run_as_test_user(*account, [] {
+    platform::testing::ScopedStateRoot root("lpd-unprivileged", platform::testing::passable_temp_folder());
+    if (root.path().empty()) return 10;
+    LpdPeer peer;
+    fs::create_directories(root.path() / "install" / "Spool");
+    product_key(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root.path() / "install").string());
+    product_key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
+    reg::RegKey host = product_key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
+    host.set_string("Address", "127.0.0.1");
+    host.set_dword("Timeout", 30);
+    reg::RegKey destination = product_key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+    destination.set_dword("Host", 11);
+    destination.set_dword("Protocol", 1);
+    destination.set_dword("Port", peer.port());
+    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
+    reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
+    queue.set_string("Destinations", "00000001");
+    queue.set_dword("CopyCount", 1);
+    if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 11;
+    const fs::path file = root.path() / "doc.ps";
+    std::ofstream(file) << "%!PS\n";
+    qsaAddJobEx(file.c_str(), 100, "doc.ps");
+    const std::set<std::uint32_t> ids = job_ids();
+    if (ids.size() != 1) return 12;
+    const std::uint32_t job = *ids.begin();
+    std::error_code ec;
+    auto loop = platform::eventloop::EventLoop::create(ec);
+    auto messages = platform::eventloop::LocalMessageQueue::create(ec);
+    loop->set_message_source(messages.get());
+    SpoolcoreStore store;
+    ProtocolSessions sessions;
+    std::optional<CTaskManagerApp> app;
+    app.emplace(CTaskManagerApp::Services{*loop, store, sessions,
+                                          [&messages](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+                                            messages->post(m, w, l);
+                                            return true;
+                                          },
+                                          platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+    loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+    app->Start();
+    int outcome = 13;
+    for (int i = 0; i < 500 && outcome == 13; ++i) {
+      loop->run_once(10);
+      if (entries_like(job, {W, 226, 11}) > 0) outcome = entries_like(job, {W, 300, 11}) >= 1 && peer.connections() == 0 ? 0 : 14;
+    }
+    app->Shutdown(0);
+    app->ExitSteps();
+    app.reset();
+    loop->set_message_source(nullptr);
+    qsaDeInitialize();
+    return outcome;
+  });
+  EXPECT_EQ(result, 0) << "10+: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
+}
+
+}  // namespace
+}  // namespace jobwarden::testing

@@ -1,0 +1,91 @@
+#include "platform/spooler/printer_admin.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include <cups/cups.h>
+
+#include "platform/spooler/cups_spooler.h"
+#include "platform/spooler/ipp_call.h"
+
+namespace platform::spooler {
+namespace {
+
+bool same_queue(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::error_code send_change(ipp_t* request) {
+  std::error_code ec;
+  send_request(request, ec);
+  return ec;
+}
+
+void add_state(ipp_t* request, bool running) {
+  ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state",
+                running ? IPP_PSTATE_IDLE : IPP_PSTATE_STOPPED);
+  ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", running ? 1 : 0);
+}
+
+}  // namespace
+
+bool is_valid_queue_name(std::string_view queue) {
+  if (queue.empty() || queue.size() > 127) return false;
+  for (unsigned char c : queue)
+    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') return false;
+  return true;
+}
+
+std::error_code add_printer(const PrinterSetup& setup) {
+  if (!is_valid_queue_name(setup.queue)) return std::make_error_code(std::errc::invalid_argument);
+  std::error_code ec;
+  for (const auto& printer : CupsSpooler().printers(ec))
+    if (same_queue(printer.queue, setup.queue)) return std::make_error_code(std::errc::file_exists);
+  if (ec) return ec;
+  ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, setup.queue);
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, setup.description.c_str());
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, setup.device_uri.c_str());
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr, setup.model.c_str());
+  if (!setup.op_policy.empty())
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, setup.op_policy.c_str());
+  add_state(request, true);
+  return send_change(request);
+}
+
+std::error_code set_device_uri(std::string_view queue, std::string_view uri) {
+  ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, std::string(uri).c_str());
+  add_state(request, true);
+  return send_change(request);
+}
+
+std::error_code stop_printer(std::string_view queue, std::string_view reason) {
+  ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+  add_state(request, false);
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr, std::string(reason).c_str());
+  return send_change(request);
+}
+
+std::error_code delete_printer(std::string_view queue) {
+  return send_change(printer_request(IPP_OP_CUPS_DELETE_PRINTER, queue));
+}
+
+bool offers_model(std::string_view model, std::error_code& ec) {
+  ipp_t* request = printer_request(IPP_OP_CUPS_GET_PPDS, {});
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "ppd-name", nullptr, std::string(model).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "ppd-name");
+  Ipp response = send_request(request, ec);
+  if (!response) {
+    if (ec.value() == IPP_STATUS_ERROR_NOT_FOUND) ec.clear();
+    return false;
+  }
+  for (ipp_attribute_t* a = ippFindAttribute(response.get(), "ppd-name", IPP_TAG_NAME); a;
+       a = ippFindNextAttribute(response.get(), "ppd-name", IPP_TAG_NAME)) {
+    const char* name = ippGetString(a, 0, nullptr);
+    if (name && model == name) return true;
+  }
+  return false;
+}
+
+}  // namespace platform::spooler
