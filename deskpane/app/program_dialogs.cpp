@@ -1,6 +1,8 @@
 #include "deskpane/app/program_dialogs.h"
 
 #include "deskpane/port_wizard/port_wizard_dialog.h"
+#include "deskpane/printer_wizard/printer_wizard_dialog.h"
+#include "platform/msgbox/msgbox.h"
 
 namespace deskpane {
 
@@ -9,6 +11,15 @@ StatusWindowDialogs program_dialogs(TcvnObjectMgr& cache) {
   dialogs.port_wizard = [&cache] {
     TfrmWizard wizard(cache);
     return wizard.exec() == QDialog::Accepted;
+  };
+  dialogs.printer_wizard = [&cache] {
+    QString error;
+    std::vector<platform::spooler::PrinterInfo> printers = LoadLocalPrinters(error);
+    if (!error.isEmpty()) {
+      platform::msgbox::show({"Pellanor", error.toStdString(), platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
+    }
+    TfrmPrinterWizard wizard(cache, std::move(printers));
+    wizard.exec();
   };
   return dialogs;
 }
