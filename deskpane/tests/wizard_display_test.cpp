@@ -1,4 +1,5 @@
-// The port wizard's option page on a real display, with a picture of it in the build folder.
+// The wizards on a real display, with pictures of them in the build folder: the port wizard's
+// option page and the printer wizard's last page.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 #include "deskpane/port_wizard/port_wizard_dialog.h"
+#include "deskpane/printer_wizard/printer_wizard_dialog.h"
 #include "deskpane/tests/library_fixture.h"
 #include "deskpane/tests/protocol_setup.h"
 
@@ -20,6 +22,17 @@ namespace deskpane {
 namespace {
 
 using WizardOnDisplay = testing::LibraryTest;
+
+// Lets the window finish painting, then writes its picture.
+void save_picture(QWidget& window, const std::string& name) {
+  QElapsedTimer painting;
+  painting.start();
+  while (painting.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  const std::filesystem::path path = std::filesystem::path(SCREENSHOT_FOLDER) / name;
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(window.grab().save(QString::fromStdString(path.string()), "PNG"));
+  std::printf("screenshot: %s\n", path.c_str());
+}
 
 TEST_F(WizardOnDisplay, TheOptionPageOfANewQueue) {
   testing::install_protocols(root_ / "install");
@@ -38,15 +51,26 @@ TEST_F(WizardOnDisplay, TheOptionPageOfANewQueue) {
   ASSERT_EQ(wizard.page(), WizardPage::HostInfo);
   ASSERT_EQ(wizard.lvwHostSetup->topLevelItemCount(), 2);
   EXPECT_EQ(wizard.grdProtNV->model()->index(0, 1).data().toString(), "lp");
-
-  QElapsedTimer painting;
-  painting.start();
-  while (painting.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  const std::string path = SCREENSHOT_PATH;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  ASSERT_TRUE(wizard.grab().save(QString::fromStdString(path), "PNG"));
-  std::printf("screenshot: %s\n", path.c_str());
+  save_picture(wizard, "deskpane-port-wizard-options.png");
   wizard.reject();
+}
+
+TEST_F(WizardOnDisplay, TheLastPageOfThePrinterWizard) {
+  add_queue("Office");
+  add_queue("Accounts");
+  TcvnObjectMgr cache;
+  TfrmPrinterWizard wizard(cache, {{.queue = "office", .description = "Office Printer", .device_uri = "copyto:/tmp"},
+                                   {.queue = "hall", .description = "", .device_uri = "ipp://printer.invalid/ipp"}});
+  wizard.show();
+  wizard.Next();
+  wizard.cbxPrinters->setCurrentIndex(0);
+  wizard.Next();
+  ASSERT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
+  EXPECT_EQ(wizard.cbxVPrinters->count(), 2);
+  EXPECT_EQ(wizard.cbxVPrinters->currentIndex(), 0) << "the first queue is chosen";
+  EXPECT_EQ(wizard.btnNext->text(), "Finished");
+  save_picture(wizard, "deskpane-printer-wizard-last-page.png");
+  wizard.done(2);
 }
 
 }  // namespace
