@@ -1,5 +1,7 @@
 #include "deskpane/port_wizard/port_wizard_dialog.h"
 
+#include "deskpane/wizard_frame/wizard_frame.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,19 +68,13 @@ TfrmWizard::TfrmWizard(TcvnObjectMgr& cache, QWidget* parent)
                         BuildHostInfoPage(), BuildSlpPage()}) {
     nbkMain_->addWidget(page);
   }
-  btnBack = new QPushButton("< Back", this);
-  btnNext = new QPushButton("Next >", this);
-  btnCancel = new QPushButton("Cancel", this);
-  btnNext->setDefault(true);
+  const WizardButtons buttons = lay_out_wizard(this, nbkMain_);
+  btnBack = buttons.back;
+  btnNext = buttons.next;
+  btnCancel = buttons.cancel;
   connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
   connect(btnNext, &QPushButton::clicked, this, [this] { Next(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  for (QPushButton* button : {btnBack, btnNext, btnCancel}) buttons->addWidget(button);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(nbkMain_);
-  layout->addLayout(buttons);
   setFixedSize(560, 420);
 }
 

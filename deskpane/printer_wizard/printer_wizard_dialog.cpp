@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "deskpane/printer_wizard/printer_binding.h"
+#include "deskpane/wizard_frame/wizard_frame.h"
 #include "platform/spooler/password_prompt.h"
 
 namespace deskpane {
@@ -63,22 +64,20 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
   for (const auto& queue : cache.QueueObjects) {
     if (!queue->IsDeleted()) cbxVPrinters->addItem(QString::fromStdString(queue->Name), queue->Id);
   }
-  btnBack = new QPushButton("< Back", this);
-  btnNext = new QPushButton("Next >", this);
-  btnCancel = new QPushButton("Cancel", this);
+  const WizardButtons buttons = lay_out_wizard(this, nbkMain_);
+  btnBack = buttons.back;
+  btnNext = buttons.next;
+  btnCancel = buttons.cancel;
   connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
   connect(btnNext, &QPushButton::clicked, this, [this] { Next(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(cbxPrinters, &QComboBox::currentIndexChanged, this, [this] { UpdateNext(); });
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  for (QPushButton* button : {btnBack, btnNext, btnCancel}) buttons->addWidget(button);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(nbkMain_);
-  layout->addLayout(buttons);
   setFixedSize(480, 300);
   ShowPage(PrinterWizardPage::Start);
 }
+
+// Cancel, Escape and the window's close write nothing.
+void TfrmPrinterWizard::reject() { done(2); }
 
 PrinterWizardPage TfrmPrinterWizard::page() const { return static_cast<PrinterWizardPage>(nbkMain_->currentIndex()); }
 

@@ -47,6 +47,7 @@ class TfrmPrinterWizard : public QDialog {
   PrinterWizardPage page() const;
   void Next();
   void Back();
+  void reject() override;
 
   QComboBox* cbxPrinters = nullptr;
   QComboBox* cbxVPrinters = nullptr;
