@@ -12,6 +12,7 @@
 #include "deskpane/app/program_dialogs.h"
 #include "deskpane/app/single_instance.h"
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/ipc/window_registry.h"
@@ -41,7 +42,9 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
   int code = 0;
   {
     TcvnObjectMgr cache;
-    TfrmQSAStatus status_window(cache, *pump, arguments, program_dialogs(cache));
+    StatusWindowDialogs dialogs = program_dialogs(cache);
+    dialogs.slp_picker = run_slp_picker;
+    TfrmQSAStatus status_window(cache, *pump, arguments, std::move(dialogs));
     TfrmParent tray(status_window);
     tray.Start();
     code = QApplication::exec();

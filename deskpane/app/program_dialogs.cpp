@@ -12,6 +12,12 @@ StatusWindowDialogs program_dialogs(TcvnObjectMgr& cache) {
     TfrmWizard wizard(cache);
     return wizard.exec() == QDialog::Accepted;
   };
+  dialogs.queue_wizard = [&cache](std::uint32_t queue) {
+    TfrmWizard wizard(cache);
+    wizard.SetStartPage("Get VPrinter Name");
+    wizard.SetQueueIdToUpdate(queue);
+    return wizard.exec() == QDialog::Accepted;
+  };
   dialogs.printer_wizard = [&cache] {
     QString error;
     std::vector<platform::spooler::PrinterInfo> printers = LoadLocalPrinters(error);

@@ -25,10 +25,15 @@ void apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, c
   for (const auto& object : list) {
     object->JoinTexts();
     const Record record = pack_record(table, *object);
+    // What the library took is no longer a change: a later apply must not send it again (it
+    // would undo what others wrote since). A deleted object stays hidden, and as it is no longer
+    // stored it counts as new, which nothing sends.
     if (object->Flags & TcvnObject::kDeleted) {
-      if (!(object->Flags & TcvnObject::kNew)) modify(object->Id, nullptr, ModOperation::Delete);
+      if (!(object->Flags & TcvnObject::kNew) && modify(object->Id, nullptr, ModOperation::Delete) == ResultCode::Success)
+        object->Flags = TcvnObject::kDeleted | TcvnObject::kNew;
     } else if (object->Flags & TcvnObject::kModified) {
-      modify(object->Id, &record, (object->Flags & TcvnObject::kNew) ? ModOperation::Add : ModOperation::Modify);
+      const ModOperation operation = (object->Flags & TcvnObject::kNew) ? ModOperation::Add : ModOperation::Modify;
+      if (modify(object->Id, &record, operation) == ResultCode::Success) object->Flags = 0;
     }
   }
 }

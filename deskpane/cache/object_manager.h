@@ -40,7 +40,8 @@ class TcvnObjectMgr {
   void LoadJobs();
 
   // Sends deletions, additions and modifications of queues, file associations, destinations
-  // and hosts, in that order. Flags stay as they are.
+  // and hosts, in that order. What the library took loses its change flags; a change it
+  // refused stays marked.
   void ApplyChanges() const;
 
   // The object with the id; null when there is none or it is marked deleted.

@@ -223,7 +223,9 @@ void TfrmWizard::showEvent(QShowEvent* event) {
 void TfrmWizard::FormShow() {
   FillQueueList();
   const std::optional<WizardPage> start = page_by_caption(start_page_.toStdString());
-  if (start == WizardPage::Name && !queue_to_update_.isEmpty()) {
+  if (start == WizardPage::Name && queue_id_to_update_ != 0) {
+    if (model_.TakeQueue(queue_id_to_update_)) TakeQueueUp();
+  } else if (start == WizardPage::Name && !queue_to_update_.isEmpty()) {
     for (const TcvnQueue* queue : model_.ListedQueues()) {
       if (QString::fromStdString(queue->Name).compare(queue_to_update_, Qt::CaseInsensitive) == 0) {
         model_.TakeQueue(queue->Id);

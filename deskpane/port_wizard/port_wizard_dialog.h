@@ -35,6 +35,8 @@ class TfrmWizard : public QDialog {
   // Starting on "Get VPrinter Name" for the queue of that name.
   void SetStartPage(const QString& caption) { start_page_ = caption; }
   void SetQueueToUpdate(const QString& name) { queue_to_update_ = name; }
+  // The same by the queue's id, for callers that know which of two equal names they mean.
+  void SetQueueIdToUpdate(std::uint32_t id) { queue_id_to_update_ = id; }
   // Warning boxes go here; a message box owned by the wizard unless a test replaces it.
   std::function<void(const QString& text, const QString& caption)> warn;
 
@@ -101,6 +103,7 @@ class TfrmWizard : public QDialog {
   OptionGridModel* opt_model_ = nullptr;
   QString start_page_;
   QString queue_to_update_;
+  std::uint32_t queue_id_to_update_ = 0;
 };
 
 }  // namespace deskpane

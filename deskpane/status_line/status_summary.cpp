@@ -79,7 +79,7 @@ std::vector<HistoryEntry> read_job_history(std::uint32_t job_id) {
   std::vector<HistoryEntry> history;
   const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
   for (std::uint32_t i = 0; i < count; ++i) {
-    history.push_back({entries[i].Category, entries[i].Code, entries[i].Text ? entries[i].Text : ""});
+    history.push_back({entries[i].Category, entries[i].Code, entries[i].Text ? entries[i].Text : "", entries[i].Extra});
   }
   return history;
 }

@@ -13,6 +13,7 @@ struct HistoryEntry {
   std::uint32_t category = 0;
   std::uint32_t code = 0;
   std::string text;
+  std::uint32_t host = 0;  // the entry's Extra: the host it concerns, 0 for none
 };
 
 struct StatusSummary {

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/job_actions/failure_notice.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/window_registry.h"
@@ -39,6 +40,9 @@ struct StatusWindowDialogs {
   std::function<bool()> port_wizard;     // true when it closed with OK
   std::function<void()> printer_wizard;
   std::function<void(std::uint32_t job, std::uint32_t thread)> slp_picker;
+  // The port wizard on one queue's properties, found by the queue's id (names may repeat); true
+  // when it closed with OK.
+  std::function<bool(std::uint32_t queue)> queue_wizard;
 };
 
 class TfrmQSAStatus : public QMainWindow {
@@ -75,6 +79,23 @@ class TfrmQSAStatus : public QMainWindow {
   std::uint32_t vp_wizard_message_id() const { return VPWizMessage_; }
   std::uint32_t setup_wizard_message_id() const { return SetupWizMessage_; }
   QAction* action(const QString& object_name) const;
+  std::int32_t busy_count() const { return busy_.value(); }
+
+  // The job actions and the commands of the menus.
+  void DoCancelJob();
+  void DoDeleteJob();
+  void DoRetry();
+  void DoShowJobProps();
+  void mniPrinterDeleteClick();
+  void mniRenameVPPClick();
+  void mniUpdateClick();
+  void mniPrintersOptionsClick();
+  void mniHelpContentsClick();
+  void mniHelpAboutClick();
+  void AutoDeleteJobs();
+  // Files dropped on a queue node (or on the list: the selected queue).
+  void DropFiles(const std::vector<std::string>& paths);
+  void HostActivated(std::uint64_t job);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -83,6 +104,8 @@ class TfrmQSAStatus : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  void ConnectJobActions();
+  std::vector<std::uint32_t> SelectedJobs() const;
   QMenu* BuildListPopup();
   QMenu* BuildGenericPopup();
   void FormCreate(const std::vector<std::string>& arguments);
@@ -140,6 +163,7 @@ class TfrmQSAStatus : public QMainWindow {
   std::string ExeDir_;
   std::string NoticeshowPath_;
 
+  FailureNoticeCounter busy_;
   RepeatGate timer_errors_;
   int list_rebuilds_ = 0;
 };

@@ -1,6 +1,5 @@
-// The status window's menus. The job actions, the configuration commands, the wizards, the
-// options and the help come with their own dialogs; until then their entries are present and
-// disabled.
+// The status window's menus. Export, import and the wizards run their own dialogs under the
+// wizard latch; the job actions connect their own entries.
 
 #include <QAction>
 #include <QMenu>
@@ -79,6 +78,7 @@ void TfrmQSAStatus::BuildMenus() {
 
   popListView_ = BuildListPopup();
   popGeneric_ = BuildGenericPopup();
+  ConnectJobActions();
 }
 
 QMenu* TfrmQSAStatus::BuildListPopup() {
@@ -113,10 +113,9 @@ void TfrmQSAStatus::ShowPopup(const QPoint& where) {
   (lvwJobs_->selectedItems().isEmpty() ? popGeneric_ : popListView_)->popup(where);
 }
 
-// Which job entries a selection allows. Their handlers come with the job actions; the entries
-// stay disabled until then, whatever is selected.
+// Which job entries a selection allows.
 void TfrmQSAStatus::lvwJobsChange() {
-  constexpr bool kJobActionsPresent = false;
+  constexpr bool kJobActionsPresent = true;
   const auto selected = lvwJobs_->selectedItems().size();
   const bool one = kJobActionsPresent && selected == 1;
   const bool some = kJobActionsPresent && selected >= 1;

@@ -10,6 +10,7 @@
 #include "deskpane/app/product_key.h"
 #include "deskpane/app/single_instance.h"
 #include "deskpane/gen_funcs/gen_funcs.h"
+#include "deskpane/job_actions/app_settings.h"
 #include "deskpane/status_window/exe_folder.h"
 #include "deskpane/status_window/status_window.h"
 #include "platform/msgbox/msgbox.h"
@@ -35,6 +36,7 @@ void TfrmQSAStatus::FormCreate(const std::vector<std::string>& arguments) {
   qsaGetDoVPWizMessage(&VPWizMessage_);
   WizardLatch_ = false;
   qsaStartupTM();
+  AutoDeleteJobs();
   ShownJob_ = 0;
   AutoFollow_ = true;
   ExeDir_ = exe_folder(QCoreApplication::applicationFilePath().toStdString());
@@ -83,9 +85,13 @@ void TfrmQSAStatus::HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam) 
       break;
     case UI_NOTE_JOB_RELEASED:
       ShownJob_ = 0;
+      busy_.reset();
+      break;
+    case UI_NOTE_HOST_ACTIVATED:
+      HostActivated(lparam);
       break;
     default:
-      break;  // 88, the busy counting of the failure notification, comes with it
+      break;
   }
 }
 
@@ -161,6 +167,9 @@ void TfrmQSAStatus::TickSteps() {
   if (!RefreshPending_) return;
   RefreshJobList();
   RefreshPending_ = false;
+  const AutoDeleteSettings settings = read_auto_delete_settings();
+  if (settings.on_print) AutoDeleteJobs();
+  if (settings.on_count) AutoDeleteJobs();
 }
 
 }  // namespace deskpane

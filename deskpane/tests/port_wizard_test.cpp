@@ -280,6 +280,25 @@ TEST_F(PortWizardTest, ADynamicQueueKeepsItsOptionsAndGetsDefaultsOnlyForMissing
   EXPECT_EQ(queue.DestinationType, PortWizardModel::kDynamicSlp);
 }
 
+TEST_F(PortWizardTest, StartingOnTheNamePageTakesUpTheQueueByIdOrName) {
+  add_queue("Office");
+  const std::uint32_t second = add_queue("Office");
+  cache().Reload();
+  wizard_ = std::make_unique<TfrmWizard>(cache());
+  wizard_->SetStartPage("Get VPrinter Name");
+  wizard_->SetQueueIdToUpdate(second);
+  wizard_->show();
+  ASSERT_EQ(wizard_->page(), WizardPage::Name);
+  ASSERT_NE(wizard_->model().queue(), nullptr);
+  EXPECT_EQ(wizard_->model().queue()->Id, second);
+  wizard_->reject();
+
+  TfrmWizard& gone = open("Get VPrinter Name", "No such queue");
+  EXPECT_EQ(gone.model().queue(), nullptr);
+  gone.Next();
+  EXPECT_EQ(gone.lvwHosts->topLevelItemCount(), 0);
+}
+
 TEST_F(PortWizardTest, ADestinationOfAnotherQueueIsOnlyTakenOffThisOne) {
   const std::uint32_t host = add_host("shared", "10.0.0.1");
   const std::uint32_t shared = add_destination("shared", host);

@@ -287,8 +287,9 @@ TEST_F(StatusWindowTest, MenusCarryTheirCaptionsAndLaterEntriesAreDisabled) {
   for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", true},
                          Entry{"mniPrintersAdd", "&Add or Update Virtual Printer Port", false},
                          Entry{"mniDocProperties", "&Properties...", false}, Entry{"mniPopCancel", "&Cancel ", false},
-                         Entry{"mniViewStatusBar", "&Status Bar", true}, Entry{"mniHelpAbout", "&About...", false},
-                         Entry{"mniUpdate", "&Update...", false}}) {
+                         Entry{"mniViewStatusBar", "&Status Bar", true}, Entry{"mniHelpAbout", "&About...", true},
+                         Entry{"mniUpdate", "&Update...", false}, Entry{"mniPrintersOptions", "&Options", true},
+                         Entry{"mniPopRename", "&Rename", true}}) {
     QAction* action = window.action(e.name);
     ASSERT_NE(action, nullptr) << e.name;
     EXPECT_EQ(action->text(), e.caption);

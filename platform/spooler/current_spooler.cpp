@@ -1,4 +1,4 @@
-// The process's one spooler, and the printer lookup by name.
+// The process's one spooler.
 
 #include <mutex>
 
@@ -40,20 +40,6 @@ Current& current() {
 }
 
 }  // namespace
-
-std::string printer_name_of(const PrinterInfo& printer) {
-  return printer.description.empty() ? printer.queue : printer.description;
-}
-
-std::optional<PrinterInfo> find_printer(Spooler& spooler, std::string_view name, std::error_code& ec) {
-  auto printers = spooler.printers(ec);
-  if (ec) return std::nullopt;
-  for (const auto& printer : printers)
-    if (printer_name_of(printer) == name) return printer;
-  for (const auto& printer : printers)
-    if (printer.queue == name) return printer;
-  return std::nullopt;
-}
 
 std::shared_ptr<Spooler> set_spooler(std::shared_ptr<Spooler> spooler) {
   Current& c = current();

@@ -1,0 +1,40 @@
+#pragma once
+// The status window's drag and drop of local files and its Delete key, on the queue tree and
+// the job list. A drag over the tree selects the queue under it (none: nothing can be dropped
+// there); over the list the selected queue takes the drop.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+class QTreeWidget;
+
+namespace deskpane {
+
+struct DropInputHandlers {
+  std::function<void(const std::vector<std::string>&)> drop;
+  std::function<void()> delete_in_tree;
+  std::function<void()> delete_in_list;
+};
+
+class DropInput : public QObject {
+ public:
+  DropInput(QTreeWidget* tree, QTreeWidget* list, DropInputHandlers handlers);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool DragOverTree(QEvent* event);
+
+  QTreeWidget* tree_;
+  QTreeWidget* list_;
+  // Kept, not asked for: the filter also sees the events of views being destroyed.
+  QObject* tree_viewport_;
+  QObject* list_viewport_;
+  DropInputHandlers handlers_;
+};
+
+}  // namespace deskpane

@@ -1,0 +1,29 @@
+#pragma once
+// The picker's side of an SLP pick in the job's key, and its message to the task manager.
+// The job's key is never created here: a job deleted while its picker was open gets the
+// cancel answer, and the task manager goes on.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace deskpane {
+
+inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;
+inline constexpr std::uint64_t kSlpPicked = 0;
+inline constexpr std::uint64_t kSlpCancelled = 6;
+
+struct SlpJobTexts {
+  std::string candidates;  // DynaDest as the task manager stored it
+  std::string attributes;  // DynaDestAttrs
+};
+
+// Nothing when the job's key does not exist (the job is gone).
+std::optional<SlpJobTexts> read_slp_texts(std::uint32_t job);
+
+// Writes the pick (a selection) or the cancel (none) and posts TM_SLP_SELECTION to the task
+// manager's thread. A pick for a job that is gone is posted as a cancel. False when the post
+// failed.
+bool answer_slp_pick(std::uint32_t job, std::uint32_t thread, const std::optional<std::string>& selection);
+
+}  // namespace deskpane

@@ -1,0 +1,478 @@
+// The job actions, the picker and the dialogs on the offscreen platform, over a real library:
+// what the library holds afterwards, what the boxes say, and what reaches the task manager's
+// queue.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <QAction>
+#include <QApplication>
+#include <functional>
+#include <QDropEvent>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "deskpane/app/message_pump.h"
+#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/job_actions/job_commands.h"
+#include "deskpane/job_properties/job_properties.h"
+#include "deskpane/options/options_dialog.h"
+#include "deskpane/slp_picker/slp_answer.h"
+#include "deskpane/slp_picker/slp_picker.h"
+#include "deskpane/status_line/status_summary.h"
+#include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/library_fixture.h"
+#include "platform/msgbox/msgbox.h"
+#include "spoolcore/private/store_keys.h"
+
+namespace deskpane {
+namespace {
+
+namespace msgbox = platform::msgbox;
+namespace keys = spoolcore::store_keys;
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+class JobActionsTest : public testing::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    answer(msgbox::Answer::Ok);
+    std::error_code ec;
+    pump_ = MessagePump::create(ec);
+    ASSERT_TRUE(pump_) << ec.message();
+    pump_->set_handler([this](const platform::ipc::Message& m) { received_.push_back(m); });
+  }
+
+  void TearDown() override {
+    window_.reset();
+    cache_.reset();
+    pump_.reset();
+    msgbox::set_provider(nullptr);
+    LibraryTest::TearDown();
+  }
+
+  void answer(msgbox::Answer given) {
+    boxes_ = std::make_shared<msgbox::RecordingProvider>(given);
+    msgbox::set_provider(boxes_);
+  }
+
+  // Shown, with the queue selected.
+  TfrmQSAStatus& open_window(std::uint32_t queue, StatusWindowDialogs dialogs = {}) {
+    cache_ = std::make_unique<TcvnObjectMgr>();
+    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{}, std::move(dialogs));
+    window_->show();
+    select_queue(queue);
+    return *window_;
+  }
+
+  void select_queue(std::uint32_t queue) {
+    QTreeWidget* tree = window_->queue_tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      if (tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == queue) tree->setCurrentItem(tree->topLevelItem(i));
+    }
+  }
+
+  QTreeWidgetItem* row_of(std::uint32_t job) const {
+    QTreeWidget* list = window_->job_list();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == job) return list->topLevelItem(i);
+    }
+    return nullptr;
+  }
+
+  // Runs `act` on the modal dialog of that name once it is open.
+  static void when_open(const char* name, std::function<void(QDialog&)> act, int tries = 100) {
+    QTimer::singleShot(10, qApp, [name, act, tries] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->objectName() == name && dialog->isVisible()) return act(*dialog);
+      }
+      if (tries == 0) {
+        ADD_FAILURE() << name << " did not open";
+      } else {
+        when_open(name, act, tries - 1);
+      }
+    });
+  }
+
+  void select_all_jobs() {
+    for (int i = 0; i < window_->job_list()->topLevelItemCount(); ++i) window_->job_list()->topLevelItem(i)->setSelected(true);
+  }
+
+  static std::optional<TcvnJob> job(std::uint32_t id) {
+    TcvnObjectMgr fresh;
+    if (const TcvnJob* found = fresh.FindJob(id)) return *found;
+    return std::nullopt;
+  }
+
+  std::vector<std::string> box_texts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes_->boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  std::vector<platform::ipc::Message> delivered() {
+    QApplication::processEvents();
+    pump_->drain();
+    return received_;
+  }
+
+  std::shared_ptr<msgbox::RecordingProvider> boxes_;
+  std::unique_ptr<MessagePump> pump_;
+  std::unique_ptr<TcvnObjectMgr> cache_;
+  std::unique_ptr<TfrmQSAStatus> window_;
+  std::vector<platform::ipc::Message> received_;
+};
+
+TEST_F(JobActionsTest, DeleteRemovesFinishedJobsAndWarnsOnceForOneStillPrinting) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t printed = add_job(queue, "printed", QSA_PROGRESS_SUCCEEDED);
+  const std::uint32_t printing = add_job(queue, "printing");
+  qsaSetJobStatus(printing, 0, StatusCategory::Progress, QSA_PROGRESS_STARTED, nullptr);
+  const std::uint32_t failed = add_job(queue, "failed", QSA_PROGRESS_FAILED);
+  TfrmQSAStatus& window = open_window(queue);
+  select_all_jobs();
+  const int rebuilds = window.list_rebuilds();
+  window.action("mniDocDelete")->trigger();
+  EXPECT_FALSE(job(printed));
+  EXPECT_FALSE(job(failed));
+  EXPECT_TRUE(job(printing));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kDeleteRefusedText)});
+  EXPECT_EQ(boxes_->boxes()[0].caption, "Pellanor");
+  EXPECT_EQ(window.list_rebuilds(), rebuilds + 1);  // at once, not at the next tick
+  EXPECT_EQ(window.job_list()->topLevelItemCount(), 1);
+}
+
+TEST_F(JobActionsTest, ReprintRefusesUnfinishedJobsAndSendsTheStoredHostNotTheShownOne) {
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t destination = add_destination("laser raw", host);
+  const std::uint32_t queue = add_queue("Office", keys::object_key_name(destination));
+  const std::uint32_t printed = add_job(queue, "printed", QSA_PROGRESS_SUCCEEDED);
+  const std::uint32_t started = add_job(queue, "started");
+  TfrmQSAStatus& window = open_window(queue);
+  // The list shows the queue's first destination for the printed job, which has no host.
+  ASSERT_NE(row_of(printed), nullptr);
+  ASSERT_EQ(row_of(printed)->text(5).toStdString(), "laser");
+  select_all_jobs();
+  window.action("mniPopReprint")->trigger();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kReprintRefusedText)});
+  const auto history = read_job_history(printed);
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.back().category, QSA_CATEGORY_RESET);
+  EXPECT_EQ(history.back().host, 0u);  // not the destination shown in its place
+  EXPECT_EQ(job(printed)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_STARTED);
+  EXPECT_EQ(read_job_history(started).size(), 1u);  // refused: no new entry
+}
+
+TEST_F(JobActionsTest, ADropSubmitsTheFilesAndNamesWhatItRefused) {
+  const std::uint32_t queue = add_queue("Office");
+  add_queue("Other");
+  const fs::path a = root_ / "a.txt", b = root_ / "b.ps", folder = root_ / "folder";
+  std::ofstream(a) << "first\n";
+  std::ofstream(b) << "second\n";
+  fs::create_directory(folder);
+  TfrmQSAStatus& window = open_window(queue);
+  QMimeData data;
+  data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(a.string())),
+                           QUrl::fromLocalFile(QString::fromStdString(folder.string())),
+                           QUrl::fromLocalFile(QString::fromStdString(b.string()))});
+  QWidget* list = window.job_list()->viewport();
+  // A drop reaches the widget that accepted the drag's entry.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &drop);
+  TcvnObjectMgr fresh;
+  std::vector<std::pair<std::string, std::string>> submitted;
+  for (const auto& j : fresh.JobObjects) {
+    EXPECT_EQ(j->QueueID, queue);
+    submitted.emplace_back(j->FilePath.empty() ? "" : fs::path(j->Name).filename().string(), j->Name);
+  }
+  ASSERT_EQ(submitted.size(), 2u);
+  std::vector<std::string> names{submitted[0].second, submitted[1].second};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{a.string(), b.string()}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"\"" + folder.string() + "\" is a folder and was not printed."});
+  EXPECT_EQ(window.job_list()->topLevelItemCount(), 2);
+}
+
+TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t destination = add_destination("laser raw", host);
+  const std::uint32_t first = add_queue("Office", keys::object_key_name(destination));
+  const std::uint32_t second = add_queue("Office");
+  TfrmQSAStatus& window = open_window(second);
+  ASSERT_EQ(window.queue_tree()->currentItem()->data(0, Qt::UserRole).toUInt(), second);
+  answer(msgbox::Answer::Cancel);
+  window.action("mniPrinterDelete")->trigger();
+  EXPECT_EQ(window.queue_tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Delete Virtual Printer Office?"});
+  EXPECT_EQ(boxes_->boxes()[0].caption, "Warning");
+
+  // Meanwhile another program rewrites the first queue's destinations.
+  const std::uint32_t other = add_destination("laser pcl", host);
+  const std::string other_list = keys::object_key_name(other);
+  QueueRecord rewritten{first, "Office", 1, 0, 0, 0, 0, 1, "", other_list.c_str(), ""};
+  ASSERT_EQ(qsaModQueue(first, &rewritten, ModOperation::Modify), ResultCode::Success);
+
+  answer(msgbox::Answer::Ok);
+  select_queue(second);
+  window.action("mniPopPrinterDelete")->trigger();
+  TcvnObjectMgr fresh;
+  ASSERT_EQ(fresh.QueueObjects.size(), 1u);
+  EXPECT_EQ(fresh.QueueObjects[0]->Id, first);
+  EXPECT_EQ(fresh.QueueObjects[0]->Destinations, keys::object_key_name(other));
+  EXPECT_TRUE(fresh.FindDestination(destination));  // a queue's destinations stay
+  EXPECT_EQ(window.queue_tree()->topLevelItemCount(), 1);
+  // A later apply of the window's cache sends nothing again.
+  qsaModQueue(first, &rewritten, ModOperation::Modify);
+  cache_->ApplyChanges();
+  EXPECT_EQ(TcvnObjectMgr().QueueObjects.size(), 1u);
+}
+
+TEST_F(JobActionsTest, AppliedObjectsLoseTheirFlagsSoNoLaterApplyUndoesAnything) {
+  const std::uint32_t queue = add_queue("Office", "0000000A");
+  TcvnObjectMgr cache;
+  cache.FindQueue(queue)->SetName("Renamed");
+  cache.ApplyChanges();
+  EXPECT_EQ(cache.FindQueue(queue)->Flags, 0);
+  QueueRecord rewritten{queue, "Renamed", 1, 0, 0, 0, 0, 1, "", "0000000B", ""};
+  ASSERT_EQ(qsaModQueue(queue, &rewritten, ModOperation::Modify), ResultCode::Success);
+  cache.ApplyChanges();
+  EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Destinations, "0000000B");
+}
+
+TEST_F(JobActionsTest, AQueuesPropertiesOpenByItsIdThoughNamesRepeat) {
+  add_queue("Office");
+  const std::uint32_t second = add_queue("Office");
+  std::vector<std::uint32_t> opened;
+  StatusWindowDialogs dialogs;
+  dialogs.queue_wizard = [&](std::uint32_t queue) {
+    opened.push_back(queue);
+    return false;
+  };
+  TfrmQSAStatus& window = open_window(second, std::move(dialogs));
+  window.action("mniUpdate")->trigger();
+  emit window.queue_tree()->itemDoubleClicked(window.queue_tree()->currentItem(), 0);
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{second, second}));
+}
+
+TEST_F(JobActionsTest, RenameOpensAtTheTreeAndAnEmptyNameKeepsTheOld) {
+  const std::uint32_t queue = add_queue("Office");
+  TfrmQSAStatus& window = open_window(queue);
+  const auto rename_to = [&](const QString& name) {
+    when_open("frmVPRename", [&window, name](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Rename VP Port");
+      EXPECT_EQ(dialog.pos(), window.queue_tree()->mapToGlobal(QPoint(0, 0)));
+      dialog.findChild<QLineEdit*>("edtVPName")->setText(name);
+      dialog.findChild<QPushButton*>("btnOk")->click();
+    });
+    window.action("mniRenameVPP")->trigger();
+  };
+  rename_to("Front desk");
+  EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Front desk");
+  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Front desk");
+  rename_to("");
+  EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Front desk");
+}
+
+TEST_F(JobActionsTest, TheOptionsSwitchesExcludeEachOtherAndOnlyOkSaves) {
+  bool failure = false;
+  {
+    TfrmGenOptions dialog(false, [&](bool on) { failure = on; });
+    dialog.auto_delete()->click();
+    EXPECT_FALSE(dialog.days()->isEnabled());
+    EXPECT_FALSE(dialog.jobs()->isEnabled());
+    dialog.count_delete()->click();
+    EXPECT_FALSE(dialog.auto_delete()->isChecked());
+    EXPECT_TRUE(dialog.jobs()->isEnabled());
+    EXPECT_FALSE(dialog.days()->isEnabled());
+    dialog.jobs()->setValue(400);
+    dialog.jobs()->stepUp();
+    EXPECT_EQ(dialog.jobs()->value(), 400);
+    dialog.jobs()->setValue(10);
+    dialog.jobs()->stepDown();
+    EXPECT_EQ(dialog.jobs()->value(), 10);
+    dialog.jobs()->stepUp();
+    dialog.fail_notification()->click();
+    EXPECT_TRUE(failure);
+    dialog.close();  // not OK: nothing saved, but the menu item follows the box
+  }
+  EXPECT_FALSE(read_auto_delete_settings().on_count);
+  {
+    TfrmGenOptions dialog(true, [&](bool on) { failure = on; });
+    EXPECT_TRUE(dialog.fail_notification()->isChecked());
+    dialog.count_delete()->click();
+    dialog.jobs()->setValue(30);
+    dialog.btnOKClick();
+  }
+  const AutoDeleteSettings saved = read_auto_delete_settings();
+  EXPECT_TRUE(saved.on_count);
+  EXPECT_FALSE(saved.on_print);
+  EXPECT_EQ(saved.keep, 30);
+  TfrmGenOptions again(false, {});
+  EXPECT_TRUE(again.count_delete()->isChecked());
+  EXPECT_EQ(again.jobs()->value(), 30);
+}
+
+TEST_F(JobActionsTest, TheFailureNoticeStartsNoticeshowOnTheEleventhReport) {
+  TfrmQSAStatus& window = open_window(add_queue("Office"));
+  window.action("mniFailureNotification")->trigger();
+  ASSERT_TRUE(window.action("mniFailureNotification")->isChecked());
+  for (int i = 0; i < 5; ++i) window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  window.AppMessage({window.ui_message_id(), UI_NOTE_JOB_RELEASED, 5});
+  EXPECT_EQ(window.busy_count(), 0);
+  for (int i = 0; i < 10; ++i) window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  EXPECT_EQ(window.busy_count(), -10);
+  window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  EXPECT_EQ(window.busy_count(), 5);
+}
+
+// The picker over a job's key, answering to this thread's queue as the task manager's.
+class SlpPickerTest : public JobActionsTest {
+ protected:
+  std::uint32_t waiting_job(const std::string& candidates, const std::string& attributes = "") {
+    const std::uint32_t job = add_job(add_queue("SLP", "", "", 1), "slp");
+    reg::RegKey key;
+    EXPECT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+              reg::Status::Ok);
+    key.set_string(keys::kDynaDest, candidates);
+    key.set_string(keys::kDynaDestAttrs, attributes);
+    return job;
+  }
+
+  std::uint32_t thread() const { return static_cast<std::uint32_t>(pump_->thread_id()); }
+
+  static std::pair<std::uint32_t, std::string> stored(std::uint32_t job) {
+    reg::RegKey key;
+    std::uint32_t pick = 99;
+    std::string destination = "unset";
+    if (reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::Read, key) ==
+        reg::Status::Ok) {
+      key.get_dword(keys::kDynaPick, pick);
+      key.get_string(keys::kDynaDest, destination);
+    }
+    return {pick, destination};
+  }
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> answers() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    for (const auto& m : delivered()) {
+      if (m.message == TM_SLP_SELECTION) seen.emplace_back(m.wparam, m.lparam);
+    }
+    return seen;
+  }
+};
+
+TEST_F(SlpPickerTest, APickWritesTheItemWithBlanksAndTellsTheTaskManager) {
+  const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl;lp3:ps", "lp2:pcl:(location=2nd floor),(color=true);");
+  TfrmSlpPicker picker(job, thread());
+  ASSERT_TRUE(picker.LoadJob());
+  ASSERT_EQ(picker.destinations()->count(), 3);
+  EXPECT_FALSE(picker.ok_button()->isEnabled());
+  picker.OkClick();  // nothing selected: stays
+  EXPECT_FALSE(picker.answered());
+  picker.destinations()->setCurrentRow(1);
+  EXPECT_EQ(picker.property_grid()->item(1, 0)->text(), "location");
+  EXPECT_EQ(picker.property_grid()->item(2, 1)->text(), "true");
+  picker.destinations()->setCurrentRow(0);
+  EXPECT_EQ(picker.property_grid()->item(1, 1)->text(), "No SLP Attributes provided...");
+  picker.destinations()->setCurrentRow(1);
+  picker.OkClick();
+  EXPECT_TRUE(picker.answered());
+  EXPECT_EQ(stored(job), (std::pair<std::uint32_t, std::string>{0, "lp2 : pcl"}));
+  EXPECT_EQ(answers(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{kSlpPicked, job}}));
+}
+
+TEST_F(SlpPickerTest, EveryOtherWayOutIsACancelSentOnce) {
+  using Answers = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  struct Way {
+    const char* what;
+    std::function<void(TfrmSlpPicker&)> leave;
+  };
+  const Way ways[] = {
+      {"Cancel", [](TfrmSlpPicker& p) { p.CancelClick(); }},
+      {"Escape", [](TfrmSlpPicker& p) { p.reject(); }},
+      {"close box", [](TfrmSlpPicker& p) { p.close(); }},
+      {"the program ending", [](TfrmSlpPicker&) {}},
+  };
+  for (const Way& way : ways) {
+    received_.clear();
+    const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
+    {
+      TfrmSlpPicker picker(job, thread());
+      ASSERT_TRUE(picker.LoadJob());
+      answer(msgbox::Answer::No);
+      way.leave(picker);
+      if (std::string(way.what) != "the program ending") {
+        EXPECT_FALSE(picker.answered()) << way.what;  // No keeps it open
+        EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kSlpCancelQuestion)}) << way.what;
+        answer(msgbox::Answer::Yes);
+        way.leave(picker);
+        EXPECT_TRUE(picker.answered()) << way.what;
+      }
+    }
+    EXPECT_EQ(stored(job), (std::pair<std::uint32_t, std::string>{1, ""})) << way.what;
+    EXPECT_EQ(answers(), (Answers{{kSlpCancelled, job}})) << way.what;
+  }
+}
+
+TEST_F(SlpPickerTest, AJobDeletedWhileThePickerIsOpenGetsTheCancelAndNoKey) {
+  using Answers = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
+  {
+    TfrmSlpPicker picker(job, thread());
+    ASSERT_TRUE(picker.LoadJob());
+    qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_CANCELLED, nullptr);
+    ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
+    picker.destinations()->setCurrentRow(0);
+    picker.OkClick();
+  }
+  EXPECT_EQ(answers(), (Answers{{kSlpCancelled, job}}));
+  EXPECT_EQ(stored(job).first, 99u);  // no key was made for it
+  // A job gone before the picker opens: no picker, the cancel at once.
+  received_.clear();
+  TfrmSlpPicker late(job, thread());
+  EXPECT_FALSE(late.LoadJob());
+  EXPECT_EQ(answers(), (Answers{{kSlpCancelled, job}}));
+  EXPECT_EQ(stored(job).first, 99u);
+}
+
+TEST_F(JobActionsTest, PropertiesShowTheJobAndFilterItsHistory) {
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t id = add_job(queue, "report.pdf");
+  qsaSetJobStatus(id, host, StatusCategory::Diagnostic, 2, nullptr);
+  qsaSetJobStatus(id, host, StatusCategory::Warning, 221, "x");
+  qsaSetJobStatus(id, host, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
+  TcvnObjectMgr cache;
+  auto* dialog = new TfrmJobProps(cache, id);
+  dialog->show();
+  EXPECT_EQ(dialog->label_text("lblJobName"), "report.pdf");
+  EXPECT_EQ(dialog->label_text("lblStatus").left(6), "Failed");
+  EXPECT_EQ(dialog->label_text("lblPrintQueue"), "Office");
+  QTreeWidget* tree = dialog->status_tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "laser");
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
+  dialog->show_diagnostic()->click();
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
+  dialog->close();  // frees itself
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace deskpane
