@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "deskpane/app/message_pump.h"
+#include "deskpane/app/program_dialogs.h"
 #include "deskpane/app/single_instance.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/slp_picker/slp_picker.h"
@@ -41,7 +42,7 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
   int code = 0;
   {
     TcvnObjectMgr cache;
-    StatusWindowDialogs dialogs;
+    StatusWindowDialogs dialogs = program_dialogs(cache);
     dialogs.slp_picker = run_slp_picker;
     TfrmQSAStatus status_window(cache, *pump, arguments, std::move(dialogs));
     TfrmParent tray(status_window);

@@ -113,6 +113,7 @@ class TfrmQSAStatus : public QMainWindow {
   void HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam);
   void HandleSlpMessage(std::uint64_t wparam, std::uint64_t lparam);
   void OpenWizardOnce(const std::function<void()>& open);
+  void RunPortWizard();
   void OpenSlpPicker();
   void TickSteps();
   void tvwQueuesClick();

@@ -1,5 +1,5 @@
-// The status window's menus. Export, import and the wizards come with their own dialogs; until
-// then their entries are present and disabled. The job actions connect their own entries.
+// The status window's menus. Export, import and the wizards run their own dialogs under the
+// wizard latch; the job actions connect their own entries.
 
 #include <QAction>
 #include <QMenu>
@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "deskpane/config_transfer/transfer_dialogs.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {
@@ -32,15 +33,25 @@ QAction* check_item(QMenu* menu, const char* object_name, const QString& caption
 
 void TfrmQSAStatus::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
-  item(file, "mniFileImport", "&Import Configuration");
-  item(file, "mniFileExport", "&Export Configuration");
+  // Both hold the wizard latch: an import reloads the cache, which no open form may be using.
+  connect(item(file, "mniFileImport", "&Import Configuration", true), &QAction::triggered, this, [this] {
+    OpenWizardOnce([this] {
+      if (!ImportConfiguration(DialogPrompts(this))) return;
+      cache_.Reload();
+      FillQueueTree();
+    });
+  });
+  connect(item(file, "mniFileExport", "&Export Configuration", true), &QAction::triggered, this,
+          [this] { OpenWizardOnce([this] { ExportConfiguration(cache_, DialogPrompts(this)); }); });
   file->addSeparator();
   connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
 
   QMenu* printers = menuBar()->addMenu("&Printers");
-  item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port");
+  connect(item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port", bool(dialogs_.port_wizard)),
+          &QAction::triggered, this, [this] { OpenWizardOnce([this] { RunPortWizard(); }); });
   item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
-  item(printers, "mniPrintersSetup", "&Setup Windows Printer");
+  connect(item(printers, "mniPrintersSetup", "&Setup Windows Printer", bool(dialogs_.printer_wizard)),
+          &QAction::triggered, this, [this] { OpenWizardOnce(dialogs_.printer_wizard); });
   item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
   printers->addSeparator();
   item(printers, "mniPrintersOptions", "&Options");

@@ -66,9 +66,7 @@ void TfrmQSAStatus::AppMessage(const platform::ipc::Message& message) {
     } else if (id == SetupWizMessage_) {
       OpenWizardOnce(dialogs_.printer_wizard);
     } else if (id == VPWizMessage_) {
-      OpenWizardOnce([this] {
-        if (dialogs_.port_wizard) dialogs_.port_wizard();
-      });
+      OpenWizardOnce([this] { RunPortWizard(); });
     }
   } catch (const std::exception& error) {
     show_error(error.what());
@@ -134,6 +132,13 @@ void TfrmQSAStatus::OpenWizardOnce(const std::function<void()>& open) {
   if (open) open();
 }
 
+// A finished wizard has written its changes; the cache and the tree take them up.
+void TfrmQSAStatus::RunPortWizard() {
+  if (!dialogs_.port_wizard || !dialogs_.port_wizard()) return;
+  cache_.Reload();
+  FillQueueTree();
+}
+
 void TfrmQSAStatus::HandleCmdLineMessage(std::uint64_t wparam) {
   if (wparam == 1) {
     if (const auto text = read_cmd_line(); text && !text->empty()) HandleCmdLineItems(parse_name_number_list(*text));
@@ -144,10 +149,7 @@ void TfrmQSAStatus::HandleCmdLineMessage(std::uint64_t wparam) {
 void TfrmQSAStatus::RunFirstRunWizards() {
   clear_first_run();
   OpenWizardOnce([this] {
-    if (dialogs_.port_wizard && dialogs_.port_wizard()) {
-      cache_.Reload();
-      FillQueueTree();
-    }
+    RunPortWizard();
     if (dialogs_.printer_wizard) dialogs_.printer_wizard();
   });
 }

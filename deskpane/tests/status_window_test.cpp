@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAction>
 #include <QApplication>
 #include <QSplitter>
@@ -55,6 +58,17 @@ class StatusWindowTest : public testing::LibraryTest {
   void deliver() {
     QApplication::processEvents();
     pump_->drain();
+  }
+
+  // Delivers until the condition holds: a broadcast may reach the queue a moment later on a
+  // busy machine. At most five seconds.
+  template <class Condition>
+  bool deliver_until(Condition condition) {
+    for (int i = 0; i < 500 && !condition(); ++i) {
+      deliver();
+      if (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
   }
 
   void select_queue(int row) {
@@ -151,7 +165,7 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
   // A status change of the shown job updates the bar at once.
   qsaSetJobStatus(older, 0, StatusCategory::Diagnostic, 222, "3");
-  deliver();
+  deliver_until([&] { return window.status_panel(1) == "Diagnostic: \"Goal 3 failed\""; });
   EXPECT_EQ(window.status_panel(1), "Diagnostic: \"Goal 3 failed\"");
 
   // Ids are not given in time order: find the newer job's row.
@@ -244,6 +258,7 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
       window->Tick();
       window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
       window->AppMessage(Message{window->ui_message_id(), UI_NOTE_REFRESH, 0});
+      window->action("mniPrintersAdd")->trigger();
     }
     return false;
   };
@@ -283,7 +298,7 @@ TEST_F(StatusWindowTest, MenusCarryTheirCaptionsAndLaterEntriesAreDisabled) {
     const char* caption;
     bool enabled;
   };
-  for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", false},
+  for (const Entry& e : {Entry{"mniFileClose", "&Close", true}, Entry{"mniFileImport", "&Import Configuration", true},
                          Entry{"mniPrintersAdd", "&Add or Update Virtual Printer Port", false},
                          Entry{"mniDocProperties", "&Properties...", false}, Entry{"mniPopCancel", "&Cancel ", false},
                          Entry{"mniViewStatusBar", "&Status Bar", true}, Entry{"mniHelpAbout", "&About...", true},

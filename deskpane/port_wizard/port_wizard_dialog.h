@@ -1,0 +1,109 @@
+#pragma once
+// TfrmWizard, "Pellanor Virtual Printer Port Wizard": adds a queue or changes one, with its
+// destinations in trying order and their protocol options, or a dynamic queue's options. The
+// pages and their Back targets come from kWizardPages. exec() gives 1 after Finish (the
+// changes are written) and 2 after Cancel, Escape or closing (nothing is written, and the
+// cache is reloaded as the store holds it).
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QString>
+
+#include "deskpane/port_wizard/option_grid.h"
+#include "deskpane/port_wizard/port_wizard_model.h"
+#include "deskpane/port_wizard/wizard_pages.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+
+namespace deskpane {
+
+class TfrmWizard : public QDialog {
+ public:
+  explicit TfrmWizard(TcvnObjectMgr& cache, QWidget* parent = nullptr);
+
+  // Starting on "Get VPrinter Name" for the queue of that name.
+  void SetStartPage(const QString& caption) { start_page_ = caption; }
+  void SetQueueToUpdate(const QString& name) { queue_to_update_ = name; }
+  // The same by the queue's id, for callers that know which of two equal names they mean.
+  void SetQueueIdToUpdate(std::uint32_t id) { queue_id_to_update_ = id; }
+  // Warning boxes go here; a message box owned by the wizard unless a test replaces it.
+  std::function<void(const QString& text, const QString& caption)> warn;
+
+  WizardPage page() const;
+  PortWizardModel& model() { return model_; }
+  void Next();
+  void Back();
+  void reject() override;  // Cancel, Escape and the window's close
+
+  // Controls, for tests and screenshots.
+  QRadioButton* btnAddVPrinter = nullptr;
+  QRadioButton* btnUpdateVPrinter = nullptr;
+  QListWidget* lstVPrinters = nullptr;
+  QLineEdit* edtVPrinterName = nullptr;
+  QLineEdit* edtHostAddress = nullptr;
+  QLineEdit* edtHostPort = nullptr;
+  QComboBox* cbxHostProtocol = nullptr;
+  QPushButton* btnAddHost = nullptr;
+  QTreeWidget* lvwHosts = nullptr;
+  QToolButton* btnMoveUp = nullptr;
+  QToolButton* btnMoveDn = nullptr;
+  QToolButton* btnDeleteHost = nullptr;
+  QCheckBox* cbxMulticast = nullptr;
+  QTreeWidget* lvwHostSetup = nullptr;
+  QTableView* grdProtNV = nullptr;
+  QTableView* grdProtOpt = nullptr;
+  QPushButton* btnBack = nullptr;
+  QPushButton* btnNext = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QWidget* BuildStartPage();
+  QWidget* BuildUpdateOrAddPage();
+  QWidget* BuildNamePage();
+  QWidget* BuildHostsPage();
+  QWidget* BuildHostInfoPage();
+  QWidget* BuildSlpPage();
+  QTableView* BuildGrid(OptionGridModel* model);
+  void FormShow();
+  void ShowPage(WizardPage page);
+  void PageEntered(WizardPage page);
+  void TakeQueueUp();
+  void FillQueueList();
+  void FillProtocols();
+  void FillHosts();
+  void FillHostSetup();
+  void OnChangeAddUpdate();
+  void OnHostInfoChange(bool protocol_changed);
+  void btnAddHostClick();
+  void lvwHostsChange();
+  void MoveSelected(int step);
+  void DeleteSelected();
+  void lvwHostSetupChange();
+  void Finish();
+  void ClearGrids();
+
+  PortWizardModel model_;
+  QStackedWidget* nbkMain_ = nullptr;
+  OptionGridModel* nv_model_ = nullptr;
+  OptionGridModel* opt_model_ = nullptr;
+  QString start_page_;
+  QString queue_to_update_;
+  std::uint32_t queue_id_to_update_ = 0;
+};
+
+}  // namespace deskpane

@@ -1,0 +1,58 @@
+#include "deskpane/printer_wizard/printer_binding.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/registry/registry.h"
+#include "platform/spooler/cups_spooler.h"
+#include "platform/spooler/port_uri.h"
+#include "platform/spooler/printer_admin.h"
+#include "spoolcore/spoolcore.h"
+
+namespace deskpane {
+namespace {
+
+constexpr int kIppForbidden = 0x401;
+constexpr int kIppNotAuthorized = 0x403;
+
+bool plain_name(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPortName() {
+  std::array<char, 26> buffer{};
+  if (qsaGetPortNm(buffer.data(), std::uint32_t(buffer.size())) == 0) return std::nullopt;
+  std::string name(buffer.data());
+  if (!plain_name(name)) return std::nullopt;
+  return name;
+}
+
+std::string BoundDeviceUri(const platform::spooler::PrinterInfo& printer, const std::string& port) {
+  std::string previous = printer.device_uri;
+  if (const auto ours = platform::spooler::parse_port_uri(kBackendScheme, printer.device_uri)) previous = ours->previous;
+  return platform::spooler::port_device_uri(kBackendScheme, port, previous);
+}
+
+BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, const std::string& port,
+                             std::error_code& ec) {
+  ec = platform::spooler::set_device_uri(printer.queue, BoundDeviceUri(printer, port));
+  if (!ec) return BindResult::Bound;
+  const bool refused = ec.category() == platform::spooler::ipp_category() && ec.value() >= kIppForbidden &&
+                       ec.value() <= kIppNotAuthorized;
+  return refused ? BindResult::NoRights : BindResult::Failed;
+}
+
+bool WritePrinterMap(const std::string& printer_name, std::uint32_t queue) {
+  namespace reg = platform::registry;
+  reg::RegKey map;
+  if (reg::create_key(reg::RootKey::CurrentUser, "Software\\Corvane\\Pellanor\\Printer Map", map) != reg::Status::Ok)
+    return false;
+  return map.set_dword(printer_name, queue) == reg::Status::Ok;
+}
+
+}  // namespace deskpane
