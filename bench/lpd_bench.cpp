@@ -42,6 +42,7 @@
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/loopback_listener.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -73,15 +74,8 @@ reg::RegKey create(reg::RootKey root, const std::string& below) {
 }
 
 int listener(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    fail("listen");
-  port = ntohs(address.sin_port);
+  const int fd = platform::testing::listen_on_loopback(port, 128);
+  if (fd < 0) fail("listen");
   return fd;
 }
 

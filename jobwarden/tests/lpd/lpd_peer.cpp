@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "platform/testing/loopback_listener.h"
+
 namespace jobwarden::testing {
 
 namespace {
@@ -56,16 +58,8 @@ void Reset(int fd) {
 }  // namespace
 
 LpdPeer::LpdPeer(PeerScript script) : script_(std::move(script)) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_fd_, 64) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    std::abort();
-  }
-  port_ = ntohs(address.sin_port);
+  listen_fd_ = platform::testing::listen_on_loopback(port_);
+  if (listen_fd_ < 0) std::abort();
   thread_ = std::thread([this] { Serve(); });
 }
 
