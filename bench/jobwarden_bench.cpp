@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_store.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/store/store_thread.h"
@@ -36,30 +37,16 @@
 
 namespace {
 
+using bench::create;
+using bench::fail;
+using bench::hex8;
+
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kQueues = 50;
 constexpr std::uint32_t kHosts = 200;
-const std::string kProduct = "Software\\Corvane\\Pellanor";
-
-void fail(const char* what) {
-  std::fprintf(stderr, "setup failed: %s\n", what);
-  std::exit(1);
-}
-
-std::string hex8(std::uint32_t id) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%.8X", id);
-  return text;
-}
-
-reg::RegKey create(reg::RootKey root, const std::string& below) {
-  reg::RegKey key;
-  if (reg::create_key(root, kProduct + below, key) != reg::Status::Ok) fail(below.c_str());
-  return key;
-}
 
 // Queue q lists four of the 200 destinations (one per host); jobs are spread over the queues.
 void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_store.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/session/session_factory.h"
 #include "jobwarden/store/spoolcore_store.h"
@@ -47,31 +48,17 @@
 
 namespace {
 
+using bench::create;
+using bench::fail;
+using bench::hex8;
+
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kHosts = 4;
-const std::string kProduct = "Software\\Corvane\\Pellanor";
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void fail(const char* what) {
-  std::fprintf(stderr, "lpd_bench: %s\n", what);
-  std::exit(1);
-}
-
-std::string hex8(std::uint32_t id) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%.8X", id);
-  return text;
-}
-
-reg::RegKey create(reg::RootKey root, const std::string& below) {
-  reg::RegKey key;
-  if (reg::create_key(root, kProduct + below, key) != reg::Status::Ok) fail("registry");
-  return key;
-}
 
 int listener(std::uint16_t& port) {
   const int fd = platform::testing::listen_on_loopback(port, 128);
