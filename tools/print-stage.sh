@@ -6,6 +6,13 @@
 # After stage_start: $STAGE (the folder), $PELLANOR_ROOT (the state root), $INSTALL (the
 # installation folder), $CUPS_SERVER (the scheduler's socket); stage_stop removes it all.
 
+stage_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# A loopback port that nobody listens on now.
+stage_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 stage_start() {
   local bin=$1
   STAGE=$(mktemp -d /tmp/pellanor-print-XXXXXX)
@@ -17,7 +24,11 @@ stage_start() {
   chmod 1733 "$INSTALL/Spool"
   chmod 1777 "$PELLANOR_ROOT/run"
   cp "$bin/libportcatcher.so" "$bin/libspoolcore.so" "$INSTALL/"
-  [[ -x "$bin/jobwarden" ]] && cp "$bin/jobwarden" "$INSTALL/"
+  local f
+  # The programs a user runs from the installation folder: the task manager, the history.
+  for f in jobwarden pellanor-history; do [[ -x "$bin/$f" ]] && cp "$bin/$f" "$INSTALL/"; done
+  # The machine's part of the set-up (the protocols), then the installation folder.
+  "$bin/pellanor-reg" import "$stage_checkout/spoolcore/setup/pellanor-machine.reg" >/dev/null
   "$bin/pellanor-reg" set 'HKLM\Software\Corvane\Pellanor' TargetDir REG_SZ "$INSTALL" >/dev/null
 
   local c="$STAGE/cups"
@@ -36,7 +47,7 @@ if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/job-$1.tmp" && mv "$dir/job-
 BACKEND
   chmod 0700 "$c/bin/backend/copyto"
   local port
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(stage_free_port)
   cat >"$c/conf/cupsd.conf" <<CONF
 Listen $c/cups.sock
 Listen 127.0.0.1:$port
@@ -101,9 +112,15 @@ stage_printer() {
 
 # stage_install <printer name>: as a set-up would: the installation tools and the monitor's
 # backend in the installation folder, the in-process libraries registered, then hookport puts
-# the monitor and its port into the scheduler and drvplacer adds the printer on the port.
+# the monitor and its port into the scheduler and drvplacer adds the printer on the port. The
+# task manager runs as the printing user and gets the right to bind the reserved source ports
+# that BSD LPD servers insist on.
 stage_install() {
   local f
+  if [[ -x "$INSTALL/jobwarden" ]]; then
+    echo "\$ setcap cap_net_bind_service=+ep jobwarden"
+    setcap cap_net_bind_service=+ep "$INSTALL/jobwarden"
+  fi
   for f in hookport drvplacer pellanor libportwright.so libdevlister.so; do cp "$STAGE_BIN/$f" "$INSTALL/"; done
   for f in libportwright.so libdevlister.so; do
     python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer())' "$INSTALL/$f"
@@ -116,20 +133,45 @@ stage_install() {
   lpstat -v
 }
 
-# stage_user_queue <user> <printer description>: the user gets a queue "Office" (id 1) and maps
-# the printer to it.
+# stage_user_queue <user> <printer description> [LPD port]: the user gets a queue "Office" (id
+# 1) and maps the printer to it. With a port, the queue prints to the LPD server's queue "lp" on
+# 127.0.0.1 at that port, from a reserved source port; without, it has no destination.
 stage_user_queue() {
-  local sid="S-1-22-1-$(id -u "$1")"
+  local key="HKEY_USERS\\S-1-22-1-$(id -u "$1")\\Software\\Corvane\\Pellanor" destinations=""
+  [[ -n "${3:-}" ]] && destinations=00000001
   "$BIN/pellanor-reg" import - >/dev/null <<QUEUE
 REGEDIT4
 
-[HKEY_USERS\\$sid\\Software\\Corvane\\Pellanor\\Queues\\00000001]
+[$key]
+"HostName"="$(uname -n)"
+
+[$key\\Hosts\\00000001]
+@="Loopback"
+"Address"="127.0.0.1"
+"Timeout"=dword:0000001e
+
+[$key\\Destinations\\00000001]
+@="LPD server"
+"Host"=dword:00000001
+"Protocol"=dword:00000001
+"Port"=dword:$(printf '%08x' "${3:-0}")
+"IsDynamic"=dword:00000000
+"NameValuePairs"="LPDAN_queue_name=lp;LPDAN_print_format=preformatted;LPDAN_relax_af_inet=no"
+
+[$key\\Queues\\00000001]
 @="Office"
 "CopyCount"=dword:00000001
 "DestinationType"=dword:00000000
-"Destinations"=""
+"PrintOptions"=dword:00000000
+"Schedule"=dword:00000000
+"CurrentDestination"=dword:00000000
+"IsDynamic"=dword:00000000
+"Protocol"=dword:00000001
+"Transformations"=""
+"NameValuePairs"=""
+"Destinations"="$destinations"
 
-[HKEY_USERS\\$sid\\Software\\Corvane\\Pellanor\\Printer Map]
+[$key\\Printer Map]
 "$2"=dword:00000001
 QUEUE
 }
@@ -139,7 +181,19 @@ stage_wait_idle() {
   while [[ -n "$(lpstat -W not-completed -o 2>/dev/null)" ]]; do sleep 0.05; done
 }
 
+# The task manager ends by itself once it has no job left; one that still runs from the stage's
+# installation folder is stopped with the stage.
+stage_stop_task_manager() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$INSTALL/jobwarden" ]] || continue
+    exe=${exe#/proc/}
+    kill "${exe%/exe}" 2>/dev/null || true
+  done
+}
+
 stage_stop() {
+  [[ -n "${STAGE:-}" ]] && stage_stop_task_manager
   [[ -n "${CUPSD_PID:-}" ]] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
   [[ -n "${STAGE:-}" ]] && rm -rf "$STAGE"
   CUPSD_PID= STAGE=
