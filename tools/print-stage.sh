@@ -114,11 +114,13 @@ stage_printer() {
 # backend in the installation folder, the in-process libraries registered, then hookport puts
 # the monitor and its port into the scheduler and drvplacer adds the printer on the port. The
 # task manager runs as the printing user and gets the right to bind the reserved source ports
-# that BSD LPD servers insist on.
+# that BSD LPD servers insist on. A program with a capability loads libraries only from absolute
+# paths, never beside itself ($ORIGIN), so its own path names the installation folder.
 stage_install() {
   local f
   if [[ -x "$INSTALL/jobwarden" ]]; then
-    echo "\$ setcap cap_net_bind_service=+ep jobwarden"
+    echo "\$ patchelf --set-rpath $INSTALL jobwarden; setcap cap_net_bind_service=+ep jobwarden"
+    patchelf --set-rpath "$INSTALL" "$INSTALL/jobwarden"
     setcap cap_net_bind_service=+ep "$INSTALL/jobwarden"
   fi
   for f in hookport drvplacer pellanor libportwright.so libdevlister.so; do cp "$STAGE_BIN/$f" "$INSTALL/"; done
