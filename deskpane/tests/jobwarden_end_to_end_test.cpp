@@ -259,9 +259,10 @@ class EndToEndPickerTest : public EndToEndTest {
       TfrmSlpPicker picker(job, thread);
       if (!picker.LoadJob()) return;
       offered_ = picker.destinations()->count();
+      ++requests_;
+      if (!pick_) return;  // the picker goes without an answer: it sends the cancel
       picker.destinations()->setCurrentRow(0);
       picker.OkClick();
-      ++picks_;
     };
     SetUpWith({}, std::move(dialogs));
     reg::RegKey slp;
@@ -271,8 +272,9 @@ class EndToEndPickerTest : public EndToEndTest {
     slp.set_string("PrintDestinationsAttrs", "");
   }
 
+  bool pick_ = true;
   int offered_ = 0;
-  int picks_ = 0;
+  int requests_ = 0;
 };
 
 TEST_F(EndToEndPickerTest, TheTaskManagerWaitsForThePickAndPrintsWhereTheUserChose) {
@@ -280,9 +282,24 @@ TEST_F(EndToEndPickerTest, TheTaskManagerWaitsForThePickAndPrintsWhereTheUserCho
   const std::vector<std::uint32_t> jobs = job_ids();
   ASSERT_EQ(jobs.size(), 1u);
   ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_PRINTED; }));
-  EXPECT_EQ(picks_, 1);
+  EXPECT_EQ(requests_, 1);
   EXPECT_EQ(offered_, 2);
   EXPECT_EQ(peer_->jobs().size(), 1u);
+}
+
+TEST_F(EndToEndPickerTest, APickerClosedWithoutAnAnswerCancelsTheJob) {
+  pick_ = false;
+  drop({file("unpicked.ps")});
+  const std::vector<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_CANCELLED; }));
+  EXPECT_EQ(requests_, 1);
+  // The task manager has nothing left to wait for and ends.
+  EXPECT_TRUE(eventually([] {
+    std::uint32_t pid = 0;
+    return qsaIsTMRunning(&pid) != 1;
+  }));
+  EXPECT_TRUE(peer_->jobs().empty());
 }
 
 }  // namespace
