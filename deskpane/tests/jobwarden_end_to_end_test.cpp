@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTreeWidget>
 #include <QUrl>
@@ -20,6 +21,7 @@
 
 #include "deskpane/app/message_pump.h"
 #include "deskpane/job_actions/job_commands.h"
+#include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/msgbox/msgbox.h"
@@ -60,7 +62,7 @@ class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override { SetUpWith({}); }
 
-  void SetUpWith(PeerScript script) {
+  void SetUpWith(PeerScript script, StatusWindowDialogs dialogs = {}) {
     peer_.emplace(script);
     root_.emplace("deskpane-e2e");
     install_ = root_->path() / "install";
@@ -81,6 +83,10 @@ class EndToEndTest : public ::testing::Test {
     queue.set_string("Name", "Office");
     queue.set_string("Destinations", "00000001");
     queue.set_dword("CopyCount", 1);
+    if (dynamic_queue_) {
+      queue.set_dword("DestinationType", QSA_DEST_DYNAMIC);
+      queue.set_dword("IsDynamic", 1);
+    }
     ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
     boxes_ = std::make_shared<msgbox::RecordingProvider>();
     msgbox::set_provider(boxes_);
@@ -88,7 +94,7 @@ class EndToEndTest : public ::testing::Test {
     pump_ = MessagePump::create(ec);
     ASSERT_TRUE(pump_) << ec.message();
     cache_ = std::make_unique<TcvnObjectMgr>();
-    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{});
+    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{}, std::move(dialogs));
     window_->show();
     window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(0));
   }
@@ -155,6 +161,7 @@ class EndToEndTest : public ::testing::Test {
     return texts;
   }
 
+  bool dynamic_queue_ = false;
   std::optional<LpdPeer> peer_;
   std::optional<platform::testing::ScopedStateRoot> root_;
   fs::path install_;
@@ -239,6 +246,60 @@ TEST_F(EndToEndSilentPeerTest, AJobIsCancelledWhilePrintingAndOnlyThenDeleted) {
   window_->action("mniDocDelete")->trigger();
   EXPECT_TRUE(job_ids().empty());
   EXPECT_EQ(boxes_->boxes().size(), 1u);
+}
+
+class EndToEndPickerTest : public EndToEndTest {
+ protected:
+  // The queue takes its printer from the SLP client service, which found two; the user picks
+  // the first one the picker lists.
+  void SetUp() override {
+    dynamic_queue_ = true;
+    StatusWindowDialogs dialogs;
+    dialogs.slp_picker = [this](std::uint32_t job, std::uint32_t thread) {
+      TfrmSlpPicker picker(job, thread);
+      if (!picker.LoadJob()) return;
+      offered_ = picker.destinations()->count();
+      ++requests_;
+      if (!pick_) return;  // the picker goes without an answer: it sends the cancel
+      picker.destinations()->setCurrentRow(0);
+      picker.OkClick();
+    };
+    SetUpWith({}, std::move(dialogs));
+    reg::RegKey slp;
+    ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, "System\\CurrentControlSet\\Services\\SLP", slp),
+              reg::Status::Ok);
+    slp.set_string("PrintDestinations", "127.0.0.1:lp;printer2.example:pcl");
+    slp.set_string("PrintDestinationsAttrs", "");
+  }
+
+  bool pick_ = true;
+  int offered_ = 0;
+  int requests_ = 0;
+};
+
+TEST_F(EndToEndPickerTest, TheTaskManagerWaitsForThePickAndPrintsWhereTheUserChose) {
+  drop({file("picked.ps")});
+  const std::vector<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_PRINTED; }));
+  EXPECT_EQ(requests_, 1);
+  EXPECT_EQ(offered_, 2);
+  EXPECT_EQ(peer_->jobs().size(), 1u);
+}
+
+TEST_F(EndToEndPickerTest, APickerClosedWithoutAnAnswerCancelsTheJob) {
+  pick_ = false;
+  drop({file("unpicked.ps")});
+  const std::vector<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_TRUE(eventually([&] { return state(jobs[0]) == QSA_JOB_CANCELLED; }));
+  EXPECT_EQ(requests_, 1);
+  // The task manager has nothing left to wait for and ends.
+  EXPECT_TRUE(eventually([] {
+    std::uint32_t pid = 0;
+    return qsaIsTMRunning(&pid) != 1;
+  }));
+  EXPECT_TRUE(peer_->jobs().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/status_messages.h"
 #include "jobwarden/app/message_gate.h"
 #include "jobwarden/app/task_manager.h"
+#include "jobwarden/slp/slp_selection.h"
 #include "jobwarden/app/wakeup_watcher.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/store/store_thread.h"
@@ -85,10 +86,11 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     // Status writes are flushed to disk; they are made on a thread of their own so that the
     // loop's sockets never wait for a flush.
     StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });
+    slp::CSlpSelection selection(store);
     platform::eventloop::QueueMessageSource source(*queue);
     loop->set_message_source(&source);
     app.emplace(CTaskManagerApp::Services{
-        *loop, store, sessions, post, tm_message, nullptr,
+        *loop, store, sessions, post, tm_message, &selection,
         [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) { sessions.ContinueJob(status, token, sender); }});
     loop->set_message_handler([&app, main_thread](const ipc::Message& message) {
       if (!AcceptMessage(message, main_thread)) return;

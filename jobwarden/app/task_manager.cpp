@@ -15,6 +15,7 @@ CTaskManagerApp::CTaskManagerApp(Services services)
   scheduler_ = std::make_unique<Scheduler>(
       services_.loop, reporter_, services_.sessions, services_.post,
       Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; }});
+  if (services_.selection) services_.selection->Attach(*scheduler_);
 }
 
 CTaskManagerApp::~CTaskManagerApp() = default;
@@ -76,7 +77,8 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
       }
       break;
     case kCmdCancelJob:
-      scheduler_->StopJob(id, StopKind::Cancel);
+      // A job that waits for a destination is on no host: it leaves the selection instead.
+      if (!DropFromSelection(id)) scheduler_->StopJob(id, StopKind::Cancel);
       LeaveSelection();
       break;
     case kCmdAbortJob:
@@ -92,6 +94,7 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
       break;
     case kCmdCancelAll:
       scheduler_->StopAll(StopKind::Cancel);
+      while (!selection_queue_.empty()) DropFromSelection(selection_queue_.back());
       LeaveSelection();
       break;
     default:
@@ -101,7 +104,18 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
 }
 
 void CTaskManagerApp::LeaveSelection() {
-  if (state_ == SchedulerState::AwaitingSelection) state_ = SchedulerState::Idle;
+  // An open prompt keeps the state: its answer is still to come.
+  if (state_ == SchedulerState::AwaitingSelection && selection_queue_.empty()) state_ = SchedulerState::Idle;
+}
+
+bool CTaskManagerApp::DropFromSelection(std::uint32_t job_id) {
+  auto it = std::find(selection_queue_.begin(), selection_queue_.end(), job_id);
+  if (it == selection_queue_.end()) return false;
+  const bool had_prompt = it == selection_queue_.begin();
+  selection_queue_.erase(it);
+  if (CTmJob* job = scheduler_->FindJob(job_id)) job->request_stop();
+  if (had_prompt) StartNextSelection();
+  return true;
 }
 
 void CTaskManagerApp::TakeUpNewJob(CTmJob& job) {
@@ -196,7 +210,7 @@ void CTaskManagerApp::RunScheduler() {
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
     if (scheduler_->WorkListEmpty()) {
-      if (state_ != SchedulerState::Running) {
+      if (state_ != SchedulerState::Running || !selection_queue_.empty()) {
         // A destination prompt is open: look again later.
         idle_check_at_ = Now() + kIdleCheckSeconds;
         scheduler_->ArmTimer(idle_check_at_);
@@ -226,33 +240,27 @@ void CTaskManagerApp::Shutdown(int exit_code) {
 void CTaskManagerApp::ExitSteps() { scheduler_->ReleaseHosts(); }
 
 void CTaskManagerApp::HandleSelectionAnswer(std::uint32_t job_id) {
+  // Only the job whose prompt is open takes an answer. A late or repeated one, or one for a
+  // job that was dispatched or cancelled meanwhile, would otherwise reopen its selection,
+  // overwrite its destination or send it a second time.
+  if (!services_.selection || selection_queue_.empty() || selection_queue_.front() != job_id) {
+    reporter_.ReportStatus(Level::Diagnostic, kSelectionNote, job_id, 0,
+                           std::string("SLP answer ignored: the job is not waiting for a destination."));
+    return;
+  }
+  selection_queue_.pop_front();
   reporter_.ReportProgress(job_id, 0, progress::kStarted);
-  CTmJob* job = scheduler_->FindJob(job_id);
-  if (!job) {
-    FetchAllJobs();
-    job = scheduler_->FindJob(job_id);
-  }
-  if (!job && state_ != SchedulerState::ShuttingDown) {
-    JobFetch fetch = services_.store.get_job(job_id);
-    // An answer for a job that is neither held nor readable cannot be applied.
-    if (fetch.status == FetchStatus::Ok) job = &scheduler_->BuildJob(fetch.job);
-  }
-  if (state_ == SchedulerState::ShuttingDown) return;
-  bool picked = false;
-  if (job && services_.selection) {
-    if (services_.selection->ReadSelection(*job) == SelectionStep::Answer::Picked) {
-      picked = true;
-      services_.selection->ApplySelection(*job);
+  if (CTmJob* job = scheduler_->FindJob(job_id)) {
+    if (services_.selection->ReadSelection(*job) == SelectionStep::Answer::Picked &&
+        services_.selection->ApplySelection(*job)) {
       for (const auto& binding : job->bindings()) binding->ResetBackoff();
       job->set_dynamic(false);
       scheduler_->DispatchJob(*job);
+      scheduler_->StartDueHosts();
     } else {
+      job->request_stop();
       services_.store.cancel_job(job_id);
     }
-  }
-  if (!selection_queue_.empty() && selection_queue_.front() == job_id) {
-    selection_queue_.pop_front();
-    if (picked) scheduler_->StartDueHosts();
   }
   StartNextSelection();
   scheduler_->StartDueHosts();

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "jobwarden/app/selection_step.h"
+#include "jobwarden/slp/selection_step.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/session/session.h"
 #include "jobwarden/status/status_reporter.h"
@@ -67,6 +67,11 @@ class CTaskManagerApp {
   void FailUnbuildableJobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
   void FailJob(std::uint32_t job_id);
   void LeaveSelection();
+  // Takes a cancelled job out of the selection queue (the next prompt opens when it had the
+  // open one); false when it did not wait there.
+  bool DropFromSelection(std::uint32_t job_id);
+
+  static constexpr std::uint32_t kSelectionNote = 2;  // the code of the selection's notes
 
   Services services_;
   StatusReporter reporter_;

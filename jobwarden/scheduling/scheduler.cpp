@@ -54,6 +54,9 @@ void Scheduler::DispatchJob(CTmJob& job) {
     for (const auto& binding : job.bindings()) QueueBinding(*binding);
     return;
   }
+  // Dispatched already (a binding waits or is being sent): a second one would print it twice.
+  for (const auto& binding : job.bindings())
+    if (binding->queued()) return;
   QueueBinding(job.SelectHost(reporter_));
 }
 
@@ -98,6 +101,7 @@ void Scheduler::PutOnWorkList(CTmHost& host) {
 void Scheduler::TakeOffWorkList(CTmHost& host) { std::erase(work_list_, &host); }
 
 void Scheduler::QueueBinding(CTmBinding& binding) {
+  if (binding.queued()) return;  // never twice in its host's queue
   CTmHost& host = binding.host();
   host.Enqueue(binding);
   reporter_.ReportFor(binding, Level::Diagnostic, msg::kScheduled);

@@ -39,6 +39,11 @@ CTmBinding& CTmJob::AddBinding(CTmHost& host, const TmDestData& destination) {
   return *bindings_.back();
 }
 
+void CTmJob::MoveToFront(CTmBinding& binding) {
+  auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) { return b.get() == &binding; });
+  if (it != bindings_.end()) bindings_.splice(bindings_.begin(), bindings_, it);
+}
+
 void CTmJob::RemoveBinding(CTmBinding& binding) {
   auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) { return b.get() == &binding; });
   if (it == bindings_.end()) return;

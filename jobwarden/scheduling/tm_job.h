@@ -27,6 +27,8 @@ class CTmJob final : public CStatusSource {
   std::string HostText() const override { return submitting_host_; }
 
   CTmBinding& AddBinding(CTmHost& host, const TmDestData& destination);
+  // The binding becomes the job's first.
+  void MoveToFront(CTmBinding& binding);
   // Destroys the binding (the caller has taken it off its host's queue).
   void RemoveBinding(CTmBinding& binding);
   CTmBinding* FirstBinding() const;
@@ -40,6 +42,7 @@ class CTmJob final : public CStatusSource {
   CTmBinding& SelectHost(class StatusReporter& reporter) const;
 
   void SetDynamicDestination(std::string text) { dynamic_destination_ = std::move(text); }
+  void SetDynamicAttributes(std::string text) { dynamic_attributes_ = std::move(text); }
 
   std::uint32_t id() const { return id_; }
   std::uint32_t queue_id() const { return queue_id_; }

@@ -93,6 +93,13 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
   return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
+void StoreThread::call_library(const std::function<void()>& call) {
+  Call<bool>(Lane::InOrder, [&call](JobStore&) {
+    call();
+    return true;
+  });
+}
+
 std::size_t StoreThread::WaitingFetches() {
   std::lock_guard lock(mutex_);
   return ahead_.size();

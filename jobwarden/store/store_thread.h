@@ -40,6 +40,7 @@ class StoreThread final : public JobStore {
   // Waits until every queued write is made.
   void Drain();
   void flush() override { Drain(); }
+  void call_library(const std::function<void()>& call) override;
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
 

@@ -39,14 +39,14 @@ class LpdSessionTest : public JobwardenTest {
     return 0;
   }
 
-  void start_lpd_app() {
+  void start_lpd_app(SelectionStep* selection = nullptr) {
     app_.emplace(CTaskManagerApp::Services{*loop_, store_, protocol_sessions_,
                                            [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
                                              ++waiting_;
                                              queue_->post(m, w, l);
                                              return true;
                                            },
-                                           tm_message(), nullptr, {}});
+                                           tm_message(), selection, {}});
     app_->Start();
   }
 

@@ -1,0 +1,93 @@
+#include "jobwarden/slp/slp_library.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden::slp {
+
+namespace {
+
+// Both calls of the library's buffer protocol; the records, or none. The buffer is kept
+// pointer-aligned and alive while `use` reads the records' texts.
+template <class Record, class Call, class Use>
+void WithRecords(Call call, Use use) {
+  std::uint32_t needed = 0, count = 0;
+  if (call(nullptr, 0, &needed, &count) != ResultCode::MoreData) return;
+  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+  if (call(buffer.data(), needed, &needed, &count) != ResultCode::Success) return;
+  const auto* records = reinterpret_cast<const Record*>(buffer.data());
+  for (std::uint32_t i = 0; i < count; ++i) use(records[i]);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
+  std::vector<std::uint32_t> ids;
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ';');) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(item.c_str(), &end, 16);
+    if (end != item.c_str() && *end == '\0' && id != 0 && id <= 0xFFFFFFFFul) ids.push_back(static_cast<std::uint32_t>(id));
+  }
+  return ids;
+}
+
+void SlpLibrary::SetJobDynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes) {
+  store_.call_library([&] { qsaSetJobDynamic(job_id, candidates.c_str(), attributes.empty() ? 0 : 1, attributes.c_str()); });
+}
+
+std::optional<PickedDestination> SlpLibrary::NewIds() {
+  std::optional<PickedDestination> out;
+  store_.call_library([&] {
+    PickedDestination ids;
+    if (qsaGetNewIdent(ObjectKind::Destination, &ids.destination_id) == ResultCode::Success &&
+        qsaGetNewIdent(ObjectKind::Host, &ids.host_id) == ResultCode::Success)
+      out = ids;
+  });
+  return out;
+}
+
+bool SlpLibrary::Add(const PickedDestination& picked) {
+  bool added = false;
+  store_.call_library([&] {
+    const std::string host_name = "Print Host: " + picked.host;
+    const HostRecord host{picked.host_id, host_name.c_str(), picked.host.c_str(), kPickedHostTimeout};
+    const DestinationRecord destination{picked.destination_id, picked.host.c_str(), picked.host_id, kPickedProtocol,
+                                        kPickedPort, 1, picked.options.c_str()};
+    added = qsaModHost(picked.host_id, &host, ModOperation::Add) == ResultCode::Success &&
+            qsaModDestination(picked.destination_id, &destination, ModOperation::Add) == ResultCode::Success;
+  });
+  return added;
+}
+
+void SlpLibrary::DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
+  store_.call_library([&] {
+    // A destination that another queue lists, and a host that another destination uses, stay.
+    std::set<std::uint32_t> listed_elsewhere;
+    WithRecords<QueueRecord>(qsaEnumQueues, [&](const QueueRecord& queue) {
+      if (queue.Id == queue_id || !queue.Destinations) return;
+      for (std::uint32_t id : ParseDestinationIds(queue.Destinations)) listed_elsewhere.insert(id);
+    });
+    std::map<std::uint32_t, std::uint32_t> host_of;
+    WithRecords<DestinationRecord>(qsaEnumDestinations,
+                                   [&](const DestinationRecord& d) { host_of.emplace(d.Id, d.Host); });
+    std::set<std::uint32_t> doomed;
+    for (std::uint32_t id : destinations)
+      if (host_of.contains(id) && !listed_elsewhere.contains(id)) doomed.insert(id);
+    std::set<std::uint32_t> hosts_in_use;
+    for (const auto& [id, host] : host_of)
+      if (!doomed.contains(id)) hosts_in_use.insert(host);
+    for (std::uint32_t id : doomed) {
+      const std::uint32_t host = host_of.at(id);
+      if (host != 0 && hosts_in_use.insert(host).second) qsaModHost(host, nullptr, ModOperation::Delete);
+      qsaModDestination(id, nullptr, ModOperation::Delete);
+    }
+  });
+}
+
+}  // namespace jobwarden::slp

@@ -1,0 +1,216 @@
+#include "jobwarden/slp/slp_selection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/slp/slp_values.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
+
+namespace jobwarden::slp {
+
+namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
+
+namespace {
+
+constexpr std::uint32_t kUnableToOpenKey = 264;
+constexpr std::uint32_t kNoSlpData = 265;
+constexpr std::uint32_t kPromptCode = 7017;  // the library announces the prompt to the picker
+constexpr std::string_view kQueueNameOption = "LPDAN_queue_name";
+constexpr std::string_view kDefaultOptions =
+    "LPDAN_relax_af_inet=yes;AN_print_banner=no;LPDAN_print_format=postscript;LPDAN_reverse_order=no";
+
+bool SameText(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                              std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// Several items: a colon and another one after it.
+bool HoldsSeveralItems(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string::npos && text.find(':', colon + 1) != std::string::npos;
+}
+
+// The queue's options without a remote queue name of their own: the first pair of a name
+// wins, so one left in would send every pick to that queue.
+std::string OptionsFor(const std::string& queue_options, const std::string& remote_queue) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= queue_options.size()) {
+    std::size_t end = queue_options.find(';', start);
+    if (end == std::string::npos) end = queue_options.size();
+    const std::string_view item = std::string_view(queue_options).substr(start, end - start);
+    if (!item.empty() && !item.starts_with(std::string(kQueueNameOption) + "="))
+      out.append(out.empty() ? "" : ";").append(item);
+    start = end + 1;
+  }
+  if (out.empty()) out = kDefaultOptions;
+  return out + ";" + std::string(kQueueNameOption) + "=" + remote_queue;
+}
+
+bool BindingNames(const CTmBinding& binding, const SelectionParts& parts) {
+  const CAttributeList::Pair* queue = binding.Attributes().Find(kQueueNameOption);
+  if (!queue || !SameText(queue->value, parts.queue)) return false;
+  const CTmHost& host = binding.host();
+  return SameText(host.address(), parts.host) ||
+         (!host.resolved_address().empty() && SameText(host.resolved_address(), parts.host));
+}
+
+}  // namespace
+
+StatusReporter& CSlpSelection::reporter() const { return scheduler_->reporter(); }
+
+void CSlpSelection::Report(const CTmJob& job, Level level, std::uint32_t code, const std::string& text) {
+  // On the job's behalf: its id even while it has no binding yet, and its first host.
+  const std::uint32_t host = job.has_bindings() ? job.bindings().front()->HostId() : 0;
+  reporter().ReportStatus(level, code, job.id(), host, text);
+}
+
+bool CSlpSelection::ReadCandidates(CTmJob& job) {
+  const Published published = ReadPublished();
+  if (!published.key_opened) {
+    Report(job, Level::Diagnostic, kUnableToOpenKey, std::string(kSlpKeyShown));
+    Diagnostic(job, "Unable to read SLP key.");
+  } else {
+    if (!published.destinations) Diagnostic(job, "SLP PrintDestinations not read.");
+    if (!published.attributes) Diagnostic(job, "SLP PrintDestinationsAttrs not read.");
+  }
+  if (!published.destinations) {
+    job.SetDynamicDestination("");
+    job.set_dynamic(false);
+    return false;
+  }
+  if (published.destinations->empty()) {
+    job.SetDynamicDestination("");
+    job.set_dynamic(false);
+    Diagnostic(job, "SLP Dynamic Destination string is empty.");
+    return true;
+  }
+  job.SetDynamicDestination(*published.destinations);
+  job.SetDynamicAttributes(published.attributes.value_or(""));
+  if (HoldsSeveralItems(*published.destinations)) return false;
+  Diagnostic(job, "Dispatching single SLP Destination...");
+  return true;
+}
+
+bool CSlpSelection::StartSelection(CTmJob& job) {
+  if (ReadCandidates(job)) {
+    if (auto fault = SelectionFault(job.dynamic_destination())) {
+      Report(job, Level::Warning, kSlpNote, "SLP destination refused: " + *fault + ".");
+      store_.cancel_job(job.id());
+      return false;
+    }
+    if (ApplySelection(job)) {
+      job.set_dynamic(false);
+      scheduler_->DispatchJob(job);
+    } else {
+      FailWithoutDestination(job);
+    }
+    return false;
+  }
+  if (!job.dynamic()) {
+    scheduler_->DispatchJob(job);  // the published data is unreadable: the queue's own destinations
+    return false;
+  }
+  library_.SetJobDynamic(job.id(), job.dynamic_destination(), job.dynamic_attributes());
+  Diagnostic(job, "SLP prompting for dest host selection.");
+  reporter().ReportStatus(Level::Prompt, kPromptCode, job.id(), 0, std::string("Prompting for dest host selection"));
+  reporter().ReportProgress(job.id(), 0, progress::kAwaitingDestination);
+  return true;
+}
+
+void CSlpSelection::FailWithoutDestination(CTmJob& job) {
+  reporter().ReportWarning(job.id(), 0, kNoSlpData);
+  reporter().ReportProgress(job.id(), 0, progress::kFailed);
+  reporter().ReportWarning(job.id(), 0, kNoSlpData);
+  reporter().ReportWarning(job.id(), 0, kNoSlpData);
+  store_.cancel_job(job.id());
+}
+
+SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
+  const PickValues values = ReadPickValues(job.id());
+  switch (values.failed) {
+    case PickValues::Failed::Open:
+      Diagnostic(job, "SLP User selection error on open.");
+      return Answer::ReadError;
+    case PickValues::Failed::Pick:
+      Diagnostic(job, "SLP User selection error on read Pick.");
+      return Answer::ReadError;
+    case PickValues::Failed::Dest:
+      Diagnostic(job, "SLP User selection error on read Dest.");
+      return Answer::ReadError;
+    case PickValues::Failed::Nothing:
+      break;
+  }
+  if (values.pick == 0) {
+    if (auto fault = SelectionFault(values.destination)) {
+      // It would be spliced into the new destination's options: the job is not sent.
+      job.SetDynamicDestination("");
+      Report(job, Level::Warning, kSlpNote, "SLP User selection refused: " + *fault + ".");
+      return Answer::Other;
+    }
+    job.SetDynamicDestination(values.destination);
+    Diagnostic(job, "SLP User selection was completed.");
+    return Answer::Picked;
+  }
+  job.SetDynamicDestination("");
+  if (values.pick == 1) {
+    Diagnostic(job, "SLP User selection was cancelled.");
+    return Answer::Cancelled;
+  }
+  Diagnostic(job, "SLP User selection is unknown/other.");
+  return Answer::Other;
+}
+
+CTmBinding* CSlpSelection::ApplySelection(CTmJob& job) {
+  const std::optional<SelectionParts> parts = SplitSelection(job.dynamic_destination());
+  if (!parts) return job.FirstBinding();
+  if (!job.has_bindings()) {
+    Diagnostic(job, "SLP Dest Post, dest list is empty, adding new.");
+    return AddSelectedDestination(job, *parts);
+  }
+  for (const auto& binding : job.bindings()) {
+    if (!BindingNames(*binding, *parts)) continue;
+    Diagnostic(job, "SLP Dest Post, match found, activating.");
+    CTmBinding& found = *binding;
+    job.MoveToFront(found);
+    return &found;
+  }
+  Diagnostic(job, "SLP Dest Post, Adding new after no match.");
+  return AddSelectedDestination(job, *parts);
+}
+
+CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionParts& parts) {
+  const std::string queue_path = keys::object_path(keys::kQueues, job.queue_id());
+  reg::RegKey queue;
+  if (reg::open_key(reg::RootKey::CurrentUser, queue_path, reg::Access::All, queue) != reg::Status::Ok) return nullptr;
+  std::string queue_options;
+  if (queue.get_string(keys::kNameValuePairs, queue_options) != reg::Status::Ok) queue_options.clear();
+  std::string listed;
+  if (queue.get_string(keys::kQueueDestinations, listed) != reg::Status::Ok) listed.clear();
+
+  std::optional<PickedDestination> picked = library_.NewIds();
+  if (!picked) return nullptr;
+  picked->host = parts.host;
+  picked->options = OptionsFor(queue_options, parts.queue);
+  library_.Add(*picked);
+  job.set_submitting_host(parts.host);
+
+  // The picked destination becomes the queue's only one; the ones it replaces leave the
+  // configuration unless another queue still lists them.
+  std::vector<std::uint32_t> replaced = ParseDestinationIds(listed);
+  std::erase(replaced, picked->destination_id);
+  library_.DeleteUnshared(job.queue_id(), replaced);
+  if (queue.set_string(keys::kQueueDestinations, keys::object_key_name(picked->destination_id)) != reg::Status::Ok)
+    return nullptr;
+
+  const TmDestData destination{picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout,
+                                     kPickedPort, kPickedProtocol, 1, picked->options};
+  CTmBinding& binding = job.AddBinding(scheduler_->HostFor(destination), destination);
+  job.MoveToFront(binding);
+  return &binding;
+}
+
+}  // namespace jobwarden::slp

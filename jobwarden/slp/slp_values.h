@@ -1,0 +1,34 @@
+#pragma once
+// The registry values of a destination pick: what the SLP client service published for the
+// whole machine, and the answer the management program's picker left in the job's key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jobwarden::slp {
+
+// Below HKEY_LOCAL_MACHINE; written by the SLP client service, read only here.
+inline constexpr std::string_view kSlpKey = "System\\CurrentControlSet\\Services\\SLP";
+inline constexpr std::string_view kSlpKeyShown = "HKLM\\System\\CurrentControlSet\\Services\\SLP";
+inline constexpr std::string_view kPrintDestinations = "PrintDestinations";
+inline constexpr std::string_view kPrintDestinationsAttrs = "PrintDestinationsAttrs";
+
+struct Published {
+  bool key_opened = false;
+  std::optional<std::string> destinations;  // nothing when it could not be read
+  std::optional<std::string> attributes;
+};
+Published ReadPublished();
+
+// The picker's answer in the job's key; `failed` names the step that could not be read.
+struct PickValues {
+  enum class Failed { Nothing, Open, Pick, Dest };
+  Failed failed = Failed::Nothing;
+  std::uint32_t pick = 0;
+  std::string destination;
+};
+PickValues ReadPickValues(std::uint32_t job_id);
+
+}  // namespace jobwarden::slp
