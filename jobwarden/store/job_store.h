@@ -3,6 +3,7 @@
 // out of the library's buffer so that it can cross threads and outlive the call.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ class JobStore {
   virtual bool cancel_job(std::uint32_t job_id) = 0;
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
+  // Runs `call`, which calls the library itself, where this store makes its calls, and returns
+  // once it has run. The library has no locks: no call of it may overlap the store's own.
+  virtual void with_library(const std::function<void()>& call) { call(); }
 };
 
 }  // namespace jobwarden

@@ -93,6 +93,13 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
   return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
+void StoreThread::with_library(const std::function<void()>& call) {
+  Call<bool>(Lane::Ahead, [&call](JobStore& store) {
+    store.with_library(call);
+    return true;
+  });
+}
+
 std::size_t StoreThread::WaitingFetches() {
   std::lock_guard lock(mutex_);
   return ahead_.size();

@@ -40,6 +40,8 @@ class StoreThread final : public JobStore {
   // Waits until every queued write is made.
   void Drain();
   void flush() override { Drain(); }
+  // Ahead of the waiting writes, as a fetch: the caller waits only for the call under way.
+  void with_library(const std::function<void()>& call) override;
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
 

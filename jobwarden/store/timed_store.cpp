@@ -43,4 +43,11 @@ void TimedStore::flush() {
   });
 }
 
+void TimedStore::with_library(const std::function<void()>& call) {
+  Timed(reads_, [&] {
+    inner_.with_library(call);
+    return true;
+  });
+}
+
 }  // namespace jobwarden

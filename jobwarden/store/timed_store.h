@@ -26,6 +26,7 @@ class TimedStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
   void flush() override;
+  void with_library(const std::function<void()>& call) override;
 
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }

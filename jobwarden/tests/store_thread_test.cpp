@@ -18,6 +18,7 @@ class SlowStore final : public JobStore {
  public:
   bool set_job_status(std::uint32_t job, std::uint32_t, std::uint32_t, std::uint32_t code,
                       const std::optional<std::string>&) override {
+    writer = std::this_thread::get_id();
     release.wait();
     std::lock_guard lock(mutex);
     written.emplace_back(job, code);
@@ -36,6 +37,7 @@ class SlowStore final : public JobStore {
   bool cancel_job(std::uint32_t) override { return true; }
 
   std::shared_future<void> release;
+  std::atomic<std::thread::id> writer;
   std::mutex mutex;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
 };
@@ -67,6 +69,35 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> in_order = {{7, 214}, {7, 216}, {7, 999}};
   EXPECT_EQ(slow.written, in_order);
   EXPECT_EQ(refused.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+// The library has no locks: a call the loop makes itself (a job's transformations, say) runs
+// on the store thread, after the write under way and ahead of those that wait.
+TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  StoreThread store(slow, [] {});
+  for (std::uint32_t code : {214u, 216u, 217u}) store.set_job_status(7, 1, 2, code, std::nullopt);
+  while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // the first write is under way
+  std::thread::id ran_on;
+  std::size_t written_before = 0;
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    store.with_library([&] {
+      ran_on = std::this_thread::get_id();
+      std::lock_guard lock(slow.mutex);
+      written_before = slow.written.size();
+    });
+    returned = true;
+  });
+  while (store.WaitingFetches() == 0 && !returned) std::this_thread::yield();
+  go.set_value();
+  caller.join();
+  EXPECT_EQ(ran_on, slow.writer.load());
+  EXPECT_EQ(written_before, 1u);
+  store.Drain();
+  EXPECT_EQ(slow.written.size(), 3u);
 }
 
 }  // namespace
