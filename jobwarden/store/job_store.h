@@ -71,6 +71,12 @@ class JobStore {
   virtual bool cancel_job(std::uint32_t job_id) = 0;
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
+  // Runs `writes` (status writes of this store) so that they become durable together, with one
+  // flush; false when they could not be made durable (then none of them is stored).
+  virtual bool write_together(const std::function<void()>& writes) {
+    writes();
+    return true;
+  }
   // Runs `call`, which calls the library itself, where this store makes its calls, and returns
   // once it has run. The library has no locks: no call of it may overlap the store's own.
   virtual void with_library(const std::function<void()>& call) { call(); }

@@ -43,6 +43,10 @@ void TimedStore::flush() {
   });
 }
 
+bool TimedStore::write_together(const std::function<void()>& writes) {
+  return Timed(together_, [&] { return inner_.write_together(writes); });
+}
+
 void TimedStore::with_library(const std::function<void()>& call) {
   Timed(reads_, [&] {
     inner_.with_library(call);
