@@ -254,7 +254,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
               ms(drained - start), static_cast<unsigned long long>(releases.writes));
   std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
               ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
-  std::printf("  of which made together       %.1f ms in %llu runs (one flush each)\n", ms(library_time.together().total),
+  std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n", ms(library_time.together().total),
               static_cast<unsigned long long>(library_time.together().calls));
   std::printf("loop waiting for the store    %.1f ms (a delivered job is stored before the host goes on)\n",
               ms(loop_time.flushes().total));

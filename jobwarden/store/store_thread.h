@@ -55,7 +55,7 @@ class StoreThread final : public JobStore {
     std::function<void()> run;
     std::optional<std::uint32_t> written_job;  // set for a status write
   };
-  // At most this many writes are made together: the loop's own registry calls wait meanwhile.
+  // At most this many writes are made together: other writers of the hive wait meanwhile.
   static constexpr std::size_t kMostTogether = 256;
 
   template <class Result>
