@@ -207,6 +207,9 @@ class ReleaseClock final : public jobwarden::JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
   void flush() override { inner_.flush(); }
+  void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
+    inner_.with_library(call, kind);
+  }
   Clock::time_point last_release{};
   std::uint64_t printed = 0, writes = 0;
 
@@ -253,6 +256,8 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
               ms(drained - start), static_cast<unsigned long long>(releases.writes));
   std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
               ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
+  std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n", ms(library_time.together().total),
+              static_cast<unsigned long long>(library_time.together().calls));
   std::printf("loop waiting for the store    %.1f ms (a delivered job is stored before the host goes on)\n",
               ms(loop_time.flushes().total));
   std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);

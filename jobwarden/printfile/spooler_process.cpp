@@ -28,11 +28,13 @@ std::optional<std::uint32_t> SpoolerProcesses::Start(const std::string& folder,
                                                      SpoolerAnswer answer) {
   const std::uint32_t token = next_token_++;
   variables.emplace_back("qsatmProcHandle", std::to_string(token));
-  for (const auto& [name, value] : variables) platform::process::set_environment_variable(name, value);
   platform::process::SpawnOptions options;
   const std::string program = (std::filesystem::path(folder) / kProgram).string();
   options.argv = {program};
+  // The child's own copy: setting this process's environment would pull it from under the
+  // store thread, which reads it (the state root) inside the library.
   options.environment = platform::process::environment_entries();
+  for (const auto& [name, value] : variables) platform::process::set_environment_entry(options.environment, name, value);
   std::error_code ec;
   std::optional<platform::process::Child> child = platform::process::spawn(options, ec);
   if (!child) return std::nullopt;

@@ -62,7 +62,8 @@ void CSessionBase::Cancel() {
 
 std::uint32_t CSessionBase::HasTransformations() {
   std::uint32_t count = 0;
-  const ResultCode result = qsaHasTxformations(binding_.JobId(), &count);
+  ResultCode result = ResultCode::Failure;
+  Reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
   if (result == ResultCode::Success) return count;
   if (static_cast<std::uint32_t>(result) != kUnknownJob) Reporter().ReportWarning(0, 0, kHasTransformationsFailed);
   return 0;
@@ -75,7 +76,9 @@ void CSessionBase::StartSubprocess() {
     return;
   }
   std::array<char, 261> base{};
-  if (qsaGetBasePath(base.data(), base.size()) != ResultCode::Success) {
+  ResultCode found = ResultCode::Failure;
+  Reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
+  if (found != ResultCode::Success) {
     // Without the installation folder the transformation cannot run: this job fails.
     Reporter().ReportWarning(0, 0, kBasePathFailed);
     Continue(kAbnormalTermination);

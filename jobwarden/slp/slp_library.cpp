@@ -38,35 +38,36 @@ std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
 }
 
 void SlpLibrary::SetJobDynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes) {
-  store_.call_library([&] { qsaSetJobDynamic(job_id, candidates.c_str(), attributes.empty() ? 0 : 1, attributes.c_str()); });
+  store_.with_library([&] { qsaSetJobDynamic(job_id, candidates.c_str(), attributes.empty() ? 0 : 1, attributes.c_str()); },
+                      LibraryCall::Change);
 }
 
 std::optional<PickedDestination> SlpLibrary::NewIds() {
   std::optional<PickedDestination> out;
-  store_.call_library([&] {
+  store_.with_library([&] {
     PickedDestination ids;
     if (qsaGetNewIdent(ObjectKind::Destination, &ids.destination_id) == ResultCode::Success &&
         qsaGetNewIdent(ObjectKind::Host, &ids.host_id) == ResultCode::Success)
       out = ids;
-  });
+  }, LibraryCall::Change);
   return out;
 }
 
 bool SlpLibrary::Add(const PickedDestination& picked) {
   bool added = false;
-  store_.call_library([&] {
+  store_.with_library([&] {
     const std::string host_name = "Print Host: " + picked.host;
     const HostRecord host{picked.host_id, host_name.c_str(), picked.host.c_str(), kPickedHostTimeout};
     const DestinationRecord destination{picked.destination_id, picked.host.c_str(), picked.host_id, kPickedProtocol,
                                         kPickedPort, 1, picked.options.c_str()};
     added = qsaModHost(picked.host_id, &host, ModOperation::Add) == ResultCode::Success &&
             qsaModDestination(picked.destination_id, &destination, ModOperation::Add) == ResultCode::Success;
-  });
+  }, LibraryCall::Change);
   return added;
 }
 
 void SlpLibrary::DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
-  store_.call_library([&] {
+  store_.with_library([&] {
     // A destination that another queue lists, and a host that another destination uses, stay.
     std::set<std::uint32_t> listed_elsewhere;
     WithRecords<QueueRecord>(qsaEnumQueues, [&](const QueueRecord& queue) {
@@ -87,7 +88,7 @@ void SlpLibrary::DeleteUnshared(std::uint32_t queue_id, const std::vector<std::u
       if (host != 0 && hosts_in_use.insert(host).second) qsaModHost(host, nullptr, ModOperation::Delete);
       qsaModDestination(id, nullptr, ModOperation::Delete);
     }
-  });
+  }, LibraryCall::Change);
 }
 
 }  // namespace jobwarden::slp

@@ -51,6 +51,8 @@ class StatusReporter {
   }
   // Waits until every report made so far is stored.
   void Flush() { store_.flush(); }
+  // The store the reports go to: any other library call is made through it.
+  JobStore& store() const { return store_; }
   // On behalf of an object: its job and host.
   void ReportFor(const CStatusSource& source, Level level, std::uint32_t code,
                  const std::optional<std::string>& text = std::nullopt) {

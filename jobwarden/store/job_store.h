@@ -56,6 +56,9 @@ struct JobFetch {
   TmJobData job;
 };
 
+// What a call of the library, made through the store, does: read, or change the configuration.
+enum class LibraryCall { Read, Change };
+
 class JobStore {
  public:
   virtual ~JobStore() = default;
@@ -71,9 +74,20 @@ class JobStore {
   virtual bool cancel_job(std::uint32_t job_id) = 0;
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
-  // Runs other calls of the library (the configuration changes of a destination pick) where
-  // this store makes its own, after the writes reported so far; returns when it has run.
-  virtual void call_library(const std::function<void()>& call) { call(); }
+  // Runs `writes` (status writes of this store) so that they become durable together, with one
+  // flush; false when they could not be made durable (then none of them is stored).
+  virtual bool write_together(const std::function<void()>& writes) {
+    writes();
+    return true;
+  }
+  // Runs `call`, which calls the library itself, where this store makes its calls, and returns
+  // once it has run. The library has no locks: no call of it may overlap the store's own.
+  // A read goes ahead of the waiting writes, as a fetch; a change (the configuration a
+  // destination pick writes) follows the writes reported so far.
+  virtual void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) {
+    (void)kind;
+    call();
+  }
 };
 
 }  // namespace jobwarden

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "spoolcore/private/status_batch.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -114,5 +115,10 @@ std::optional<std::vector<std::uint32_t>> SpoolcoreStore::pending_job_ids() {
 }
 
 bool SpoolcoreStore::cancel_job(std::uint32_t job_id) { return qsaCancelJob(job_id) == ResultCode::Success; }
+
+bool SpoolcoreStore::write_together(const std::function<void()>& writes) {
+  auto run = [](void* context) { (*static_cast<const std::function<void()>*>(context))(); };
+  return qsaSetJobStatusesTogether(run, const_cast<std::function<void()>*>(&writes)) == ResultCode::Success;
+}
 
 }  // namespace jobwarden

@@ -13,6 +13,8 @@ class SpoolcoreStore final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  // One flush of the library for all the writes, whose announcements follow it.
+  bool write_together(const std::function<void()>& writes) override;
 };
 
 }  // namespace jobwarden

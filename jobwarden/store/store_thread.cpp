@@ -16,7 +16,7 @@ StoreThread::~StoreThread() {
   thread_.join();
 }
 
-void StoreThread::Push(Lane lane, std::function<void()> task) {
+void StoreThread::Push(Lane lane, Task task) {
   {
     std::lock_guard lock(mutex_);
     (lane == Lane::Ahead ? ahead_ : in_order_).push_back(std::move(task));
@@ -24,18 +24,35 @@ void StoreThread::Push(Lane lane, std::function<void()> task) {
   wake_.notify_one();
 }
 
+std::vector<StoreThread::Task> StoreThread::Next() {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
+  std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
+  std::vector<Task> tasks;
+  if (lane.empty()) return tasks;  // stopping, and every write made
+  do {
+    tasks.push_back(std::move(lane.front()));
+    lane.pop_front();
+  } while (tasks.back().written_job && !lane.empty() && lane.front().written_job && tasks.size() < kMostTogether);
+  return tasks;
+}
+
+void StoreThread::WriteTogether(std::vector<Task>& writes) {
+  const bool durable = inner_.write_together([&writes] {
+    for (Task& write : writes) write.run();
+  });
+  if (!durable && on_refused_) on_refused_();
+}
+
 void StoreThread::Run() {
   while (true) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
-      std::deque<std::function<void()>>& lane = !ahead_.empty() ? ahead_ : in_order_;
-      if (lane.empty()) return;  // stopping, and every write made
-      task = std::move(lane.front());
-      lane.pop_front();
+    std::vector<Task> tasks = Next();
+    if (tasks.empty()) return;
+    if (tasks.size() > 1) {
+      WriteTogether(tasks);
+    } else {
+      tasks.front().run();
     }
-    task();
   }
 }
 
@@ -43,7 +60,7 @@ template <class Result>
 Result StoreThread::Call(Lane lane, std::function<Result(JobStore&)> call) {
   std::promise<Result> promise;
   std::future<Result> result = promise.get_future();
-  Push(lane, [&] { promise.set_value(call(inner_)); });
+  Push(lane, {[&] { promise.set_value(call(inner_)); }, std::nullopt});
   return result.get();
 }
 
@@ -58,14 +75,15 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
     std::lock_guard lock(mutex_);
     ++waiting_entries_[job];
   }
-  Push(Lane::InOrder, [this, job, host, level, code, text] {
-    const bool stored = inner_.set_job_status(job, host, level, code, text);
-    {
-      std::lock_guard lock(mutex_);
-      if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
-    }
-    if (!stored && on_refused_) on_refused_();
-  });
+  Push(Lane::InOrder, {[this, job, host, level, code, text] {
+                         const bool stored = inner_.set_job_status(job, host, level, code, text);
+                         {
+                           std::lock_guard lock(mutex_);
+                           if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
+                         }
+                         if (!stored && on_refused_) on_refused_();
+                       },
+                       job});
   return true;
 }
 
@@ -93,9 +111,9 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
   return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
-void StoreThread::call_library(const std::function<void()>& call) {
-  Call<bool>(Lane::InOrder, [&call](JobStore&) {
-    call();
+void StoreThread::with_library(const std::function<void()>& call, LibraryCall kind) {
+  Call<bool>(kind == LibraryCall::Read ? Lane::Ahead : Lane::InOrder, [&call, kind](JobStore& store) {
+    store.with_library(call, kind);
     return true;
   });
 }

@@ -8,6 +8,9 @@
 // a fetch: it is one the task manager holds or has just released (its final entry not yet
 // stored), never one to build anew; a later fetch finds it if it is still pending then.
 // Everything else (one job's record, a cancel) keeps its place behind the writes.
+//
+// Writes that wait in a row are made together, with one flush of the library for all of them:
+// entries are reported faster than one flush each can keep up with.
 
 #include <condition_variable>
 #include <deque>
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "jobwarden/store/job_store.h"
 
@@ -40,24 +44,36 @@ class StoreThread final : public JobStore {
   // Waits until every queued write is made.
   void Drain();
   void flush() override { Drain(); }
-  void call_library(const std::function<void()>& call) override;
+  // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
+  // under way.
+  void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
 
  private:
   enum class Lane { InOrder, Ahead };
+  struct Task {
+    std::function<void()> run;
+    std::optional<std::uint32_t> written_job;  // set for a status write
+  };
+  // At most this many writes are made together: other writers of the hive wait meanwhile.
+  static constexpr std::size_t kMostTogether = 256;
+
   template <class Result>
   Result Call(Lane lane, std::function<Result(JobStore&)> call);
-  void Push(Lane lane, std::function<void()> task);
+  void Push(Lane lane, Task task);
   bool HasWaitingEntries(std::uint32_t job);
+  // The next task, or the writes waiting in a row; empty once stopping with nothing left.
+  std::vector<Task> Next();
+  void WriteTogether(std::vector<Task>& writes);
   void Run();
 
   JobStore& inner_;
   std::function<void()> on_refused_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> in_order_;
-  std::deque<std::function<void()>> ahead_;
+  std::deque<Task> in_order_;
+  std::deque<Task> ahead_;
   std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
   bool stopping_ = false;
   std::thread thread_;

@@ -43,4 +43,15 @@ void TimedStore::flush() {
   });
 }
 
+bool TimedStore::write_together(const std::function<void()>& writes) {
+  return Timed(together_, [&] { return inner_.write_together(writes); });
+}
+
+void TimedStore::with_library(const std::function<void()>& call, LibraryCall kind) {
+  Timed(reads_, [&] {
+    inner_.with_library(call, kind);
+    return true;
+  });
+}
+
 }  // namespace jobwarden

@@ -26,13 +26,16 @@ class TimedStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
   void flush() override;
-  void call_library(const std::function<void()>& call) override { inner_.call_library(call); }
+  bool write_together(const std::function<void()>& writes) override;
+  void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
 
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
   const BlockedTime& reads() const { return reads_; }
   // Waiting for every entry to be stored (only before the idle end, when no session runs).
   const BlockedTime& flushes() const { return flushes_; }
+  // Runs of writes made durable together: their writes and the one flush.
+  const BlockedTime& together() const { return together_; }
 
  private:
   template <class F>
@@ -42,6 +45,7 @@ class TimedStore final : public JobStore {
   BlockedTime writes_;
   BlockedTime reads_;
   BlockedTime flushes_;
+  BlockedTime together_;
 };
 
 }  // namespace jobwarden

@@ -51,7 +51,7 @@ class SwitchableStore final : public JobStore {
   JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  void call_library(const std::function<void()>& call) override { inner_.call_library(call); }
+  void with_library(const std::function<void()>& call, LibraryCall kind) override { inner_.with_library(call, kind); }
 
  private:
   SpoolcoreStore inner_;

@@ -23,13 +23,18 @@ inline platform::registry::RegKey product_key(platform::registry::RootKey root, 
   return key;
 }
 
-// Both calls of the buffer protocol; the records, or none.
+// The buffer protocol: the size, then the records; the records, or none. A running program
+// may add records between the two calls: MoreData then gives the new size to ask with.
 template <class Record, class Call>
 std::vector<Record> read_records(Call call) {
   std::uint32_t needed = 0, count = 0;
-  if (call(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-  if (call(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
+  ResultCode result = call(nullptr, 0, &needed, &count);
+  std::vector<std::max_align_t> buffer;
+  while (result == ResultCode::MoreData) {
+    buffer.assign(needed / sizeof(std::max_align_t) + 1, {});
+    result = call(buffer.data(), needed, &needed, &count);
+  }
+  if (result != ResultCode::Success || buffer.empty()) return {};
   const auto* records = reinterpret_cast<const Record*>(buffer.data());
   return std::vector<Record>(records, records + count);
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@ class SlowStore final : public JobStore {
  public:
   bool set_job_status(std::uint32_t job, std::uint32_t, std::uint32_t, std::uint32_t code,
                       const std::optional<std::string>&) override {
+    writer = std::this_thread::get_id();
     release.wait();
     std::lock_guard lock(mutex);
     written.emplace_back(job, code);
@@ -34,8 +36,21 @@ class SlowStore final : public JobStore {
   JobFetch get_job(std::uint32_t) override { return {}; }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::vector<std::uint32_t>{7, 8}; }
   bool cancel_job(std::uint32_t) override { return true; }
+  bool write_together(const std::function<void()>& writes) override {
+    {
+      std::lock_guard lock(mutex);
+      written.push_back(kBegin);
+    }
+    writes();
+    std::lock_guard lock(mutex);
+    written.push_back(kCommit);
+    return commits;
+  }
 
+  static constexpr std::pair<std::uint32_t, std::uint32_t> kBegin{0, 1}, kCommit{0, 2};
+  bool commits = true;
   std::shared_future<void> release;
+  std::atomic<std::thread::id> writer;
   std::mutex mutex;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
 };
@@ -47,7 +62,9 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
   std::promise<void> refused;
   {
     StoreThread store(slow, [&] { refused.set_value(); });
-    for (std::uint32_t code : {214u, 216u, 999u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+    for (std::uint32_t code : {216u, 999u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
     // The first write holds the thread; the fetch does not wait for the rest.
     JobsFetch fetch;
     std::atomic<bool> fetched{false};
@@ -55,7 +72,7 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
       fetch = store.get_jobs();
       fetched = true;
     });
-    // The fetch waits, or (when it came before the thread took the first write) has run already.
+    // The fetch waits behind the write under way (and never hangs the test if it did not).
     while (store.WaitingFetches() == 0 && !fetched) std::this_thread::yield();
     go.set_value();
     fetcher.join();
@@ -64,9 +81,68 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
     store.Drain();
     EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));
   }
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> in_order = {{7, 214}, {7, 216}, {7, 999}};
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> in_order = {
+      {7, 214}, SlowStore::kBegin, {7, 216}, {7, 999}, SlowStore::kCommit};
   EXPECT_EQ(slow.written, in_order);
   EXPECT_EQ(refused.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+// The library has no locks: a call the loop makes itself (a job's transformations, say) runs
+// on the store thread, after the write under way and ahead of those that wait.
+TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  StoreThread store(slow, [] {});
+  store.set_job_status(7, 1, 2, 214, std::nullopt);
+  while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+  for (std::uint32_t code : {216u, 217u}) store.set_job_status(7, 1, 2, code, std::nullopt);
+  std::thread::id ran_on;
+  std::size_t written_before = 0;
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    store.with_library([&] {
+      ran_on = std::this_thread::get_id();
+      std::lock_guard lock(slow.mutex);
+      written_before = slow.written.size();
+    });
+    returned = true;
+  });
+  while (store.WaitingFetches() == 0 && !returned) std::this_thread::yield();
+  go.set_value();
+  caller.join();
+  EXPECT_EQ(ran_on, slow.writer.load());
+  EXPECT_EQ(written_before, 1u);
+  store.Drain();
+  EXPECT_EQ(slow.written.size(), 5u);  // the two that waited, made together
+}
+
+// Writes that waited in a row get one flush, in the order they were reported; a flush that
+// fails is a refusal.
+TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {
+  for (const bool commits : {true, false}) {
+    SCOPED_TRACE(commits ? "committed" : "the flush fails");
+    SlowStore slow;
+    slow.commits = commits;
+    std::promise<void> go;
+    slow.release = go.get_future().share();
+    std::atomic<bool> refused{false};
+    {
+      StoreThread store(slow, [&] { refused = true; });
+      store.set_job_status(7, 1, 3, 214, std::nullopt);
+      while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // taken alone
+      for (const auto& [job, code] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+               {7, 216}, {7, 217}, {8, 214}, {8, 216}, {7, 250}, {8, 250}})
+        store.set_job_status(job, 1, 3, code, std::nullopt);
+      go.set_value();
+      store.Drain();
+      EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));  // none waits any more
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> made = {
+        {7, 214}, SlowStore::kBegin, {7, 216}, {7, 217}, {8, 214}, {8, 216}, {7, 250}, {8, 250}, SlowStore::kCommit};
+    EXPECT_EQ(slow.written, made);
+    EXPECT_EQ(refused, !commits);
+  }
 }
 
 }  // namespace

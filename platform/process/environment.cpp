@@ -30,4 +30,15 @@ std::vector<std::string> environment_entries() {
   return entries;
 }
 
+void set_environment_entry(std::vector<std::string>& entries, std::string_view name, std::string_view value) {
+  std::string entry = std::string(name) + "=" + std::string(value);
+  for (std::string& existing : entries) {
+    if (existing.size() > name.size() && existing.compare(0, name.size(), name) == 0 && existing[name.size()] == '=') {
+      existing = std::move(entry);
+      return;
+    }
+  }
+  entries.push_back(std::move(entry));
+}
+
 }  // namespace platform::process

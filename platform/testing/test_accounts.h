@@ -50,6 +50,16 @@ inline std::optional<identity::Account> ensure_test_account(const std::string& n
   return std::nullopt;
 }
 
+// A test account's home folder is the machine's: every suite that runs at the same time, those
+// of other checkouts included, finds the same one. A test that changes what lies in it holds
+// this lock (released with the descriptor) for as long as it does, so that the tests take turns.
+inline files::UniqueFd lock_test_home(const std::string& name) {
+  const std::string path = "/tmp/pellanor-test-home-" + name + ".lock";
+  files::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (lock && ::flock(lock.get(), LOCK_EX) != 0) return {};
+  return lock;
+}
+
 // Runs `work` as `user` in a child process with the user's session environment and the
 // `extra` entries ("NAME=value"); the work's result, or -1 when it could not run.
 inline int run_as_test_user(const identity::Account& user, const std::function<int()>& work,

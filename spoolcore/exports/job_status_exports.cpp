@@ -1,6 +1,9 @@
 // The exports that record and read a job's status, and the job actions built on them.
 
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
@@ -8,7 +11,10 @@
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/jobs/job_state.h"
 #include "spoolcore/jobs/status_history.h"
+#include "spoolcore/private/status_batch.h"
 #include "spoolcore/spoolcore.h"
+#include "spoolcore/store/object_kinds.h"
+#include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/task_manager/task_manager_control.h"
 
@@ -19,6 +25,9 @@ namespace {
 
 void announce_status(uint32_t job_id, uint32_t code) {
   switch (code) {
+    case QSA_STATUS_JOB_RELEASED:
+      broadcast_registered(kUiMessage, UI_NOTE_JOB_RELEASED, job_id);
+      break;
     case QSA_STATUS_HOST_ACTIVATED:
       broadcast_registered(kUiMessage, UI_NOTE_HOST_ACTIVATED, job_id);
       break;
@@ -33,6 +42,16 @@ void announce_status(uint32_t job_id, uint32_t code) {
   }
 }
 
+// Readers learn of an entry once they can read it: inside a batch, after its commit.
+void announce_when_stored(uint32_t job_id, uint32_t code) {
+  ProcessState& state = process_state();
+  if (state.holding_announcements) {
+    state.held_announcements.emplace_back(job_id, code);
+  } else {
+    announce_status(job_id, code);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -40,12 +59,35 @@ extern "C" {
 SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, StatusCategory category, uint32_t code,
                                          const char* text) {
   if (code == QSA_STATUS_JOB_RELEASED) {
-    broadcast_registered(kUiMessage, UI_NOTE_JOB_RELEASED, job_id);
+    announce_when_stored(job_id, code);
     return ResultCode::Success;
   }
   if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Success;
   if (!can_register(kUiMessage)) return ResultCode::Success;
-  announce_status(job_id, code);
+  announce_when_stored(job_id, code);
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaSetJobStatusesTogether(void (*writes)(void* context), void* context) {
+  if (!writes) return ResultCode::Success;
+  ProcessState& state = process_state();
+  // The transaction of each entry joins this one.
+  reg::RegKey jobs;
+  std::optional<reg::Transaction> transaction;
+  if (object_store() && !state.holding_announcements &&
+      open_user_key(kind_key_path(*kind_info(ObjectKind::Job)), reg::Access::All, jobs) == reg::Status::Ok)
+    transaction.emplace(jobs);
+  if (!transaction || transaction->status() != reg::Status::Ok) {
+    writes(context);  // each entry stored, and announced, on its own
+    return ResultCode::Success;
+  }
+  state.holding_announcements = true;
+  writes(context);
+  state.holding_announcements = false;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> held = std::move(state.held_announcements);
+  state.held_announcements.clear();
+  if (transaction->commit() != reg::Status::Ok) return ResultCode::Failure;
+  for (const auto& [job_id, code] : held) announce_status(job_id, code);
   return ResultCode::Success;
 }
 

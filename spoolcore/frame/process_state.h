@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/identity/credentials.h"
 
@@ -25,6 +27,9 @@ struct ProcessState {
   // qsaSetTaskManImpersonation: the user every start of the task manager runs as while set
   // (a copy of the caller's credentials).
   std::optional<platform::identity::Credentials> task_manager_credentials;
+  // Inside qsaSetJobStatusesTogether: the announcements (job, code) wait for the commit.
+  bool holding_announcements = false;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> held_announcements;
 };
 
 ProcessState& process_state();

@@ -36,6 +36,8 @@ EXPORTS = [
     "qsaTMGetJobs", "qsaTMGetJob",
     "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
+    # Not in spoolcore.h: for our own task manager only (spoolcore/private/status_batch.h).
+    "qsaSetJobStatusesTogether",
 ]
 
 

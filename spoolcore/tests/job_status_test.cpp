@@ -2,9 +2,11 @@
 // bytes of the history; handing the history out; reprint and cancel.
 
 #include <cstring>
+#include <functional>
 
 #include "spoolcore/jobs/status_history.h"
 #include "spoolcore/private/slp_pick.h"
+#include "spoolcore/private/status_batch.h"
 #include "spoolcore/tests/job_fixture.h"
 
 namespace spoolcore::testing {
@@ -96,6 +98,44 @@ TEST_F(JobStatusTest, EachEntryMovesTheJobAndIsAnnounced) {
     }
     clock_.set_wall_seconds(kNow);
   }
+}
+
+// Entries made together are each stored as alone, and announced only once all are stored.
+TEST_F(JobStatusTest, EntriesMadeTogetherAreStoredInOrderAndAnnouncedAfterwards) {
+  put_job(kJob, kQueue, 0x0002);
+  seen();
+  struct Inside {
+    std::function<std::vector<Seen>()> seen;
+    std::vector<Seen> announced;
+  } inside{[this] { return seen(); }, {}};
+  const auto writes = [](void* context) {
+    qsaSetJobStatus(kJob, 0, StatusCategory::Diagnostic, 217, "file");
+    qsaSetJobStatus(kJob, 0, StatusCategory::Information, 250, nullptr);
+    qsaSetJobStatus(kJob, 5, StatusCategory::Progress, 2, nullptr);
+    qsaSetJobStatus(kJob, 0, StatusCategory::Reset, 77, nullptr);
+    auto* in = static_cast<Inside*>(context);
+    in->announced = in->seen();
+  };
+  EXPECT_EQ(qsaSetJobStatusesTogether(writes, &inside), ResultCode::Success);
+  EXPECT_TRUE(inside.announced.empty());
+  const Seen status{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob};
+  EXPECT_EQ(seen(), (std::vector<Seen>{status, status, status, {"QSA_UI_MESSAGE", UI_NOTE_JOB_RELEASED, kJob}}));
+  std::vector<std::pair<uint32_t, uint32_t>> codes;
+  for (const StoredStatusEntry& e : stored_entries()) codes.emplace_back(e.category, e.code);
+  EXPECT_EQ(codes, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 217}, {2, 250}, {0, 2}}));
+  EXPECT_EQ(job(kJob)->CompletionStatus, 0x0003u);
+
+  // A batch inside a batch joins it: its announcement waits for the outer commit too.
+  const auto nested = [](void* context) {
+    qsaSetJobStatusesTogether([](void*) { qsaSetJobStatus(kJob, 0, StatusCategory::Diagnostic, 237, nullptr); },
+                              nullptr);
+    auto* in = static_cast<Inside*>(context);
+    in->announced = in->seen();
+  };
+  EXPECT_EQ(qsaSetJobStatusesTogether(nested, &inside), ResultCode::Success);
+  EXPECT_TRUE(inside.announced.empty());
+  EXPECT_EQ(stored_entries().size(), 4u);
+  EXPECT_EQ(seen(), std::vector<Seen>{status});
 }
 
 TEST_F(JobStatusTest, EntryForNoJobIsOnlyAnnounced) {

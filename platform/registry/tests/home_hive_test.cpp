@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::ensure_test_account;
+using platform::testing::lock_test_home;
 using platform::testing::run_as_test_user;
 
 // What a folder holds, with owners and modes: nothing in it may change.
@@ -58,6 +59,8 @@ class HomeHiveTest : public testing::StateRootTest {
   }
 
   void use_account(const char* name) {
+    home_lock_ = lock_test_home(name);  // other runs of this test use the same home
+    ASSERT_TRUE(home_lock_);
     auto account = ensure_test_account(name);
     ASSERT_TRUE(account);
     user_ = *account;
@@ -77,6 +80,7 @@ class HomeHiveTest : public testing::StateRootTest {
   // Runs shell-free file steps as the user.
   int as_user(const std::function<int()>& work) { return run_as_test_user(user_, work); }
 
+  files::UniqueFd home_lock_;
   fs::path bait_;
   identity::Account user_;
   std::string sid_;
