@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_store.h"
+#include "bench/release_clock.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/store/store_thread.h"
@@ -89,33 +90,6 @@ void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {
   if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
 }
 
-// Notes when the loop released the last job.
-class ReleaseClock final : public jobwarden::JobStore {
- public:
-  explicit ReleaseClock(jobwarden::JobStore& inner) : inner_(inner) {}
-  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                      const std::optional<std::string>& text) override {
-    if (level == 0 && code == jobwarden::progress::kJobReleased) {
-      last_release = Clock::now();
-      ++released;
-    }
-    return inner_.set_job_status(job, host, level, code, text);
-  }
-  jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
-  jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
-  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
-  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  void flush() override { inner_.flush(); }
-  void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
-    inner_.with_library(call, kind);
-  }
-  Clock::time_point last_release{};
-  std::uint64_t released = 0;
-
- private:
-  jobwarden::JobStore& inner_;
-};
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 int serve(bool threaded) {
@@ -127,7 +101,7 @@ int serve(bool threaded) {
   jobwarden::SpoolcoreStore library;
   std::optional<jobwarden::StoreThread> store_thread;
   if (threaded) store_thread.emplace(library, [] {});
-  ReleaseClock releases(threaded ? static_cast<jobwarden::JobStore&>(*store_thread) : library);
+  bench::ReleaseClock releases(threaded ? static_cast<jobwarden::JobStore&>(*store_thread) : library);
   jobwarden::TimedStore timed(releases);
   jobwarden::testing::FakeSessions sessions;
   sessions.set_behaviour(jobwarden::testing::FakeSessions::Behaviour::Succeed);

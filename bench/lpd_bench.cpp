@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_store.h"
+#include "bench/release_clock.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/session/session_factory.h"
 #include "jobwarden/store/spoolcore_store.h"
@@ -189,34 +190,6 @@ void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::
   if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
 }
 
-// Notes when the loop released the last job, and how it went.
-class ReleaseClock final : public jobwarden::JobStore {
- public:
-  explicit ReleaseClock(jobwarden::JobStore& inner) : inner_(inner) {}
-  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                      const std::optional<std::string>& text) override {
-    ++writes;
-    if (level == 0 && code == jobwarden::progress::kJobReleased) {
-      last_release = Clock::now();
-      ++printed;
-    }
-    return inner_.set_job_status(job, host, level, code, text);
-  }
-  jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
-  jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
-  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
-  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  void flush() override { inner_.flush(); }
-  void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
-    inner_.with_library(call, kind);
-  }
-  Clock::time_point last_release{};
-  std::uint64_t printed = 0, writes = 0;
-
- private:
-  jobwarden::JobStore& inner_;
-};
-
 int serve(std::uint32_t jobs, std::uint64_t bytes) {
   qsaInitialize(QSA_API_VERSION);
   std::error_code ec;
@@ -228,7 +201,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   std::optional<jobwarden::StoreThread> store_thread;
   store_thread.emplace(library_time, [] {});
   jobwarden::TimedStore loop_time(*store_thread);  // the loop's time waiting for the store
-  ReleaseClock releases(loop_time);
+  bench::ReleaseClock releases(loop_time);
   jobwarden::ProtocolSessions sessions;
   auto post = [&queue](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
     queue->post(m, w, l);
@@ -249,7 +222,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   getrusage(RUSAGE_SELF, &usage);
   const double sent_ms = ms(releases.last_release - start);
   std::printf("jobs printed                  %llu of %u, %llu bytes each\n",
-              static_cast<unsigned long long>(releases.printed), jobs, static_cast<unsigned long long>(bytes));
+              static_cast<unsigned long long>(releases.released), jobs, static_cast<unsigned long long>(bytes));
   std::printf("last job ended                %.1f ms after start: %.0f jobs/s, %.1f MiB/s\n", sent_ms,
               jobs / (sent_ms / 1000), jobs * static_cast<double>(bytes) / (1 << 20) / (sent_ms / 1000));
   std::printf("every entry stored            %.1f ms after start (%llu status entries; 2 s idle before the end)\n",
@@ -264,7 +237,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   app.reset();
   store_thread.reset();
   qsaDeInitialize();
-  return releases.printed == jobs ? 0 : 1;
+  return releases.released == jobs ? 0 : 1;
 }
 
 // A plain loopback TCP copy of one job's bytes, for comparison.

@@ -1,0 +1,47 @@
+#pragma once
+// A store in front of the task manager's that notes when the loop released its last job, how
+// many jobs it released and how many status entries it wrote: the end of a benchmark's run.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobwarden/status/status_reporter.h"
+#include "jobwarden/store/job_store.h"
+
+namespace bench {
+
+class ReleaseClock final : public jobwarden::JobStore {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ReleaseClock(jobwarden::JobStore& inner) : inner_(inner) {}
+  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                      const std::optional<std::string>& text) override {
+    ++writes;
+    if (level == 0 && code == jobwarden::progress::kJobReleased) {
+      last_release = Clock::now();
+      ++released;
+    }
+    return inner_.set_job_status(job, host, level, code, text);
+  }
+  jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
+  jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
+  bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+  void flush() override { inner_.flush(); }
+  void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
+    inner_.with_library(call, kind);
+  }
+
+  Clock::time_point last_release{};
+  std::uint64_t released = 0, writes = 0;
+
+ private:
+  jobwarden::JobStore& inner_;
+};
+
+}  // namespace bench
