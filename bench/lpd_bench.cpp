@@ -231,8 +231,11 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
               ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
   std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n", ms(library_time.together().total),
               static_cast<unsigned long long>(library_time.together().calls));
-  std::printf("loop waiting for the store    %.1f ms (a delivered job is stored before the host goes on)\n",
-              ms(loop_time.flushes().total));
+  std::printf("loop waiting for the store    %.1f ms (only the idle end waits)\n", ms(loop_time.flushes().total));
+  std::printf("hosts held for the store      %.1f ms in all, %llu times, longest %.1f ms (a delivered job is stored\n"
+              "                              before its host goes on; the loop serves the others meanwhile)\n",
+              ms(loop_time.confirmations().total),
+              static_cast<unsigned long long>(loop_time.confirmations().calls), ms(loop_time.confirmations().longest));
   std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
   app.reset();
   store_thread.reset();

@@ -33,6 +33,7 @@ class ReleaseClock final : public jobwarden::JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
   void flush() override { inner_.flush(); }
+  void when_stored(std::function<void()> stored) override { inner_.when_stored(std::move(stored)); }
   void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
     inner_.with_library(call, kind);
   }

@@ -9,6 +9,7 @@ bool AcceptMessage(const platform::ipc::Message& message, pid_t own_pid) {
     case TM_HOST_COMPLETED:
     case TM_SPOOLER_COMPLETED:
     case TM_STORE_REFUSED:
+    case TM_DELIVERY_STORED:
       return message.sender_pid == own_pid;
     default:
       return true;

@@ -34,6 +34,10 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
         scheduler_->HostFinished(*host);
       RunScheduler();
       return true;
+    case TM_DELIVERY_STORED:
+      if (CTmHost* host = scheduler_->HostByToken(message.lparam)) scheduler_->DeliveryStored(*host);
+      RunScheduler();
+      return true;
     case TM_SPOOLER_COMPLETED:
       scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam),
                                    SessionEndCode(message.wparam));

@@ -77,6 +77,8 @@ class Scheduler {
   // Session ends (TM_SPOOLER_COMPLETED, TM_HOST_COMPLETED). A stale or second end is ignored.
   void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code);
   void HostFinished(CTmHost& host);
+  // TM_DELIVERY_STORED: the host's delivered job is stored; it may start its next session.
+  void DeliveryStored(CTmHost& host);
 
   // Commands over all hosts.
   void StopJob(std::uint32_t job_id, StopKind kind);

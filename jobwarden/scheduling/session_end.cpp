@@ -68,9 +68,14 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   }
 
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, code, outcome, host.stop_flag(), requested_end);
-  // A delivered job is recorded as delivered before anything else is sent: a program that is
-  // killed now sends at most the jobs whose record was under way again, not a backlog of them.
-  if (outcome == progress::kSucceeded) reporter_.Flush();
+  // A delivered job is recorded as delivered before its host sends anything else: a program
+  // that is killed now sends at most the jobs whose record was under way again, not a backlog
+  // of them. The loop does not wait for it; the host waits for the store's confirmation, which
+  // names it by token, as it may come after the host or this scheduler is gone.
+  if (outcome == progress::kSucceeded) {
+    host.set_awaiting_store(true);
+    reporter_.WhenStored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
+  }
 
   host.set_stop_flag(false);
   host.set_gave_up(false);
@@ -115,6 +120,12 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
   // A transfer that failed for good never leaves the job looking printed.
   if (code != 0 && job.final_code() == progress::kSucceeded) job.set_final_code(progress::kFailed);
   ReleaseJob(job);
+}
+
+void Scheduler::DeliveryStored(CTmHost& host) {
+  if (!host.awaiting_store()) return;
+  host.set_awaiting_store(false);
+  HostFinished(host);
 }
 
 void Scheduler::HostFinished(CTmHost& host) {

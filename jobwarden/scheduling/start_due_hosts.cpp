@@ -18,7 +18,8 @@ void Scheduler::StartDueHosts() {
     // A failed report may end the program in the middle of the walk.
     if (hooks_.shutting_down && hooks_.shutting_down()) return;
     if (active_count_ >= kMaxActiveHosts) break;
-    if (host->Busy() || host->stop_flag() || !host->Head()) continue;
+    // A host that waits for its delivered job to be stored is started by the confirmation.
+    if (host->Busy() || host->awaiting_store() || host->stop_flag() || !host->Head()) continue;
     const std::int64_t due = host->HostDueTime();
     if (!held_off && due <= now) {
       ++active_count_;

@@ -37,8 +37,11 @@ class CTmHost final : public CStatusSource {
     suspended_until_ = now;
     retry_count_ = 0;
   }
-  // Queued bindings, a session (or an unknown protocol being reported), or the stop flag.
-  bool HasWork() const { return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_; }
+  // Queued bindings, a session (or an unknown protocol being reported), the stop flag, or a
+  // delivered job whose entries are still being stored.
+  bool HasWork() const {
+    return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_ || awaiting_store_;
+  }
   bool Busy() const { return session_ || session_serial_ != 0; }
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
@@ -86,6 +89,9 @@ class CTmHost final : public CStatusSource {
   bool gave_up() const { return gave_up_; }
   void set_gave_up(bool on) { gave_up_ = on; }
   void set_stop_flag(bool on) { stop_flag_ = on; }
+  // The host delivered a job and starts no session until the job's entries are stored.
+  bool awaiting_store() const { return awaiting_store_; }
+  void set_awaiting_store(bool on) { awaiting_store_ = on; }
   Scheduler& scheduler() const { return scheduler_; }
 
  private:
@@ -105,6 +111,7 @@ class CTmHost final : public CStatusSource {
   std::uint16_t state_message_ = 0;
   bool stop_flag_ = false;
   bool gave_up_ = false;
+  bool awaiting_store_ = false;
 };
 
 }  // namespace jobwarden

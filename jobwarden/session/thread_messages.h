@@ -13,6 +13,8 @@ inline constexpr std::uint32_t TM_HOST_COMPLETED = 1025;     // lParam: host tok
 inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | end code; lParam: host token
 inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; lParam: process record token
 inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;      // wParam: 0 picked, 6 cancelled; lParam: job id
+// Private: the entries of a host's delivered job are stored, so the host may go on. lParam: host token.
+inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
 
 // Commands of QSA_TM_MESSAGE (wParam).
 inline constexpr std::uint32_t kCmdNewJob = 0;

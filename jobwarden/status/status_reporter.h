@@ -49,8 +49,9 @@ class StatusReporter {
   void ReportDiagnostic(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
     ReportStatus(Level::Diagnostic, code, job, host);
   }
-  // Waits until every report made so far is stored.
-  void Flush() { store_.flush(); }
+  // Runs `stored` once every report made so far is stored, without waiting for it: it may run
+  // on the store's thread, so it can only post a message.
+  void WhenStored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
   // The store the reports go to: any other library call is made through it.
   JobStore& store() const { return store_; }
   // On behalf of an object: its job and host.

@@ -74,6 +74,13 @@ class JobStore {
   virtual bool cancel_job(std::uint32_t job_id) = 0;
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
+  // Runs `stored` once every status entry reported so far is stored. A store that writes on a
+  // thread of its own returns at once and runs `stored` on that thread later, so `stored` must
+  // not touch the caller's objects: it can only post a message that names them by token.
+  virtual void when_stored(std::function<void()> stored) {
+    flush();
+    stored();
+  }
   // Runs `writes` (status writes of this store) so that they become durable together, with one
   // flush; false when they could not be made durable (then none of them is stored).
   virtual bool write_together(const std::function<void()>& writes) {

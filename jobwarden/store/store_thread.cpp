@@ -123,6 +123,10 @@ std::size_t StoreThread::WaitingFetches() {
   return ahead_.size();
 }
 
+void StoreThread::when_stored(std::function<void()> stored) {
+  Push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt});
+}
+
 void StoreThread::Drain() {
   Call<bool>(Lane::InOrder, [](JobStore&) { return true; });
 }

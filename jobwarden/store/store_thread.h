@@ -44,6 +44,8 @@ class StoreThread final : public JobStore {
   // Waits until every queued write is made.
   void Drain();
   void flush() override { Drain(); }
+  // Queued behind the writes reported so far; `stored` runs on this thread once they are made.
+  void when_stored(std::function<void()> stored) override;
   // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
   // under way.
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;

@@ -4,14 +4,22 @@
 
 namespace jobwarden {
 
-template <class F>
-auto TimedStore::Timed(BlockedTime& into, F&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  auto result = call();
+namespace {
+
+void Count(BlockedTime& into, std::chrono::steady_clock::time_point start) {
   const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   ++into.calls;
   into.total += spent;
   into.longest = std::max(into.longest, spent);
+}
+
+}  // namespace
+
+template <class F>
+auto TimedStore::Timed(BlockedTime& into, F&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = call();
+  Count(into, start);
   return result;
 }
 
@@ -40,6 +48,13 @@ void TimedStore::flush() {
   Timed(flushes_, [&] {
     inner_.flush();
     return true;
+  });
+}
+
+void TimedStore::when_stored(std::function<void()> stored) {
+  inner_.when_stored([this, start = std::chrono::steady_clock::now(), stored = std::move(stored)] {
+    Count(confirmations_, start);
+    stored();
   });
 }
 

@@ -26,6 +26,7 @@ class TimedStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
   void flush() override;
+  void when_stored(std::function<void()> stored) override;
   bool write_together(const std::function<void()>& writes) override;
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
 
@@ -36,6 +37,10 @@ class TimedStore final : public JobStore {
   const BlockedTime& flushes() const { return flushes_; }
   // Runs of writes made durable together: their writes and the one flush.
   const BlockedTime& together() const { return together_; }
+  // From asking to be told that the entries so far are stored until being told. The caller
+  // does not wait for it; what waits meanwhile is the caller's own (a host after its delivered
+  // job). Counted where `stored` runs: read it once the store has finished.
+  const BlockedTime& confirmations() const { return confirmations_; }
 
  private:
   template <class F>
@@ -46,6 +51,7 @@ class TimedStore final : public JobStore {
   BlockedTime reads_;
   BlockedTime flushes_;
   BlockedTime together_;
+  BlockedTime confirmations_;
 };
 
 }  // namespace jobwarden

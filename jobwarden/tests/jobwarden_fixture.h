@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,9 +53,25 @@ class SwitchableStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
   void with_library(const std::function<void()>& call, LibraryCall kind) override { inner_.with_library(call, kind); }
+  // The entries are stored at once; the confirmation may be held back, as a busy store thread's.
+  bool hold_confirmations = false;
+  void when_stored(std::function<void()> stored) override {
+    if (hold_confirmations)
+      held_.push_back(std::move(stored));
+    else
+      stored();
+  }
+  // Runs the held confirmations, as the store thread does on its own.
+  void confirm() {
+    std::vector<std::function<void()>> held = std::move(held_);
+    held_.clear();
+    for (auto& stored : held) stored();
+  }
+  std::size_t held_confirmations() const { return held_.size(); }
 
  private:
   SpoolcoreStore inner_;
+  std::vector<std::function<void()>> held_;
 };
 
 class JobwardenTest : public ::testing::Test {

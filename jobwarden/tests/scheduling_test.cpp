@@ -200,6 +200,45 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   EXPECT_EQ(scheduler().active_count(), 1);
 }
 
+// A host whose job was delivered starts its next one only once the job's entries are stored;
+// the other hosts go on meanwhile, and a confirmation that arrives after the end changes nothing.
+TEST_F(JobwardenTest, AHostGoesOnOnceItsDeliveredJobIsStoredWhileOthersGoOnMeanwhile) {
+  add_destination(1, 11);
+  add_destination(2, 12);
+  add_queue(101, {1});
+  add_queue(102, {2});
+  const std::uint32_t first = submit(101);
+  const std::uint32_t second = submit(101);
+  store_.hold_confirmations = true;
+  start_app();
+  ASSERT_NE(sessions_.session_of(11), nullptr);
+  sessions_.session_of(11)->Complete(0);
+  pump();
+  EXPECT_EQ(state(first), kPrinted);
+  EXPECT_EQ(store_.held_confirmations(), 1u);
+  EXPECT_EQ(sessions_.session_of(11), nullptr);
+  const std::uint32_t third = submit(102);
+  command(kCmdNewJob, 0);
+  advance(3);
+  ASSERT_NE(sessions_.session_of(12), nullptr);
+  EXPECT_EQ(sessions_.session_of(12)->binding().JobId(), third);
+  EXPECT_EQ(sessions_.session_of(11), nullptr);  // still waiting, and the program did not end
+
+  store_.confirm();
+  pump();
+  ASSERT_NE(sessions_.session_of(11), nullptr);
+  EXPECT_EQ(sessions_.session_of(11)->binding().JobId(), second);
+
+  sessions_.session_of(11)->Complete(0);
+  pump();
+  ASSERT_EQ(store_.held_confirmations(), 1u);
+  app_->Shutdown(0);
+  app_->ExitSteps();
+  app_.reset();
+  store_.confirm();  // names the host only by token: nothing of the ended program is touched
+  EXPECT_EQ(state(second), kPrinted);
+}
+
 TEST_F(JobwardenTest, AHostResumesAtOnceOnRetryAndCountsAfreshAfterASuccess) {
   add_destination(1, 11);
   add_queue(100, {1});

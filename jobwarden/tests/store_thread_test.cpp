@@ -145,5 +145,34 @@ TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {
   }
 }
 
+// The caller is told on the store thread once every entry it reported before is stored, and
+// does not wait for it meanwhile.
+TEST(StoreThread, AConfirmationComesAfterTheEntriesBeforeItAreStoredAndNeverBlocksTheCaller) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  std::promise<std::vector<std::pair<std::uint32_t, std::uint32_t>>> stored;
+  std::thread::id confirmed_on;
+  {
+    StoreThread store(slow, [] {});
+    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+    for (std::uint32_t code : {216u, 250u}) store.set_job_status(7, 1, 2, code, std::nullopt);
+    // Returns while the first write is still held.
+    store.when_stored([&] {
+      confirmed_on = std::this_thread::get_id();
+      std::lock_guard lock(slow.mutex);
+      stored.set_value(slow.written);
+    });
+    store.set_job_status(8, 1, 2, 214, std::nullopt);  // reported afterwards: not waited for
+    go.set_value();
+  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> before = {
+      {7, 214}, SlowStore::kBegin, {7, 216}, {7, 250}, SlowStore::kCommit};
+  EXPECT_EQ(stored.get_future().get(), before);
+  EXPECT_EQ(confirmed_on, slow.writer.load());
+  EXPECT_EQ(slow.written.back(), (std::pair<std::uint32_t, std::uint32_t>{8, 214}));
+}
+
 }  // namespace
 }  // namespace jobwarden
