@@ -37,11 +37,8 @@ class CTmHost final : public CStatusSource {
     suspended_until_ = now;
     retry_count_ = 0;
   }
-  // Queued bindings, a session (or an unknown protocol being reported), the stop flag, or a
-  // delivered job whose entries are still being stored.
-  bool HasWork() const {
-    return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_ || awaiting_store_;
-  }
+  // Queued bindings, a session (or an unknown protocol being reported), or the stop flag.
+  bool HasWork() const { return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_; }
   bool Busy() const { return session_ || session_serial_ != 0; }
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays

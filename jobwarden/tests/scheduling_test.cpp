@@ -207,22 +207,24 @@ TEST_F(JobwardenTest, AHostGoesOnOnceItsDeliveredJobIsStoredWhileOthersGoOnMeanw
   add_destination(2, 12);
   add_queue(101, {1});
   add_queue(102, {2});
-  const std::uint32_t first = submit(101);
-  const std::uint32_t second = submit(101);
+  const std::set<std::uint32_t> jobs = {submit(101), submit(101)};
   store_.hold_confirmations = true;
   start_app();
   ASSERT_NE(sessions_.session_of(11), nullptr);
+  const std::uint32_t first = sessions_.session_of(11)->binding().JobId();
+  const std::uint32_t second = first == *jobs.begin() ? *jobs.rbegin() : *jobs.begin();
   sessions_.session_of(11)->Complete(0);
   pump();
   EXPECT_EQ(state(first), kPrinted);
   EXPECT_EQ(store_.held_confirmations(), 1u);
+  advance(3);  // past the idle check: a host that waits with work keeps the program going
+  EXPECT_FALSE(loop_->quit_requested());
   EXPECT_EQ(sessions_.session_of(11), nullptr);
   const std::uint32_t third = submit(102);
   command(kCmdNewJob, 0);
-  advance(3);
   ASSERT_NE(sessions_.session_of(12), nullptr);
   EXPECT_EQ(sessions_.session_of(12)->binding().JobId(), third);
-  EXPECT_EQ(sessions_.session_of(11), nullptr);  // still waiting, and the program did not end
+  EXPECT_EQ(sessions_.session_of(11), nullptr);
 
   store_.confirm();
   pump();
