@@ -54,7 +54,7 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
     TfrmQSAStatus status_window(cache, *pump, arguments, std::move(dialogs));
     TfrmParent tray(status_window);
     tray.Start();
-    code = QApplication::exec();
+    if (!termination->requested()) code = QApplication::exec();
   }
   qsaDeInitialize();
   return code;

@@ -14,7 +14,9 @@ TerminationWatch::TerminationWatch(std::unique_ptr<platform::eventloop::Terminat
                                    std::function<void()> on_request)
     : pipe_(std::move(pipe)), notifier_(pipe_->fd(), QSocketNotifier::Read), on_request_(std::move(on_request)) {
   QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
-    if (!pipe_->take().empty() && on_request_) on_request_();
+    if (pipe_->take().empty()) return;
+    requested_ = true;
+    if (on_request_) on_request_();
   });
 }
 

@@ -21,10 +21,15 @@ class TerminationWatch {
 
   explicit TerminationWatch(std::unique_ptr<platform::eventloop::TerminationPipe> pipe, std::function<void()> on_request);
 
+  // A signal arrived. One that ends a modal box before the main loop runs (a box of the start)
+  // must keep the main loop from starting: Qt forgets an end asked for before it.
+  bool requested() const { return requested_; }
+
  private:
   std::unique_ptr<platform::eventloop::TerminationPipe> pipe_;
   QSocketNotifier notifier_;
   std::function<void()> on_request_;
+  bool requested_ = false;
 };
 
 // Ends the program as its Exit menu item does: the windows close (storing their settings) and
