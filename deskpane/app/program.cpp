@@ -9,14 +9,15 @@
 #include <QApplication>
 
 #include "deskpane/app/message_pump.h"
+#include "deskpane/app/program_boxes.h"
 #include "deskpane/app/program_dialogs.h"
 #include "deskpane/app/single_instance.h"
+#include "deskpane/app/termination_watch.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/ipc/window_registry.h"
-#include "platform/msgbox/qt_provider.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
@@ -29,8 +30,14 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
   QApplication application(argc, argv);
   application.setApplicationName("Pellanor");
   application.setQuitOnLastWindowClosed(false);
-  platform::msgbox::set_provider(std::make_shared<platform::msgbox::QtProvider>());
+  const ProgramBoxes boxes;
   std::error_code ec;
+  // Caught before any window registers, so that no signal can leave a registration behind.
+  auto termination = TerminationWatch::create(end_on_request, ec);
+  if (!termination) {
+    std::fprintf(stderr, "deskpane: cannot catch the termination signals: %s\n", ec.message().c_str());
+    return 1;
+  }
   auto pump = MessagePump::create(ec);
   if (!pump) {
     std::fprintf(stderr, "deskpane: cannot create the message queue: %s\n", ec.message().c_str());
@@ -47,10 +54,9 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
     TfrmQSAStatus status_window(cache, *pump, arguments, std::move(dialogs));
     TfrmParent tray(status_window);
     tray.Start();
-    code = QApplication::exec();
+    if (!termination->requested()) code = QApplication::exec();
   }
   qsaDeInitialize();
-  platform::msgbox::set_provider(nullptr);
   return code;
 }
 

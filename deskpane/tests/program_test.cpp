@@ -1,9 +1,12 @@
 // The deskpane program as processes, on Qt's offscreen platform: one instance per user, the
-// hand-over of a second start's arguments, and the end on a posted WM_CLOSE.
+// hand-over of a second start's arguments, and the end on a posted WM_CLOSE or on a termination
+// signal.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <list>
 #include <optional>
 #include <string>
@@ -12,8 +15,10 @@
 
 #include "deskpane/app/product_key.h"
 #include "deskpane/app/single_instance.h"
+#include "deskpane/status_window/form_settings.h"
 #include "deskpane/tests/library_fixture.h"
 #include "platform/ipc/message_queue.h"
+#include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/window_registry.h"
 #include "platform/process/spawn.h"
 
@@ -70,6 +75,20 @@ class DeskpaneProgramTest : public testing::LibraryTest {
     return std::nullopt;
   }
 
+  // The window registrations left in the runtime folder by the process `pid` (its main
+  // thread has the process's id), read without the search that removes stale ones.
+  static std::vector<std::string> registrations_of(pid_t pid) {
+    std::error_code ec;
+    const auto folder = platform::ipc::RuntimeFolder::open(::geteuid(), false, ec);
+    if (!folder) return {};
+    std::vector<std::string> names;
+    const std::string prefix = "win-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(folder->path())) {
+      if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+
   std::list<process::Child> children_;  // stable references
 };
 
@@ -92,6 +111,28 @@ TEST_F(DeskpaneProgramTest, ASecondStartHandsItsArgumentsOverAndEnds) {
   const auto first_status = end_of(first, 30s);
   ASSERT_TRUE(first_status);
   EXPECT_EQ(*first_status, (process::ExitStatus{0, 0}));
+}
+
+TEST_F(DeskpaneProgramTest, ATerminationSignalEndsItAsItsExitDoes) {
+  add_queue("Office");
+  const FormSettings settings("frmQSAStatus");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // A value the window never reads back: only storing its settings at the end changes it.
+    settings.set_number("tvwQueues.Width", -1);
+    process::Child& child = start();
+    ASSERT_TRUE(wait_for_status_window()) << "deskpane shows no status window";
+    ASSERT_FALSE(registrations_of(child.pid()).empty());
+
+    ASSERT_FALSE(child.kill(signal));
+    const auto status = end_of(child, 30s);
+    ASSERT_TRUE(status) << "deskpane runs on after the signal";
+    EXPECT_EQ(*status, (process::ExitStatus{0, 0}));
+    const auto width = settings.number("tvwQueues.Width");
+    ASSERT_TRUE(width);
+    EXPECT_GE(*width, 0) << "the window's settings were not stored";
+    EXPECT_EQ(registrations_of(child.pid()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(DeskpaneProgramTest, TwoStartsAtTheSameMomentMakeOneInstance) {

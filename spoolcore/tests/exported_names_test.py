@@ -36,8 +36,9 @@ EXPORTS = [
     "qsaTMGetJobs", "qsaTMGetJob",
     "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
-    # Not in spoolcore.h: for our own task manager only (spoolcore/private/status_batch.h).
-    "qsaSetJobStatusesTogether",
+    # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h and
+    # spoolcore/private/box_provider.h).
+    "qsaSetJobStatusesTogether", "qsaSetBoxProvider",
 ]
 
 

@@ -1,0 +1,67 @@
+// A termination signal inside Qt's event loop ends the program even while a modal window that
+// refuses to close (as the SLP picker does while its answer cannot be given) waits, and one
+// that comes while a box of the start waits, before the main loop runs, is kept for it.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QTimer>
+
+#include "deskpane/app/termination_watch.h"
+
+namespace deskpane {
+namespace {
+
+class StubbornDialog : public QDialog {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST(TerminationWatchTest, ASignalEndsTheLoopWhileAWindowRefusesToClose) {
+  std::error_code ec;
+  auto watch = TerminationWatch::create(end_on_request, ec);
+  ASSERT_TRUE(watch) << ec.message();
+
+  std::optional<int> result;
+  QTimer::singleShot(0, [&result] {
+    StubbornDialog dialog;
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    result = dialog.exec();
+  });
+  // Should the signal not end the loop, the test ends it itself and fails.
+  bool fuse_burnt = false;
+  QTimer::singleShot(10'000, [&fuse_burnt] {
+    fuse_burnt = true;
+    QApplication::exit(1);
+  });
+
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(fuse_burnt);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, QDialog::Rejected);
+}
+
+TEST(TerminationWatchTest, ASignalBeforeTheMainLoopEndsTheBoxAndIsKept) {
+  std::error_code ec;
+  auto watch = TerminationWatch::create(end_on_request, ec);
+  ASSERT_TRUE(watch) << ec.message();
+  EXPECT_FALSE(watch->requested());
+
+  StubbornDialog dialog;
+  QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+  QTimer::singleShot(10'000, [&dialog] { dialog.done(42); });  // the fuse
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_TRUE(watch->requested());
+
+  // Qt's loops ended for good; a main loop that starts and ends lets the next test use them.
+  QTimer::singleShot(0, [] { QApplication::exit(0); });
+  QApplication::exec();
+}
+
+}  // namespace
+}  // namespace deskpane
