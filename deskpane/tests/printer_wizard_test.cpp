@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "deskpane/printer_wizard/printer_binding.h"
@@ -13,20 +14,24 @@
 #include "deskpane/tests/library_fixture.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
+#include "platform/identity/sid.h"
 #include "platform/testing/private_cupsd.h"
+#include "platform/testing/staging_folder.h"
+#include "platform/testing/test_accounts.h"
 
 namespace deskpane {
 namespace {
 
 namespace spooler = platform::spooler;
 namespace reg = platform::registry;
+namespace fs = std::filesystem;
 
 class PrinterWizardTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
     std::string error;
-    ASSERT_TRUE(cupsd_.start({{"pellanor", "/bin/true"}}, {}, error)) << error;
+    ASSERT_TRUE(cupsd_.start({{"pellanor", "/bin/true"}}, {}, error, administration_)) << error;
     ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
     const auto made = cupsd_.client({"lpadmin", "-p", "office", "-D", "Office Printer", "-v", "copyto:/tmp", "-E"});
     ASSERT_EQ(made.code, 0) << made.output;
@@ -70,6 +75,7 @@ class PrinterWizardTest : public testing::LibraryTest {
     return queue;
   }
 
+  platform::testing::Administration administration_ = platform::testing::Administration::AnyLocalUser;
   platform::testing::PrivateCupsd cupsd_;
   std::vector<std::string> warnings_;
 };
@@ -121,6 +127,96 @@ TEST_F(PrinterWizardTest, DeletedQueuesAreNotOfferedAndWithoutAQueueThereIsNoFin
   EXPECT_FALSE(wizard.btnNext->isEnabled());
   wizard.Next();
   EXPECT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
+}
+
+// A scheduler that lets only its system group administer printers, as a machine's does, and a
+// user without rights who runs the wizard in a state root that every user can reach.
+class PrinterWizardWithoutRightsTest : public PrinterWizardTest {
+ protected:
+  PrinterWizardWithoutRightsTest() {
+    administration_ = platform::testing::Administration::SystemGroupOnly;
+    state_parent_ = platform::testing::passable_temp_folder();
+  }
+  void SetUp() override {
+    PrinterWizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    fs::permissions(root_, fs::perms(0755));
+    user_ = platform::testing::ensure_test_account("pellanor-t25a");
+    ASSERT_TRUE(user_);
+    // The user mapped the printer to another queue before: the refused bind must keep that.
+    reg::RegKey map;
+    ASSERT_EQ(reg::create_key(reg::RootKey::Users, printer_map_of_user(), map), reg::Status::Ok);
+    ASSERT_EQ(map.set_dword("Office Printer", kEarlierQueue), reg::Status::Ok);
+  }
+
+  std::string printer_map_of_user() const {
+    return platform::identity::sid_of_uid(user_->uid) + "\\" + testing::kProduct + "\\Printer Map";
+  }
+  std::optional<std::uint32_t> user_mapping() const {
+    reg::RegKey map;
+    std::uint32_t queue = 0;
+    if (reg::open_key(reg::RootKey::Users, printer_map_of_user(), reg::Access::Read, map) != reg::Status::Ok ||
+        map.get_dword("Office Printer", queue) != reg::Status::Ok)
+      return std::nullopt;
+    return queue;
+  }
+
+  // The wizard through to Finished as the user, who gives `passwords` one by one when asked
+  // and then gives up. The child's exit code: the number of times it was asked, or 100 and
+  // up when it could not get that far; its warnings go to stderr.
+  int run_wizard_as_user(std::vector<std::string> passwords) {
+    qsaDeInitialize();  // the child opens the library in the user's name
+    const int code = platform::testing::run_as_test_user(
+        *user_,
+        [&] {
+          if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 100;
+          add_queue("Office");
+          QString error;
+          TfrmPrinterWizard wizard(TcvnObjectMgr(), LoadLocalPrinters(error));
+          if (!error.isEmpty()) return 101;
+          std::vector<std::string> warnings;
+          wizard.warn = [&](const QString& text, const QString& caption) {
+            warnings.push_back((caption + ": " + text).toStdString());
+            std::fprintf(stderr, "warning: %s\n", warnings.back().c_str());
+          };
+          int asked = 0;
+          wizard.ask_password = [&](const QString& prompt) -> std::optional<QString> {
+            std::fprintf(stderr, "asked: %s\n", prompt.toUtf8().constData());
+            if (std::size_t(asked++) < passwords.size()) return QString::fromStdString(passwords[asked - 1]);
+            return std::nullopt;
+          };
+          wizard.Next();
+          wizard.cbxPrinters->setCurrentIndex(wizard.cbxPrinters->findText("Office Printer"));
+          wizard.Next();
+          if (!wizard.btnNext->isEnabled()) return 102;
+          wizard.Next();
+          if (warnings.size() != 1) return 103;
+          if (warnings.front() != kAccessDenied) return 104;
+          return asked;
+        },
+        {server_variable(), "PELLANOR_ROOT=" + root_.string(), "QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
+    return code;
+  }
+  std::string server_variable() const { return cupsd_.server_variable(); }
+
+  std::string device_as_root() const { return cupsd_.client({"lpstat", "-v", "office"}).output; }
+
+  static constexpr std::uint32_t kEarlierQueue = 7;
+  static constexpr const char* kAccessDenied =
+      "Pellanor: Access is Denied, please see your netword administrator to obtain sufficient permissions.";
+  std::optional<platform::identity::Account> user_;
+};
+
+TEST_F(PrinterWizardWithoutRightsTest, TheBindIsRefusedWithAccessDeniedAndChangesNothing) {
+  ASSERT_EQ(qsaSetPortNm("Pella"), 1);
+  const std::string device = device_as_root();
+  ASSERT_NE(device.find("copyto:/tmp"), std::string::npos) << device;
+  const int asked = run_wizard_as_user({"not the password"});
+  EXPECT_LT(asked, 100) << asked;
+  EXPECT_EQ(device_as_root(), device);
+  EXPECT_EQ(user_mapping(), kEarlierQueue);
+  std::printf("asked %d\n%s\n", asked, cupsd_.log_tail().c_str());
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ struct ClientResult {
   std::string output;  // stdout and stderr together
 };
 
+// Who may administer the scheduler: add, change and delete printers and classes, set the
+// default, stop and start printers. A machine's scheduler normally allows only its system
+// group; tests that only need printers made let every local user do it.
+enum class Administration { AnyLocalUser, SystemGroupOnly };
+
 class PrivateCupsd {
  public:
   struct Backend {
@@ -50,7 +55,8 @@ class PrivateCupsd {
   ~PrivateCupsd() { stop(); }
 
   // Starts the scheduler; false and a text saying why (a missing cupsd names its package).
-  bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error) {
+  bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error,
+             Administration administration = Administration::AnyLocalUser) {
     namespace fs = std::filesystem;
     if (!fs::exists(kCupsd) || !fs::exists(kCupsExec)) {
       error = std::string(kCupsd) + " is missing: install the Debian package cups (tools/setup does)";
@@ -74,7 +80,7 @@ class PrivateCupsd {
       fs::permissions(target, fs::perms::owner_all);
     }
     port_ = free_port();
-    write_configuration(set_env);
+    write_configuration(set_env, administration);
     process::SpawnOptions options;
     options.argv = {kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s",
                     (folder_ / "conf/cups-files.conf").string()};
@@ -184,20 +190,35 @@ class PrivateCupsd {
     return port;
   }
 
-  void write_configuration(const std::vector<std::string>& set_env) const {
+  // The administrative operations limited to the system group (root): a user without rights
+  // is asked to authenticate and refused.
+  static std::string administration_limits(Administration administration) {
+    if (administration == Administration::AnyLocalUser) return "";
+    const std::string rule = "    AuthType Default\n    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n";
+    return "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class "
+           "CUPS-Set-Default CUPS-Get-Devices>\n" +
+           rule +
+           "  <Limit Pause-Printer Resume-Printer Enable-Printer Disable-Printer Pause-Printer-After-Current-Job "
+           "Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer Activate-Printer Restart-Printer Shutdown-Printer "
+           "Startup-Printer Promote-Job Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>\n" +
+           rule;
+  }
+
+  void write_configuration(const std::vector<std::string>& set_env, Administration administration) const {
     const std::string f = folder_.string();
+    const std::string limits = administration_limits(administration);
     std::ofstream conf(folder_ / "conf/cupsd.conf");
     conf << "Listen " << f << "/cups.sock\n"
          << "Listen 127.0.0.1:" << port_ << "\n"
          << "LogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType Basic\n"
          << "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
-         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+         << "<Policy default>\n" << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
          // Queues of the port monitor: printing needs a valid local user (peer credentials
          // over the local socket), so nobody prints into another user's queues.
          << "<Policy pellanor>\n"
          << "  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>\n"
          << "    AuthType Default\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
-         << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+         << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     std::ofstream files(folder_ / "conf/cups-files.conf");
     files << "ServerRoot " << f << "/conf\nServerBin " << f << "/bin\nDataDir /usr/share/cups\n"
           << "RequestRoot " << f << "/spool\nTempDir " << f << "/spool/tmp\nCacheDir " << f << "/cache\n"
