@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "deskpane/printer_wizard/printer_binding.h"
@@ -14,7 +13,6 @@
 #include "deskpane/tests/library_fixture.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
-#include "platform/identity/sid.h"
 #include "platform/testing/private_cupsd.h"
 #include "platform/testing/staging_folder.h"
 #include "platform/testing/test_accounts.h"
@@ -130,7 +128,8 @@ TEST_F(PrinterWizardTest, DeletedQueuesAreNotOfferedAndWithoutAQueueThereIsNoFin
 }
 
 // A scheduler that lets only its system group administer printers, as a machine's does, and a
-// user without rights who runs the wizard in a state root that every user can reach.
+// user without rights who runs the wizard, in a process of its own, in a state root that every
+// user can reach.
 class PrinterWizardWithoutRightsTest : public PrinterWizardTest {
  protected:
   PrinterWizardWithoutRightsTest() {
@@ -141,17 +140,22 @@ class PrinterWizardWithoutRightsTest : public PrinterWizardTest {
     PrinterWizardTest::SetUp();
     if (HasFatalFailure()) return;
     fs::permissions(root_, fs::perms(0755));
-    user_ = platform::testing::ensure_test_account("pellanor-t25a");
-    ASSERT_TRUE(user_);
+    ASSERT_EQ(qsaSetPortNm("Pella"), 1);
+    const auto account = platform::testing::ensure_test_account("pellanor-t25a");
+    ASSERT_TRUE(account);
+    std::error_code ec;
+    user_ = platform::identity::credentials_of_uid(account->uid, ec);
+    ASSERT_TRUE(user_) << ec.message();
+    user_->environment.push_back("LSAN_OPTIONS=detect_leaks=0");  // Qt's leaks are not the test's
     // The user mapped the printer to another queue before: the refused bind must keep that.
     reg::RegKey map;
     ASSERT_EQ(reg::create_key(reg::RootKey::Users, printer_map_of_user(), map), reg::Status::Ok);
     ASSERT_EQ(map.set_dword("Office Printer", kEarlierQueue), reg::Status::Ok);
+    wizard_ = staging_.stage(PRINTER_WIZARD_AS_USER);
+    staging_.stage(SPOOLCORE_LIBRARY);  // found next to the program
   }
 
-  std::string printer_map_of_user() const {
-    return platform::identity::sid_of_uid(user_->uid) + "\\" + testing::kProduct + "\\Printer Map";
-  }
+  std::string printer_map_of_user() const { return user_->sid() + "\\" + testing::kProduct + "\\Printer Map"; }
   std::optional<std::uint32_t> user_mapping() const {
     reg::RegKey map;
     std::uint32_t queue = 0;
@@ -161,62 +165,52 @@ class PrinterWizardWithoutRightsTest : public PrinterWizardTest {
     return queue;
   }
 
-  // The wizard through to Finished as the user, who gives `passwords` one by one when asked
-  // and then gives up. The child's exit code: the number of times it was asked, or 100 and
-  // up when it could not get that far; its warnings go to stderr.
-  int run_wizard_as_user(std::vector<std::string> passwords) {
-    qsaDeInitialize();  // the child opens the library in the user's name
-    const int code = platform::testing::run_as_test_user(
-        *user_,
-        [&] {
-          if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 100;
-          add_queue("Office");
-          QString error;
-          TfrmPrinterWizard wizard(TcvnObjectMgr(), LoadLocalPrinters(error));
-          if (!error.isEmpty()) return 101;
-          std::vector<std::string> warnings;
-          wizard.warn = [&](const QString& text, const QString& caption) {
-            warnings.push_back((caption + ": " + text).toStdString());
-            std::fprintf(stderr, "warning: %s\n", warnings.back().c_str());
-          };
-          int asked = 0;
-          wizard.ask_password = [&](const QString& prompt) -> std::optional<QString> {
-            std::fprintf(stderr, "asked: %s\n", prompt.toUtf8().constData());
-            if (std::size_t(asked++) < passwords.size()) return QString::fromStdString(passwords[asked - 1]);
-            return std::nullopt;
-          };
-          wizard.Next();
-          wizard.cbxPrinters->setCurrentIndex(wizard.cbxPrinters->findText("Office Printer"));
-          wizard.Next();
-          if (!wizard.btnNext->isEnabled()) return 102;
-          wizard.Next();
-          if (warnings.size() != 1) return 103;
-          if (warnings.front() != kAccessDenied) return 104;
-          return asked;
-        },
-        {server_variable(), "PELLANOR_ROOT=" + root_.string(), "QT_QPA_PLATFORM=offscreen"});
-    EXPECT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
-    return code;
+  // The wizard through to Finished as the user, who answers password questions with
+  // `passwords` and then gives up; what the user was shown and asked.
+  platform::testing::ClientResult run_wizard_as_user(std::vector<std::string> passwords,
+                                                     const std::string& server_variable) const {
+    passwords.insert(passwords.begin(), wizard_.string());
+    auto as = user_;
+    as->environment.push_back(server_variable);
+    return cupsd_.client(passwords, as);
   }
-  std::string server_variable() const { return cupsd_.server_variable(); }
-
   std::string device_as_root() const { return cupsd_.client({"lpstat", "-v", "office"}).output; }
 
   static constexpr std::uint32_t kEarlierQueue = 7;
-  static constexpr const char* kAccessDenied =
-      "Pellanor: Access is Denied, please see your netword administrator to obtain sufficient permissions.";
-  std::optional<platform::identity::Account> user_;
+  platform::testing::StagingFolder staging_{"pellanor-wizard"};
+  fs::path wizard_;
+  std::optional<platform::identity::Credentials> user_;
 };
 
 TEST_F(PrinterWizardWithoutRightsTest, TheBindIsRefusedWithAccessDeniedAndChangesNothing) {
-  ASSERT_EQ(qsaSetPortNm("Pella"), 1);
   const std::string device = device_as_root();
   ASSERT_NE(device.find("copyto:/tmp"), std::string::npos) << device;
-  const int asked = run_wizard_as_user({"not the password"});
-  EXPECT_LT(asked, 100) << asked;
-  EXPECT_EQ(device_as_root(), device);
-  EXPECT_EQ(user_mapping(), kEarlierQueue);
-  std::printf("asked %d\n%s\n", asked, cupsd_.log_tail().c_str());
+  struct Case {
+    std::string server;  // the local socket: known by its peer credentials; the port: asked
+    std::vector<std::string> passwords;
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {cupsd_.server_variable(), {}, 0},
+      {cupsd_.loopback_server_variable(), {}, 1},
+      {cupsd_.loopback_server_variable(), {"not the password"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server + " with " + std::to_string(c.passwords.size()) + " password(s)");
+    const auto run = run_wizard_as_user(c.passwords, c.server);
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: Pellanor: Access is Denied, please see your netword administrator to obtain "
+                              "sufficient permissions.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("warning: ", run.output.find("warning: ") + 1), std::string::npos) << run.output;
+    std::size_t questions = 0;
+    for (std::size_t at = run.output.find("asked: "); at != std::string::npos; at = run.output.find("asked: ", at + 1))
+      ++questions;
+    EXPECT_EQ(questions, c.questions) << run.output;
+    EXPECT_EQ(device_as_root(), device);
+    EXPECT_EQ(user_mapping(), kEarlierQueue);
+  }
 }
 
 }  // namespace

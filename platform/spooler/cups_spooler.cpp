@@ -43,8 +43,9 @@ const std::error_category& ipp_category() {
 }
 
 bool refused_for_rights(std::error_code ec) {
-  return ec.category() == ipp_category() && ec.value() >= IPP_STATUS_ERROR_FORBIDDEN &&
-         ec.value() <= IPP_STATUS_ERROR_NOT_AUTHORIZED;
+  if (ec.category() != ipp_category()) return false;
+  return (ec.value() >= IPP_STATUS_ERROR_FORBIDDEN && ec.value() <= IPP_STATUS_ERROR_NOT_AUTHORIZED) ||
+         ec.value() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
 std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {

@@ -11,7 +11,8 @@ namespace platform::spooler {
 const std::error_category& ipp_category();
 
 // True for the scheduler's refusals of a caller without rights: forbidden, not authenticated,
-// not authorized (IPP 0x401 to 0x403).
+// not authorized (IPP 0x401 to 0x403), and a password question that the caller could not
+// answer and gave up.
 bool refused_for_rights(std::error_code ec);
 
 class CupsSpooler final : public Spooler {

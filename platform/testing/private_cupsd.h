@@ -6,6 +6,7 @@
 // Clients (lpadmin, lp, lpstat) are run with CUPS_SERVER set to the private socket, as root or
 // as another user.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,22 +120,30 @@ class PrivateCupsd {
   std::filesystem::path socket() const { return folder_ / "cups.sock"; }
   int port() const { return port_; }
   std::string server_variable() const { return "CUPS_SERVER=" + socket().string(); }
+  // Over the loopback port the scheduler knows no peer's credentials: a user proves who it is
+  // with a password.
+  std::string loopback_server_variable() const { return "CUPS_SERVER=127.0.0.1:" + std::to_string(port_); }
 
-  // Runs a client program (found in /usr/bin or /usr/sbin) against this scheduler.
+  // Runs a client program (found in /usr/bin or /usr/sbin, or given by its absolute path)
+  // against this scheduler.
   ClientResult client(std::vector<std::string> argv,
                       const std::optional<identity::Credentials>& as = std::nullopt) const {
     ClientResult result;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return result;
     process::SpawnOptions options;
+    if (std::filesystem::path(argv[0]).is_absolute()) options.program = argv[0];
     for (const char* dir : {"/usr/bin/", "/usr/sbin/"})
-      if (std::filesystem::exists(dir + argv[0])) {
+      if (options.program.empty() && std::filesystem::exists(dir + argv[0])) {
         options.program = dir + argv[0];
         break;
       }
     options.argv = std::move(argv);
     options.environment = as ? as->environment : std::vector<std::string>{"PATH=/usr/bin:/bin"};
-    options.environment.push_back(server_variable());
+    // The local socket, unless the caller's environment names the loopback port instead.
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [](const std::string& entry) { return entry.rfind("CUPS_SERVER=", 0) == 0; }))
+      options.environment.push_back(server_variable());
     options.credentials = as;
     options.stdin_fd = process::kNullStream;
     options.stdout_fd = options.stderr_fd = ends[1];
