@@ -13,9 +13,6 @@
 namespace deskpane {
 namespace {
 
-constexpr int kIppForbidden = 0x401;
-constexpr int kIppNotAuthorized = 0x403;
-
 bool plain_name(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
@@ -42,9 +39,7 @@ BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, cons
                              std::error_code& ec) {
   ec = platform::spooler::set_device_uri(printer.queue, BoundDeviceUri(printer, port));
   if (!ec) return BindResult::Bound;
-  const bool refused = ec.category() == platform::spooler::ipp_category() && ec.value() >= kIppForbidden &&
-                       ec.value() <= kIppNotAuthorized;
-  return refused ? BindResult::NoRights : BindResult::Failed;
+  return platform::spooler::refused_for_rights(ec) ? BindResult::NoRights : BindResult::Failed;
 }
 
 bool WritePrinterMap(const std::string& printer_name, std::uint32_t queue) {

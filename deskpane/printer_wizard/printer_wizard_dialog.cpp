@@ -50,6 +50,12 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), printers_(std::move(printers)) {
   setWindowTitle("Pellanor Setup Windows Printer Wizard");
   warn = [this](const QString& text, const QString& caption) { QMessageBox::warning(this, caption, text); };
+  ask_password = [this](const QString& prompt) -> std::optional<QString> {
+    bool given = false;
+    const QString password = QInputDialog::getText(this, "Pellanor", prompt, QLineEdit::Password, {}, &given);
+    if (!given) return std::nullopt;
+    return password;
+  };
   nbkMain_ = new QStackedWidget(this);
   nbkMain_->addWidget(page_of({"This wizard will help you setup an existing Windows printer to use Pellanor",
                                "To begin, click Next."}));
@@ -121,11 +127,9 @@ void TfrmPrinterWizard::Finish() {
   const platform::spooler::PrinterInfo& printer = printers_[std::size_t(cbxPrinters->currentIndex())];
   const std::string name = platform::spooler::printer_name_of(printer);
   platform::spooler::set_password_prompt([this](std::string_view prompt) -> std::optional<std::string> {
-    bool given = false;
-    const QString password = QInputDialog::getText(this, "Pellanor", QString::fromUtf8(prompt.data(), int(prompt.size())),
-                                                   QLineEdit::Password, {}, &given);
-    if (!given) return std::nullopt;
-    return password.toStdString();
+    const std::optional<QString> password = ask_password(QString::fromUtf8(prompt.data(), int(prompt.size())));
+    if (!password) return std::nullopt;
+    return password->toStdString();
   });
   std::error_code ec;
   const BindResult result = BindPrinterToPort(printer, *port, ec);

@@ -44,6 +44,8 @@ class TfrmPrinterWizard : public QDialog {
                     QWidget* parent = nullptr);
 
   std::function<void(const QString& text, const QString& caption)> warn;
+  // Asked when the scheduler wants a password for the bind; nothing gives up.
+  std::function<std::optional<QString>(const QString& prompt)> ask_password;
   PrinterWizardPage page() const;
   void Next();
   void Back();

@@ -27,7 +27,10 @@ inline constexpr const char* kProduct = "Software\\Corvane\\Pellanor";
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_root_.emplace("deskpane");
+    if (state_parent_)
+      state_root_.emplace("deskpane", *state_parent_);
+    else
+      state_root_.emplace("deskpane");
     root_ = state_root_->path();
     ASSERT_FALSE(root_.empty());
     const fs::path install = root_ / "install";
@@ -105,6 +108,7 @@ class LibraryTest : public ::testing::Test {
     return key;
   }
 
+  std::optional<fs::path> state_parent_;  // where the state root is made; the test folder when unset
   std::optional<platform::testing::ScopedStateRoot> state_root_;
   fs::path root_;
   int files_ = 0;

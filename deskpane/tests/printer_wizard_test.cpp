@@ -14,19 +14,22 @@
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
 #include "platform/testing/private_cupsd.h"
+#include "platform/testing/staging_folder.h"
+#include "platform/testing/test_accounts.h"
 
 namespace deskpane {
 namespace {
 
 namespace spooler = platform::spooler;
 namespace reg = platform::registry;
+namespace fs = std::filesystem;
 
 class PrinterWizardTest : public testing::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
     std::string error;
-    ASSERT_TRUE(cupsd_.start({{"pellanor", "/bin/true"}}, {}, error)) << error;
+    ASSERT_TRUE(cupsd_.start({{"pellanor", "/bin/true"}}, {}, error, administration_)) << error;
     ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
     const auto made = cupsd_.client({"lpadmin", "-p", "office", "-D", "Office Printer", "-v", "copyto:/tmp", "-E"});
     ASSERT_EQ(made.code, 0) << made.output;
@@ -70,6 +73,7 @@ class PrinterWizardTest : public testing::LibraryTest {
     return queue;
   }
 
+  platform::testing::Administration administration_ = platform::testing::Administration::AnyLocalUser;
   platform::testing::PrivateCupsd cupsd_;
   std::vector<std::string> warnings_;
 };
@@ -121,6 +125,92 @@ TEST_F(PrinterWizardTest, DeletedQueuesAreNotOfferedAndWithoutAQueueThereIsNoFin
   EXPECT_FALSE(wizard.btnNext->isEnabled());
   wizard.Next();
   EXPECT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
+}
+
+// A scheduler that lets only its system group administer printers, as a machine's does, and a
+// user without rights who runs the wizard, in a process of its own, in a state root that every
+// user can reach.
+class PrinterWizardWithoutRightsTest : public PrinterWizardTest {
+ protected:
+  PrinterWizardWithoutRightsTest() {
+    administration_ = platform::testing::Administration::SystemGroupOnly;
+    state_parent_ = platform::testing::passable_temp_folder();
+  }
+  void SetUp() override {
+    PrinterWizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    fs::permissions(root_, fs::perms(0755));
+    ASSERT_EQ(qsaSetPortNm("Pella"), 1);
+    const auto account = platform::testing::ensure_test_account("pellanor-t25a");
+    ASSERT_TRUE(account);
+    std::error_code ec;
+    user_ = platform::identity::credentials_of_uid(account->uid, ec);
+    ASSERT_TRUE(user_) << ec.message();
+    user_->environment.push_back("LSAN_OPTIONS=detect_leaks=0");  // Qt's leaks are not the test's
+    // The user mapped the printer to another queue before: the refused bind must keep that.
+    reg::RegKey map;
+    ASSERT_EQ(reg::create_key(reg::RootKey::Users, printer_map_of_user(), map), reg::Status::Ok);
+    ASSERT_EQ(map.set_dword("Office Printer", kEarlierQueue), reg::Status::Ok);
+    wizard_ = staging_.stage(PRINTER_WIZARD_AS_USER);
+    staging_.stage(SPOOLCORE_LIBRARY);  // found next to the program
+  }
+
+  std::string printer_map_of_user() const { return user_->sid() + "\\" + testing::kProduct + "\\Printer Map"; }
+  std::optional<std::uint32_t> user_mapping() const {
+    reg::RegKey map;
+    std::uint32_t queue = 0;
+    if (reg::open_key(reg::RootKey::Users, printer_map_of_user(), reg::Access::Read, map) != reg::Status::Ok ||
+        map.get_dword("Office Printer", queue) != reg::Status::Ok)
+      return std::nullopt;
+    return queue;
+  }
+
+  // The wizard through to Finished as the user, who answers password questions with
+  // `passwords` and then gives up; what the user was shown and asked.
+  platform::testing::ClientResult run_wizard_as_user(std::vector<std::string> passwords,
+                                                     const std::string& server_variable) const {
+    passwords.insert(passwords.begin(), wizard_.string());
+    auto as = user_;
+    as->environment.push_back(server_variable);
+    return cupsd_.client(passwords, as);
+  }
+  std::string device_as_root() const { return cupsd_.client({"lpstat", "-v", "office"}).output; }
+
+  static constexpr std::uint32_t kEarlierQueue = 7;
+  platform::testing::StagingFolder staging_{"pellanor-wizard"};
+  fs::path wizard_;
+  std::optional<platform::identity::Credentials> user_;
+};
+
+TEST_F(PrinterWizardWithoutRightsTest, TheBindIsRefusedWithAccessDeniedAndChangesNothing) {
+  const std::string device = device_as_root();
+  ASSERT_NE(device.find("copyto:/tmp"), std::string::npos) << device;
+  struct Case {
+    std::string server;  // the local socket: known by its peer credentials; the port: asked
+    std::vector<std::string> passwords;
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {cupsd_.server_variable(), {}, 0},
+      {cupsd_.loopback_server_variable(), {}, 1},
+      {cupsd_.loopback_server_variable(), {"not the password"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server + " with " + std::to_string(c.passwords.size()) + " password(s)");
+    const auto run = run_wizard_as_user(c.passwords, c.server);
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: Pellanor: Access is Denied, please see your netword administrator to obtain "
+                              "sufficient permissions.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("warning: ", run.output.find("warning: ") + 1), std::string::npos) << run.output;
+    std::size_t questions = 0;
+    for (std::size_t at = run.output.find("asked: "); at != std::string::npos; at = run.output.find("asked: ", at + 1))
+      ++questions;
+    EXPECT_EQ(questions, c.questions) << run.output;
+    EXPECT_EQ(device_as_root(), device);
+    EXPECT_EQ(user_mapping(), kEarlierQueue);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace com = platform::com;
 
 com::HRESULT hresult_of(std::error_code ec) {
   if (!ec) return com::S_OK;
+  // A refusal for want of rights says so, as the system's own spooler does.
+  if (platform::spooler::refused_for_rights(ec)) return com::E_ACCESSDENIED;
   if (ec.category() == platform::spooler::ipp_category()) return com::E_FAIL;
   return com::hresult_from_error(ec);
 }

@@ -9,7 +9,8 @@
 
 namespace portwright {
 
-// The failure code of a spooler or system error (an IPP refusal is E_FAIL, its text the detail).
+// The failure code of a spooler or system error: a refusal for want of rights is
+// E_ACCESSDENIED, any other IPP failure E_FAIL (its text the detail).
 platform::com::HRESULT hresult_of(std::error_code ec);
 
 // Shows the box; returns `hr`, or E_FAIL when `hr` is no failure.

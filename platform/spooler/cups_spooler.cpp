@@ -42,6 +42,12 @@ const std::error_category& ipp_category() {
   return category;
 }
 
+bool refused_for_rights(std::error_code ec) {
+  if (ec.category() != ipp_category()) return false;
+  return (ec.value() >= IPP_STATUS_ERROR_FORBIDDEN && ec.value() <= IPP_STATUS_ERROR_NOT_AUTHORIZED) ||
+         ec.value() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+}
+
 std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {
   static const char* const wanted[] = {"printer-name",  "printer-info",          "device-uri",
                                        "printer-state", "printer-state-message", "printer-is-accepting-jobs",

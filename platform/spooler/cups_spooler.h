@@ -10,6 +10,11 @@ namespace platform::spooler {
 // IPP status codes as errors; the message is CUPS's text for the last failed request.
 const std::error_category& ipp_category();
 
+// True for the scheduler's refusals of a caller without rights: forbidden, not authenticated,
+// not authorized (IPP 0x401 to 0x403), and a password question that the caller could not
+// answer and gave up.
+bool refused_for_rights(std::error_code ec);
+
 class CupsSpooler final : public Spooler {
  public:
   std::vector<PrinterInfo> printers(std::error_code& ec) override;

@@ -6,6 +6,7 @@
 // Clients (lpadmin, lp, lpstat) are run with CUPS_SERVER set to the private socket, as root or
 // as another user.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -37,6 +38,11 @@ struct ClientResult {
   std::string output;  // stdout and stderr together
 };
 
+// Who may administer the scheduler: add, change and delete printers and classes, set the
+// default, stop and start printers. A machine's scheduler normally allows only its system
+// group; tests that only need printers made let every local user do it.
+enum class Administration { AnyLocalUser, SystemGroupOnly };
+
 class PrivateCupsd {
  public:
   struct Backend {
@@ -50,7 +56,8 @@ class PrivateCupsd {
   ~PrivateCupsd() { stop(); }
 
   // Starts the scheduler; false and a text saying why (a missing cupsd names its package).
-  bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error) {
+  bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error,
+             Administration administration = Administration::AnyLocalUser) {
     namespace fs = std::filesystem;
     if (!fs::exists(kCupsd) || !fs::exists(kCupsExec)) {
       error = std::string(kCupsd) + " is missing: install the Debian package cups (tools/setup does)";
@@ -74,7 +81,7 @@ class PrivateCupsd {
       fs::permissions(target, fs::perms::owner_all);
     }
     port_ = free_port();
-    write_configuration(set_env);
+    write_configuration(set_env, administration);
     process::SpawnOptions options;
     options.argv = {kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s",
                     (folder_ / "conf/cups-files.conf").string()};
@@ -113,22 +120,30 @@ class PrivateCupsd {
   std::filesystem::path socket() const { return folder_ / "cups.sock"; }
   int port() const { return port_; }
   std::string server_variable() const { return "CUPS_SERVER=" + socket().string(); }
+  // Over the loopback port the scheduler knows no peer's credentials: a user proves who it is
+  // with a password.
+  std::string loopback_server_variable() const { return "CUPS_SERVER=127.0.0.1:" + std::to_string(port_); }
 
-  // Runs a client program (found in /usr/bin or /usr/sbin) against this scheduler.
+  // Runs a client program (found in /usr/bin or /usr/sbin, or given by its absolute path)
+  // against this scheduler.
   ClientResult client(std::vector<std::string> argv,
                       const std::optional<identity::Credentials>& as = std::nullopt) const {
     ClientResult result;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return result;
     process::SpawnOptions options;
+    if (std::filesystem::path(argv[0]).is_absolute()) options.program = argv[0];
     for (const char* dir : {"/usr/bin/", "/usr/sbin/"})
-      if (std::filesystem::exists(dir + argv[0])) {
+      if (options.program.empty() && std::filesystem::exists(dir + argv[0])) {
         options.program = dir + argv[0];
         break;
       }
     options.argv = std::move(argv);
     options.environment = as ? as->environment : std::vector<std::string>{"PATH=/usr/bin:/bin"};
-    options.environment.push_back(server_variable());
+    // The local socket, unless the caller's environment names the loopback port instead.
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [](const std::string& entry) { return entry.rfind("CUPS_SERVER=", 0) == 0; }))
+      options.environment.push_back(server_variable());
     options.credentials = as;
     options.stdin_fd = process::kNullStream;
     options.stdout_fd = options.stderr_fd = ends[1];
@@ -184,20 +199,35 @@ class PrivateCupsd {
     return port;
   }
 
-  void write_configuration(const std::vector<std::string>& set_env) const {
+  // The administrative operations limited to the system group (root): a user without rights
+  // is asked to authenticate and refused.
+  static std::string administration_limits(Administration administration) {
+    if (administration == Administration::AnyLocalUser) return "";
+    const std::string rule = "    AuthType Default\n    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n";
+    return "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class "
+           "CUPS-Set-Default CUPS-Get-Devices>\n" +
+           rule +
+           "  <Limit Pause-Printer Resume-Printer Enable-Printer Disable-Printer Pause-Printer-After-Current-Job "
+           "Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer Activate-Printer Restart-Printer Shutdown-Printer "
+           "Startup-Printer Promote-Job Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>\n" +
+           rule;
+  }
+
+  void write_configuration(const std::vector<std::string>& set_env, Administration administration) const {
     const std::string f = folder_.string();
+    const std::string limits = administration_limits(administration);
     std::ofstream conf(folder_ / "conf/cupsd.conf");
     conf << "Listen " << f << "/cups.sock\n"
          << "Listen 127.0.0.1:" << port_ << "\n"
          << "LogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType Basic\n"
          << "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
-         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+         << "<Policy default>\n" << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
          // Queues of the port monitor: printing needs a valid local user (peer credentials
          // over the local socket), so nobody prints into another user's queues.
          << "<Policy pellanor>\n"
          << "  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>\n"
          << "    AuthType Default\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
-         << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+         << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     std::ofstream files(folder_ / "conf/cups-files.conf");
     files << "ServerRoot " << f << "/conf\nServerBin " << f << "/bin\nDataDir /usr/share/cups\n"
           << "RequestRoot " << f << "/spool\nTempDir " << f << "/spool/tmp\nCacheDir " << f << "/cache\n"

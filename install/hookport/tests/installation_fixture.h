@@ -3,7 +3,7 @@
 // links to the system's filters, drivers and backends, an installation folder staged in /tmp
 // (root's, as an installer leaves it) with TargetDir pointing at it, the in-process libraries
 // registered, and the programs run as real processes with the scheduler and the ServerBin
-// named in their environment.
+// named in their environment, as root or as another user.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "platform/com/hresult.h"
 #include "platform/com/inprocess.h"
 #include "platform/dynlib/library.h"
+#include "platform/identity/credentials.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/cups_spooler.h"
@@ -52,14 +53,16 @@ class InstallationTest : public ::testing::Test {
     for (const char* file : {"libportcatcher.so", "libspoolcore.so", "pellanor", "libportwright.so",
                              "libdevlister.so", "hookport", "drvplacer"})
       if (fs::exists(fs::path(PELLANOR_BIN_DIR) / file)) fs::copy_file(fs::path(PELLANOR_BIN_DIR) / file, install_ / file);
-    root_.emplace("pellanor-install-root");
+    // In the stage, so that a user the tools are run as can read the machine hive.
+    root_.emplace("pellanor-install-root", stage_);
+    ::chmod(root_->path().c_str(), 0755);
     fs::create_directories(root_->path() / "run");
     set_target_dir("\"" + install_.string() + "\"");
     for (const char* library : {"libportwright.so", "libdevlister.so"})
       if (fs::exists(install_ / library)) register_library(install_ / library);
 
     std::string error;
-    ASSERT_TRUE(cupsd_.start({}, {"PELLANOR_ROOT=" + root_->path().string()}, error)) << error;
+    ASSERT_TRUE(cupsd_.start({}, {"PELLANOR_ROOT=" + root_->path().string()}, error, administration_)) << error;
     platform::testing::link_system_programs(cupsd_);
     ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
     ::setenv("PELLANOR_CUPS_SERVERBIN", server_bin().c_str(), 1);
@@ -98,8 +101,10 @@ class InstallationTest : public ::testing::Test {
   fs::path server_bin() const { return cupsd_.folder() / "bin"; }
   fs::path backend_file() const { return server_bin() / "backend/pellanor"; }
 
-  // Runs an installed program with the test's state root, scheduler and ServerBin.
-  ProgramRun run(const std::string& program, std::vector<std::string> args) const {
+  // Runs an installed program with the test's state root, scheduler and ServerBin, as root or
+  // as the user `as`.
+  ProgramRun run(const std::string& program, std::vector<std::string> args,
+                 const std::optional<platform::identity::Credentials>& as = std::nullopt) const {
     ProgramRun result;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return result;
@@ -109,6 +114,11 @@ class InstallationTest : public ::testing::Test {
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.environment = {"PATH=/usr/bin:/bin", "PELLANOR_ROOT=" + root_->path().string(),
                            cupsd_.server_variable(), "PELLANOR_CUPS_SERVERBIN=" + server_bin().string()};
+    if (as) {
+      options.credentials = as;
+      for (const char* name : {"HOME", "USER", "LOGNAME"})
+        if (auto value = as->env(name)) options.environment.push_back(std::string(name) + "=" + *value);
+    }
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* value = ::getenv(name)) options.environment.push_back(std::string(name) + "=" + value);
     options.stdin_fd = platform::process::kNullStream;
@@ -145,6 +155,7 @@ class InstallationTest : public ::testing::Test {
     ASSERT_EQ(added.code, 0) << added.output;
   }
 
+  platform::testing::Administration administration_ = platform::testing::Administration::AnyLocalUser;
   fs::path stage_;
   fs::path install_;
   std::optional<platform::testing::ScopedStateRoot> root_;
