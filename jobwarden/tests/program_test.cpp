@@ -234,7 +234,8 @@ TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
   // program that went on before a delivery was stored would owe more than one job per kill.
   constexpr int kKillsAtMost = 30;
   constexpr int kDeliveredBeforeKill = 4;
-  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  // Thirty starts take a minute with the sanitizers; the limit leaves room for a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + 240s;
   while (!all_printed() && std::chrono::steady_clock::now() < deadline) {
     const int delivered = peer.completed();
     platform::process::Child& child = start();
