@@ -203,7 +203,8 @@ TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
 
 // Killed at random moments while 200 jobs go out and started again: every job ends Printed,
 // none is lost, and one is delivered twice only when the kill fell between the server's last
-// acknowledgement and the status write.
+// acknowledgement and the status write. The program sends nothing more before a delivery is
+// stored, so each kill costs at most one duplicate.
 TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
   constexpr int kJobs = 200;
   LpdPeer peer(PeerScript{.close_after_last = true});
@@ -228,11 +229,23 @@ TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
       if (state(job) != 3) return false;
     return true;
   };
-  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  // Each start is killed once it has delivered a few jobs, within moments of an
+  // acknowledgement: then deliveries follow each other and their records are under way, so a
+  // program that went on before a delivery was stored would owe more than one job per kill.
+  constexpr int kKillsAtMost = 30;
+  constexpr int kDeliveredBeforeKill = 4;
+  // Thirty starts take a minute with the sanitizers; the limit leaves room for a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + 240s;
   while (!all_printed() && std::chrono::steady_clock::now() < deadline) {
+    const int delivered = peer.completed();
     platform::process::Child& child = start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 300)(random)));
-    if (kills < 25 && !child.kill(SIGKILL)) ++kills;
+    std::error_code ec;
+    const auto delivering_by = std::chrono::steady_clock::now() + 20s;
+    while (peer.completed() < delivered + kDeliveredBeforeKill && !child.try_wait(ec) &&
+           std::chrono::steady_clock::now() < delivering_by)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(random)));
+    if (kills < kKillsAtMost && !child.try_wait(ec) && !child.kill(SIGKILL)) ++kills;
     exit_of(child);
   }
   ASSERT_TRUE(all_printed());

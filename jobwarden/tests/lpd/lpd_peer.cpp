@@ -143,6 +143,7 @@ void LpdPeer::Converse(int fd, std::uint16_t client_port) {
   }
   job.complete = true;
   record();
+  ++completed_;
   if (!script_.close_after_last) WaitForClose(fd, stop_);
 }
 

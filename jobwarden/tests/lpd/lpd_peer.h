@@ -38,6 +38,7 @@ class LpdPeer {
   std::uint16_t port() const { return port_; }
   std::vector<ReceivedJob> jobs() const;
   int connections() const { return connections_; }
+  int completed() const { return completed_; }  // jobs whose both files were acknowledged
 
  private:
   void Serve();
@@ -48,6 +49,7 @@ class LpdPeer {
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> completed_{0};
   mutable std::mutex mutex_;
   std::vector<ReceivedJob> jobs_;
   std::thread thread_;
