@@ -26,17 +26,8 @@ constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
     {"postscript", 'o'}, {"pr", 'p'}, {"fortran", 'r'}, {"troff", 't'}, {"raster", 'v'},
 }};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 bool IsYes(const CAttributeList& attributes, std::string_view name) {
-  const CAttributeList::Pair* pair = attributes.Find(name);
-  return pair && EqualsIgnoringCase(pair->value, "yes");
+  return attributes.ValueIs(name, "yes");
 }
 
 // Leading blanks and one sign, then decimal digits up to the first other character; 0 when

@@ -25,14 +25,6 @@ constexpr std::uint16_t kSendingDataSubcommand = 184;
 constexpr std::uint16_t kSendingDataFile = 185;
 constexpr std::uint16_t kNoQueue = 204;
 
-bool Equals(const std::string& value, std::string_view word) {
-  if (value.size() != word.size()) return false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-  }
-  return true;
-}
-
 std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
   if (!pair) return std::nullopt;
   std::uint32_t value = 0;
@@ -57,8 +49,7 @@ CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses
 CLpdSession::~CLpdSession() = default;
 
 bool CLpdSession::IsNo(const char* attribute) const {
-  const CAttributeList::Pair* pair = Binding().Attributes().Find(attribute);
-  return pair && Equals(pair->value, "no");
+  return Binding().Attributes().ValueIs(attribute, "no");
 }
 
 bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
@@ -81,8 +72,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
 
 bool CLpdSession::Prepare() {
   const CAttributeList& attributes = Binding().Attributes();
-  const CAttributeList::Pair* reverse = attributes.Find("LPDAN_reverse_order");
-  reverse_order_ = reverse && Equals(reverse->value, "yes");
+  reverse_order_ = attributes.ValueIs("LPDAN_reverse_order", "yes");
   if (auto base = Decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
   if (auto ceil = Decimal(attributes.Find("LPDAN_local_ceil"))) local_ceil_ = *ceil;
   remote_port_ = Binding().port();

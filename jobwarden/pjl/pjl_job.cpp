@@ -11,11 +11,6 @@ namespace {
 constexpr std::size_t kNameDocumentPart = 27;
 const std::string kCrLf = "\r\n";
 
-bool Is(const CAttributeList& attributes, const char* name, std::string_view word) {
-  const CAttributeList::Pair* pair = attributes.Find(name);
-  return pair && EqualsIgnoringCase(pair->value, word);
-}
-
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 std::string Without(const std::string& text, bool (*drop)(char)) {
@@ -61,20 +56,13 @@ std::unique_ptr<CGoal> Watcher(const PjlJob& job, const MessageSink& sink) {
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::string_view value, std::string_view word) {
-  if (value.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
-  return true;
-}
-
 std::uint8_t StatusOptionsOf(const CAttributeList& attributes) {
   std::uint8_t options = 0;
-  if (Is(attributes, "JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
-  if (Is(attributes, "JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
-  if (Is(attributes, "JDAN_job_status", "yes")) options |= PjlJobStatus;
-  if (Is(attributes, "JDAN_page_status", "yes")) options |= PjlPageStatus | PjlJobStatus;
-  if (Is(attributes, "JDAN_variables", "yes")) options |= PjlVariables;
+  if (attributes.ValueIs("JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
+  if (attributes.ValueIs("JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
+  if (attributes.ValueIs("JDAN_job_status", "yes")) options |= PjlJobStatus;
+  if (attributes.ValueIs("JDAN_page_status", "yes")) options |= PjlPageStatus | PjlJobStatus;
+  if (attributes.ValueIs("JDAN_variables", "yes")) options |= PjlVariables;
   return options;
 }
 

@@ -34,8 +34,6 @@ struct PjlJob {
   std::string banner;       // empty: no banner page
 };
 
-// `word` is lower case.
-bool EqualsIgnoringCase(std::string_view value, std::string_view word);
 
 std::uint8_t StatusOptionsOf(const CAttributeList& attributes);
 

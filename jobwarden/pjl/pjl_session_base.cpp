@@ -37,9 +37,9 @@ void CPjlSessionBase::ReadJob() {
   job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
   job_.opmsg = ValueOf(attributes, "JDAN_opmsg");
   job_.personality = ValueOf(attributes, "JDAN_personality");
-  if (pjl::EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
+  if (EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
   job_.banner.clear();
-  if (pjl::EqualsIgnoringCase(ValueOf(attributes, "AN_print_banner"), "yes")) {
+  if (attributes.ValueIs("AN_print_banner", "yes")) {
     job_.banner = pjl::BannerPage({ValueOf(attributes, "AN_banner_user", job.user_name()),
                                    ValueOf(attributes, "AN_banner_class", job.submitting_host()), pjl::UtcText(now)});
   }

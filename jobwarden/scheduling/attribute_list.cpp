@@ -1,5 +1,7 @@
 #include "jobwarden/scheduling/attribute_list.h"
 
+#include <cctype>
+
 namespace jobwarden {
 
 void CAttributeList::Parse(std::string_view text) {
@@ -25,6 +27,18 @@ const CAttributeList::Pair* CAttributeList::Find(std::string_view name) const {
   for (const Pair& pair : pairs_)
     if (pair.name == name) return &pair;
   return nullptr;
+}
+
+bool CAttributeList::ValueIs(std::string_view name, std::string_view word) const {
+  const Pair* pair = Find(name);
+  return pair && EqualsIgnoringCase(pair->value, word);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace jobwarden

@@ -20,10 +20,15 @@ class CAttributeList {
   // Runs of ";" are skipped.
   void Parse(std::string_view text);
   const Pair* Find(std::string_view name) const;
+  // Whether the value of `name` is `word`, whatever the case ("Yes", "yes").
+  bool ValueIs(std::string_view name, std::string_view word) const;
   const std::vector<Pair>& pairs() const { return pairs_; }
 
  private:
   std::vector<Pair> pairs_;
 };
+
+// Option values, host names and queue names compare without regard to case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace jobwarden

@@ -6,12 +6,14 @@
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/slp/slp_values.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
 
 namespace jobwarden::slp {
 
 namespace reg = platform::registry;
 namespace keys = spoolcore::store_keys;
+namespace pick = spoolcore::slp_pick;
 
 namespace {
 
@@ -21,11 +23,6 @@ constexpr std::uint32_t kPromptCode = 7017;  // the library announces the prompt
 constexpr std::string_view kQueueNameOption = "LPDAN_queue_name";
 constexpr std::string_view kDefaultOptions =
     "LPDAN_relax_af_inet=yes;AN_print_banner=no;LPDAN_print_format=postscript;LPDAN_reverse_order=no";
-
-bool SameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                              std::tolower(static_cast<unsigned char>(y)); });
-}
 
 // Several items: a colon and another one after it.
 bool HoldsSeveralItems(const std::string& text) {
@@ -52,10 +49,10 @@ std::string OptionsFor(const std::string& queue_options, const std::string& remo
 
 bool BindingNames(const CTmBinding& binding, const SelectionParts& parts) {
   const CAttributeList::Pair* queue = binding.Attributes().Find(kQueueNameOption);
-  if (!queue || !SameText(queue->value, parts.queue)) return false;
+  if (!queue || !EqualsIgnoringCase(queue->value, parts.queue)) return false;
   const CTmHost& host = binding.host();
-  return SameText(host.address(), parts.host) ||
-         (!host.resolved_address().empty() && SameText(host.resolved_address(), parts.host));
+  return EqualsIgnoringCase(host.address(), parts.host) ||
+         (!host.resolved_address().empty() && EqualsIgnoringCase(host.resolved_address(), parts.host));
 }
 
 }  // namespace
@@ -130,33 +127,33 @@ void CSlpSelection::FailWithoutDestination(CTmJob& job) {
 }
 
 SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
-  const PickValues values = ReadPickValues(job.id());
+  const pick::PickRead values = pick::read_values(job.id());
   switch (values.failed) {
-    case PickValues::Failed::Open:
+    case pick::ReadFailure::JobKey:
       Diagnostic(job, "SLP User selection error on open.");
       return Answer::ReadError;
-    case PickValues::Failed::Pick:
+    case pick::ReadFailure::Outcome:
       Diagnostic(job, "SLP User selection error on read Pick.");
       return Answer::ReadError;
-    case PickValues::Failed::Dest:
+    case pick::ReadFailure::Destination:
       Diagnostic(job, "SLP User selection error on read Dest.");
       return Answer::ReadError;
-    case PickValues::Failed::Nothing:
+    case pick::ReadFailure::None:
       break;
   }
-  if (values.pick == 0) {
-    if (auto fault = SelectionFault(values.destination)) {
+  if (values.pick.outcome == pick::kPicked) {
+    if (auto fault = SelectionFault(values.pick.destination)) {
       // It would be spliced into the new destination's options: the job is not sent.
       job.SetDynamicDestination("");
       Report(job, Level::Warning, kSlpNote, "SLP User selection refused: " + *fault + ".");
       return Answer::Other;
     }
-    job.SetDynamicDestination(values.destination);
+    job.SetDynamicDestination(values.pick.destination);
     Diagnostic(job, "SLP User selection was completed.");
     return Answer::Picked;
   }
   job.SetDynamicDestination("");
-  if (values.pick == 1) {
+  if (values.pick.outcome == pick::kCancelled) {
     Diagnostic(job, "SLP User selection was cancelled.");
     return Answer::Cancelled;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The registry values of a destination pick: what the SLP client service published for the
-// whole machine, and the answer the management program's picker left in the job's key.
+// whole machine (the picker's answer in the job's key is read with spoolcore's slp_pick).
 
 #include <cstdint>
 #include <optional>
@@ -22,13 +22,5 @@ struct Published {
 };
 Published ReadPublished();
 
-// The picker's answer in the job's key; `failed` names the step that could not be read.
-struct PickValues {
-  enum class Failed { Nothing, Open, Pick, Dest };
-  Failed failed = Failed::Nothing;
-  std::uint32_t pick = 0;
-  std::string destination;
-};
-PickValues ReadPickValues(std::uint32_t job_id);
 
 }  // namespace jobwarden::slp

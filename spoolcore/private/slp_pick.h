@@ -42,17 +42,38 @@ inline platform::registry::Status write(std::uint32_t job_id, const Pick& pick) 
   return transaction.commit();
 }
 
-// The pick as it stands; nothing when the job's key or its DynaPick cannot be read.
-inline std::optional<Pick> read(std::uint32_t job_id) {
+// The pick as the job's key holds it, and which read failed: the task manager tells the user
+// which value it could not read.
+enum class ReadFailure { None, JobKey, Outcome, Destination };
+struct PickRead {
+  Pick pick;
+  ReadFailure failed = ReadFailure::None;
+};
+
+inline PickRead read_values(std::uint32_t job_id) {
   namespace reg = platform::registry;
+  PickRead out;
   reg::RegKey key;
   const std::string path = store_keys::object_path(store_keys::kJobs, job_id);
-  if (reg::open_key(reg::RootKey::CurrentUser, path, reg::Access::Read, key) != reg::Status::Ok) return std::nullopt;
+  if (reg::open_key(reg::RootKey::CurrentUser, path, reg::Access::Read, key) != reg::Status::Ok) {
+    out.failed = ReadFailure::JobKey;
+    return out;
+  }
   reg::Snapshot snapshot(key);
-  Pick pick;
-  if (key.get_dword(store_keys::kDynaPick, pick.outcome) != reg::Status::Ok) return std::nullopt;
-  if (key.get_string(store_keys::kDynaDest, pick.destination) != reg::Status::Ok) pick.destination.clear();
-  return pick;
+  if (key.get_dword(store_keys::kDynaPick, out.pick.outcome) != reg::Status::Ok)
+    out.failed = ReadFailure::Outcome;
+  else if (key.get_string(store_keys::kDynaDest, out.pick.destination) != reg::Status::Ok)
+    out.failed = ReadFailure::Destination;
+  return out;
+}
+
+// The pick as it stands; nothing when the job's key or its DynaPick cannot be read. A missing
+// DynaDest reads as "".
+inline std::optional<Pick> read(std::uint32_t job_id) {
+  PickRead got = read_values(job_id);
+  if (got.failed == ReadFailure::JobKey || got.failed == ReadFailure::Outcome) return std::nullopt;
+  if (got.failed == ReadFailure::Destination) got.pick.destination.clear();
+  return got.pick;
 }
 
 }  // namespace spoolcore::slp_pick
