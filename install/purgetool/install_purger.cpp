@@ -13,6 +13,8 @@ std::string InstallPurger::delete_folder_tree(const std::filesystem::path& folde
   files::RemovalReport report;
   std::error_code ec = files::remove_folder_tree(folder, report, top_link);
   if (ec == std::errc::no_such_file_or_directory) return {};
+  if (ec == std::errc::too_many_symbolic_link_levels)
+    return "the folder " + folder.string() + " was not removed: a folder on its path is a link";
   if (ec) return "the folder " + folder.string() + " was not removed: " + ec.message();
   if (report.complete()) return {};
   return std::to_string(report.left) + " entries of " + folder.string() + " stayed, the first " + report.first_problem;

@@ -178,6 +178,31 @@ std::optional<std::pair<std::filesystem::path, std::string>> split(const std::fi
   return std::make_pair(normal.parent_path(), normal.filename().string());
 }
 
+// The folder at the absolute path `folder`, opened only to be passed through, one name at a
+// time from the file system's root with no link followed: a link anywhere on the way is refused
+// (too_many_symbolic_link_levels), for whoever may write to a folder above could otherwise send
+// the removal elsewhere.
+std::error_code open_without_links(const std::filesystem::path& folder, UniqueFd& opened) {
+  constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd at(::open("/", kPassFlags));
+  if (!at) return last_error();
+  for (const auto& part : folder.relative_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    UniqueFd next(::openat(at.get(), name.c_str(), kPassFlags));
+    if (!next) {
+      const int error = errno;
+      struct stat info {};
+      if (error == ENOTDIR && ::fstatat(at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return {error, std::generic_category()};
+    }
+    at = std::move(next);
+  }
+  opened = std::move(at);
+  return {};
+}
+
 bool link_of_trusted_owner(const struct stat& info) { return info.st_uid == 0 || info.st_uid == ::geteuid(); }
 
 // A link at the top goes as a link; asked to, one of a trusted owner that leads to a folder
@@ -202,8 +227,8 @@ std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalR
   const auto& [above, name] = *parts;
   const std::string path = (above / name).string();
   // Only passed through, not listed: the folder above may be one its user can only enter.
-  UniqueFd parent(::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) return last_error();
+  UniqueFd parent;
+  if (std::error_code ec = open_without_links(above, parent)) return ec;
   struct stat info {};
   if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
 

@@ -6,7 +6,9 @@
 // is left alone. A user who plants a link to /etc, or swaps a folder for one while the walk
 // runs, makes nothing outside the tree go.
 //
-// The path given is the caller's: the folders above the last name are taken as they are.
+// The folders above the last name are walked from the file system's root one by one, and a
+// link among them is refused: whoever may write to one of them could otherwise plant a link
+// that sends the removal elsewhere. Only the last name may be a link (see TopLink).
 
 #include <cstddef>
 #include <filesystem>
@@ -30,7 +32,8 @@ enum class TopLink {
 // Removes the folder with everything in it. What cannot be removed stays, with the folders
 // that hold it, and is counted in `report`. Errors, when nothing was removed:
 // invalid_argument for "", a relative path, a path with a ".." or the file system's root (also
-// when a top link leads there); not_a_directory when the top is neither a folder nor a link; no_such_file_or_directory
+// when a top link leads there); too_many_symbolic_link_levels when a folder above the top is a
+// link; not_a_directory when the top is neither a folder nor a link; no_such_file_or_directory
 // when it is missing; else the system's error for the top.
 std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalReport& report,
                                    TopLink top_link = TopLink::Remove);

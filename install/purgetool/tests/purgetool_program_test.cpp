@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,23 @@ TEST_F(PurgetoolTest, KeepingTheSpoolFolderOrNamingAFolderLimitsThePurge) {
   auto status = stand_in.wait(ec);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGTERM);
+}
+
+TEST_F(PurgetoolTest, AFolderNamedThroughAnotherUsersLinkIsRefusedAndNothingGoes) {
+  auto user = platform::testing::ensure_test_account("pellanor-t21a");
+  ASSERT_TRUE(user) << "cannot make the test account pellanor-t21a";
+  const fs::path home = staging_.path() / "home";
+  fs::create_directories(home);
+  fs::create_directory_symlink(root_.path(), home / "link");
+  ASSERT_EQ(::lchown((home / "link").c_str(), user->uid, user->gid), 0);
+  ASSERT_EQ(::chown(home.c_str(), user->uid, user->gid), 0);
+
+  // The user swapped a folder of the named path for a link to another tree.
+  Outcome run = purgetool({"-DP", (home / "link" / "etc").string()});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.errors.find("link/etc was not removed: a folder on its path is a link"), std::string::npos)
+      << run.errors;
+  expect_canary_whole();
 }
 
 TEST_F(PurgetoolTest, BadCommandLinesAndFailedRemovalsEndNonZeroWithTheirReason) {

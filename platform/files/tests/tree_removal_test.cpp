@@ -113,6 +113,7 @@ TEST_F(TreeRemovalTest, TheRootAndPathsThatNameNoFolderOfTheirOwnAreRefused) {
   write(jail / "tmp" / "file", "x");
   write(jail / "etc" / "passwd", "keep me");
   fs::create_directory_symlink("/", jail / "tmp" / "Spool");
+  fs::create_directory_symlink("tmp", jail / "scratch");
   int failed_case = in_jail(jail, [] {
     const std::pair<fs::path, std::errc> cases[] = {
         {"", std::errc::invalid_argument},
@@ -125,6 +126,9 @@ TEST_F(TreeRemovalTest, TheRootAndPathsThatNameNoFolderOfTheirOwnAreRefused) {
         {"/tmp/Spool/..", std::errc::invalid_argument},
         {"/tmp/file", std::errc::not_a_directory},
         {"/tmp/missing", std::errc::no_such_file_or_directory},
+        {"/tmp/Spool/etc", std::errc::too_many_symbolic_link_levels},  // a link above, to the root
+        {"/scratch/Spool", std::errc::too_many_symbolic_link_levels},  // a link right below the root
+        {"/tmp/./Spool/etc/", std::errc::too_many_symbolic_link_levels},
     };
     int row = 1;
     for (const auto& [path, error] : cases) {
@@ -139,6 +143,25 @@ TEST_F(TreeRemovalTest, TheRootAndPathsThatNameNoFolderOfTheirOwnAreRefused) {
   EXPECT_EQ(read(jail / "tmp" / "file"), "x");
   EXPECT_EQ(read(jail / "etc" / "passwd"), "keep me");
   EXPECT_TRUE(fs::is_symlink(jail / "tmp" / "Spool"));
+}
+
+TEST_F(TreeRemovalTest, ALinkThatAnotherUserPlantedAboveTheTreeIsRefused) {
+  auto user = testing::ensure_test_account("pellanor-t21a");
+  ASSERT_TRUE(user) << "cannot make the test account pellanor-t21a";
+  const fs::path home = root_.path() / "home";
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), user->uid, user->gid), 0);
+  fs::create_directory_symlink(root_.path(), home / "old");
+  ASSERT_EQ(::lchown((home / "old").c_str(), user->uid, user->gid), 0);
+  for (auto top_link : {TopLink::Remove, TopLink::EmptyTarget}) {
+    RemovalReport report;
+    EXPECT_EQ(remove_folder_tree(home / "old" / "etc", report, top_link), std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(remove_folder_tree(home / "old" / "etc" / "deep", report, top_link),
+              std::errc::too_many_symbolic_link_levels);
+    EXPECT_TRUE(report.complete());
+  }
+  expect_canary_whole();
+  EXPECT_TRUE(fs::is_symlink(home / "old"));
 }
 
 TEST_F(TreeRemovalTest, ATopLinkOfAnotherUserIsRemovedWithoutBeingFollowed) {
