@@ -1,11 +1,13 @@
 #include "jobwarden/app/program.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/status_messages.h"
 #include "jobwarden/app/message_gate.h"
+#include "jobwarden/app/setup_failure.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/slp/slp_selection.h"
 #include "jobwarden/app/wakeup_watcher.h"
@@ -45,13 +47,19 @@ bool StartedForThisUser(int argc, char** argv) {
 }  // namespace
 
 int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
-  if (!StartedForThisUser(argc, argv)) return 1;
+  if (!StartedForThisUser(argc, argv)) {
+    std::fprintf(stderr, "jobwarden: started for another user than the one it runs as\n");
+    return 1;
+  }
   std::error_code ec;
   auto lock = ipc::InstanceLock::try_acquire(kInstanceLock, ec);
-  if (!lock) return 0;  // another instance runs
+  if (!lock) {
+    if (ec == std::errc::device_or_resource_busy) return 0;  // another instance runs
+    return ReportSetUpFailure("its runtime folder cannot be used (" + ec.message() + ")");
+  }
 
   auto loop = platform::eventloop::EventLoop::create(ec);
-  if (!loop) return -1;
+  if (!loop) return ReportSetUpFailure("no event loop (" + ec.message() + ")");
   // Before any other thread starts, so that only the loop sees the termination signals.
   std::optional<CTaskManagerApp> app;
   auto signals = platform::eventloop::TerminationSignals::watch(
@@ -61,7 +69,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
       },
       ec);
   auto queue = ipc::MessageQueue::create_for_this_thread(ec);
-  if (!queue) return -1;
+  if (!queue) return ReportSetUpFailure("no message queue (" + ec.message() + ")");
   const pid_t main_thread = queue->thread_id();
   platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
 

@@ -1,7 +1,10 @@
 // The real jobwarden program, started as a process on a private state root.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -13,12 +16,14 @@
 #include <set>
 #include <thread>
 
+#include "platform/files/unique_fd.h"
 #include "platform/identity/credentials.h"
 #include "platform/identity/sid.h"
 #include "platform/ipc/named_event.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
+#include "platform/testing/test_accounts.h"
 #include "jobwarden/tests/library_reads.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "spoolcore/spoolcore.h"
@@ -106,12 +111,16 @@ class ProgramTest : public ::testing::Test {
     return n;
   }
 
-  platform::process::Child& start(const std::vector<std::string>& arguments = {}) {
+  platform::process::Child& start(const std::vector<std::string>& arguments = {},
+                                  const std::vector<std::string>& extra_environment = {},
+                                  int stderr_fd = platform::process::kInheritStream) {
     std::error_code ec;
     platform::process::SpawnOptions options;
     options.argv = {(install_ / "jobwarden").string()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = platform::identity::current_credentials(ec)->environment;
+    options.environment.insert(options.environment.end(), extra_environment.begin(), extra_environment.end());
+    options.stderr_fd = stderr_fd;
     options.working_dir = install_;
     auto child = platform::process::spawn(options, ec);
     EXPECT_TRUE(child) << ec.message();
@@ -312,6 +321,88 @@ TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
   EXPECT_EQ(state(job), 0u);
   start();
   EXPECT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 3; }));
+}
+
+// Another local user makes the folders in the shared "run" folder under which the user's
+// runtime endpoints could once be guessed: the task manager sets up all the same and prints.
+TEST_F(ProgramTest, AnotherUsersFoldersInTheRunFolderDoNotStopTheTaskManager) {
+  auto other = platform::testing::ensure_test_account("pellanor-t27a");
+  ASSERT_TRUE(other) << "cannot make the test account pellanor-t27a";
+  LpdPeer peer;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Port", peer.port());
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  const fs::path run = root_->path() / "run";
+  fs::create_directory(run);
+  fs::permissions(run, fs::perms::all | fs::perms::sticky_bit);  // as the set-up leaves it
+  const std::string uid = std::to_string(platform::identity::effective_uid());
+  for (const std::string& guess : {uid, "pellanor-" + uid}) {
+    fs::create_directory(run / guess);
+    ASSERT_EQ(::chown((run / guess).c_str(), other->uid, other->gid), 0);  // made by the other user
+  }
+  const std::uint32_t job = submit();  // the library starts the task manager
+  ASSERT_TRUE(eventually([&] { return state(job) == 3; }));
+  EXPECT_EQ(peer.jobs().size(), 1u);
+}
+
+// Where it cannot set itself up (here the shared "run" folder is another user's), the task
+// manager says why on stderr and in the history of the job it leaves waiting, and ends non-zero.
+TEST_F(ProgramTest, ATaskManagerThatCannotSetItselfUpSaysWhyAndEndsNonZero) {
+  auto other = platform::testing::ensure_test_account("pellanor-t27a");
+  ASSERT_TRUE(other) << "cannot make the test account pellanor-t27a";
+  const std::uint32_t job = submit_waiting_job();
+  const std::uint32_t state_before = state(job);
+  const fs::path run = root_->path() / "run";
+  fs::remove_all(run);
+  fs::create_directory(run);
+  fs::permissions(run, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::chown(run.c_str(), other->uid, other->gid), 0);
+
+  const fs::path errors = root_->path() / "stderr";
+  {
+    platform::files::UniqueFd err(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    platform::process::Child& child = start({}, {}, err.get());
+    const auto status = exit_of(child);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (platform::process::ExitStatus{1, 0}));
+  }
+  std::ifstream in(errors);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(said.starts_with(
+      "jobwarden: The task manager cannot start: its runtime folder cannot be used (Permission denied)\n"))
+      << said;
+  EXPECT_EQ(count_of(job, {1, 247}), 1);
+  EXPECT_EQ(state(job) & 0xFFFu, state_before & 0xFFFu);  // still waiting
+
+  fs::remove_all(run);  // mended: the next start takes the job up
+  start();
+  EXPECT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+}
+
+// The task manager and the other processes of its user meet in one runtime folder whatever
+// their environments say: a cancel reaches it.
+TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnvironment) {
+  const std::uint32_t job = submit_waiting_job();
+  for (const char* base : {"xdg-task-manager", "xdg-caller"}) {
+    fs::create_directory(root_->path() / base);
+    fs::permissions(root_->path() / base, fs::perms::owner_all);
+  }
+  start({}, {"XDG_RUNTIME_DIR=" + (root_->path() / "xdg-task-manager").string()});
+  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+  const char* had = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved = had ? std::optional<std::string>(had) : std::nullopt;
+  for (bool with_base : {true, false}) {
+    if (with_base) ::setenv("XDG_RUNTIME_DIR", (root_->path() / "xdg-caller").c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(event_exists()) << (with_base ? "another runtime base" : "no runtime base");
+  }
+  ASSERT_EQ(qsaCancelJob(job), ResultCode::Success);
+  EXPECT_TRUE(eventually([&] { return count_of(job, {2, 252}) == 1; }));  // "Queued Canceled"
+  EXPECT_EQ(state(job) & 0xFFFu, 6u);
+  if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(fs::is_empty(root_->path() / "xdg-task-manager"));
 }
 
 }  // namespace

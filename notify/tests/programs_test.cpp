@@ -17,7 +17,7 @@
 #include "notify/msgrelay/msgboxer.h"
 #include "platform/com/local_server.h"
 #include "platform/identity/credentials.h"
-#include "platform/paths/state_paths.h"
+#include "platform/ipc/runtime_location.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/state_root.h"
@@ -70,8 +70,9 @@ class ProgramsTest : public ::testing::Test {
   }
   fs::path file(const char* name) const { return root_.path() / name; }
   fs::path endpoint() const {
-    return platform::paths::runtime_dir(::geteuid()) /
-           platform::com::class_endpoint_name(msgrelay::msgboxer_clsid());
+    fs::path folder;
+    platform::ipc::recorded_runtime_folder(::geteuid(), true, folder);
+    return folder / platform::com::class_endpoint_name(msgrelay::msgboxer_clsid());
   }
   bool server_gone_within(std::chrono::seconds limit) const {
     for (auto give_up = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < give_up;) {

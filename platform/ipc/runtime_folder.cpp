@@ -9,31 +9,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ipc/runtime_location.h"
 #include "platform/paths/shared_folders.h"
-#include "platform/paths/state_paths.h"
 
 namespace platform::ipc {
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-// The state root's shared "run" folder when `folder` is a fallback folder in it.
+// The state root's shared "run" folder when `folder` lies in it.
 std::optional<std::filesystem::path> shared_parent(const std::filesystem::path& folder) {
   auto run = paths::shared_folder("run");
   if (run && folder.parent_path() == *run) return run;
   return std::nullopt;
 }
 
-// A fallback folder in the state root's "run" folder is only as safe as that folder: it must
-// be root's or the state root owner's (its owner could remove or swap what others keep in it).
+// A folder in the state root's "run" folder is only as safe as that folder: it must be root's
+// or the state root owner's (its owner could remove or swap what others keep in it).
 std::error_code check_parent(const std::filesystem::path& folder) {
   auto run = shared_parent(folder);
   return run ? paths::check_shared_folder(*run) : std::error_code();
 }
 
-// Creates the folder itself with mode 0700. Its parent normally exists (the user's runtime
-// base, /tmp); a state root's shared "run" folder is made like /tmp (sticky, open to all),
-// but only by root or the state root's owner.
+// Creates the folder itself with mode 0700. Its parent is /tmp, or a state root's shared
+// "run" folder, made like /tmp (sticky, open to all) but only by root or the state root's owner.
 std::error_code create_folder(const std::filesystem::path& folder) {
   if (auto run = shared_parent(folder)) {
     if (std::error_code ec = paths::make_shared_folder(*run, 01777)) return ec;
@@ -51,35 +50,56 @@ bool fill_address(const std::string& path, sockaddr_un& address, socklen_t& leng
   return true;
 }
 
+// The folder, opened and checked: a real folder of `uid`, closed to group and others.
+std::error_code open_checked(const std::filesystem::path& folder, uid_t uid, files::UniqueFd& out) {
+  files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied) : last_error();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0)
+    return std::make_error_code(std::errc::permission_denied);
+  out = std::move(fd);
+  return {};
+}
+
+// Somebody else's folder (or a link, or a file) under the recorded name: the user did not make it.
+bool made_by_somebody_else(const std::filesystem::path& folder, uid_t uid) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && (!S_ISDIR(info.st_mode) || info.st_uid != uid);
+}
+
+// Sets up this process's own folder: made when missing; one that somebody else made under the
+// recorded name moves the user to a new name (a few times at most, should they keep trying).
+std::error_code set_up_own(std::filesystem::path& folder, files::UniqueFd& fd) {
+  constexpr int kNewNames = 3;
+  const uid_t uid = ::geteuid();
+  if (std::error_code ec = recorded_runtime_folder(uid, true, folder)) return ec;
+  for (int renewed = 0;; ++renewed) {
+    if (std::error_code ec = create_folder(folder)) return ec;
+    std::error_code ec = open_checked(folder, uid, fd);
+    if (!ec || renewed == kNewNames || !made_by_somebody_else(folder, uid)) return ec;
+    if ((ec = renew_runtime_folder(folder, folder))) return ec;
+  }
+}
+
 }  // namespace
 
 std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::error_code& ec) {
   ec.clear();
-  const std::filesystem::path folder = paths::runtime_dir(uid);
+  std::filesystem::path folder;
+  files::UniqueFd fd;
   if (create && uid == ::geteuid()) {
-    ec = create_folder(folder);
-    if (ec) return std::nullopt;
-  } else if ((ec = check_parent(folder))) {
-    return std::nullopt;
+    ec = set_up_own(folder, fd);
+  } else if (!(ec = recorded_runtime_folder(uid, false, folder)) && !(ec = check_parent(folder))) {
+    ec = open_checked(folder, uid, fd);
   }
-  files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) {
-    ec = errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied)
-                                            : last_error();
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0) {
-    ec = std::make_error_code(std::errc::permission_denied);
-    return std::nullopt;
-  }
+  if (ec) return std::nullopt;
   return RuntimeFolder(std::move(fd), uid, folder.string());
 }
 
 std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& ec) {
   ec.clear();
-  std::string folder = paths::runtime_dir(uid).string();
-  if ((ec = check_parent(folder))) return std::nullopt;
+  std::filesystem::path folder;
+  if ((ec = recorded_runtime_folder(uid, false, folder)) || (ec = check_parent(folder))) return std::nullopt;
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
     ec = last_error();
@@ -89,7 +109,7 @@ std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& e
     ec = std::make_error_code(std::errc::permission_denied);
     return std::nullopt;
   }
-  return RuntimeFolder(files::UniqueFd(), uid, std::move(folder));
+  return RuntimeFolder(files::UniqueFd(), uid, folder.string());
 }
 
 int RuntimeFolder::fd() const {

@@ -2,7 +2,8 @@
 // A user's runtime folder, opened and checked: it must be a real folder (not a link), owned by
 // that user and closed to group and others (mode 0700). Every endpoint of platform::ipc (message
 // queues, window registrations, events, locks) lives in it, so the folder's mode is what keeps
-// other users out; receivers check each sender's uid as well.
+// other users out; receivers check each sender's uid as well. Where it lies is decided in
+// runtime_location.h.
 
 #include <optional>
 #include <string>
@@ -20,10 +21,11 @@ namespace platform::ipc {
 
 class RuntimeFolder {
  public:
-  // Opens the runtime folder of `uid`. With `create`, a missing folder (and missing parents)
-  // is created first; only the folder's own user may create it. Errors: permission_denied for
-  // a folder of another owner or with group/other access, no_such_file_or_directory when
-  // missing and not created.
+  // Opens the runtime folder of `uid`. With `create`, a missing folder (with its name, recorded
+  // in the user's hive) is created first; only the folder's own user may create it, and one
+  // that somebody else made under that name moves the user to a new name. Errors:
+  // permission_denied for a folder of another owner or with group/other access (or a hive
+  // this process may not read), no_such_file_or_directory when missing and not created.
   static std::optional<RuntimeFolder> open(uid_t uid, bool create, std::error_code& ec);
   // The same checks on the folder's path alone, without holding it open: for one quick send.
   // Its socket_address() opens the folder only when the full path does not fit an address.

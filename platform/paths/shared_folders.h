@@ -1,6 +1,6 @@
 #pragma once
 // The shared folders of a PELLANOR_ROOT state root: "users" (the users' hives, mode 0711) and
-// "run" (runtime folders of users who have no XDG_RUNTIME_DIR, mode 1777). Whoever owns one
+// "run" (the users' runtime folders, mode 1777). Whoever owns one
 // of them could remove or replace what the others keep in it, so they belong to root or to
 // the owner of the state root: the set-up makes them, and only those two may make a missing
 // one. A shared folder of anybody else, or one that is a link, is refused.

@@ -1,5 +1,6 @@
 // The exports that record and read a job's status, and the job actions built on them.
 
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
+#include "spoolcore/frame/error_box.h"
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/jobs/job_state.h"
@@ -17,6 +19,7 @@
 #include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_job.h"
 #include "spoolcore/task_manager/task_manager_control.h"
+#include "spoolcore/task_manager/task_manager_process.h"
 
 namespace reg = platform::registry;
 using namespace spoolcore;
@@ -121,8 +124,9 @@ SPOOLCORE_API ResultCode qsaCancelJob(uint32_t job_id) {
   if (!can_register(kTmMessage)) return ResultCode::Failure;
   qsaSetJobStatus(job_id, 0, StatusCategory::Progress, static_cast<uint32_t>(ProgressCode::Cancelled), nullptr);
   // Any process of the user reaches the task manager's queue; when none runs there is
-  // nobody to tell.
-  post_to_task_manager(TM_CMD_CANCEL_JOB, job_id);
+  // nobody to tell. One that runs but cannot be told would go on with the job: say so.
+  if (!post_to_task_manager(TM_CMD_CANCEL_JOB, job_id) && running_task_manager())
+    show_error_box("PostThreadMessage", ESRCH);
   return ResultCode::Success;
 }
 

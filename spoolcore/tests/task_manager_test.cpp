@@ -6,6 +6,7 @@
 #include "platform/identity/sid.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/testing/user_hive.h"
 #include "spoolcore/task_manager/task_manager_control.h"
 #include "spoolcore/tests/task_manager_fixture.h"
 
@@ -128,6 +129,7 @@ TEST_F(TaskManagerTest, WorkForAnotherUserRunsAsThatUser) {
   if (!is_root() || !nobody_uid()) GTEST_SKIP() << "starting programs as another user needs root";
   const uid_t nobody = *nobody_uid();
   const std::string sid = platform::identity::sid_of_uid(nobody);
+  ASSERT_TRUE(platform::testing::make_user_hive(nobody));
 
   ASSERT_EQ(qsaSetUserSid(sid.c_str()), 1);
   ASSERT_EQ(qsaStartupTMHKLM(), ResultCode::Success);
@@ -243,6 +245,21 @@ TEST_F(TaskManagerTest, WakingSetsTheEventOrStarts) {
     EXPECT_EQ(lines_of("events.log").size(), c.events);
     stop_all();
   }
+}
+
+// A cancel that cannot reach the running task manager (it would go on printing the job) says so.
+TEST_F(TaskManagerTest, ACancelThatCannotReachTheRunningTaskManagerSaysSo) {
+  auto recorder = std::make_shared<platform::msgbox::RecordingProvider>();
+  auto previous = platform::msgbox::set_provider(recorder);
+  ASSERT_EQ(qsaCancelJob(7), ResultCode::Success);  // none runs: nobody to tell
+  EXPECT_TRUE(recorder->boxes().empty());
+
+  start_idle(install_ / "jobwarden");  // runs, but owns no queue
+  ASSERT_EQ(qsaCancelJob(7), ResultCode::Success);
+  const auto boxes = recorder->boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.starts_with("SPOOLCORE::PostThreadMessage Error: ")) << boxes[0].text;
+  platform::msgbox::set_provider(previous);
 }
 
 TEST_F(TaskManagerTest, CommandsReachTheTaskManagerFromAnyProcess) {

@@ -21,7 +21,7 @@
 #include "platform/identity/credentials.h"
 #include "platform/identity/run_as.h"
 #include "platform/ipc/message.h"
-#include "platform/paths/state_paths.h"
+#include "platform/ipc/runtime_location.h"
 #include "platform/testing/state_root.h"
 
 namespace platform::com {
@@ -231,7 +231,9 @@ TEST_F(LocalServerTest, AnotherUsersClientIsRefused) {
   {
     ServerThread server(kEcho);
     ASSERT_EQ(server.publish_result(), S_OK);
-    const std::string folder = paths::runtime_dir(0).string();
+    std::filesystem::path recorded;
+    ASSERT_FALSE(ipc::recorded_runtime_folder(0, false, recorded));
+    const std::string folder = recorded.string();
     ::chmod(folder.c_str(), 0711);
     const std::string endpoint = folder + "/" + class_endpoint_name(kEcho);
     ::chmod(endpoint.c_str(), 0777);

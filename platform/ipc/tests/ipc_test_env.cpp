@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ipc/runtime_location.h"
+#include "platform/testing/user_hive.h"
+
 extern char** environ;
 
 namespace platform::ipc::testing {
@@ -21,9 +24,20 @@ void IpcTest::SetUp() {
   // Other users' test peers must be able to traverse to their own folders.
   std::filesystem::permissions(root_, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
                                           std::filesystem::perms::others_exec);
+  // The hive that records where nobody's runtime folder lies, for the peers that act as nobody.
+  constexpr uid_t kNobody = 65534;  // the peers' "--as-nobody"
+  if (::geteuid() == 0) {
+    ASSERT_TRUE(platform::testing::make_user_hive(kNobody));
+  }
 }
 
 void IpcTest::TearDown() { state_root_.reset(); }
+
+std::filesystem::path runtime_folder_of(uid_t uid) {
+  std::filesystem::path folder;
+  recorded_runtime_folder(uid, true, folder);
+  return folder;
+}
 
 Peer::Peer(const std::vector<std::string>& args) {
   int pipe_fds[2];

@@ -25,6 +25,10 @@ class IpcTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
+// The runtime folder of `uid` as its hive records it (this process's own user: recorded now
+// when it is not yet); empty when there is none.
+std::filesystem::path runtime_folder_of(uid_t uid);
+
 class Peer {
  public:
   // Starts ipc_test_peer with these arguments.

@@ -1,6 +1,6 @@
 // A peer process for the ipc tests: it does one thing that the test asks on its command line
-// and reports on its standard output, one line per fact. With "--as-nobody" first (run by
-// root) it becomes the user nobody for good before anything else.
+// and reports on its standard output, one line per fact. With "--as-nobody" or "--as-user
+// <uid>" first (run by root) it becomes that user for good before anything else.
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -165,8 +166,9 @@ int hold_lock(std::string_view name) {
   wait_forever();
 }
 
-bool become_nobody() {
-  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+bool become(uid_t uid) {
+  const passwd* account = ::getpwuid(uid);
+  return account && ::setgroups(0, nullptr) == 0 && ::setgid(account->pw_gid) == 0 && ::setuid(uid) == 0;
 }
 
 }  // namespace
@@ -174,11 +176,17 @@ bool become_nobody() {
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--as-nobody") {
-    if (!become_nobody()) {
+    if (!become(kNobody)) {
       say("error cannot become nobody");
       return 3;
     }
     args.erase(args.begin());
+  } else if (args.size() >= 2 && args[0] == "--as-user") {
+    if (!become(static_cast<uid_t>(number(args[1])))) {
+      say("error cannot become the user");
+      return 3;
+    }
+    args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return 2;
   const std::string_view command = args[0];

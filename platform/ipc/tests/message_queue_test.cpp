@@ -18,7 +18,6 @@
 #include "platform/files/unique_fd.h"
 #include "platform/ipc/tests/ipc_test_env.h"
 #include "platform/ipc/wire_format.h"
-#include "platform/paths/state_paths.h"
 
 namespace platform::ipc {
 namespace {
@@ -83,7 +82,7 @@ void read_posts_until_full(Peer& sender, int& posted) {
 
 // Sends raw bytes to an endpoint of the runtime folder, bypassing post_thread_message.
 bool send_raw(const std::string& name, const void* data, std::size_t size) {
-  std::string path = (paths::runtime_dir(::geteuid()) / name).string();
+  std::string path = (testing::runtime_folder_of(::geteuid()) / name).string();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof(address.sun_path)) return false;
@@ -279,7 +278,7 @@ TEST_F(IpcTest, OneQueuePerThreadAndAStaleEndpointIsReplaced) {
   std::thread([] {
     // A dead thread with this id left its endpoint behind.
     const std::string name = "q-" + std::to_string(::gettid());
-    std::string path = (paths::runtime_dir(::geteuid()) / name).string();
+    std::string path = (testing::runtime_folder_of(::geteuid()) / name).string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
@@ -292,8 +291,8 @@ TEST_F(IpcTest, OneQueuePerThreadAndAStaleEndpointIsReplaced) {
   }).join();
 }
 
-TEST_F(IpcTest, ARuntimeFolderOpenToOthersIsRefused) {
-  auto folder = paths::runtime_dir(::geteuid());
+TEST_F(IpcTest, ARuntimeFolderOpenToOthersIsRefusedAndOneOfAnotherOwnerIsLeftBehind) {
+  auto folder = testing::runtime_folder_of(::geteuid());
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0755);
   std::error_code ec;
@@ -302,10 +301,15 @@ TEST_F(IpcTest, ARuntimeFolderOpenToOthersIsRefused) {
   EXPECT_EQ(post_thread_message(::gettid(), WM_USER, 0, 0), std::errc::permission_denied);
   ::chmod(folder.c_str(), 0700);
   if (::geteuid() == 0) {
+    // Somebody else made a folder under the recorded name: the user moves to a new name.
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(MessageQueue::create_for_this_thread(ec).has_value());
-    EXPECT_EQ(ec, std::errc::permission_denied) << "a folder of another owner";
-    ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    auto queue = MessageQueue::create_for_this_thread(ec);
+    ASSERT_TRUE(queue.has_value()) << ec.message();
+    const auto moved = testing::runtime_folder_of(::geteuid());
+    EXPECT_NE(moved, folder);
+    EXPECT_EQ(moved.parent_path(), folder.parent_path());
+    EXPECT_TRUE(std::filesystem::exists(moved / ("q-" + std::to_string(::gettid()))));
+    return;
   }
   EXPECT_TRUE(MessageQueue::create_for_this_thread(ec).has_value()) << ec.message();
 }
@@ -313,7 +317,7 @@ TEST_F(IpcTest, ARuntimeFolderOpenToOthersIsRefused) {
 TEST_F(IpcTest, ASenderOfAnotherUidIsRefusedAndRootIsAccepted) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   auto queue = make_queue();
-  const auto folder = paths::runtime_dir(0);
+  const auto folder = testing::runtime_folder_of(0);
   const std::string socket = (folder / ("q-" + std::to_string(queue.thread_id()))).string();
   // Let nobody reach the endpoint, so that only the receiver's check stands in its way.
   ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "platform/ipc/tests/ipc_test_env.h"
-#include "platform/paths/state_paths.h"
 
 namespace platform::ipc {
 namespace {
@@ -104,10 +103,10 @@ TEST_F(IpcTest, OpenFailsWhenNobodyCreatedTheEventOrItsCreatorIsGone) {
 }
 
 TEST_F(IpcTest, EventNamesStayInsideTheRuntimeFolder) {
-  const auto folder = paths::runtime_dir(::geteuid());
+  const auto folder = testing::runtime_folder_of(::geteuid());
   for (const char* name : {"../escape", "a/b", "..", "with space"}) {
     auto event = make_event(name, true);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / "run"))
       if (entry.path().parent_path() != folder && entry.path() != folder) {
         EXPECT_TRUE(std::filesystem::is_directory(entry.path())) << name << ": " << entry.path();
       }

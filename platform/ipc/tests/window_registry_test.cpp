@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/ipc/tests/ipc_test_env.h"
-#include "platform/paths/state_paths.h"
 
 namespace platform::ipc {
 namespace {
@@ -31,7 +30,7 @@ MessageQueue make_queue() {
 
 int registration_files() {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(paths::runtime_dir(::geteuid())))
+  for (const auto& entry : std::filesystem::directory_iterator(testing::runtime_folder_of(::geteuid())))
     if (entry.path().filename().string().starts_with("win-")) ++count;
   return count;
 }

@@ -1,0 +1,23 @@
+#include "jobwarden/app/setup_failure.h"
+
+#include <cstdio>
+
+#include "common/status_messages.h"
+#include "jobwarden/store/spoolcore_store.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden {
+
+int ReportSetUpFailure(const std::string& why) {
+  const std::string text = "The task manager cannot start: " + why;
+  std::fprintf(stderr, "jobwarden: %s\n", text.c_str());
+  qsaInitialize(QSA_API_VERSION);
+  SpoolcoreStore library;
+  if (auto waiting = library.pending_job_ids())
+    for (std::uint32_t job : *waiting)
+      library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kFatalSocketConfiguration, text);
+  qsaDeInitialize();
+  return kSetUpFailedExitCode;
+}
+
+}  // namespace jobwarden
