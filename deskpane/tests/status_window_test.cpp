@@ -140,7 +140,7 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
 
   // A job submitted by the library announces itself: it is listed at the next tick.
   add_job(queue, "new.txt");
-  deliver();
+  EXPECT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
   window.Tick();
   EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
 }
