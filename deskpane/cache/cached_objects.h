@@ -134,6 +134,7 @@ class TcvnJob : public TcvnObject {
  public:
   std::string Name;  // the document name
   LocalDateTime SubmitTime;
+  std::uint32_t SubmitSeconds = 0;  // the same instant as a number, for ordering jobs
   LocalDateTime CompleteTime;
   LocalDateTime PrintTime;
   std::string UserName;

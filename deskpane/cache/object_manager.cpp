@@ -119,6 +119,7 @@ void TcvnObjectMgr::LoadJobs() {
     auto job = std::make_unique<TcvnJob>();
     copy_from_record(kJobFields, record, *job);
     job->SubmitTime = unix_time_to_local_date_time(record.SubmitTime);
+    job->SubmitSeconds = record.SubmitTime;
     job->CompleteTime = unix_time_to_local_date_time(record.CompleteTime);
     job->PrintTime = unix_time_to_local_date_time(record.PrintTime);
     JobObjects.push_back(std::move(job));

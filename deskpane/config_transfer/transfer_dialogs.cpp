@@ -7,6 +7,7 @@
 
 #include "deskpane/config_transfer/config_export.h"
 #include "deskpane/config_transfer/config_import.h"
+#include "deskpane/dialogs/plain_text.h"
 
 namespace deskpane {
 namespace {
@@ -36,11 +37,12 @@ TransferPrompts DialogPrompts(QWidget* parent) {
         return chosen(QFileDialog::getOpenFileName(parent, "Import Configuration from File", {}, kFilter));
       },
       .confirm_import = [parent](const QString& file) {
-        return QMessageBox::question(parent, "Import Configuration",
-                                     "Import the queues, destinations and hosts of " + file +
-                                         "?\nObjects with the same identifiers are replaced.") == QMessageBox::Yes;
+        return plain_box(parent, QMessageBox::Question, "Import Configuration",
+                         "Import the queues, destinations and hosts of " + file +
+                             "?\nObjects with the same identifiers are replaced.",
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
       },
-      .show_error = [parent](const QString& text) { QMessageBox::critical(parent, "Pellanor", text); },
+      .show_error = [parent](const QString& text) { plain_box(parent, QMessageBox::Critical, "Pellanor", text); },
   };
 }
 

@@ -43,16 +43,28 @@ DropInput::DropInput(QTreeWidget* tree, QTreeWidget* list, DropInputHandlers han
   }
 }
 
-bool DropInput::DragOverTree(QEvent* event) {
-  auto* move = static_cast<QDragMoveEvent*>(event);
-  QTreeWidgetItem* node = tree_->itemAt(move->position().toPoint());
+// The queue under the point becomes the selected one. Where there is none the drop is refused
+// at that point only: the drag goes on, and over a queue it is taken, however it came in.
+bool DropInput::DragOverTree(QDragMoveEvent* drag) {
+  QTreeWidgetItem* node = tree_->itemAt(drag->position().toPoint());
   if (!node) {
-    move->ignore();
+    RefuseHere(drag);
     return true;
   }
   if (!node->isSelected()) tree_->setCurrentItem(node);
-  move->acceptProposedAction();
+  drag->acceptProposedAction();
   return true;
+}
+
+// An entry is always taken when it carries files, so that the view is told of every later
+// move; only the drop action says that nothing can be dropped here.
+void DropInput::RefuseHere(QDragMoveEvent* drag) {
+  if (drag->type() == QEvent::DragEnter) {
+    drag->accept();
+    drag->setDropAction(Qt::IgnoreAction);
+  } else {
+    drag->ignore();
+  }
 }
 
 bool DropInput::eventFilter(QObject* watched, QEvent* event) {
@@ -67,9 +79,9 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
         drag->ignore();
         return true;
       }
-      if (over_tree) return DragOverTree(event);
+      if (over_tree) return DragOverTree(drag);
       if (tree_->selectedItems().isEmpty()) {
-        drag->ignore();
+        RefuseHere(drag);
       } else {
         drag->acceptProposedAction();
       }
@@ -78,7 +90,14 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       if (!over_tree && !over_list) return false;
       auto* drop = static_cast<QDropEvent*>(event);
-      if (has_local_files(drop->mimeData()) && handlers_.drop) handlers_.drop(local_files(drop->mimeData()));
+      QTreeWidgetItem* node = over_tree ? tree_->itemAt(drop->position().toPoint()) : nullptr;
+      const bool onto_queue = over_tree ? node != nullptr : !tree_->selectedItems().isEmpty();
+      if (!onto_queue || !has_local_files(drop->mimeData())) {
+        drop->ignore();
+        return true;
+      }
+      if (node && !node->isSelected()) tree_->setCurrentItem(node);
+      if (handlers_.drop) handlers_.drop(local_files(drop->mimeData()));
       drop->acceptProposedAction();
       return true;
     }

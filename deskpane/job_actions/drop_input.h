@@ -1,7 +1,8 @@
 #pragma once
 // The status window's drag and drop of local files and its Delete key, on the queue tree and
 // the job list. A drag over the tree selects the queue under it (none: nothing can be dropped
-// there); over the list the selected queue takes the drop.
+// there); over the list the selected queue takes the drop. However a drag comes in, a drop over
+// a queue is taken.
 
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <QObject>
 
+class QDragMoveEvent;
 class QTreeWidget;
 
 namespace deskpane {
@@ -27,7 +29,8 @@ class DropInput : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool DragOverTree(QEvent* event);
+  bool DragOverTree(QDragMoveEvent* drag);
+  static void RefuseHere(QDragMoveEvent* drag);
 
   QTreeWidget* tree_;
   QTreeWidget* list_;

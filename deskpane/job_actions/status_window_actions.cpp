@@ -15,6 +15,7 @@
 #include "deskpane/job_actions/drop_input.h"
 #include "deskpane/job_actions/dropped_files.h"
 #include "deskpane/job_actions/job_commands.h"
+#include "deskpane/job_actions/job_progress.h"
 #include "deskpane/job_properties/job_properties.h"
 #include "deskpane/options/about_dialog.h"
 #include "deskpane/options/options_dialog.h"
@@ -95,13 +96,31 @@ std::vector<std::uint32_t> TfrmQSAStatus::SelectedJobs() const {
   return jobs;
 }
 
+// The timer's rebuilds wait while a long command runs: the list is rebuilt once at its end.
+void TfrmQSAStatus::RunJobCommand(const QString& label,
+                                  const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command) {
+  const std::vector<std::uint32_t> jobs = SelectedJobs();
+  if (jobs.empty()) return;
+  tmrMain_.stop();
+  {
+    JobProgressDialog progress(this, label);
+    command(jobs, progress.progress());
+  }
+  tmrMain_.start();
+}
+
 void TfrmQSAStatus::DoCancelJob() {
-  cancel_jobs(SelectedJobs());
+  RunJobCommand("Cancelling print jobs...", [this](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
+    cancel_jobs(cache_, jobs, step);
+  });
   RefreshPending_ = true;
 }
 
 void TfrmQSAStatus::DoDeleteJob() {
-  const bool refused = delete_jobs(SelectedJobs());
+  bool refused = false;
+  RunJobCommand("Deleting print jobs...", [&refused](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
+    refused = delete_jobs(jobs, step);
+  });
   RefreshPending_ = true;
   if (refused) warn(kDeleteRefusedText);
   RefreshJobList();

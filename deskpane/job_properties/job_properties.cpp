@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/dialogs/elided_label.h"
+#include "deskpane/dialogs/plain_text.h"
 #include "deskpane/job_actions/app_settings.h"
 #include "deskpane/job_properties/general_page.h"
 #include "deskpane/job_properties/history_tree.h"
@@ -21,6 +24,8 @@
 
 namespace deskpane {
 namespace {
+
+constexpr QSize kInitialSize(440, 420);
 
 struct GeneralField {
   const char* caption;
@@ -55,7 +60,9 @@ QIcon history_icon(int index, const QStyle& style) {
 }
 
 QTreeWidgetItem* node(const std::string& text, int icon, const QStyle& style) {
-  auto* item = new QTreeWidgetItem({QString::fromStdString(text)});
+  const QString shown = QString::fromStdString(text);
+  auto* item = new QTreeWidgetItem({shown});
+  item->setToolTip(0, plain_tooltip(shown));
   item->setIcon(0, history_icon(icon, style));
   return item;
 }
@@ -78,7 +85,9 @@ TfrmJobProps::TfrmJobProps(TcvnObjectMgr& cache, std::uint32_t job, QWidget* par
   close_button->setDefault(true);
   connect(close_button, &QPushButton::clicked, this, [this] { btnOkClick(); });
   layout->addWidget(buttons);
-  setFixedSize(440, 420);
+  // Long names and history lines get room when the user makes the dialog larger.
+  setSizeGripEnabled(true);
+  resize(kInitialSize);
 }
 
 QWidget* TfrmJobProps::BuildGeneralPage() {
@@ -86,7 +95,7 @@ QWidget* TfrmJobProps::BuildGeneralPage() {
   page->setObjectName("tabGeneral");
   auto* form = new QFormLayout(page);
   for (const GeneralField& field : kGeneralFields) {
-    auto* value = new QLabel(page);
+    auto* value = new ElidedLabel(page);
     value->setObjectName(field.object_name);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(field.caption, value);
@@ -102,6 +111,10 @@ QWidget* TfrmJobProps::BuildStatusPage() {
   tvwStatus_->setObjectName("tvwStatus");
   tvwStatus_->setHeaderHidden(true);
   tvwStatus_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A line wider than the view scrolls instead of being cut.
+  tvwStatus_->header()->setStretchLastSection(false);
+  tvwStatus_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tvwStatus_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   layout->addWidget(tvwStatus_, 1);
   cbxShowInformation_ = new QCheckBox("Show Information Messages", page);
   cbxShowInformation_->setObjectName("cbxShowInformation");
@@ -131,7 +144,7 @@ void TfrmJobProps::FillGeneralPage() {
   const TcvnJob* job = cache_.FindJob(job_);
   if (!job) return;
   const auto set = [this](const char* name, const std::string& text) {
-    findChild<QLabel*>(name)->setText(QString::fromStdString(text));
+    findChild<ElidedLabel*>(name)->SetFullText(QString::fromStdString(text));
   };
   set("lblJobName", shown_job_name(job->Name));
   set("lblStatus", job_state_text(job->CompletionStatus));

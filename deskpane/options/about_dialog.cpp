@@ -11,9 +11,10 @@
 namespace deskpane {
 namespace {
 
-// A line that opens its address with the desktop's handler when clicked.
-QLabel* link_line(const QString& caption, const QString& url, const char* object_name, QWidget* parent) {
-  auto* label = new QLabel(QString("%1 <a href=\"%2\">%3</a>").arg(caption, url.toHtmlEscaped(), url.toHtmlEscaped()),
+// A line that shows `shown` and opens `url` with the desktop's handler when clicked.
+QLabel* link_line(const QString& caption, const QString& url, const QString& shown, const char* object_name,
+                  QWidget* parent) {
+  auto* label = new QLabel(QString("%1 <a href=\"%2\">%3</a>").arg(caption, url.toHtmlEscaped(), shown.toHtmlEscaped()),
                            parent);
   label->setObjectName(object_name);
   label->setTextFormat(Qt::RichText);
@@ -33,8 +34,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   layout->addWidget(picture, 0, Qt::AlignHCenter);
   layout->addWidget(new QLabel("<b>Pellanor</b> network printing, version 1.6", this), 0, Qt::AlignHCenter);
   layout->addWidget(new QLabel("Corvane", this), 0, Qt::AlignHCenter);
-  layout->addWidget(link_line("E-mail:", QString("mailto:") + kSupportMail, "Label11", this));
-  layout->addWidget(link_line("Web:", kSupportWeb, "Label12", this));
+  layout->addWidget(link_line("E-mail:", QString("mailto:") + kSupportMail, kSupportMail, "Label11", this));
+  layout->addWidget(link_line("Web:", kSupportWeb, kSupportWeb, "Label12", this));
   auto* ok = new QPushButton("OK", this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,6 @@
 #include "deskpane/port_wizard/port_wizard_dialog.h"
 
+#include "deskpane/dialogs/plain_text.h"
 #include "deskpane/wizard_frame/wizard_frame.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ std::uint32_t selected_id(const QTreeWidget* list) {
 TfrmWizard::TfrmWizard(TcvnObjectMgr& cache, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), model_(cache) {
   setWindowTitle("Pellanor Virtual Printer Port Wizard");
-  warn = [this](const QString& message, const QString& caption) { QMessageBox::warning(this, caption, message); };
+  warn = [this](const QString& message, const QString& caption) { plain_box(this, QMessageBox::Warning, caption, message); };
   nbkMain_ = new QStackedWidget(this);
   for (QWidget* page : {BuildStartPage(), BuildUpdateOrAddPage(), BuildNamePage(), BuildHostsPage(),
                         BuildHostInfoPage(), BuildSlpPage()}) {
@@ -126,10 +127,11 @@ QWidget* TfrmWizard::BuildHostsPage() {
                          "printer or LPD server.  If there is more than one destination, Pellanor will try each "
                          "destination in turn.",
                          page));
+  // Made in the order shown, which is the order of Tab.
   edtHostAddress = new QLineEdit(page);
+  cbxHostProtocol = new QComboBox(page);
   edtHostPort = new QLineEdit(page);
   edtHostPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), edtHostPort));
-  cbxHostProtocol = new QComboBox(page);
   btnAddHost = new QPushButton("Add Destination", page);
   btnAddHost->setEnabled(false);
   auto* form = new QFormLayout;
@@ -159,6 +161,8 @@ QWidget* TfrmWizard::BuildHostsPage() {
   layout->addWidget(cbxMulticast);
   connect(edtHostAddress, &QLineEdit::textChanged, this, [this] { OnHostInfoChange(false); });
   connect(edtHostPort, &QLineEdit::textChanged, this, [this] { OnHostInfoChange(false); });
+  // A port the user typed is kept when the protocol changes; an emptied field takes defaults again.
+  connect(edtHostPort, &QLineEdit::textEdited, this, [this](const QString& port) { port_typed_ = !port.isEmpty(); });
   connect(cbxHostProtocol, &QComboBox::currentIndexChanged, this, [this] { OnHostInfoChange(true); });
   connect(btnAddHost, &QPushButton::clicked, this, [this] { btnAddHostClick(); });
   connect(lvwHosts, &QTreeWidget::itemSelectionChanged, this, [this] { lvwHostsChange(); });
@@ -385,7 +389,7 @@ void TfrmWizard::FillHosts() {
 }
 
 void TfrmWizard::OnHostInfoChange(bool protocol_changed) {
-  if (protocol_changed) {
+  if (protocol_changed && !port_typed_) {
     if (const TcvnProtocol* protocol = model_.cache().FindProtocol(cbxHostProtocol->currentData().toUInt()))
       edtHostPort->setText(QString::number(protocol->Port));
   }

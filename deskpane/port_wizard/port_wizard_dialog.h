@@ -104,6 +104,7 @@ class TfrmWizard : public QDialog {
   QString start_page_;
   QString queue_to_update_;
   std::uint32_t queue_id_to_update_ = 0;
+  bool port_typed_ = false;  // the port field holds what the user typed, not a protocol's default
 };
 
 }  // namespace deskpane

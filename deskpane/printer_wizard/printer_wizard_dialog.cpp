@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "deskpane/dialogs/plain_text.h"
 #include "deskpane/printer_wizard/printer_binding.h"
 #include "deskpane/wizard_frame/wizard_frame.h"
 #include "platform/spooler/password_prompt.h"
@@ -49,7 +50,7 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
                                      QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), printers_(std::move(printers)) {
   setWindowTitle("Pellanor Setup Windows Printer Wizard");
-  warn = [this](const QString& text, const QString& caption) { QMessageBox::warning(this, caption, text); };
+  warn = [this](const QString& text, const QString& caption) { plain_box(this, QMessageBox::Warning, caption, text); };
   ask_password = [this](const QString& prompt) -> std::optional<QString> {
     bool given = false;
     const QString password = QInputDialog::getText(this, "Pellanor", prompt, QLineEdit::Password, {}, &given);

@@ -1,11 +1,13 @@
 #include "deskpane/slp_picker/slp_candidates.h"
 
+#include "spoolcore/private/slp_selection_text.h"
+
 namespace deskpane {
 namespace {
 
+// What the task manager would refuse when it reads the pick back is never offered.
 bool fits_selection(const SlpCandidate& candidate) {
-  return candidate.host.size() <= kLongestPart && candidate.queue.size() <= kLongestPart &&
-         candidate.selection_text().size() <= kLongestSelection;
+  return !spoolcore::slp_pick::SelectionFault(candidate.selection_text());
 }
 
 }  // namespace

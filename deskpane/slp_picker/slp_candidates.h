@@ -1,8 +1,8 @@
 #pragma once
 // The texts of an SLP pick: the candidates the task manager stored in the job's key, the SLP
 // attributes of each, and the selection text written back. The picker lists only what the task
-// manager can read back: a selection of at most 51 characters, with host and queue parts of at
-// most 39 each.
+// manager takes back: a selection that passes the task manager's own check (length, control
+// bytes, blanks, ";" and "=").
 
 #include <cstddef>
 #include <string>
@@ -20,13 +20,11 @@ struct SlpCandidate {
 };
 
 inline constexpr std::size_t kMostCandidates = 51;
-inline constexpr std::size_t kLongestPart = 39;
-inline constexpr std::size_t kLongestSelection = 51;
 inline constexpr std::size_t kMostAttributes = 80;
 
 struct SlpCandidateList {
   std::vector<SlpCandidate> listed;
-  std::size_t left_out = 0;  // candidates too long for a selection, or beyond the most listed
+  std::size_t left_out = 0;  // candidates the task manager would refuse, or beyond the most listed
 };
 
 // Items split at ';' (or at ',' when there is no ';'), each at its first ':'. An item without

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "deskpane/dialogs/form_position.h"
+#include "deskpane/dialogs/plain_text.h"
 #include "deskpane/slp_picker/slp_answer.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -99,7 +100,9 @@ bool TfrmSlpPicker::event(QEvent* event) {
 void TfrmSlpPicker::FormActivate() {
   lstDests_->clear();
   for (const SlpCandidate& candidate : candidates_.listed) {
-    lstDests_->addItem(QString::fromStdString(candidate.selection_text()));
+    const QString text = QString::fromStdString(candidate.selection_text());
+    auto* item = new QListWidgetItem(text, lstDests_);
+    item->setToolTip(plain_tooltip(text));
   }
   Button1_->setEnabled(false);
 }
@@ -116,9 +119,15 @@ void TfrmSlpPicker::lstDestsClick() {
     PropGrid_->setItem(1, 0, new QTableWidgetItem("N/A"));
     PropGrid_->setItem(1, 1, new QTableWidgetItem("No SLP Attributes provided..."));
   }
+  // A cell too narrow for its text ends in "…"; its tool tip has the whole text.
+  const auto cell = [](const std::string& text) {
+    auto* item = new QTableWidgetItem(QString::fromStdString(text));
+    item->setToolTip(plain_tooltip(item->text()));
+    return item;
+  };
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    PropGrid_->setItem(static_cast<int>(i) + 1, 0, new QTableWidgetItem(QString::fromStdString(entries[i].first)));
-    PropGrid_->setItem(static_cast<int>(i) + 1, 1, new QTableWidgetItem(QString::fromStdString(entries[i].second)));
+    PropGrid_->setItem(static_cast<int>(i) + 1, 0, cell(entries[i].first));
+    PropGrid_->setItem(static_cast<int>(i) + 1, 1, cell(entries[i].second));
   }
   PropGrid_->setEnabled(true);
 }

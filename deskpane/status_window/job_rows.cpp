@@ -1,5 +1,7 @@
 #include "deskpane/status_window/job_rows.h"
 
+#include <algorithm>
+
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
@@ -33,6 +35,17 @@ std::optional<std::string> destination_text(const TcvnObjectMgr& cache, std::uin
   return std::nullopt;
 }
 
+// Newest first; among jobs of one second the later enumerated first.
+std::vector<TcvnJob*> jobs_newest_first(const TcvnObjectMgr& cache, std::uint32_t queue) {
+  std::vector<TcvnJob*> jobs;
+  for (auto it = cache.JobObjects.rbegin(); it != cache.JobObjects.rend(); ++it) {
+    if ((*it)->QueueID == queue) jobs.push_back(it->get());
+  }
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const TcvnJob* a, const TcvnJob* b) { return a->SubmitSeconds > b->SubmitSeconds; });
+  return jobs;
+}
+
 }  // namespace
 
 std::string job_state_word(std::uint32_t completion_status) { return state_look(completion_status).word; }
@@ -42,11 +55,18 @@ int job_state_image(std::uint32_t completion_status) {
   return (completion_status & QSA_JOB_WARNINGS) ? look.image_with_warnings : look.image;
 }
 
+const TcvnJob* newest_job(const TcvnObjectMgr& cache) {
+  const TcvnJob* newest = nullptr;
+  for (const auto& job : cache.JobObjects) {
+    if (!newest || job->SubmitSeconds >= newest->SubmitSeconds) newest = job.get();
+  }
+  return newest;
+}
+
 std::vector<JobRow> job_rows(TcvnObjectMgr& cache, std::uint32_t queue) {
   std::vector<JobRow> rows;
-  for (auto it = cache.JobObjects.rbegin(); it != cache.JobObjects.rend(); ++it) {
-    TcvnJob& job = **it;
-    if (job.QueueID != queue) continue;
+  for (TcvnJob* listed : jobs_newest_first(cache, queue)) {
+    TcvnJob& job = *listed;
     JobRow row;
     row.job_id = job.Id;
     row.caption = job.Name.empty() ? job.FilePath : job.Name;

@@ -26,8 +26,12 @@ struct JobRow {
 std::string job_state_word(std::uint32_t completion_status);
 int job_state_image(std::uint32_t completion_status);
 
-// The jobs of `queue`, walking the cache's jobs from the last to the first. A Printed job
-// without a host gets the host of the queue's first destination (stored in the cache's job).
+// The jobs of `queue`, newest submission first (jobs of one second in reverse enumeration
+// order): job ids are not handed out in time order. A Printed job without a host gets the host
+// of the queue's first destination (stored in the cache's job).
 std::vector<JobRow> job_rows(TcvnObjectMgr& cache, std::uint32_t queue);
+
+// The last submitted job of all queues; null without jobs.
+const TcvnJob* newest_job(const TcvnObjectMgr& cache);
 
 }  // namespace deskpane

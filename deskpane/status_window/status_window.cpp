@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "deskpane/app/message_pump.h"
+#include "deskpane/dialogs/elided_label.h"
+#include "deskpane/dialogs/plain_text.h"
 #include "deskpane/app/single_instance.h"
 #include "deskpane/status_window/state_images.h"
 
@@ -22,6 +25,7 @@ namespace {
 constexpr int kTimerMilliseconds = 500;
 constexpr int kInitialTreeWidth = 150;
 constexpr int kNarrowest = 100;  // neither the tree nor the list gets narrower
+constexpr double kDisabledOpacity = 0.3;
 
 QLabel* bold_caption(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -43,11 +47,30 @@ QWidget* captioned(const QString& caption, QWidget* view, QWidget* parent) {
   return pane;
 }
 
+// The style's picture, faded when disabled: some styles draw a gray picture the same in both
+// states, so that a button that cannot act looked as if it could.
+QIcon tool_icon(const QIcon& picture) {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32}) {
+    const QPixmap normal = picture.pixmap(size, size);
+    QPixmap faded(normal.size());
+    faded.setDevicePixelRatio(normal.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(kDisabledOpacity);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+  }
+  return icon;
+}
+
 QToolButton* speed_button(const QString& hint, QStyle::StandardPixmap picture, QToolBar* bar) {
   auto* button = new QToolButton(bar);
   button->setToolTip(hint);
   button->setStatusTip(hint);
-  button->setIcon(bar->style()->standardIcon(picture));
+  button->setIcon(tool_icon(bar->style()->standardIcon(picture)));
   button->setEnabled(false);
   bar->addWidget(button);
   return button;
@@ -110,16 +133,17 @@ void TfrmQSAStatus::BuildControls() {
   setCentralWidget(splitter_);
   setContextMenuPolicy(Qt::CustomContextMenu);
 
-  panel0_ = new QLabel(this);
-  panel1_ = new QLabel(this);
+  // The outcome and the latest status text come from the store and from printers: plain text.
+  panel0_ = plain_label({}, this);
+  panel1_ = new ElidedLabel(this);
   panel0_->setObjectName("stsPanel0");
   panel1_->setObjectName("stsPanel1");
   statusBar()->setObjectName("stsMain");
   statusBar()->addWidget(panel0_);
   statusBar()->addWidget(panel1_, 1);
-  panel0_->setFixedWidth(kInitialTreeWidth);
-  // Panel 0 follows the width of the queue pane.
-  connect(splitter_, &QSplitter::splitterMoved, this, [this] { panel0_->setFixedWidth(pnlQueues_->width()); });
+  // Panel 0 is as wide as the queue pane, or wider where its text needs it.
+  panel0_->setMinimumWidth(kInitialTreeWidth);
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { panel0_->setMinimumWidth(pnlQueues_->width()); });
   resize(640, 400);
 
   connect(tvwQueues_, &QTreeWidget::itemSelectionChanged, this, [this] { tvwQueuesClick(); });
@@ -127,8 +151,15 @@ void TfrmQSAStatus::BuildControls() {
   connect(lvwJobs_, &QTreeWidget::itemSelectionChanged, this, [this] { lvwJobsChange(); });
   connect(lvwJobs_, &QTreeWidget::itemClicked, this, [this] { lvwJobsClick(); });
   connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at)); });
-  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowPopup(mapToGlobal(at)); });
+          [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at), true); });
+  // The tree's own pop-up: a right click on a queue first selects it.
+  tvwQueues_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvwQueues_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QTreeWidgetItem* node = tvwQueues_->itemAt(at)) tvwQueues_->setCurrentItem(node);
+    ShowPopup(tvwQueues_->viewport()->mapToGlobal(at), false);
+  });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowPopup(mapToGlobal(at), false); });
 
   tmrMain_.setInterval(kTimerMilliseconds);
   connect(&tmrMain_, &QTimer::timeout, this, [this] { Tick(); });
@@ -140,13 +171,21 @@ void TfrmQSAStatus::RegisterWindow() {
   registration_ = platform::ipc::WindowRegistration::create(pump_.queue(), kStatusWindowClass, kStatusWindowTitle, ec);
 }
 
-QString TfrmQSAStatus::status_panel(int index) const { return (index == 0 ? panel0_ : panel1_)->text(); }
+QString TfrmQSAStatus::status_panel(int index) const {
+  return index == 0 ? panel0_->text() : panel1_->text();
+}
+
+QLabel* TfrmQSAStatus::status_label(int index) const {
+  return index == 0 ? panel0_ : static_cast<QLabel*>(panel1_);
+}
 
 QAction* TfrmQSAStatus::action(const QString& object_name) const { return findChild<QAction*>(object_name); }
 
 void TfrmQSAStatus::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   FillQueueTree();
+  // The kept queue's jobs as they are now.
+  if (SelectedQueue()) RefreshJobList();
   lvwJobs_->setFocus();
   RefreshPending_ = false;
 }

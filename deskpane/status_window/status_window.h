@@ -15,6 +15,7 @@
 
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/job_actions/failure_notice.h"
+#include "deskpane/job_actions/job_commands.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/window_registry.h"
@@ -30,6 +31,7 @@ class QToolButton;
 
 namespace deskpane {
 
+class ElidedLabel;
 class MessagePump;
 
 inline constexpr std::uint32_t UM_FIRSTRUN = platform::ipc::WM_USER + 28;
@@ -71,6 +73,7 @@ class TfrmQSAStatus : public QMainWindow {
   QTreeWidget* queue_tree() const { return tvwQueues_; }
   QTreeWidget* job_list() const { return lvwJobs_; }
   QString status_panel(int index) const;
+  QLabel* status_label(int index) const;
   bool refresh_pending() const { return RefreshPending_; }
   std::uint32_t shown_job() const { return ShownJob_; }
   int list_rebuilds() const { return list_rebuilds_; }
@@ -79,6 +82,8 @@ class TfrmQSAStatus : public QMainWindow {
   std::uint32_t vp_wizard_message_id() const { return VPWizMessage_; }
   std::uint32_t setup_wizard_message_id() const { return SetupWizMessage_; }
   QAction* action(const QString& object_name) const;
+  QMenu* list_popup() const { return popListView_; }
+  QMenu* generic_popup() const { return popGeneric_; }
   std::int32_t busy_count() const { return busy_.value(); }
 
   // The job actions and the commands of the menus.
@@ -106,6 +111,8 @@ class TfrmQSAStatus : public QMainWindow {
   void BuildMenus();
   void ConnectJobActions();
   std::vector<std::uint32_t> SelectedJobs() const;
+  void RunJobCommand(const QString& label,
+                     const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command);
   QMenu* BuildListPopup();
   QMenu* BuildGenericPopup();
   void FormCreate(const std::vector<std::string>& arguments);
@@ -119,7 +126,7 @@ class TfrmQSAStatus : public QMainWindow {
   void tvwQueuesClick();
   void lvwJobsChange();
   void lvwJobsClick();
-  void ShowPopup(const QPoint& where);
+  void ShowPopup(const QPoint& where, bool over_jobs);
   void ClearStatusPanels();
   void SetToolbarVisible(bool visible);
   void SetStatusBarVisible(bool visible);
@@ -141,7 +148,7 @@ class TfrmQSAStatus : public QMainWindow {
   QToolButton* btnDocProperties_ = nullptr;
   QToolButton* btnDocReprint_ = nullptr;
   QLabel* panel0_ = nullptr;
-  QLabel* panel1_ = nullptr;
+  ElidedLabel* panel1_ = nullptr;
   QMenu* popListView_ = nullptr;
   QMenu* popGeneric_ = nullptr;
   QTimer tmrMain_;

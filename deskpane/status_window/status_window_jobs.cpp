@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include "deskpane/dialogs/elided_label.h"
 #include "deskpane/status_line/status_summary.h"
 #include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/state_images.h"
@@ -39,13 +40,17 @@ std::uint32_t id_of(const QTreeWidgetItem* item) { return item->data(0, kIdRole)
 
 }  // namespace
 
+// The selected queue stays selected while it exists, so that showing the window again or
+// reloading the configuration keeps the user's place.
 void TfrmQSAStatus::FillQueueTree() {
+  const std::optional<std::uint32_t> kept = SelectedQueue();
   const QSignalBlocker quiet(tvwQueues_);
   tvwQueues_->clear();
   for (const auto& queue : cache_.QueueObjects) {
     if (queue->IsDeleted()) continue;
     auto* node = new QTreeWidgetItem(tvwQueues_, {QString::fromStdString(queue->Name)});
     node->setData(0, kIdRole, queue->Id);
+    if (kept == queue->Id) tvwQueues_->setCurrentItem(node);
   }
 }
 
@@ -77,12 +82,12 @@ void TfrmQSAStatus::RefreshJobList() {
   lvwJobs_->setUpdatesEnabled(true);
   lvwJobsChange();
   // The newest job of all queues is followed once, while the window is visible.
-  if (!cache_.JobObjects.empty() && isVisible() && AutoFollow_ && ShownJob_ == 0) {
-    const TcvnJob& newest = *cache_.JobObjects.back();
-    if (SelectedQueue() && newest.QueueID == CurrentQueue_) {
+  const TcvnJob* newest = newest_job(cache_);
+  if (newest && isVisible() && AutoFollow_ && ShownJob_ == 0) {
+    if (SelectedQueue() && newest->QueueID == CurrentQueue_) {
       AutoFollow_ = false;
-      ShownJob_ = newest.Id;
-      ShowJobStatus(newest.Id);
+      ShownJob_ = newest->Id;
+      ShowJobStatus(newest->Id);
     }
   }
 }
@@ -94,7 +99,7 @@ void TfrmQSAStatus::ShowJobStatus(std::uint32_t job_id) {
       summarize_status(history, job ? std::optional<std::uint32_t>(job->CompletionStatus) : std::nullopt);
   if (!summary) return;
   panel0_->setText(QString::fromStdString(summary->outcome));
-  panel1_->setText(QString::fromStdString(summary->detail));
+  panel1_->SetFullText(QString::fromStdString(summary->detail));
   if (summary->looked_code && *summary->looked_code != LastStatusCode_) {
     LastStatusCode_ = *summary->looked_code;
     RefreshPending_ = true;
@@ -103,7 +108,7 @@ void TfrmQSAStatus::ShowJobStatus(std::uint32_t job_id) {
 
 void TfrmQSAStatus::ClearStatusPanels() {
   panel0_->clear();
-  panel1_->clear();
+  panel1_->SetFullText({});
 }
 
 void TfrmQSAStatus::tvwQueuesClick() {

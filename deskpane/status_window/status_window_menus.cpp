@@ -109,8 +109,11 @@ QMenu* TfrmQSAStatus::BuildGenericPopup() {
   return menu;
 }
 
-void TfrmQSAStatus::ShowPopup(const QPoint& where) {
-  (lvwJobs_->selectedItems().isEmpty() ? popGeneric_ : popListView_)->popup(where);
+// The job commands only over the job list with jobs selected; everywhere else the window's
+// own commands.
+void TfrmQSAStatus::ShowPopup(const QPoint& where, bool over_jobs) {
+  const bool job_menu = over_jobs && !lvwJobs_->selectedItems().isEmpty();
+  (job_menu ? popListView_ : popGeneric_)->popup(where);
 }
 
 // Which job entries a selection allows.

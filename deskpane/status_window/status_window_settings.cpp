@@ -49,7 +49,7 @@ void TfrmQSAStatus::RestoreSettings() {
   if (left && top && width && height && *width > 0 && *height > 0) setGeometry(*left, *top, *width, *height);
   if (const auto queues = settings.number("pnlQueues.Width"); queues && *queues > 0) {
     splitter_->setSizes({*queues, std::max(100, this->width() - *queues)});
-    panel0_->setFixedWidth(*queues);
+    panel0_->setMinimumWidth(*queues);
   }
   if (const auto toolbar = settings.number("mniViewToolbar.Checked")) SetToolbarVisible(*toolbar != 0);
   if (const auto status = settings.number("mniViewStatusBar.Checked")) SetStatusBarVisible(*status != 0);

@@ -1,11 +1,17 @@
 #include "deskpane/tray/tray_host.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include "deskpane/status_window/state_images.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {
+namespace {
+
+constexpr int kAreaWatchMilliseconds = 1000;
+
+}  // namespace
 
 TfrmParent::TfrmParent(TfrmQSAStatus& status_window) : status_window_(status_window) {
   setObjectName("frmParent");
@@ -22,6 +28,9 @@ TfrmParent::TfrmParent(TfrmQSAStatus& status_window) : status_window_(status_win
   mdTray_.setContextMenu(&mnuTray_);
   connect(&mdTray_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
+  status_window_.installEventFilter(this);
+  area_watch_.setInterval(kAreaWatchMilliseconds);
+  connect(&area_watch_, &QTimer::timeout, this, [this] { WatchNotificationArea(); });
 }
 
 void TfrmParent::Start() {
@@ -30,6 +39,24 @@ void TfrmParent::Start() {
   } else {
     status_window_.ShowInFront();
   }
+  area_watch_.start();
+}
+
+void TfrmParent::WatchNotificationArea() {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!mdTray_.isVisible()) mdTray_.show();
+  } else if (!status_window_.isVisible()) {
+    status_window_.ShowInFront();
+  }
+}
+
+// Closing the window hides it behind the icon; without a notification area it ends the
+// program as Exit does.
+bool TfrmParent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &status_window_ && event->type() == QEvent::Close && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    mniTrayExitClick();
+  }
+  return false;
 }
 
 void TfrmParent::Activated(QSystemTrayIcon::ActivationReason reason) {

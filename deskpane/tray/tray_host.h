@@ -2,11 +2,14 @@
 // TfrmParent: the program's icon in the notification area, tip "Pellanor", with its menu
 // "&Open" / "E&xit Pellanor". A click or double click opens the status window (some desktops
 // send tray icons single clicks only). Where the desktop has no notification area, the status
-// window opens at once instead.
+// window opens at once instead, and closing it ends the program: a hidden window without an
+// icon could never be reached again. When the notification area goes away while the window is
+// hidden, the window opens; when one appears, the icon goes there.
 
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace deskpane {
 
@@ -24,6 +27,11 @@ class TfrmParent : public QObject {
   void mdTrayDefaultFunction();
   void mniTrayOpenClick();
   void mniTrayExitClick();
+  // Follows the notification area coming and going (the timer calls it every second).
+  void WatchNotificationArea();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Activated(QSystemTrayIcon::ActivationReason reason);
@@ -31,6 +39,7 @@ class TfrmParent : public QObject {
   TfrmQSAStatus& status_window_;
   QMenu mnuTray_;
   QSystemTrayIcon mdTray_;
+  QTimer area_watch_;
 };
 
 }  // namespace deskpane

@@ -1,5 +1,6 @@
 #include "platform/msgbox/qt_provider.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
@@ -38,11 +39,22 @@ Answer answer_of(int button, Buttons buttons) {
   }
 }
 
+// The window a box is about: the modal dialog that waits for the user, else the window the
+// user works in. A box owned by it opens above it (also above a window kept on top) instead of
+// somewhere beneath, where the owner would look frozen.
+QWidget* owner_window() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
 }  // namespace
 
 Answer QtProvider::show(const Box& box) {
+  QWidget* owner = owner_window();
   QMessageBox dialog(qt_icon(box.icon), QString::fromStdString(box.caption), QString::fromStdString(box.text),
-                     qt_buttons(box.buttons));
+                     qt_buttons(box.buttons), owner);
+  if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   dialog.setTextFormat(Qt::PlainText);
   return answer_of(dialog.exec(), box.buttons);
 }
