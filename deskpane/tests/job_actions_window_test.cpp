@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -26,6 +27,7 @@
 #include "deskpane/app/message_pump.h"
 #include "deskpane/job_actions/app_settings.h"
 #include "deskpane/job_actions/job_commands.h"
+#include "deskpane/job_actions/job_progress.h"
 #include "deskpane/job_properties/job_properties.h"
 #include "deskpane/options/options_dialog.h"
 #include "deskpane/slp_picker/slp_answer.h"
@@ -153,6 +155,60 @@ TEST_F(JobActionsTest, DeleteRemovesFinishedJobsAndWarnsOnceForOneStillPrinting)
   EXPECT_EQ(boxes_->boxes()[0].caption, "Pellanor");
   EXPECT_EQ(window.list_rebuilds(), rebuilds + 1);  // at once, not at the next tick
   EXPECT_EQ(window.job_list()->topLevelItemCount(), 1);
+}
+
+TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t queue = add_queue("Office", keys::object_key_name(add_destination("laser raw", host)));
+  const std::uint32_t printed = add_job(queue, "printed", QSA_PROGRESS_SUCCEEDED);
+  const std::uint32_t failed = add_job(queue, "failed", QSA_PROGRESS_FAILED);
+  const std::uint32_t waiting = add_job(queue, "waiting");
+  const std::uint32_t printing = add_job(queue, "printing", QSA_PROGRESS_TRANSFORMED);
+  const TcvnJob before = *job(printed);
+  TfrmQSAStatus& window = open_window(queue);
+  select_all_jobs();
+  const auto printed_history = read_job_history(printed).size();
+  window.action("mniDocCancel")->trigger();
+
+  const TcvnJob after = *job(printed);
+  EXPECT_EQ(after.CompletionStatus, before.CompletionStatus) << "a printed job stays Printed";
+  EXPECT_EQ(after.CompleteTime, before.CompleteTime);
+  EXPECT_EQ(read_job_history(printed).size(), printed_history) << "nothing is added to its history";
+  EXPECT_EQ(job(failed)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_FAILED);
+  for (std::uint32_t id : {waiting, printing}) {
+    EXPECT_EQ(job(id)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_CANCELLED) << id;
+  }
+  window.Tick();
+  ASSERT_NE(row_of(printed), nullptr);
+  EXPECT_EQ(row_of(printed)->text(1), "Printed");
+  EXPECT_FALSE(row_of(printed)->text(4).isEmpty()) << "its completion time stays";
+  EXPECT_EQ(row_of(printed)->text(5), "laser") << "and its destination";
+}
+
+// Stop in the progress dialog ends a long command after the job in hand; what is done stays.
+TEST_F(JobActionsTest, AStoppedCommandEndsAfterTheJobInHand) {
+  const std::uint32_t queue = add_queue("Office");
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 5; ++i) jobs.push_back(add_job(queue, "job " + std::to_string(i), QSA_PROGRESS_FAILED));
+  std::vector<std::size_t> seen;
+  delete_jobs(jobs, [&seen](std::size_t done, std::size_t total) {
+    EXPECT_EQ(total, 5u);
+    seen.push_back(done);
+    return done < 2;
+  });
+  EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
+  EXPECT_FALSE(job(jobs[0]));
+  EXPECT_FALSE(job(jobs[1]));
+  for (std::size_t i = 2; i < jobs.size(); ++i) EXPECT_TRUE(job(jobs[i])) << i;
+
+  // The progress dialog's Stop is what the command is told.
+  QWidget owner;
+  JobProgressDialog progress(&owner, "Deleting print jobs...");
+  const JobProgress step = progress.progress();
+  EXPECT_TRUE(step(1, 10));
+  EXPECT_EQ(progress.dialog()->maximum(), 10);
+  progress.dialog()->cancel();
+  EXPECT_FALSE(step(2, 10));
 }
 
 TEST_F(JobActionsTest, ReprintRefusesUnfinishedJobsAndSendsTheStoredHostNotTheShownOne) {

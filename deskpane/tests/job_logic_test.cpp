@@ -139,6 +139,9 @@ TEST(SlpCandidates, ItemsSplitAtSemicolonsOrElseCommas) {
       {"a:q1;nocolon;c:q3", {"a : q1"}, 0},
       {"a:b:c", {"a : b:c"}, 0},
       {"", {}, 0},
+      // What the task manager refuses when the pick comes back: blanks inside a part, control
+      // bytes, "=", an empty part.
+      {"good:q;bad host:q;h:q=x;h:\x01q;h:q\x7f;:q;h:;h:two words", {"good : q"}, 7},
   };
   for (const Case& c : cases) {
     const SlpCandidateList list = parse_slp_candidates(c.text);

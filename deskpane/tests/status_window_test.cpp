@@ -9,6 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
+#include <set>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
@@ -16,43 +23,26 @@
 #include "deskpane/app/message_pump.h"
 #include "deskpane/app/product_key.h"
 #include "deskpane/app/single_instance.h"
+#include "deskpane/options/about_dialog.h"
 #include "deskpane/status_window/exe_folder.h"
 #include "deskpane/status_window/form_settings.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "deskpane/status_window/status_window.h"
-#include "deskpane/tests/library_fixture.h"
+#include "deskpane/tests/window_fixture.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace deskpane {
 namespace {
 
 using platform::ipc::Message;
+namespace keys = spoolcore::store_keys;
+namespace reg = platform::registry;
 
-class StatusWindowTest : public testing::LibraryTest {
+class StatusWindowTest : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
-    platform::msgbox::set_provider(boxes_);
-    std::error_code ec;
-    pump_ = MessagePump::create(ec);
-    ASSERT_TRUE(pump_) << ec.message();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    cache_.reset();
-    pump_.reset();
-    platform::msgbox::set_provider(nullptr);
-    LibraryTest::TearDown();
-  }
-
-  TfrmQSAStatus& open_window(std::vector<std::string> arguments = {}) {
-    cache_ = std::make_unique<TcvnObjectMgr>();
-    window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, arguments, dialogs_);
-    return *window_;
-  }
+  TfrmQSAStatus& open_window(std::vector<std::string> arguments = {}) { return make_window(arguments, dialogs_); }
 
   // Delivers what waits in the thread's queue (the posts of the window to itself included).
   void deliver() {
@@ -82,10 +72,6 @@ class StatusWindowTest : public testing::LibraryTest {
     return texts;
   }
 
-  std::shared_ptr<platform::msgbox::RecordingProvider> boxes_;
-  std::unique_ptr<MessagePump> pump_;
-  std::unique_ptr<TcvnObjectMgr> cache_;
-  std::unique_ptr<TfrmQSAStatus> window_;
   StatusWindowDialogs dialogs_;
 };
 
@@ -337,6 +323,122 @@ TEST_F(StatusWindowTest, WithoutANotificationAreaTheWindowOpensAtOnce) {
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(tray.menu().actions().back()->text(), "E&xit Pellanor");
   EXPECT_EQ(tray.icon().toolTip(), "Pellanor");
+}
+
+// Job ids are handed out in random steps: the list follows the submission times instead.
+TEST_F(StatusWindowTest, JobsAreListedNewestSubmissionFirstWhateverTheirIds) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::pair<const char*, std::uint32_t> made[] = {
+      {"18:53", 1'765'738'380}, {"19:16", 1'765'739'760}, {"17:02", 1'765'731'720}, {"19:16 too", 1'765'739'760}};
+  for (const auto& [name, submitted] : made) {
+    const std::uint32_t job = add_job(queue, name);
+    reg::RegKey key;
+    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+              reg::Status::Ok);
+    key.set_dword("SubmitTime", submitted);
+  }
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  const std::vector<std::string> shown = column(0);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + 2, shown.end()), (std::vector<std::string>{"18:53", "17:02"}));
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.begin() + 2), (std::set<std::string>{"19:16", "19:16 too"}));
+}
+
+TEST_F(StatusWindowTest, TheSelectedQueueIsKeptWhenTheWindowIsShownAgain) {
+  add_queue("Office");
+  const std::uint32_t lab = add_queue("Lab");
+  add_job(lab, "lab job");
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(1);
+  window.close();
+  add_job(lab, "while hidden");
+  window.show();
+  ASSERT_NE(window.queue_tree()->currentItem(), nullptr);
+  EXPECT_TRUE(window.queue_tree()->currentItem()->isSelected());
+  EXPECT_EQ(window.queue_tree()->currentItem()->text(0), "Lab");
+  EXPECT_EQ(column(0), (std::vector<std::string>{"while hidden", "lab job"})) << "and its jobs as they are now";
+}
+
+// With jobs selected in the list, a right click on the tree still offers the tree's commands.
+TEST_F(StatusWindowTest, TheTreesRightClickOffersTheTreesMenu) {
+  const std::uint32_t queue = add_queue("Office");
+  add_job(queue, "finished", QSA_PROGRESS_SUCCEEDED);
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  window.job_list()->topLevelItem(0)->setSelected(true);
+  const QRect node = window.queue_tree()->visualItemRect(window.queue_tree()->topLevelItem(0));
+  emit window.queue_tree()->customContextMenuRequested(node.center());
+  EXPECT_TRUE(window.generic_popup()->isVisible());
+  EXPECT_FALSE(window.list_popup()->isVisible());
+  window.generic_popup()->hide();
+  emit window.job_list()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(window.list_popup()->isVisible()) << "over the list the job commands";
+  window.list_popup()->hide();
+}
+
+// Without a notification area the window must stay reachable: closing it ends the program as
+// Exit does, and a window hidden when the area goes away opens again.
+TEST_F(StatusWindowTest, WithoutANotificationAreaClosingTheWindowEndsTheProgram) {
+  add_queue("Office");
+  TfrmQSAStatus& window = open_window();
+  TfrmParent tray(window);
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  tray.Start();
+  window.hide();
+  tray.WatchNotificationArea();
+  EXPECT_TRUE(window.isVisible()) << "a hidden window without an icon opens again";
+
+  QTimer::singleShot(0, &window, [&window] { window.close(); });
+  QTimer::singleShot(5000, qApp, [] { QApplication::exit(7); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the program ended when its window closed";
+}
+
+// Printers' and servers' texts are stored as they came; the status bar never interprets them.
+TEST_F(StatusWindowTest, TheStatusBarShowsPeerTextLiterallyAndWhole) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t job = add_job(queue, "report");
+  const std::string hostile = "<img src=\"/usr/share/pixmaps/debian-logo.png\"><font size=7 color=red>PAY NOW</font>";
+  qsaSetJobStatus(job, host, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  qsaSetJobStatus(job, host, StatusCategory::Warning, 221, hostile.c_str());
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  QTreeWidgetItem* row = window.job_list()->topLevelItem(0);
+  row->setSelected(true);
+  emit window.job_list()->itemClicked(row, 0);
+  EXPECT_EQ(window.status_panel(0), "Job Printed (Has Warnings)");
+  EXPECT_NE(window.status_panel(1).toStdString().find(hostile), std::string::npos) << window.status_panel(1).toStdString();
+  for (int panel : {0, 1}) EXPECT_EQ(window.status_label(panel)->textFormat(), Qt::PlainText) << panel;
+  QApplication::processEvents();
+  const QLabel* outcome = window.status_label(0);
+  EXPECT_GE(outcome->width(), outcome->fontMetrics().horizontalAdvance(outcome->text())) << "the outcome is not cut";
+  EXPECT_LE(window.minimumSizeHint().width(), 640) << "a long status text does not widen the window";
+}
+
+TEST_F(StatusWindowTest, DisabledToolButtonsLookDisabledAndTheHelpIsShipped) {
+  TfrmQSAStatus& window = open_window();
+  for (QToolButton* button : window.findChildren<QToolButton*>()) {
+    if (button->icon().isNull()) continue;
+    const QImage normal = button->icon().pixmap(16, QIcon::Normal).toImage();
+    const QImage disabled = button->icon().pixmap(16, QIcon::Disabled).toImage();
+    EXPECT_NE(normal, disabled) << button->toolTip().toStdString();
+  }
+  TfrmAbout about;
+  const QString mail = about.findChild<QLabel*>("Label11")->text();
+  EXPECT_NE(mail.indexOf(QString(">") + kSupportMail + "<"), -1) << mail.toStdString();
+  EXPECT_EQ(mail.indexOf(">mailto:"), -1) << mail.toStdString();
+
+  // The help lies beside the programs of the build tree, as beside the installed one.
+  const std::string help = exe_folder(QCoreApplication::applicationFilePath().toStdString()) + "/help/Pella.html";
+  std::ifstream page(help);
+  ASSERT_TRUE(page) << help;
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Automatic Fail-Over"), std::string::npos) << "the section the failure notice names";
 }
 
 TEST(RepeatGate, ARepeatingErrorIsShownOnceUntilATickSucceeds) {

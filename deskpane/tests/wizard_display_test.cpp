@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -52,6 +53,40 @@ TEST_F(WizardOnDisplay, TheOptionPageOfANewQueue) {
   ASSERT_EQ(wizard.lvwHostSetup->topLevelItemCount(), 2);
   EXPECT_EQ(wizard.grdProtNV->model()->index(0, 1).data().toString(), "lp");
   save_picture(wizard, "deskpane-port-wizard-options.png");
+  wizard.reject();
+}
+
+// Tab goes through the destination fields as they are shown, and a port the user typed stays
+// when the protocol is chosen after it.
+TEST_F(WizardOnDisplay, TabFollowsTheFieldsAndATypedPortIsKept) {
+  testing::install_protocols(root_ / "install");
+  TcvnObjectMgr cache;
+  TfrmWizard wizard(cache);
+  wizard.show();
+  wizard.activateWindow();
+  wizard.Next();
+  wizard.edtVPrinterName->setText("Office");
+  wizard.Next();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+  wizard.edtHostAddress->setFocus();
+  QTest::keyClicks(wizard.edtHostAddress, "laser.example.net");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), wizard.cbxHostProtocol) << "Address, then Protocol";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), wizard.edtHostPort) << "then Port";
+  QTest::keyClicks(wizard.edtHostPort, "9101");
+  wizard.cbxHostProtocol->setFocus();
+  QTest::keyClick(wizard.cbxHostProtocol, Qt::Key_Down);
+  EXPECT_GE(wizard.cbxHostProtocol->currentIndex(), 0);
+  EXPECT_EQ(wizard.edtHostPort->text(), "9101") << "the typed port is kept";
+  save_picture(wizard, "deskpane-port-wizard-tab-order.png");
+
+  // An emptied port field takes the protocol's default again.
+  wizard.edtHostPort->setFocus();
+  wizard.edtHostPort->selectAll();
+  QTest::keyClick(wizard.edtHostPort, Qt::Key_Backspace);
+  wizard.cbxHostProtocol->setCurrentIndex(wizard.cbxHostProtocol->currentIndex() == 0 ? 1 : 0);
+  EXPECT_FALSE(wizard.edtHostPort->text().isEmpty());
   wizard.reject();
 }
 

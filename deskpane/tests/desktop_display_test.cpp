@@ -1,0 +1,319 @@
+// The status window and its dialogs on a desktop as users have it: a real X display (Xvfb)
+// with a window manager and a notification area, started by on_display.sh. Each case leaves a
+// picture of the screen in the build folder: the picker's question above the picker, a drop
+// whose drag came in through the empty part of the queue tree, a cancel that leaves a printed
+// job as it is with the jobs in time order, and the tree's own pop-up menu.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deskpane/app/message_pump.h"
+#include "deskpane/slp_picker/slp_picker.h"
+#include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/window_fixture.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/msgbox/qt_provider.h"
+#include "spoolcore/private/store_keys.h"
+
+namespace deskpane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = spoolcore::store_keys;
+namespace msgbox = platform::msgbox;
+namespace reg = platform::registry;
+
+// What a command prints, as one text.
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[512];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// The managed windows from the bottom to the top, as the window manager stacks them.
+std::vector<unsigned long> stacking_order() {
+  std::string text = output_of("xprop -root _NET_CLIENT_LIST_STACKING");
+  std::vector<unsigned long> windows;
+  for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+    windows.push_back(std::stoul(text.substr(at), nullptr, 16));
+  }
+  return windows;
+}
+
+std::ptrdiff_t stack_place(const std::vector<unsigned long>& order, const QWidget& window) {
+  const auto found = std::find(order.begin(), order.end(), static_cast<unsigned long>(window.winId()));
+  return found == order.end() ? -1 : found - order.begin();
+}
+
+// A file manager's part in a drag: a press on it starts dragging the files.
+class FileDragSource : public QLabel {
+ public:
+  explicit FileDragSource(QList<QUrl> files) : QLabel("Drag me"), files_(std::move(files)) {
+    setWindowTitle("Files");
+    setAlignment(Qt::AlignCenter);
+  }
+  Qt::DropAction result() const { return result_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* /*event*/) override {
+    auto* drag = new QDrag(this);  // the source owns it
+    auto* data = new QMimeData;    // and the drag its data
+    data->setUrls(files_);
+    drag->setMimeData(data);
+    result_ = drag->exec(Qt::CopyAction);
+  }
+
+ private:
+  QList<QUrl> files_;
+  Qt::DropAction result_ = Qt::IgnoreAction;
+};
+
+class DesktopDisplayTest : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen");
+  }
+
+  template <class Done>
+  static bool run_until(Done done, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+
+  static void settle(int milliseconds = 700) {
+    run_until([] { return false; }, milliseconds);
+  }
+
+  static void screenshot(const std::string& name) {
+    settle();
+    const fs::path path = fs::path(SCREENSHOT_FOLDER) / name;
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path.string()), "PNG"));
+    std::printf("screenshot: %s\n", path.string().c_str());
+  }
+
+  // Shown where the window manager put it, at a known place and size.
+  TfrmQSAStatus& open_window() {
+    make_window();
+    window_->show();
+    window_->move(300, 40);
+    window_->resize(700, 420);
+    EXPECT_TRUE(run_until([this] { return window_->isVisible() && stack_place(stacking_order(), *window_) >= 0; }));
+    settle();
+    return *window_;
+  }
+
+  void select_queue(int row) { window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(row)); }
+
+  QTreeWidgetItem* row_of(const QString& caption) const {
+    QTreeWidget* list = window_->job_list();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      if (list->topLevelItem(i)->text(0) == caption) return list->topLevelItem(i);
+    }
+    return nullptr;
+  }
+
+  static std::string pointer_at(QPoint global) {
+    return std::to_string(global.x()) + " " + std::to_string(global.y());
+  }
+
+};
+
+// The picker stays on top of other windows; its Cancel question must open above it, where a
+// mouse user can answer it.
+TEST_F(DesktopDisplayTest, ThePickersCancelQuestionOpensAboveThePicker) {
+  const std::uint32_t job = add_job(add_queue("Nearby", "", "", 1), "Site plan.pdf");
+  reg::RegKey key;
+  ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+            reg::Status::Ok);
+  key.set_string(keys::kDynaDest, "laser.example.net:raw;color.example.net:pcl");
+  open_window();  // another window of the program, as on the desktop
+  msgbox::set_provider(std::make_shared<msgbox::QtProvider>());
+  {
+    TfrmSlpPicker picker(job, 0);
+    ASSERT_TRUE(picker.LoadJob());
+    picker.setWindowModality(Qt::ApplicationModal);
+    picker.move(360, 120);
+    picker.show();
+    ASSERT_TRUE(run_until([&picker] { return stack_place(stacking_order(), picker) >= 0; }));
+    settle();
+
+    // Looked at while the question is open: the box lives only as long as its question.
+    bool asked = false;
+    std::ptrdiff_t question_place = -1, picker_place = -1, topmost = -1;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!question || !question->isVisible() || stack_place(stacking_order(), *question) < 0) return;
+      watcher.stop();
+      asked = true;
+      settle();
+      const std::vector<unsigned long> order = stacking_order();
+      question_place = stack_place(order, *question);
+      picker_place = stack_place(order, picker);
+      topmost = static_cast<std::ptrdiff_t>(order.size()) - 1;
+      screenshot("deskpane-picker-question.png");
+      question->button(QMessageBox::No)->click();
+    });
+    watcher.start();
+    QTimer::singleShot(15000, qApp, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    EXPECT_FALSE(picker.CancelClick()) << "answered No: the picker stays";
+    ASSERT_TRUE(asked) << "the question did not open";
+    EXPECT_TRUE(picker.isVisible());
+    ASSERT_GE(picker_place, 0);
+    EXPECT_EQ(question_place, topmost) << "the question is the topmost window";
+    EXPECT_GT(question_place, picker_place) << "above the picker";
+    msgbox::set_provider(boxes_);  // the unanswered picker's cancel at its end goes nowhere visible
+  }
+}
+
+// A drag that comes into the tree through its empty part below the last queue, then moves onto a
+// queue, drops there.
+TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
+  const std::uint32_t office = add_queue("Office");
+  add_queue("Lab");
+  const fs::path file = root_ / "Minutes.txt";
+  std::ofstream(file) << "minutes\n";
+  TfrmQSAStatus& window = open_window();
+  FileDragSource source({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  source.resize(200, 120);
+  source.move(20, 300);
+  source.show();
+  ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
+  settle();
+
+  QTreeWidget* tree = window.queue_tree();
+  QWidget* viewport = tree->viewport();
+  const QPoint empty_local(20, viewport->height() - 15);
+  ASSERT_EQ(tree->itemAt(empty_local), nullptr) << "the point is below the last queue";
+  const QPoint empty = viewport->mapToGlobal(empty_local);
+  QTreeWidgetItem* office_item = tree->findItems("Office", Qt::MatchExactly).value(0);
+  ASSERT_NE(office_item, nullptr);
+  const QPoint office_node = viewport->mapToGlobal(tree->visualItemRect(office_item).center());
+  const QPoint from = source.mapToGlobal(source.rect().center());
+  const std::string moves = "xdotool mousemove " + pointer_at(from) + " mousedown 1 sleep 0.3 mousemove " +
+                            pointer_at(from + QPoint(30, 0)) + " sleep 0.3 mousemove " + pointer_at(empty) +
+                            " sleep 0.4 mousemove " + pointer_at(empty + QPoint(3, -3)) + " sleep 0.4 mousemove " +
+                            pointer_at(office_node) + " sleep 0.4 mousemove " + pointer_at(office_node + QPoint(4, 0)) +
+                            " sleep 0.5 mouseup 1";
+  bool moved = false;
+  std::thread user([&moves, &moved] { moved = std::system(moves.c_str()) == 0; });
+  const bool submitted = run_until([] { return !job_ids().empty(); }, 15000);
+  user.join();
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(submitted) << "the drop was refused";
+  EXPECT_EQ(source.result(), Qt::CopyAction);
+  TcvnObjectMgr fresh;
+  ASSERT_EQ(fresh.JobObjects.size(), 1u);
+  EXPECT_EQ(fresh.JobObjects.front()->QueueID, office);
+  EXPECT_EQ(fresh.JobObjects.front()->Name, file.string());
+  EXPECT_EQ(tree->currentItem()->text(0), "Office");
+  ASSERT_TRUE(run_until([&window] { return window.job_list()->topLevelItemCount() == 1; }));
+  screenshot("deskpane-drop-through-empty-tree.png");
+}
+
+// Cancel on a printed job leaves it Printed with its completion time and destination; the job
+// list is in submission order; the outcome and a long status text stay readable.
+TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
+  const std::uint32_t host = add_host("laserjet.example.net", "192.0.2.7");
+  const std::uint32_t queue = add_queue("Office", keys::object_key_name(add_destination("raw at laserjet", host)));
+  const std::pair<const char*, std::uint32_t> made[] = {
+      {"Agenda 19-16.txt", 1'765'739'760}, {"Invoice 18-53.pdf", 1'765'738'380}, {"Draft 19-02.odt", 1'765'738'920}};
+  std::vector<std::uint32_t> jobs;
+  for (const auto& [name, submitted] : made) {
+    jobs.push_back(add_job(queue, name));
+    reg::RegKey key;
+    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, jobs.back()), reg::Access::All,
+                            key),
+              reg::Status::Ok);
+    key.set_dword("SubmitTime", submitted);
+  }
+  qsaSetJobStatus(jobs[0], host, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  qsaSetJobStatus(jobs[0], host, StatusCategory::Warning, 221,
+                  "queue 'lp' is disabled on laserjet.example.net; the job was accepted by its fallback queue "
+                  "'lp-backup', which prints on the second floor next to the kitchen");
+  qsaSetJobStatus(jobs[2], host, StatusCategory::Progress, QSA_PROGRESS_TRANSFORMED, nullptr);
+
+  TfrmQSAStatus& window = open_window();
+  window.move(16, 40);
+  window.resize(990, 420);  // every column in the picture
+  select_queue(0);
+  std::vector<QString> order;
+  for (int i = 0; i < window.job_list()->topLevelItemCount(); ++i) order.push_back(window.job_list()->topLevelItem(i)->text(0));
+  EXPECT_EQ(order, (std::vector<QString>{"Agenda 19-16.txt", "Draft 19-02.odt", "Invoice 18-53.pdf"}));
+
+  for (const char* name : {"Agenda 19-16.txt", "Draft 19-02.odt"}) row_of(name)->setSelected(true);
+  const QString completed = row_of("Agenda 19-16.txt")->text(4);
+  ASSERT_FALSE(completed.isEmpty());
+  window.action("mniDocCancel")->trigger();
+  window.Tick();
+  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(1), "Printed");
+  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(4), completed);
+  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(5), "laserjet.example.net");
+  EXPECT_EQ(row_of("Draft 19-02.odt")->text(1), "Cancelled");
+
+  window.job_list()->clearSelection();
+  QTreeWidgetItem* printed = row_of("Agenda 19-16.txt");
+  printed->setSelected(true);
+  emit window.job_list()->itemClicked(printed, 0);
+  EXPECT_EQ(window.status_panel(0), "Job Printed (Has Warnings)");
+  settle();
+  const QLabel* outcome = window.status_label(0);
+  EXPECT_GE(outcome->width(), outcome->fontMetrics().horizontalAdvance(outcome->text()));
+  EXPECT_FALSE(window.status_label(1)->toolTip().isEmpty()) << "the cut status text has its whole text as a tip";
+  screenshot("deskpane-cancel-printed-job.png");
+}
+
+// With jobs selected, a right click on the tree opens the tree's menu, not the job commands.
+TEST_F(DesktopDisplayTest, ARightClickOnTheTreeOpensTheTreesMenu) {
+  const std::uint32_t queue = add_queue("Office");
+  add_queue("Lab");
+  add_job(queue, "Printed report.pdf", QSA_PROGRESS_SUCCEEDED);
+  TfrmQSAStatus& window = open_window();
+  QTreeWidget* tree = window.queue_tree();
+  QTreeWidgetItem* office = tree->findItems("Office", Qt::MatchExactly).value(0);
+  ASSERT_NE(office, nullptr);
+  tree->setCurrentItem(office);
+  window.job_list()->topLevelItem(0)->setSelected(true);
+  const QPoint node = tree->viewport()->mapToGlobal(tree->visualItemRect(office).center());
+  ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(node) + " click 3").c_str()), 0);
+  ASSERT_TRUE(run_until([&window] { return window.generic_popup()->isVisible(); })) << "the tree's menu did not open";
+  EXPECT_FALSE(window.list_popup()->isVisible());
+  EXPECT_TRUE(window.job_list()->topLevelItem(0)->isSelected()) << "though the job is still selected";
+  screenshot("deskpane-tree-popup.png");
+  window.generic_popup()->hide();
+}
+
+}  // namespace
+}  // namespace deskpane
