@@ -20,6 +20,7 @@ struct JobRow {
   std::optional<LocalDateTime> completed;  // Printed jobs only
   std::optional<std::string> destination;  // Printed jobs with a known host only
   int image = 0;
+  bool operator==(const JobRow&) const = default;
 };
 
 // The "Status" word of a CompletionStatus, and its image index.

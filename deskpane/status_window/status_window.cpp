@@ -113,6 +113,7 @@ void TfrmQSAStatus::BuildControls() {
   lvwJobs_ = new QTreeWidget;
   lvwJobs_->setObjectName("lvwJobs");
   lvwJobs_->setRootIsDecorated(false);
+  lvwJobs_->setUniformRowHeights(true);  // rows are laid out without asking each for its size
   lvwJobs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvwJobs_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvwJobs_->setHeaderLabels({"Name", "Status", "Started", "Scheduled", "Completed", "Destination"});

@@ -16,6 +16,7 @@
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/job_actions/failure_notice.h"
 #include "deskpane/job_actions/job_commands.h"
+#include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/window_registry.h"
@@ -131,6 +132,8 @@ class TfrmQSAStatus : public QMainWindow {
   void SetToolbarVisible(bool visible);
   void SetStatusBarVisible(bool visible);
   std::optional<std::uint32_t> SelectedQueue() const;
+  bool UpdateJobItems(const std::vector<JobRow>& rows);
+  void ReplaceJobItems(const std::vector<JobRow>& rows);
 
   TcvnObjectMgr& cache_;
   MessagePump& pump_;

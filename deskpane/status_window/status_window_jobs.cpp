@@ -1,13 +1,15 @@
 // The queue tree, the job list and the status bar.
 
-#include <QDateTime>
 #include <QLabel>
-#include <QLocale>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <memory>
+#include <unordered_set>
+
 #include "deskpane/dialogs/elided_label.h"
 #include "deskpane/status_line/status_summary.h"
+#include "deskpane/status_window/job_item.h"
 #include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/state_images.h"
 #include "deskpane/status_window/status_window.h"
@@ -16,25 +18,8 @@ namespace deskpane {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
-
-QString short_date_time(const LocalDateTime& t) {
-  const QLocale locale;
-  const QDateTime value(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-  return locale.toString(value, locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::ShortFormat));
-}
-
-QTreeWidgetItem* job_item(const JobRow& row) {
-  auto* item = new QTreeWidgetItem;
-  item->setText(0, QString::fromStdString(row.caption));
-  item->setData(0, kIdRole, row.job_id);
-  item->setIcon(0, job_state_icon(row.image));
-  item->setText(1, QString::fromStdString(row.status));
-  item->setText(2, short_date_time(row.started));
-  item->setText(3, short_date_time(row.scheduled));
-  if (row.completed) item->setText(4, short_date_time(*row.completed));
-  if (row.destination) item->setText(5, QString::fromStdString(*row.destination));
-  return item;
-}
+// Beyond this many rows gone at once, building the list anew is quicker than taking each out.
+constexpr std::size_t kMostTakenOut = 64;
 
 std::uint32_t id_of(const QTreeWidgetItem* item) { return item->data(0, kIdRole).toUInt(); }
 
@@ -63,32 +48,68 @@ std::optional<std::uint32_t> TfrmQSAStatus::SelectedQueue() const {
 void TfrmQSAStatus::RefreshJobList() {
   ++list_rebuilds_;
   cache_.ReloadJobs();
-  const auto previously = lvwJobs_->selectedItems();
-  const bool had_selection = !previously.isEmpty();
-  const std::uint32_t remembered = had_selection ? id_of(previously.front()) : 0;
+  const std::optional<std::uint32_t> queue = SelectedQueue();
+  if (queue) CurrentQueue_ = *queue;
+  const std::vector<JobRow> rows = queue ? job_rows(cache_, *queue) : std::vector<JobRow>{};
   lvwJobs_->setUpdatesEnabled(false);
   {
     const QSignalBlocker quiet(lvwJobs_);
-    lvwJobs_->clear();
-    if (const auto queue = SelectedQueue()) {
-      CurrentQueue_ = *queue;
-      for (const JobRow& row : job_rows(cache_, CurrentQueue_)) {
-        QTreeWidgetItem* item = job_item(row);
-        lvwJobs_->addTopLevelItem(item);
-        if (had_selection && remembered == row.job_id) item->setSelected(true);
-      }
-    }
+    if (!UpdateJobItems(rows)) ReplaceJobItems(rows);
   }
   lvwJobs_->setUpdatesEnabled(true);
   lvwJobsChange();
   // The newest job of all queues is followed once, while the window is visible.
   const TcvnJob* newest = newest_job(cache_);
   if (newest && isVisible() && AutoFollow_ && ShownJob_ == 0) {
-    if (SelectedQueue() && newest->QueueID == CurrentQueue_) {
+    if (queue && newest->QueueID == CurrentQueue_) {
       AutoFollow_ = false;
       ShownJob_ = newest->Id;
       ShowJobStatus(newest->Id);
     }
+  }
+}
+
+// Brings the listed rows to `rows` in place: rows gone are taken out, new ones put where they
+// belong, changed ones redrawn; the others, and the selection, stay as they are. False when
+// the list must be built anew instead (a first fill, many rows gone, or kept rows reordered).
+bool TfrmQSAStatus::UpdateJobItems(const std::vector<JobRow>& rows) {
+  if (lvwJobs_->topLevelItemCount() == 0) return false;
+  std::unordered_set<std::uint32_t> wanted;
+  for (const JobRow& row : rows) wanted.insert(row.job_id);
+  std::vector<int> gone;
+  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) {
+    if (!wanted.count(id_of(lvwJobs_->topLevelItem(i)))) gone.push_back(i);
+  }
+  if (gone.size() > kMostTakenOut) return false;
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) std::unique_ptr<QTreeWidgetItem>(lvwJobs_->takeTopLevelItem(*it));
+  std::unordered_set<std::uint32_t> listed;
+  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) listed.insert(id_of(lvwJobs_->topLevelItem(i)));
+  int at = 0;
+  for (const JobRow& row : rows) {
+    auto* item = static_cast<JobItem*>(lvwJobs_->topLevelItem(at));
+    if (item && item->row().job_id == row.job_id) {
+      item->SetRow(row);
+    } else if (listed.count(row.job_id)) {
+      return false;
+    } else {
+      lvwJobs_->insertTopLevelItem(at, std::make_unique<JobItem>(row).release());  // the list owns it
+    }
+    ++at;
+  }
+  return true;
+}
+
+// The list built anew; the jobs selected before stay selected.
+void TfrmQSAStatus::ReplaceJobItems(const std::vector<JobRow>& rows) {
+  std::unordered_set<std::uint32_t> selected;
+  for (const QTreeWidgetItem* item : lvwJobs_->selectedItems()) selected.insert(id_of(item));
+  lvwJobs_->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const JobRow& row : rows) items.append(std::make_unique<JobItem>(row).release());  // the list owns them
+  lvwJobs_->addTopLevelItems(items);
+  for (QTreeWidgetItem* item : items) {
+    if (selected.count(id_of(item))) item->setSelected(true);
   }
 }
 
