@@ -13,6 +13,8 @@
 #include <functional>
 #include <QDropEvent>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -528,6 +530,36 @@ TEST_F(JobActionsTest, PropertiesShowTheJobAndFilterItsHistory) {
   EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
   dialog->close();  // frees itself
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Long names and history lines are never cut without a way to read them: the dialog grows, the
+// labels show "…" with the whole text as their tip, and the history scrolls sideways.
+TEST_F(JobActionsTest, PropertiesKeepLongTextsReadable) {
+  const std::uint32_t host = add_host("laser", "laser.example.net");
+  const std::uint32_t queue = add_queue("Office");
+  const fs::path file = root_ / ("Minutes of the annual general meeting " + std::string(40, 'x') + ".txt");
+  std::ofstream(file) << "minutes\n";
+  const std::set<std::uint32_t> before = job_ids();
+  ASSERT_EQ(qsaAddJobEx(file.string().c_str(), queue, "minutes"), ResultCode::Success);
+  std::uint32_t id = 0;
+  for (std::uint32_t job : job_ids()) id = before.count(job) ? id : job;
+  qsaSetJobStatus(id, host, StatusCategory::Warning, 221, ("queue lp is disabled " + std::string(200, 'y')).c_str());
+  TcvnObjectMgr cache;
+  TfrmJobProps dialog(cache, id);
+  dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_LT(dialog.minimumSize().width(), dialog.maximumSize().width()) << "the dialog can be made larger";
+  auto* name = dialog.findChild<QLabel*>("lblFileName");
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(name->text().toStdString(), file.string());
+  EXPECT_LE(name->width(), dialog.width()) << "the name does not widen the dialog";
+  EXPECT_NE(name->toolTip().indexOf(QString::fromStdString(file.filename().string())), -1) << "its tip has the whole name";
+  QTreeWidgetItem* warning = dialog.status_tree()->topLevelItem(1)->child(0);
+  ASSERT_NE(warning, nullptr);
+  EXPECT_FALSE(warning->toolTip(0).isEmpty());
+  EXPECT_EQ(dialog.status_tree()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_FALSE(dialog.status_tree()->header()->stretchLastSection()) << "a long line widens its column and scrolls";
 }
 
 }  // namespace
