@@ -2,7 +2,8 @@
 // with a window manager and a notification area, started by on_display.sh. Each case leaves a
 // picture of the screen in the build folder: the picker's question above the picker, a drop
 // whose drag came in through the empty part of the queue tree, a cancel that leaves a printed
-// job as it is with the jobs in time order, and the tree's own pop-up menu.
+// job as it is with the jobs in time order, and the tree's own pop-up menu. Run once more on a
+// display without a notification area, the program ends when its window is closed.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -34,7 +38,10 @@
 #include "deskpane/tests/window_fixture.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/msgbox/qt_provider.h"
+#include "platform/process/spawn.h"
 #include "spoolcore/private/store_keys.h"
+
+extern char** environ;
 
 namespace deskpane {
 namespace {
@@ -313,6 +320,40 @@ TEST_F(DesktopDisplayTest, ARightClickOnTheTreeOpensTheTreesMenu) {
   EXPECT_TRUE(window.job_list()->topLevelItem(0)->isSelected()) << "though the job is still selected";
   screenshot("deskpane-tree-popup.png");
   window.generic_popup()->hide();
+}
+
+// A desktop without a notification area (on_display.sh with ON_DISPLAY_TRAY=no): the program
+// opens its window at once, and closing it through the window manager ends the program, which
+// would otherwise live on with no way to reach it.
+TEST_F(DesktopDisplayTest, WithoutANotificationAreaClosingTheWindowEndsTheProgram) {
+  const char* tray = std::getenv("ON_DISPLAY_TRAY");
+  if (!tray || std::string(tray) != "no") GTEST_SKIP() << "runs on a display without a notification area";
+  add_queue("Office");
+  reg::RegKey product;
+  ASSERT_EQ(reg::create_key(reg::RootKey::CurrentUser, testing::kProduct, product), reg::Status::Ok);
+  product.set_dword("FirstRun", 0);  // the set-up is done: no wizard over the window
+
+  platform::process::SpawnOptions options;
+  options.argv = {DESKPANE_PROGRAM};
+  for (char** entry = environ; *entry; ++entry) options.environment.emplace_back(*entry);
+  std::error_code ec;
+  auto program = platform::process::spawn(options, ec);
+  ASSERT_TRUE(program) << ec.message();
+  std::string window;
+  ASSERT_TRUE(run_until([&window] {
+    window = output_of("xdotool search --onlyvisible --name '^Pellanor Status$' 2>/dev/null | head -n1");
+    return !window.empty();
+  }, 20000)) << "the window did not open";
+  window.erase(window.find_last_not_of("\n") + 1);
+  screenshot("deskpane-without-notification-area.png");
+
+  // Alt+F4: the window manager asks the window to close, as its close box does.
+  ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4").c_str()), 0);
+  std::optional<platform::process::ExitStatus> ended;
+  run_until([&] { return (ended = program->try_wait(ec)).has_value(); }, 20000);
+  if (!ended) program->kill(SIGKILL);
+  ASSERT_TRUE(ended) << "the program lives on without a window";
+  EXPECT_EQ(ended->code, 0);
 }
 
 }  // namespace
