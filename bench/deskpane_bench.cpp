@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "bench/bench_store.h"
-#include "deskpane/app/message_pump.h"
 #include "deskpane/cache/object_manager.h"
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/instance/message_pump.h"
+#include "deskpane/settings/app_settings.h"
 #include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/status_window.h"
 #include "spoolcore/spoolcore.h"

@@ -8,12 +8,12 @@
 
 #include <QApplication>
 
-#include "deskpane/app/message_pump.h"
 #include "deskpane/app/program_boxes.h"
 #include "deskpane/app/program_dialogs.h"
-#include "deskpane/app/single_instance.h"
 #include "deskpane/app/termination_watch.h"
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/instance/message_pump.h"
+#include "deskpane/instance/single_instance.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tray/tray_host.h"

@@ -16,10 +16,10 @@
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/dialogs/elided_label.h"
 #include "deskpane/dialogs/plain_text.h"
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/icons/state_images.h"
 #include "deskpane/job_properties/general_page.h"
 #include "deskpane/job_properties/history_tree.h"
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/settings/app_settings.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {

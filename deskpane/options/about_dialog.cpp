@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/icons/state_images.h"
 
 namespace deskpane {
 namespace {

@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "deskpane/dialogs/form_position.h"
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/settings/app_settings.h"
+#include "deskpane/settings/form_position.h"
 
 namespace deskpane {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "deskpane/dialogs/form_position.h"
 #include "deskpane/dialogs/plain_text.h"
+#include "deskpane/settings/form_position.h"
 #include "deskpane/slp_picker/slp_answer.h"
 #include "platform/msgbox/msgbox.h"
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/icons/state_images.h"
 
 namespace deskpane {
 

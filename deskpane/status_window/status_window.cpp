@@ -13,11 +13,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "deskpane/app/message_pump.h"
 #include "deskpane/dialogs/elided_label.h"
 #include "deskpane/dialogs/plain_text.h"
-#include "deskpane/app/single_instance.h"
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/icons/state_images.h"
+#include "deskpane/instance/message_pump.h"
+#include "deskpane/instance/single_instance.h"
 
 namespace deskpane {
 namespace {

@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "deskpane/dialogs/elided_label.h"
+#include "deskpane/icons/state_images.h"
 #include "deskpane/status_line/status_summary.h"
 #include "deskpane/status_window/job_item.h"
 #include "deskpane/status_window/job_rows.h"
-#include "deskpane/status_window/state_images.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <exception>
 
-#include "deskpane/app/host_name.h"
-#include "deskpane/app/message_pump.h"
-#include "deskpane/app/product_key.h"
-#include "deskpane/app/single_instance.h"
 #include "deskpane/gen_funcs/gen_funcs.h"
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/instance/host_name.h"
+#include "deskpane/instance/message_pump.h"
+#include "deskpane/instance/single_instance.h"
+#include "deskpane/settings/app_settings.h"
+#include "deskpane/settings/product_key.h"
 #include "deskpane/status_window/exe_folder.h"
 #include "deskpane/status_window/status_window.h"
 #include "platform/msgbox/msgbox.h"

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "deskpane/app/product_key.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/config_transfer/config_export.h"
 #include "deskpane/config_transfer/config_import.h"
+#include "deskpane/settings/product_key.h"
 #include "deskpane/tests/library_fixture.h"
 
 namespace deskpane {

@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "deskpane/app/message_pump.h"
+#include "deskpane/instance/message_pump.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/window_fixture.h"

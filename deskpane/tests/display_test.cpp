@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "deskpane/app/message_pump.h"
+#include "deskpane/instance/message_pump.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
 #include "deskpane/tray/tray_host.h"

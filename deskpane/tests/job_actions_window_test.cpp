@@ -26,12 +26,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "deskpane/app/message_pump.h"
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/instance/message_pump.h"
 #include "deskpane/job_actions/job_commands.h"
 #include "deskpane/job_actions/job_progress.h"
 #include "deskpane/job_properties/job_properties.h"
 #include "deskpane/options/options_dialog.h"
+#include "deskpane/settings/app_settings.h"
 #include "deskpane/slp_picker/slp_answer.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_line/status_summary.h"

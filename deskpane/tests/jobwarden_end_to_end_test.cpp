@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include "deskpane/app/message_pump.h"
+#include "deskpane/instance/message_pump.h"
 #include "deskpane/job_actions/job_commands.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"

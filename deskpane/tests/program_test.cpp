@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "deskpane/app/product_key.h"
-#include "deskpane/app/single_instance.h"
-#include "deskpane/status_window/form_settings.h"
+#include "deskpane/instance/single_instance.h"
+#include "deskpane/settings/form_settings.h"
+#include "deskpane/settings/product_key.h"
 #include "deskpane/tests/library_fixture.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/runtime_folder.h"

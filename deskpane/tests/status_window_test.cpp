@@ -20,12 +20,12 @@
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 
-#include "deskpane/app/message_pump.h"
-#include "deskpane/app/product_key.h"
-#include "deskpane/app/single_instance.h"
+#include "deskpane/instance/message_pump.h"
+#include "deskpane/instance/single_instance.h"
 #include "deskpane/options/about_dialog.h"
+#include "deskpane/settings/form_settings.h"
+#include "deskpane/settings/product_key.h"
 #include "deskpane/status_window/exe_folder.h"
-#include "deskpane/status_window/form_settings.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/window_fixture.h"

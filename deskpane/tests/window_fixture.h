@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "deskpane/app/message_pump.h"
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/instance/message_pump.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
 #include "platform/msgbox/msgbox.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/icons/state_images.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {

@@ -1,6 +1,6 @@
-#include "deskpane/dialogs/form_position.h"
+#include "deskpane/settings/form_position.h"
 
-#include "deskpane/status_window/form_settings.h"
+#include "deskpane/settings/form_settings.h"
 
 namespace deskpane {
 

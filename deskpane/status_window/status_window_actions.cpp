@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "deskpane/job_actions/app_settings.h"
 #include "deskpane/job_actions/drop_input.h"
 #include "deskpane/job_actions/dropped_files.h"
 #include "deskpane/job_actions/job_commands.h"
@@ -20,6 +19,7 @@
 #include "deskpane/options/about_dialog.h"
 #include "deskpane/options/options_dialog.h"
 #include "deskpane/options/rename_dialog.h"
+#include "deskpane/settings/app_settings.h"
 #include "deskpane/status_window/status_window.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/spawn.h"

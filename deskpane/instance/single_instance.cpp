@@ -1,8 +1,8 @@
-#include "deskpane/app/single_instance.h"
+#include "deskpane/instance/single_instance.h"
 
 #include <thread>
 
-#include "deskpane/app/product_key.h"
+#include "deskpane/settings/product_key.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/window_registry.h"
 

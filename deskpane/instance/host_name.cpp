@@ -1,4 +1,4 @@
-#include "deskpane/app/host_name.h"
+#include "deskpane/instance/host_name.h"
 
 #include <QHostInfo>
 #include <QSysInfo>

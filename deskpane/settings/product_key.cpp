@@ -1,4 +1,4 @@
-#include "deskpane/app/product_key.h"
+#include "deskpane/settings/product_key.h"
 
 #include "platform/registry/registry.h"
 

@@ -1,6 +1,6 @@
-#include "deskpane/job_actions/app_settings.h"
+#include "deskpane/settings/app_settings.h"
 
-#include "deskpane/status_window/form_settings.h"
+#include "deskpane/settings/form_settings.h"
 
 namespace deskpane {
 namespace {

@@ -1,9 +1,9 @@
-#include "deskpane/status_window/form_settings.h"
+#include "deskpane/settings/form_settings.h"
 
 #include <cstddef>
 #include <span>
 
-#include "deskpane/app/product_key.h"
+#include "deskpane/settings/product_key.h"
 #include "platform/registry/registry.h"
 
 namespace deskpane {

@@ -1,4 +1,4 @@
-#include "deskpane/status_window/state_images.h"
+#include "deskpane/icons/state_images.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "deskpane/app/message_pump.h"
+#include "deskpane/instance/message_pump.h"
 
 namespace deskpane {
 
