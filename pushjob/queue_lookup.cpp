@@ -7,12 +7,13 @@
 
 #include "platform/files/shown_input.h"
 #include "platform/registry/registry.h"
+#include "platform/text/utf8.h"
 
 namespace pushjob {
 
 namespace reg = platform::registry;
 using platform::files::shown_input;
-using platform::files::utf8_length;
+using platform::text::character_count;
 
 namespace {
 
@@ -69,9 +70,9 @@ void list_queue_names(const reg::RegKey& queues) {
 }  // namespace
 
 std::uint32_t find_queue_id(const std::string& port, bool verbose) {
-  if (utf8_length(port) > kMaxPortChars) {
+  if (character_count(port) > kMaxPortChars) {
     std::printf("Virtual printer port name too long: '%s' has %zu characters, at most %zu\n",
-                shown_input(port).c_str(), utf8_length(port), kMaxPortChars);
+                shown_input(port).c_str(), character_count(port), kMaxPortChars);
     return 0;
   }
   auto queues = open_queues_key();

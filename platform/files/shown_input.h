@@ -13,7 +13,4 @@ inline constexpr std::size_t kShownInputChars = 200;
 
 std::string shown_input(std::string_view text);
 
-// The number of characters of UTF-8 text (bytes that do not continue a character).
-std::size_t utf8_length(std::string_view text);
-
 }  // namespace platform::files

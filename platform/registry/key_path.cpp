@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "platform/files/shown_input.h"
+#include "platform/text/utf8.h"
 
 namespace platform::registry {
 namespace {
 
-using files::utf8_length;
+using text::character_count;
 
 std::optional<std::string> overlong_text(const char* what, std::string_view name, std::size_t limit) {
-  const std::size_t length = utf8_length(name);
+  const std::size_t length = character_count(name);
   if (length <= limit) return std::nullopt;
   return std::string(what) + " \"" + files::shown_input(name) + "\" is too long: " + std::to_string(length) +
          " characters, at most " + std::to_string(limit);
@@ -31,7 +32,7 @@ Status split_key_path(std::string_view path, std::vector<std::string_view>& name
   while (true) {
     std::size_t end = path.find('\\', start);
     std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (name.empty() || utf8_length(name) > kMaxKeyNameChars || has_forbidden_char(name))
+    if (name.empty() || character_count(name) > kMaxKeyNameChars || has_forbidden_char(name))
       return Status::InvalidParameter;
     names.push_back(name);
     if (end == std::string_view::npos) return Status::Ok;
@@ -40,7 +41,7 @@ Status split_key_path(std::string_view path, std::vector<std::string_view>& name
 }
 
 bool valid_value_name(std::string_view name) {
-  return utf8_length(name) <= kMaxValueNameChars && !has_forbidden_char(name);
+  return character_count(name) <= kMaxValueNameChars && !has_forbidden_char(name);
 }
 
 std::string join_path(std::string_view base, std::string_view name) {

@@ -28,12 +28,7 @@ TEST(SpoolNameTest, TheNameComesFromTheDocumentsName) {
   EXPECT_EQ(spool_file_name("Report", false), ".tmp");
 }
 
-TEST(SpoolNameTest, Utf8IsCheckedAndCountedInCharacters) {
-  for (std::string_view good : {"", "plain", "Grüße", "日本語", "\xF0\x9F\x96\xA8"}) EXPECT_TRUE(is_valid_utf8(good)) << good;
-  for (std::string_view bad : {"\xFF", "\xC3", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
-    EXPECT_FALSE(is_valid_utf8(bad));
-  EXPECT_EQ(character_count("Grüße"), 5u);
-  EXPECT_EQ(first_characters("Grüße", 3), "Grü");
+TEST(SpoolNameTest, ARecordHoldsValidUtf8UpTo259Characters) {
   EXPECT_TRUE(fits_record(std::string(259, 'x')));
   EXPECT_FALSE(fits_record(std::string(260, 'x')));
   EXPECT_TRUE(fits_record(std::string(259 * 2, '\0').replace(0, 518, 259, 'x')));

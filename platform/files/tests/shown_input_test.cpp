@@ -25,11 +25,5 @@ TEST(ShownInput, KeepsUpTo200CharactersAndCutsLongerInputAtACharacter) {
   for (const auto& c : cases) EXPECT_EQ(shown_input(c.input), c.shown) << c.input.size() << " bytes";
 }
 
-TEST(ShownInput, CountsCharactersNotBytes) {
-  EXPECT_EQ(utf8_length(""), 0u);
-  EXPECT_EQ(utf8_length("Office"), 6u);
-  EXPECT_EQ(utf8_length("B\xC3\xBCro \xE2\x82\xAC"), 6u);
-}
-
 }  // namespace
 }  // namespace platform::files
