@@ -71,6 +71,9 @@ inline constexpr std::uint16_t kCancelRequested = 254;
 inline constexpr std::uint16_t kSessionFailed = 260;
 inline constexpr std::uint16_t kAbortFailed = 261;
 inline constexpr std::uint16_t kNotCanceled = 262;
+inline constexpr std::uint16_t kNoEndOfJobReport = 270;
+inline constexpr std::uint16_t kPrinterMessageTooLong = 271;
+inline constexpr std::uint16_t kPresetControlFileOnReservedPort = 272;
 inline constexpr std::uint16_t kConnectionAborted = 305;
 inline constexpr std::uint16_t kWakeUpEventName = 1033;
 }  // namespace msg

@@ -22,6 +22,7 @@
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/process/environment.h"
+#include "spoolcore/private/task_manager_lock.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -30,8 +31,6 @@ namespace {
 
 namespace ipc = platform::ipc;
 namespace msg = pellanor::common::msg;
-
-constexpr std::string_view kInstanceLock = "Pellanor LPD Socket App";
 
 // The library starts the task manager for a user with "{<SID>}" as its argument. It must run
 // as that user: never as root (or anyone else) on a user's behalf.
@@ -52,7 +51,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     return 1;
   }
   std::error_code ec;
-  auto lock = ipc::InstanceLock::try_acquire(kInstanceLock, ec);
+  auto lock = ipc::InstanceLock::try_acquire(spoolcore::kTaskManagerInstanceLock, ec);
   if (!lock) {
     if (ec == std::errc::device_or_resource_busy) return 0;  // another instance runs
     return ReportSetUpFailure("its runtime folder cannot be used (" + ec.message() + ")");

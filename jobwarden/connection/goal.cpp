@@ -5,6 +5,7 @@ namespace jobwarden {
 GoalResult CGoal::ReceiveStep(std::string&, CGoalStream&) { return GoalResult::Idle; }
 GoalResult CGoal::SendStep(CGoalStream&) { return GoalResult::Idle; }
 GoalResult CGoal::DeviceStatusStep() { return GoalResult::Idle; }
+GoalResult CGoal::QuietStep(CGoalStream&, bool) { return GoalResult::Idle; }
 
 template <typename Step>
 GoalResult CGoalSequence::RunHead(Step&& step) {
@@ -25,6 +26,10 @@ GoalResult CGoalSequence::SendStep(CGoalStream& stream) {
 
 GoalResult CGoalSequence::DeviceStatusStep() {
   return RunHead([](CGoal& goal) { return goal.DeviceStatusStep(); });
+}
+
+GoalResult CGoalSequence::QuietStep(CGoalStream& stream, bool peer_closed) {
+  return RunHead([&](CGoal& goal) { return goal.QuietStep(stream, peer_closed); });
 }
 
 template <typename Step>
@@ -60,6 +65,11 @@ GoalResult CGoalSet::ReceiveStep(std::string& received, CGoalStream& stream) {
 
 GoalResult CGoalSet::SendStep(CGoalStream& stream) {
   return RunOwned(send_owner_, [&](CGoal& goal) { return goal.SendStep(stream); });
+}
+
+GoalResult CGoalSet::QuietStep(CGoalStream& stream, bool peer_closed) {
+  CGoal* none = nullptr;
+  return RunOwned(none, [&](CGoal& goal) { return goal.QuietStep(stream, peer_closed); });
 }
 
 GoalResult CGoalSet::DeviceStatusStep() {

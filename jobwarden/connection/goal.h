@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace jobwarden {
@@ -29,6 +30,10 @@ class CGoal {
   virtual GoalResult SendStep(CGoalStream& stream);
   // The printer announced a device status that asks for a resend (second connection kind).
   virtual GoalResult DeviceStatusStep();
+  // Nothing came in either direction for a while (a tick of the connection's silence watch),
+  // or the peer closed its side cleanly (`peer_closed`): a goal that waits for the end of the
+  // conversation may be done now.
+  virtual GoalResult QuietStep(CGoalStream& stream, bool peer_closed);
 };
 
 // What goals see of their connection.
@@ -40,6 +45,11 @@ class CGoalStream {
   // Bytes read, 0 when nothing waits (or the peer closed), -1 on an error (reported already).
   virtual int Read(char* buffer, std::size_t capacity) = 0;
   virtual bool SetNoDelay(bool on) = 0;
+  // Ends the sending side (the peer reads the end of the stream); false on an error (reported
+  // already).
+  virtual bool ShutdownSend() { return true; }
+  // Bytes written that the peer has not acknowledged yet; nothing when it cannot be told.
+  virtual std::optional<std::size_t> Unacknowledged() const { return std::nullopt; }
   virtual GoalResult RunSendStep() = 0;
   virtual GoalResult RunReceiveStep() = 0;
 };
@@ -54,6 +64,7 @@ class CGoalSequence final : public CGoal {
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;
+  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
 
  private:
   template <typename Step>
@@ -69,6 +80,7 @@ class CGoalSet : public CGoal {
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;
+  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
 
  private:
   template <typename Step>

@@ -2,6 +2,7 @@
 
 #include "common/status_messages.h"
 #include "jobwarden/connection/socket_error_messages.h"
+#include "jobwarden/scheduling/now.h"
 #include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
@@ -11,6 +12,7 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 constexpr std::uint16_t kDiscourseError = 256;
+constexpr std::int64_t kTickSeconds = 1;
 constexpr int kState(GoalResult result) { return static_cast<int>(result); }
 }  // namespace
 
@@ -35,6 +37,12 @@ void CGoalConnection::ReportStreamError(int error) {
   owner().Reporter().ReportFor(*this, Level::Warning, SocketErrorMessage(error));
 }
 
+bool CGoalConnection::ShutdownSend() {
+  if (shutdown(AsyncSocket::Direction::Send) == 0) return true;
+  ReportStreamError(last_error());
+  return false;
+}
+
 int CGoalConnection::Write(const char* data, std::size_t length) {
   for (;;) {
     const int sent = send(data, length);
@@ -54,11 +62,56 @@ int CGoalConnection::Read(char* buffer, std::size_t capacity) {
   return -1;
 }
 
-// Bytes that came before the peer closed are read first: the last answer is never lost.
+// Bytes that came before the peer closed are read first: the last answer is never lost. A
+// clean close may be the end the goal waits for.
 void CGoalConnection::on_close(int error) {
   if (goal_ && is_open()) Drive(Direction::Receive, 0);
   if (!is_open()) return;
-  CConnection::on_close(error);
+  if (error == 0 && goal_) {
+    const GoalResult result = goal_->QuietStep(*this, true);
+    if (EndsGoal(result) || result == GoalResult::Wait) return;
+  }
+  OnPeerClosed(error);
+}
+
+void CGoalConnection::StartSilenceWatch() {
+  watching_ = true;
+  last_progress_ = Now();
+  last_unacknowledged_ = unacknowledged_bytes().value_or(0);
+  const std::int64_t timeout = HostTimeout();
+  Timer().Arm(timeout <= 0 ? timeout : kTickSeconds);
+}
+
+void CGoalConnection::NoteProgress() { last_progress_ = Now(); }
+
+void CGoalConnection::OnTimeout() {
+  if (watching_) {
+    Tick();
+  } else {
+    CConnection::OnTimeout();
+  }
+}
+
+void CGoalConnection::Tick() {
+  if (std::optional<std::size_t> unacknowledged = unacknowledged_bytes()) {
+    if (*unacknowledged < last_unacknowledged_) NoteProgress();
+    last_unacknowledged_ = *unacknowledged;
+  }
+  if (goal_ && EndsGoal(goal_->QuietStep(*this, false))) return;
+  if (Now() - last_progress_ >= HostTimeout()) {
+    OnSilence();
+    return;
+  }
+  Timer().Arm(kTickSeconds);
+}
+
+void CGoalConnection::OnSilence() { OnStatus(msg::kSocketTimedOut); }
+
+bool CGoalConnection::EndsGoal(GoalResult result) {
+  if (result != GoalResult::Done && result != GoalResult::Failed) return false;
+  goal_.reset();
+  OnStatus(result == GoalResult::Done ? 0 : kDiscourseError);
+  return true;
 }
 
 void CGoalConnection::Drive(Direction direction, int error) {
@@ -76,16 +129,8 @@ void CGoalConnection::Drive(Direction direction, int error) {
   }
   for (;;) {
     const GoalResult result = sending ? RunSendStep() : RunReceiveStep();
-    if (result == GoalResult::Failed) {
-      goal_.reset();
-      OnStatus(kDiscourseError);
-      mine = kState(GoalResult::Failed);
-      return;
-    }
-    if (result == GoalResult::Done) {
-      goal_.reset();
-      OnStatus(0);
-      mine = kState(GoalResult::Done);
+    if (EndsGoal(result)) {
+      mine = kState(result);
       return;
     }
     if (other == kState(GoalResult::Wait)) {

@@ -2,6 +2,12 @@
 // A connection that runs a session's goal: whenever the socket can be written or read, the
 // goal gets a send or a receive step, and each direction may run the other while it is idle.
 // The goal's end, its failure or a socket failure completes the session.
+//
+// Once connected, a silence watch ticks every second: the host's time-out counts from the
+// last progress of either direction. Progress is what the subclass notes (a socket event, an
+// answer) and also a peer that keeps taking bytes: the kernel buffers megabytes, so a slow
+// reader may bring no socket event for a long time while the queue of unacknowledged bytes
+// shrinks.
 
 #include <memory>
 #include <string>
@@ -24,6 +30,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
   int Write(const char* data, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;
   bool SetNoDelay(bool on) override { return set_no_delay(on); }
+  bool ShutdownSend() override;
+  std::optional<std::size_t> Unacknowledged() const override { return unacknowledged_bytes(); }
   GoalResult RunSendStep() override { return goal_->SendStep(*this); }
   GoalResult RunReceiveStep() override { return goal_->ReceiveStep(received_, *this); }
 
@@ -31,6 +39,16 @@ class CGoalConnection : public CConnection, public CGoalStream {
   void on_send(int error) override { Drive(Direction::Send, error); }
   void on_receive(int error) override { Drive(Direction::Receive, error); }
   void on_close(int error) override;
+  void OnTimeout() override;
+  // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
+  void StartSilenceWatch();
+  // Something happened that counts as progress: the silence starts again.
+  void NoteProgress();
+  // The host's time-out passed without progress; by default a time-out of the attempt.
+  virtual void OnSilence();
+  // The peer closed (error 0) or the connection broke, and no goal took it as the end of the
+  // conversation.
+  virtual void OnPeerClosed(int error) { CConnection::on_close(error); }
   // Reports a failed read or write with the error's message.
   void ReportStreamError(int error);
   CGoal* goal() const { return goal_.get(); }
@@ -39,11 +57,17 @@ class CGoalConnection : public CConnection, public CGoalStream {
  private:
   enum class Direction { Send, Receive };
   void Drive(Direction direction, int error);
+  void Tick();
+  // Ends the conversation when the goal is done or failed; false when it goes on.
+  bool EndsGoal(GoalResult result);
 
   std::unique_ptr<CGoal> goal_;
   int receive_state_ = static_cast<int>(GoalResult::Wait);
   int send_state_ = static_cast<int>(GoalResult::Wait);
   std::string received_;
+  bool watching_ = false;
+  std::int64_t last_progress_ = 0;
+  std::size_t last_unacknowledged_ = 0;
 };
 
 }  // namespace jobwarden

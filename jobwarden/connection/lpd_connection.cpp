@@ -39,29 +39,28 @@ int CLpdConnection::StartConnect() {
   return CGoalConnection::StartConnect();
 }
 
-// The server answers each step with one zero byte; anything else means it will not take the
-// job, so the host must not send it again.
+// The server answers each step with one zero byte (a late one may come with the next);
+// anything else means it will not take the job, so the host must not send it again.
 int CLpdConnection::Read(char* buffer, std::size_t capacity) {
   const int got = CGoalConnection::Read(buffer, capacity);
-  if (got != 0 && !(got == 1 && buffer[0] == 0)) owner().Host().set_stop_flag(true);
+  for (int i = 0; i < got; ++i)
+    if (buffer[i] != 0) owner().Host().set_stop_flag(true);
   return got;
 }
-
-void CLpdConnection::RearmTimer() { Timer().Arm(HostTimeout()); }
 
 void CLpdConnection::on_connect(int error) {
   if (error == 0 && std::getenv("NODELAY")) set_no_delay(true);
   CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) RearmTimer();
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) StartSilenceWatch();
 }
 
 void CLpdConnection::on_send(int error) {
-  if (is_open()) RearmTimer();
+  NoteProgress();
   CGoalConnection::on_send(error);
 }
 
 void CLpdConnection::on_receive(int error) {
-  if (is_open()) RearmTimer();
+  NoteProgress();
   CGoalConnection::on_receive(error);
 }
 

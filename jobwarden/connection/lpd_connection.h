@@ -1,7 +1,8 @@
 #pragma once
 // The connection of an LPD session: remote port 515 unless the destination names another, a
 // reserved source port when the destination asks for one, a time-out that measures the
-// longest silence between two socket events, and a check of every answer the server gives.
+// longest silence of the server (no socket event, no byte taken), and a check of every answer
+// the server gives.
 
 #include <cstdint>
 
@@ -39,8 +40,6 @@ class CLpdConnection final : public CGoalConnection {
   void on_receive(int error) override;
 
  private:
-  void RearmTimer();
-
   bool relaxed_ = true;
   std::uint32_t local_base_ = kReservedBase;
   std::uint32_t local_ceil_ = kReservedCeil;

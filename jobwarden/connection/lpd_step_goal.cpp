@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/peer_text.h"
 #include "common/status_messages.h"
 
 namespace jobwarden {
@@ -12,13 +13,24 @@ constexpr std::size_t kAnswerCapacity = 127;
 }  // namespace
 
 GoalResult CLpdStepGoal::SendStep(CGoalStream& stream) {
+  if (awaiting_close_) return GoalResult::Idle;
   GoalResult result = CFileThenText::SendStep(stream);
   if ((result == GoalResult::Done || result == GoalResult::Idle) && send_zero_byte_) {
     result = WriteZeroByte(stream, result);
     if (result == GoalResult::Wait) return result;
   }
-  if (result == GoalResult::Done && wait_for_answer_) return GoalResult::Progress;
-  return result;
+  if (result != GoalResult::Done) return result;
+  return Written(stream);
+}
+
+// Everything of this step is out.
+GoalResult CLpdStepGoal::Written(CGoalStream& stream) {
+  if (wait_for_answer_) return GoalResult::Progress;
+  if (late_acks_) ++late_acks_->owed;
+  if (!last_) return GoalResult::Done;
+  if (!stream.ShutdownSend()) return GoalResult::Failed;
+  awaiting_close_ = true;
+  return GoalResult::Progress;
 }
 
 // The zero byte ends a file: pushed out at once rather than held back for more data.
@@ -33,33 +45,65 @@ GoalResult CLpdStepGoal::WriteZeroByte(CGoalStream& stream, GoalResult result) {
   return result;
 }
 
+bool CLpdStepGoal::BytesOut() { return !source_failed_ && SendLength() == 0 && !send_zero_byte_; }
+
+void CLpdStepGoal::DropLateAcks(std::string_view& answer, std::size_t keep) {
+  while (late_acks_ && late_acks_->owed > 0 && answer.size() > keep && answer.front() == '\0') {
+    --late_acks_->owed;
+    answer.remove_prefix(1);
+  }
+}
+
 GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream) {
   char buffer[kAnswerCapacity];
   const int n = stream.Read(buffer, sizeof buffer);
   if (n < 0) return GoalResult::Failed;
-  if (!received.empty() || n > 1) return AnswerText(received, buffer, n);
+  std::string_view answer(buffer, static_cast<std::size_t>(n));
+  if (awaiting_close_) return AwaitingClose(answer);
   // Anything before this step's own bytes are out is not its answer.
-  if (source_failed_ || SendLength() > 0 || send_zero_byte_) {
-    if (n == 0) return GoalResult::Wait;
-    return AnswerText(received, buffer, n);
-  }
-  if (n == 0) return GoalResult::Wait;
-  if (buffer[0] != 0) {
+  const bool out = BytesOut();
+  if (received.empty()) DropLateAcks(answer, out ? 1 : 0);
+  if (answer.empty()) return GoalResult::Wait;
+  if (!received.empty() || answer.size() > 1 || !out) return AnswerText(received, answer);
+  if (answer[0] != 0) {
     reports_.Report(Level::Warning, kNegativeAcknowledgement,
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
+  return Accepted();
+}
+
+GoalResult CLpdStepGoal::Accepted() {
   if (message_id_ != 0) reports_.Report(Level::Diagnostic, message_id_);
   return GoalResult::Done;
 }
 
+// Zero bytes are acknowledgements; once the last one owed came, this step's is among them. A
+// server may add one more at the end of the conversation (BSD lpd does when it reads the end
+// of the stream).
+GoalResult CLpdStepGoal::AwaitingClose(std::string_view answer) {
+  if (answer.empty()) return GoalResult::Wait;
+  if (answer.find_first_not_of('\0') != std::string_view::npos) {
+    std::string received;
+    return AnswerText(received, answer);
+  }
+  DropLateAcks(answer, 0);
+  if (late_acks_ && late_acks_->owed > 0) return GoalResult::Wait;
+  return Accepted();
+}
+
+GoalResult CLpdStepGoal::QuietStep(CGoalStream&, bool peer_closed) {
+  if (!awaiting_close_ || !peer_closed) return GoalResult::Idle;
+  return Accepted();
+}
+
 // A server that answers with more than one byte sends an error text after its first byte.
-GoalResult CLpdStepGoal::AnswerText(std::string& received, const char* bytes, int count) {
-  received.append(bytes, static_cast<std::size_t>(count));
+GoalResult CLpdStepGoal::AnswerText(std::string& received, std::string_view bytes) {
+  received.append(bytes);
   std::string text = received.size() > 1 ? received.substr(1) : std::string();
   text = text.substr(0, text.find('\0'));
   received = text;
-  reports_.Report(Level::Warning, kNegativeAcknowledgement, text);
+  reports_.Report(Level::Warning, kNegativeAcknowledgement, pellanor::common::storable_peer_text(text));
   return GoalResult::Failed;
 }
 

@@ -1,35 +1,61 @@
 #pragma once
 // One step of an LPD conversation: send a command (or the print file, then a text), maybe one
 // zero byte after it, and wait for the server's answer, one zero byte. A step that does not
-// wait for its answer is done once everything is written.
+// wait for its answer is done once everything is written; a server may acknowledge it anyway,
+// later, and that zero byte is taken as the late acknowledgement it is. The last step of a
+// conversation that does not wait for its answer ends the sending side and waits for the
+// server to close (or to acknowledge): closing at once would make the server's last write
+// fail, and a server whose write fails throws the job away.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "jobwarden/connection/transfer_goals.h"
 
 namespace jobwarden {
 
+// The acknowledgements that steps without one may still receive, shared by a conversation's
+// steps (the server answers in order).
+struct LpdLateAcks {
+  int owed = 0;
+};
+
 class CLpdStepGoal final : public CFileThenText {
  public:
   // message_id: the diagnostic reported once the server accepted the step (0: none).
-  CLpdStepGoal(std::optional<FileSource> file, std::string text, std::uint16_t message_id, const GoalReports& reports)
-      : CFileThenText(std::move(file), std::move(text)), message_id_(message_id), reports_(reports) {}
+  CLpdStepGoal(std::optional<FileSource> file, std::string text, std::uint16_t message_id, const GoalReports& reports,
+               LpdLateAcks* late_acks = nullptr)
+      : CFileThenText(std::move(file), std::move(text)), message_id_(message_id), reports_(reports),
+        late_acks_(late_acks) {}
 
   void NoAck() { wait_for_answer_ = false; }
+  // The step ends the conversation: without an acknowledgement it waits for the close.
+  void Last() { last_ = true; }
   void SendZeroByte() { send_zero_byte_ = true; }
 
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
+  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
 
  private:
   GoalResult WriteZeroByte(CGoalStream& stream, GoalResult result);
-  GoalResult AnswerText(std::string& received, const char* bytes, int count);
+  GoalResult Written(CGoalStream& stream);
+  bool BytesOut();
+  // Drops zero bytes at the front that are late acknowledgements of earlier steps; `keep`
+  // bytes are left for this step's own answer.
+  void DropLateAcks(std::string_view& answer, std::size_t keep);
+  GoalResult AwaitingClose(std::string_view answer);
+  GoalResult Accepted();
+  GoalResult AnswerText(std::string& received, std::string_view bytes);
 
   std::uint16_t message_id_;
   const GoalReports& reports_;
+  LpdLateAcks* late_acks_;
   bool wait_for_answer_ = true;
+  bool last_ = false;
+  bool awaiting_close_ = false;
   bool no_delay_on_ = false;
   bool send_zero_byte_ = false;
 };

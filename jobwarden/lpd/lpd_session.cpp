@@ -7,6 +7,7 @@
 #include "jobwarden/connection/lpd_step_goal.h"
 #include "jobwarden/lpd/lpd_commands.h"
 #include "jobwarden/lpd/lpd_job_number.h"
+#include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
@@ -78,7 +79,17 @@ bool CLpdSession::Prepare() {
   remote_port_ = Binding().port();
 
   const CTmJob& job = Binding().job();
-  const ControlFileJob input{job.user_name(), job.submitting_host(), job.document_name(), job.control_file(),
+  LpdSender sender{job.user_name(), job.submitting_host()};
+  if (!connection_->Relaxed()) {
+    // A server trusts a reserved port: no text of the user's own reaches it from there.
+    if (!job.control_file().empty()) {
+      Reporter().ReportFor(*this, Level::Warning, msg::kPresetControlFileOnReservedPort);
+      return false;
+    }
+    sender = ReservedPortSender();
+  }
+  sender_host_ = sender.host;
+  const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(),
                              Binding().copy_count(), attributes, job_number_};
   const bool built = control_file_.Build(input, [this](Level level, std::uint32_t code, const std::optional<std::string>& text) {
     Reporter().ReportFor(*this, level, code, text);
@@ -90,7 +101,7 @@ bool CLpdSession::Prepare() {
     return false;
   }
   receive_job_ = lpd::ReceiveJob(queue->value);
-  control_subcommand_ = lpd::ControlFileSubcommand(control_file_.text().size(), job_number_, job.submitting_host());
+  control_subcommand_ = lpd::ControlFileSubcommand(control_file_.text().size(), job_number_, sender_host_);
   return true;
 }
 
@@ -108,20 +119,22 @@ bool CLpdSession::Continue(std::uint32_t status) {
 }
 
 std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
-  const std::string& host = Binding().job().submitting_host();
-  auto receive_job = std::make_unique<CLpdStepGoal>(
-      std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand, reports_);
-  auto control_subcommand = std::make_unique<CLpdStepGoal>(std::nullopt, control_subcommand_, kSendingControlFile, reports_);
-  auto control_file = std::make_unique<CLpdStepGoal>(std::nullopt, control_file_.text(),
-                                                     reverse_order_ ? 0 : kSendingDataSubcommand, reports_);
+  const std::string& host = sender_host_;
+  auto step = [this](std::optional<FileSource> file, std::string text, std::uint16_t message_id) {
+    return std::make_unique<CLpdStepGoal>(std::move(file), std::move(text), message_id, reports_, &late_acks_);
+  };
+  late_acks_ = {};
+  auto receive_job = step(std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand);
+  auto control_subcommand = step(std::nullopt, control_subcommand_, kSendingControlFile);
+  auto control_file = step(std::nullopt, control_file_.text(), reverse_order_ ? 0 : kSendingDataSubcommand);
   control_file->SendZeroByte();
   if (IsNo("LPDAN_ctl_file_ack")) control_file->NoAck();
-  auto data_subcommand = std::make_unique<CLpdStepGoal>(
-      std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile, reports_);
-  auto data_file = std::make_unique<CLpdStepGoal>(FileSource(&print_file(), print_file_size, &reports_), std::string(),
-                                                  reverse_order_ ? kSendingControlSubcommand : 0, reports_);
+  auto data_subcommand = step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile);
+  auto data_file = step(FileSource(&print_file(), print_file_size, &reports_), std::string(),
+                        reverse_order_ ? kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
   if (IsNo("LPDAN_data_file_ack")) data_file->NoAck();
+  (reverse_order_ ? control_file : data_file)->Last();
 
   auto steps = std::make_unique<CGoalSequence>();
   steps->Append(std::move(receive_job));

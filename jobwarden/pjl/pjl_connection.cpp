@@ -1,7 +1,6 @@
 #include "jobwarden/pjl/pjl_connection.h"
 
 #include "common/status_messages.h"
-#include "jobwarden/pjl/pjl_message.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "platform/eventloop/winsock_errors.h"
 
@@ -13,11 +12,20 @@ namespace msg = pellanor::common::msg;
 GoalResult CPjlConnection::HandleMessages() {
   GoalResult result = GoalResult::Progress;
   while (result != GoalResult::Failed && result != GoalResult::Done) {
-    std::optional<std::string> message = pjl::NextPjlMessage(received());
+    std::optional<std::string> message = text_.Next();
     if (!message) break;
     result = pjl::IsDeviceNotice(*message) ? goal()->DeviceStatusStep() : goal()->ReceiveStep(*message, *this);
   }
+  ReportDroppedMessage();
   return result;
+}
+
+// One diagnostic per connection, however many messages a printer sends too long.
+void CPjlConnection::ReportDroppedMessage() {
+  if (text_.dropped() == 0 || dropped_reported_ != 0) return;
+  dropped_reported_ = text_.dropped();
+  owner().Reporter().ReportFor(*this, Level::Diagnostic, msg::kPrinterMessageTooLong,
+                               std::to_string(pjl::PjlReceiveText::kMessageLimit));
 }
 
 // Every complete message is handled before the next piece is read.
@@ -27,52 +35,50 @@ GoalResult CPjlConnection::RunReceiveStep() {
     const int got = Read(piece, sizeof piece);
     if (got < 0) return GoalResult::Failed;
     if (got == 0) return GoalResult::Wait;
-    received().append(piece, static_cast<std::size_t>(got));
+    text_.Append(std::string_view(piece, static_cast<std::size_t>(got)));
     const GoalResult result = HandleMessages();
     if (result == GoalResult::Failed || result == GoalResult::Done) return result;
   }
 }
 
-// The time-out measures silence, not the whole job: a printer that keeps talking during a
-// long job keeps its connection.
-void CPjlConnection::RearmTimer() { Timer().Arm(HostTimeout()); }
-
 void CPjlConnection::on_connect(int error) {
   CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) RearmTimer();
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) StartSilenceWatch();
 }
 
 void CPjlConnection::on_send(int error) {
-  if (is_open()) RearmTimer();
+  NoteProgress();
   CGoalConnection::on_send(error);
 }
 
-void CPjlConnection::on_receive(int error) {
-  if (is_open()) RearmTimer();
-  CGoalConnection::on_receive(error);
+bool CPjlConnection::PrinterHasTheJob() const {
+  const std::optional<std::size_t> unacknowledged = unacknowledged_bytes();
+  return data_sent_ && unacknowledged && *unacknowledged == 0;
 }
 
-// A printer that hangs up while the conversation still waits ends the session: before the
-// whole document went out the job is tried again later; after it, the printer has the job,
-// so it is not sent a second time.
-void CPjlConnection::on_close(int error) {
-  if (error != 0) {
-    CGoalConnection::on_close(error);
-    return;
-  }
-  // What came before the close is read first: it may finish the conversation.
-  if (goal() && is_open()) on_receive(0);
-  if (!is_open()) return;
-  if (goal()) {
-    if (!data_sent_) {
-      OnStatus(msg::kSocketGoalFailed);
-      return;
-    }
+// A printer that has every byte of the job and stays silent about it ends the job once, with
+// a Warning that names the report it did not send; sending the job again would print it again.
+void CPjlConnection::OnSilence() {
+  if (PrinterHasTheJob()) {
+    owner().Reporter().ReportFor(*this, Level::Warning, msg::kNoEndOfJobReport);
     owner().Host().set_stop_flag(true);
-    OnStatus(msg::kSocketTimedOut);
+  }
+  CGoalConnection::OnSilence();
+}
+
+// A printer that hangs up while the conversation still waits ends the session: before it has
+// the whole document the job is tried again later; after, it is not sent a second time.
+void CPjlConnection::OnPeerClosed(int error) {
+  if (error != 0 || !goal()) {
+    CGoalConnection::OnPeerClosed(error);
     return;
   }
-  close();
+  if (!PrinterHasTheJob()) {
+    OnStatus(msg::kSocketGoalFailed);
+    return;
+  }
+  owner().Host().set_stop_flag(true);
+  OnStatus(msg::kSocketTimedOut);
 }
 
 }  // namespace jobwarden

@@ -1,11 +1,13 @@
 #pragma once
 // The connection of a direct TCP session: port 9100 unless the destination names another,
 // the printer's bytes cut into PJL messages for the goals, a time-out that measures the
-// longest silence between two socket events, and an end for a printer that hangs up early.
+// printer's silence (no byte taken, no answer: talk that answers nothing does not count), and
+// an end for a printer that hangs up early or never reports the end of the job.
 
 #include <cstdint>
 
 #include "jobwarden/connection/goal_connection.h"
+#include "jobwarden/pjl/pjl_message.h"
 
 namespace jobwarden {
 
@@ -19,17 +21,23 @@ class CPjlConnection final : public CGoalConnection {
   GoalResult RunReceiveStep() override;
   // The whole document has gone to the socket.
   void MarkDataSent() { data_sent_ = true; }
+  // A goal took one of the printer's messages: the printer answers.
+  void NoteAnswer() { NoteProgress(); }
 
  protected:
   void on_connect(int error) override;
   void on_send(int error) override;
-  void on_receive(int error) override;
-  void on_close(int error) override;
+  void OnSilence() override;
+  void OnPeerClosed(int error) override;
 
  private:
   GoalResult HandleMessages();
-  void RearmTimer();
+  void ReportDroppedMessage();
+  // Every byte of the document went out and the printer acknowledged all that was sent.
+  bool PrinterHasTheJob() const;
 
+  pjl::PjlReceiveText text_;
+  std::size_t dropped_reported_ = 0;
   bool data_sent_ = false;
 };
 

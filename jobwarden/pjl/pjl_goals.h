@@ -66,6 +66,18 @@ class CStatusFrameGoal final : public CGoalSet {
   bool started_ = false;
 };
 
+// The end of the conversation: ends the sending side, then is done once the printer has
+// acknowledged every byte (whether or not it closes too). A printer that hangs up without
+// having the whole job, or resets the connection, fails the attempt instead.
+class CEndOfStreamGoal final : public CGoal {
+ public:
+  GoalResult SendStep(CGoalStream& stream) override;
+  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
+
+ private:
+  bool shut_ = false;
+};
+
 // Calls its note when its turn comes in the send order: marks a point of the conversation.
 class CNoteGoal final : public CGoal {
  public:

@@ -74,8 +74,12 @@ std::string UtcText(std::time_t time) {
   return text;
 }
 
+std::string PjlCommandValue(const std::string& text) {
+  return Without(text, [](char c) { return c == '"' || IsControl(c); });
+}
+
 std::string MakePjlJobName(const std::string& document, std::time_t now, int number) {
-  const std::string clean = Without(document, [](char c) { return c == '"' || IsControl(c); });
+  const std::string clean = PjlCommandValue(document);
   return "\"" + clean.substr(0, kNameDocumentPart) + " " + UtcText(now) + " " + std::to_string(number) + "\"";
 }
 
@@ -120,6 +124,7 @@ std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> d
     root->Append(JobPart(job, std::move(data), std::move(data_sent)));
   }
   root->Append(Text((watched ? "@PJL USTATUSOFF" + kCrLf : std::string()) + std::string(kUel)));
+  root->Append(std::make_unique<CEndOfStreamGoal>());
   return root;
 }
 

@@ -9,18 +9,52 @@ constexpr char kFormFeed = '\f';
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 }  // namespace
 
-std::optional<std::string> NextPjlMessage(std::string& text) {
+void PjlReceiveText::Append(std::string_view bytes) {
+  // The consumed front is let go once it is the larger part, so copies stay linear.
+  if (start_ > 0 && start_ >= text_.size() / 2) {
+    text_.erase(0, start_);
+    start_ = 0;
+  }
+  text_.append(bytes);
+}
+
+std::string PjlReceiveText::Take(std::size_t length, std::size_t skip) {
+  std::string message(Pending().substr(0, length));
+  start_ += length + skip;
+  scanned_ = 0;
+  return message;
+}
+
+// Drops the rest of a message that was too long; false while its form feed is still to come.
+bool PjlReceiveText::SkipDropped() {
+  if (!dropping_) return true;
+  const std::size_t end = Pending().find(kFormFeed);
+  if (end == std::string_view::npos) {
+    start_ = text_.size();
+    return false;
+  }
+  start_ += end + 1;
+  dropping_ = false;
+  return true;
+}
+
+std::optional<std::string> PjlReceiveText::Next() {
+  if (!SkipDropped()) return std::nullopt;
+  const std::string_view text = Pending();
   if (text.starts_with(kPjlPrefix) || text.size() < kPjlPrefix.size()) {
-    const std::size_t end = text.find(kFormFeed);
-    if (end == std::string::npos) return std::nullopt;
-    std::string message = text.substr(0, end);
-    text.erase(0, end + 1);
-    return message;
+    const std::size_t end = text.find(kFormFeed, scanned_);
+    if (end != std::string_view::npos) return Take(end, 1);
+    scanned_ = text.size();
+    if (text.size() > kMessageLimit) {
+      start_ = text_.size();
+      scanned_ = 0;
+      dropping_ = true;
+      ++dropped_;
+    }
+    return std::nullopt;
   }
   const std::size_t next = text.find(kPjlPrefix);
-  std::string message = text.substr(0, next);
-  text.erase(0, next == std::string::npos ? text.size() : next);
-  return message;
+  return Take(next == std::string_view::npos ? text.size() : next, 0);
 }
 
 std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position) {

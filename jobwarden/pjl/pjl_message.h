@@ -8,9 +8,32 @@
 
 namespace jobwarden::pjl {
 
-// Takes the next complete message from the front of `text`; none until its form feed came.
-// Bytes before a "@PJL " are a message of their own (the caller drops what no goal takes).
-std::optional<std::string> NextPjlMessage(std::string& text);
+// The bytes the printer sent and no message took yet. Each byte is scanned once, and a
+// message that grows past the limit without its form feed is dropped up to that form feed:
+// a printer that never ends its message costs neither memory nor time.
+class PjlReceiveText {
+ public:
+  static constexpr std::size_t kMessageLimit = 64 * 1024;
+
+  void Append(std::string_view bytes);
+  // The next complete message; none until its form feed came. Bytes before a "@PJL " are a
+  // message of their own (the caller drops what no goal takes).
+  std::optional<std::string> Next();
+  // How many messages were dropped for their length.
+  std::size_t dropped() const { return dropped_; }
+  std::size_t size() const { return text_.size() - start_; }
+
+ private:
+  std::string_view Pending() const { return std::string_view(text_).substr(start_); }
+  std::string Take(std::size_t length, std::size_t skip);
+  bool SkipDropped();
+
+  std::string text_;
+  std::size_t start_ = 0;    // where the pending bytes begin
+  std::size_t scanned_ = 0;  // pending bytes known to hold no form feed
+  bool dropping_ = false;    // inside a message that was too long
+  std::size_t dropped_ = 0;
+};
 
 // The next line of `text` from `position` (advanced past its line feed), without a CR before
 // the line feed and without trailing white space; none when the text has run out.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/peer_text.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_job.h"
 
@@ -35,8 +36,8 @@ void CPjlSessionBase::ReadJob() {
   const std::time_t now = std::time(nullptr);
   // The generator is never seeded; its numbers are kept to 0..32767.
   job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
-  job_.opmsg = ValueOf(attributes, "JDAN_opmsg");
-  job_.personality = ValueOf(attributes, "JDAN_personality");
+  job_.opmsg = pjl::PjlCommandValue(ValueOf(attributes, "JDAN_opmsg"));
+  job_.personality = pjl::PjlCommandValue(ValueOf(attributes, "JDAN_personality"));
   if (EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
   job_.banner.clear();
   if (attributes.ValueIs("AN_print_banner", "yes")) {
@@ -46,7 +47,7 @@ void CPjlSessionBase::ReadJob() {
 }
 
 void CPjlSessionBase::ReportPrinterMessage(const std::string& message) {
-  Reporter().ReportFor(*this, Level::Information, kPrinterStatus, message);
+  Reporter().ReportFor(*this, Level::Information, kPrinterStatus, pellanor::common::storable_peer_text(message));
 }
 
 }  // namespace jobwarden

@@ -23,7 +23,10 @@ bool CPjlSocketSession::Continue(std::uint32_t status) {
   CPjlConnection* connection = connection_.get();
   connection_->SetGoal(pjl::BuildPjlGoals(
       pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_),
-      [this](const std::string& message) { ReportPrinterMessage(message); },
+      [this, connection](const std::string& message) {
+        connection->NoteAnswer();
+        ReportPrinterMessage(message);
+      },
       [connection] { connection->MarkDataSent(); }));
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -364,6 +365,12 @@ bool AsyncSocket::set_option(int level, int name, int value) {
 }
 
 bool AsyncSocket::set_no_delay(bool on) { return set_option(IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
+
+std::optional<std::size_t> AsyncSocket::unacknowledged_bytes() const {
+  int count = 0;
+  if (!fd_ || ::ioctl(fd_.get(), SIOCOUTQ, &count) != 0 || count < 0) return std::nullopt;
+  return static_cast<std::size_t>(count);
+}
 
 bool AsyncSocket::set_send_buffer_size(int bytes) { return set_option(SOL_SOCKET, SO_SNDBUF, bytes); }
 

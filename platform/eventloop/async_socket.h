@@ -57,6 +57,10 @@ class AsyncSocket {
 
   bool set_no_delay(bool on);
   bool set_send_buffer_size(int bytes);
+  // Bytes written that the peer has not acknowledged yet (unsent ones included, and the end
+  // of stream once the send side is shut); nothing when it cannot be told. A peer that reads,
+  // however slowly, makes this shrink.
+  std::optional<std::size_t> unacknowledged_bytes() const;
   // The connected peer's numeric address (dotted for IPv4); nothing (and last_error()) when
   // not connected.
   std::optional<std::string> peer_address();

@@ -8,6 +8,8 @@
 #include <utility>
 #include <system_error>
 
+#include <sys/types.h>
+
 #include "platform/files/unique_fd.h"
 
 namespace platform::ipc {
@@ -18,6 +20,10 @@ class InstanceLock {
   // Errors: device_or_resource_busy when it is held; invalid_argument for an empty name;
   // permission_denied when the runtime folder is not the user's own or is open to others.
   static std::optional<InstanceLock> try_acquire(std::string_view name, std::error_code& ec);
+
+  // The process that holds the lock `name` in the runtime folder of `uid` (this process's
+  // own state root), as the kernel's lock table tells; nothing when nobody holds it.
+  static std::optional<pid_t> holder(std::string_view name, uid_t uid);
 
   // Destroying it releases the lock.
 

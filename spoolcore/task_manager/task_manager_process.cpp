@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "platform/identity/credentials.h"
+#include "platform/ipc/instance_lock.h"
+#include "platform/process/process_list.h"
 #include "platform/process/spawn.h"
 #include "spoolcore/frame/error_box.h"
 #include "spoolcore/frame/installation_folder.h"
 #include "spoolcore/frame/installed_program.h"
 #include "spoolcore/frame/process_state.h"
+#include "spoolcore/private/task_manager_lock.h"
 
 namespace spoolcore {
 
@@ -58,7 +61,18 @@ std::vector<std::string> arguments_in(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<pid_t> running_task_manager() { return find_installed_process(task_manager_image_name()); }
+// Only the holder of the task manager's lock in this state root's runtime folder: another
+// state root's task manager of the same user (tests, a second checkout) is never addressed.
+std::optional<pid_t> running_task_manager() {
+  const std::optional<pid_t> holder =
+      platform::ipc::InstanceLock::holder(kTaskManagerInstanceLock, library_user());
+  if (!holder) return std::nullopt;
+  auto program = installed_program(task_manager_image_name());
+  if (!program) return std::nullopt;
+  for (const process::ProcessEntry& entry : process::processes_of(*program))
+    if (entry.pid == *holder && entry.uid == library_user()) return entry.pid;
+  return std::nullopt;
+}
 
 void start_task_manager() {
   auto folder = absolute_installation_folder(kStartFolderBuffer);

@@ -7,7 +7,8 @@
 
 namespace spoolcore {
 
-// The task manager of the library's user: a process running TargetDir/<TMExeName> as that
+// The task manager of the library's user and state root: the process that holds the task
+// manager's lock in the user's runtime folder, when it runs TargetDir/<TMExeName> as that
 // user. Its pid is also the thread id of its main thread, which owns its message queue.
 std::optional<pid_t> running_task_manager();
 

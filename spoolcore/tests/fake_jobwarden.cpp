@@ -8,7 +8,8 @@
 //   events.log    "event" each time the wake-up event was set
 //   messages.log  "<message> <wParam> <lParam>" per posted message other than WM_QUIT
 // It ends on WM_QUIT, or by itself after 60 seconds.
-// Started with "--idle" it only sleeps (a look-alike process for the finding tests).
+// Started with "--idle" it only takes the single-instance lock (when it can), writes
+// "idle-<pid>" beside it, and sleeps (a look-alike process for the finding tests).
 
 #include <chrono>
 #include <filesystem>
@@ -41,6 +42,9 @@ void append(const fs::path& file, const std::string& line) {
 int main(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   if (argc > 1 && std::string(argv[1]) == "--idle") {
+    std::error_code ec;
+    auto lock = platform::ipc::InstanceLock::try_acquire("Pellanor LPD Socket App", ec);
+    std::ofstream(fs::path(argv[0]).parent_path() / ("idle-" + std::to_string(::getpid()))) << "idle\n";
     while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
     return 0;
   }

@@ -85,9 +85,13 @@ class TaskManagerTest : public SpoolcoreTest {
   }
 
   // Starts a copy that only sleeps, as this user or as another.
-  pid_t start_idle(const fs::path& program, std::optional<uid_t> as_user = std::nullopt) {
+  // It works in this test's state root unless `state_root` names another.
+  pid_t start_idle(const fs::path& program, std::optional<uid_t> as_user = std::nullopt, fs::path state_root = {}) {
     platform::process::SpawnOptions options;
     options.argv = {program.string(), "--idle"};
+    options.environment = {"PELLANOR_ROOT=" + (state_root.empty() ? root_ : state_root).string()};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && !as_user) options.environment.push_back(std::string("XDG_RUNTIME_DIR=") + runtime);
     if (as_user) {
       std::error_code ec;
       options.credentials = platform::identity::credentials_of_uid(*as_user, ec);
@@ -98,10 +102,11 @@ class TaskManagerTest : public SpoolcoreTest {
     if (!child) return 0;
     const pid_t pid = child->pid();
     idle_.push_back(std::move(*child));
-    // Seen by the process list once it runs the program (not the forked test any more).
+    // Seen by the process list once it runs the program (not the forked test any more), and
+    // settled once it has taken the lock.
     EXPECT_TRUE(eventually([&] {
       for (const auto& entry : platform::process::processes_of(program))
-        if (entry.pid == pid) return true;
+        if (entry.pid == pid) return fs::exists(program.parent_path() / ("idle-" + std::to_string(pid)));
       return false;
     }));
     return pid;

@@ -80,6 +80,27 @@ TEST_F(TaskManagerTest, ProcessesAreRecognisedByExactPathAndUser) {
   }
 }
 
+// Another state root's task manager of the same user and program is never the library's: it
+// is not found, not posted to, and the library's own one is started beside it.
+TEST_F(TaskManagerTest, OnlyTheTaskManagerOfThisStateRootIsAddressed) {
+  const fs::path other_root = root_ / "second-root";
+  fs::create_directories(other_root / "run");
+  fs::permissions(other_root / "run", fs::perms::all | fs::perms::sticky_bit);
+  const pid_t stranger = start_idle(install_ / "jobwarden", std::nullopt, other_root);
+  ASSERT_NE(stranger, 0);
+  uint32_t pid = 0;
+  EXPECT_EQ(qsaIsTMRunning(&pid), 0);
+  EXPECT_FALSE(post_to_task_manager(1031, 0));
+
+  EXPECT_EQ(qsaStartupTM(), ResultCode::Success);
+  auto own = wait_until_ready();
+  ASSERT_TRUE(own);
+  ASSERT_EQ(qsaIsTMRunning(&pid), 1);
+  EXPECT_EQ(static_cast<pid_t>(pid), own->pid);
+  EXPECT_TRUE(post_to_task_manager(1031, 0));
+  EXPECT_TRUE(eventually([&] { return lines_of("messages.log").size() == 1; }));
+}
+
 TEST_F(TaskManagerTest, NothingIsFoundWithoutAnAbsoluteInstallationFolder) {
   start_idle(install_ / "jobwarden");
   uint32_t pid = 0;

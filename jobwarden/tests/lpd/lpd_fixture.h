@@ -60,11 +60,23 @@ class LpdSessionTest : public JobwardenTest {
     }
     return done();
   }
+  static bool is_final(std::uint32_t job) {
+    const std::uint32_t s = job_state(job);
+    return s == kPrinted || s == kFailed || s == 0xFFFF;
+  }
   bool run_until_final(std::uint32_t job, int seconds = 20) {
-    return run_until([job] {
-      const std::uint32_t s = job_state(job);
-      return s == kPrinted || s == kFailed || s == 0xFFFF;
-    }, seconds);
+    return run_until([job] { return is_final(job); }, seconds);
+  }
+  // Lets virtual time pass in steps of `step_ms`, each with a moment of real time for the
+  // sockets, until `done` or `steps` steps.
+  bool run_while_time_passes(const std::function<bool()>& done, int step_ms, int steps, int real_ms = 50) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      clock_->advance_ms(step_ms);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+      while (std::chrono::steady_clock::now() < until && !done()) loop_->run_once(10);
+    }
+    return done();
   }
   // The texts of the job's entries with this code (the texts live in the same buffer).
   static std::vector<std::string> texts(std::uint32_t job, std::uint32_t code) {

@@ -34,12 +34,15 @@ bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
   return false;
 }
 
-bool ReadExactly(int fd, std::size_t count, std::string& out, const std::atomic<bool>& stop) {
+// With a rate, reads in twentieths of a second's worth.
+bool ReadExactly(int fd, std::size_t count, std::string& out, const std::atomic<bool>& stop, std::size_t rate = 0) {
   char buffer[65536];
+  const std::size_t piece = rate ? std::max<std::size_t>(1, std::min(sizeof buffer, rate / 20)) : sizeof buffer;
   while (out.size() < count && WaitReadable(fd, stop)) {
-    const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, count - out.size()), 0);
+    const ssize_t got = ::recv(fd, buffer, std::min(piece, count - out.size()), 0);
     if (got <= 0) return false;
     out.append(buffer, static_cast<std::size_t>(got));
+    if (rate) ::usleep(50000);
   }
   return out.size() == count;
 }
@@ -60,6 +63,9 @@ void Reset(int fd) {
 LpdPeer::LpdPeer(PeerScript script) : script_(std::move(script)) {
   listen_fd_ = platform::testing::listen_on_loopback(port_);
   if (listen_fd_ < 0) std::abort();
+  // Accepted connections take the listener's buffer size.
+  if (script_.receive_buffer > 0)
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &script_.receive_buffer, sizeof script_.receive_buffer);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -97,6 +103,7 @@ void LpdPeer::Converse(int fd, std::uint16_t client_port) {
       WaitForClose(fd, stop_);
       return false;
     }
+    if (script_.unanswered_steps.contains(step)) return true;
     if (step == script_.refuse_step) {
       ::send(fd, script_.refusal.data(), script_.refusal.size(), MSG_NOSIGNAL);
       WaitForClose(fd, stop_);
@@ -135,10 +142,13 @@ void LpdPeer::Converse(int fd, std::uint16_t client_port) {
       while (!stop_) ::usleep(20000);
       return record();
     }
-    if (!ReadExactly(fd, size + 1, bytes, stop_) || bytes.back() != '\0') return record();
+    if (!ReadExactly(fd, size + 1, bytes, stop_, control ? 0 : script_.read_rate) || bytes.back() != '\0')
+      return record();
     bytes.pop_back();
+    if (!control) ++whole_data_;
     (control ? job.control_name : job.data_name) = name;
     (control ? job.control : job.data) = bytes;
+    if (file == 1 && script_.close_before_last) return record();
     if (!answer()) return record();
   }
   job.complete = true;

@@ -1,12 +1,14 @@
 #pragma once
 // A small LPD server for the tests, for what a real server will not do on demand: refuse a
-// step, answer early, stay silent, reset the connection in the middle of the data file, or
-// close right after its last acknowledgement. It takes connections one after another on a
+// step, answer early, stay silent, leave steps unacknowledged, read the data file slowly,
+// reset the connection in the middle of the data file, or close right before or right after
+// its last acknowledgement. It takes connections one after another on a
 // loopback port, on a thread of its own, and keeps what each job delivered.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,10 @@ struct PeerScript {
   bool early_answer_in_file = false;  // answer the second file's step before it has all arrived
   bool reset_in_data = false;   // reset the connection halfway through the data file
   bool close_after_last = false;  // close at once after the last acknowledgement
+  bool close_before_last = false;  // take the second file whole, then close without answering
+  std::set<int> unanswered_steps = {};  // take these steps without answering them
+  std::size_t read_rate = 0;       // bytes per second the data file is read at (0: at once)
+  int receive_buffer = 0;          // the socket's receive buffer (0: the system's)
 };
 
 struct ReceivedJob {
@@ -39,6 +45,7 @@ class LpdPeer {
   std::vector<ReceivedJob> jobs() const;
   int connections() const { return connections_; }
   int completed() const { return completed_; }  // jobs whose both files were acknowledged
+  int whole_data_files() const { return whole_data_; }  // data files received in full
 
  private:
   void Serve();
@@ -50,6 +57,7 @@ class LpdPeer {
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
   std::atomic<int> completed_{0};
+  std::atomic<int> whole_data_{0};
   mutable std::mutex mutex_;
   std::vector<ReceivedJob> jobs_;
   std::thread thread_;

@@ -2,7 +2,9 @@
 // failure, over real loopback sockets and a real job library.
 #include <algorithm>
 
+#include "jobwarden/lpd/control_file_builder.h"
 #include "jobwarden/lpd/lpd_job_number.h"
+#include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/eventloop/tests/loopback_server.h"
@@ -43,39 +45,40 @@ TEST_F(LpdSessionTest, AJobReachesThePeerWithEachStepReported) {
   EXPECT_TRUE(got.control.ends_with("\nU" + got.data_name + "\n")) << got.control;
 }
 
-// The server refuses one of the five steps: the job fails for good and is not sent again.
+// The server refuses one of the five steps: the job fails for good and is not sent again. The
+// negative answer names the step the server refused (the message that step's acknowledgement
+// would have brought; the data file's step has none), or carries the server's error text, stored
+// without its control bytes.
 TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
-  const std::string step_texts[] = {"", "Spooler sending Receive Control File subcommand",
-                                    "Spooler sending control file", "Spooler sending Receive Data subcommand",
-                                    "Spooler sending data file", ""};
-  for (int step = 1; step <= 5; ++step) {
-    SCOPED_TRACE(step);
+  struct Case {
+    int step;
+    std::string refusal, stored;
+  };
+  const std::string hostile("\x01\x1b]0;owned\x07\x1b[2J\x1b[31mqueue\rgone\x9b\n", 32);
+  const Case cases[] = {
+      {1, "\x01", "Spooler sending Receive Control File subcommand"},
+      {2, "\x01", "Spooler sending control file"},
+      {3, "\x01", "Spooler sending Receive Data subcommand"},
+      {4, "\x01", "Spooler sending data file"},
+      {5, "\x01", ""},
+      {1, "\x01unknown printer lp\n", "unknown printer lp\n"},
+      {1, hostile, " ]0;owned  [2J [31mqueue gone\x9b\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     TearDown();
     SetUp();
-    LpdPeer peer(PeerScript{.refuse_step = step});
+    LpdPeer peer(PeerScript{.refuse_step = c.step, .refusal = c.refusal});
     add_lpd_destination(1, 11, peer.port());
     add_queue(100, {1});
     const std::uint32_t job = submit(100);
     start_lpd_app();
     ASSERT_TRUE(run_until_final(job));
     EXPECT_EQ(state(job), kFailed);
-    // The negative answer names the step the server refused: the message of that step's
-    // acknowledgement (the data file's step has none).
-    EXPECT_EQ(texts(job, 221), std::vector<std::string>{step_texts[step]});
+    EXPECT_EQ(texts(job, 221), std::vector<std::string>{c.stored});
     EXPECT_TRUE(contains(codes(job), 256));
     EXPECT_EQ(peer.connections(), 1);
   }
-}
-
-TEST_F(LpdSessionTest, AnErrorTextFromTheServerIsReported) {
-  LpdPeer peer(PeerScript{.refuse_step = 1, .refusal = std::string("\x01unknown printer lp\n")});
-  add_lpd_destination(1, 11, peer.port());
-  add_queue(100, {1});
-  const std::uint32_t job = submit(100);
-  start_lpd_app();
-  ASSERT_TRUE(run_until_final(job));
-  EXPECT_EQ(state(job), kFailed);
-  EXPECT_EQ(texts(job, 221), std::vector<std::string>{"unknown printer lp\n"});
 }
 
 // A server that stays silent is given up at the host's time-out; the binding is tried again.
@@ -167,6 +170,71 @@ TEST_F(LpdSessionTest, AServerThatClosesRightAfterItsLastAnswerHasPrintedTheJob)
   }
   EXPECT_EQ(peer.connections(), 5);
   EXPECT_EQ(peer.jobs().size(), 5u);
+}
+
+// A server that reads slowly is not silent: while it takes bytes the host's time-out does not
+// run out, however long the job takes, and the job goes once.
+TEST_F(LpdSessionTest, ASlowReaderGetsTheJobOnce) {
+  LpdPeer peer(PeerScript{.read_rate = 1 << 20, .receive_buffer = 16 << 10});
+  add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript", "127.0.0.1", 2);
+  add_queue(100, {1});
+  const std::uint32_t job = submit_bytes(100, std::string(2 << 20, 's'));
+  start_lpd_app();
+  // Ten seconds of the clock for each real second: the transfer takes many time-outs' length.
+  ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 600, 100));
+  EXPECT_EQ(state(job), kPrinted);
+  EXPECT_FALSE(contains(codes(job), 200));
+  EXPECT_EQ(peer.whole_data_files(), 1);
+  EXPECT_EQ(peer.connections(), 1);
+}
+
+// Steps sent without waiting for their acknowledgement: a server that acknowledges them anyway
+// and one that does not both get the job once. The last step half-closes and waits for the
+// server's acknowledgement or close, so the server's last write never meets a closed socket.
+TEST_F(LpdSessionTest, StepsWithoutAcknowledgementDeliverTheJobOnce) {
+  struct Case {
+    const char* name;
+    const char* options;
+    PeerScript script;
+    bool reverse = false;
+  };
+  const Case cases[] = {
+      {"control file, server acknowledges anyway", "LPDAN_ctl_file_ack=no", {}},
+      {"control file, server stays quiet", "LPDAN_ctl_file_ack=no", {.unanswered_steps = {3}}},
+      {"data file, server acknowledges anyway", "LPDAN_data_file_ack=no", {}},
+      {"data file, server stays quiet and closes at the end", "LPDAN_data_file_ack=no", {.unanswered_steps = {5}}},
+      {"data file, server closes without a word", "LPDAN_data_file_ack=no", {.close_before_last = true}},
+      {"both, server acknowledges anyway", "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no", {}},
+      {"both, server stays quiet", "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no", {.unanswered_steps = {3, 5}}},
+      {"both in reverse order, server acknowledges anyway",
+       "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no;LPDAN_reverse_order=yes", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LpdPeer peer(c.script);
+    add_lpd_destination(1, 11, peer.port(), std::string("LPDAN_queue_name=lp;LPDAN_print_format=postscript;") + c.options);
+    add_queue(100, {1});
+    const std::uint32_t job = submit_bytes(100, std::string(300000, 'n'));
+    start_lpd_app();
+    ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 100));
+    EXPECT_EQ(state(job), kPrinted) << ::testing::PrintToString(codes(job));
+    EXPECT_EQ(peer.whole_data_files(), 1);
+    EXPECT_EQ(peer.connections(), 1);
+  }
+}
+
+// A server that takes the data file and closes before acknowledging it has not taken the job.
+TEST_F(LpdSessionTest, AServerThatClosesBeforeItsLastAnswerHasNotPrintedTheJob) {
+  LpdPeer peer(PeerScript{.close_before_last = true});
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::uint32_t job = submit_bytes(100, std::string(5000, 'c'));
+  start_lpd_app();
+  ASSERT_TRUE(run_while_time_passes([&] { return contains(codes(job), 226); }, 1000, 100));
+  EXPECT_NE(state(job), kPrinted);
+  EXPECT_FALSE(contains(codes(job), 225));
 }
 
 TEST_F(LpdSessionTest, ReverseOrderSendsTheDataFileFirst) {
@@ -264,6 +332,48 @@ TEST_F(LpdSessionTest, AReservedSourcePortComesFromTheDestinationsRange) {
   for (const ReceivedJob& got : peer.jobs()) {
     EXPECT_GE(got.client_port, 1001);
     EXPECT_LE(got.client_port, 1003);
+  }
+}
+
+// From a reserved port the server believes who the job says it comes from: the control file
+// names the task manager's user and this machine, whatever the job says, and a preset control
+// file is not sent. From any other port the job's own user and host go as they are.
+TEST_F(LpdSessionTest, FromAReservedPortTheJobSpeaksForTheTaskManagersUserOnly) {
+  const LpdSender own = ReservedPortSender();
+  ASSERT_FALSE(own.user.empty());
+  ASSERT_FALSE(own.host.empty());
+  LpdPeer peer;
+  const std::string base = "LPDAN_queue_name=lp;LPDAN_print_format=postscript;";
+  add_lpd_destination(1, 11, peer.port(), base + "LPDAN_relax_af_inet=No;LPDAN_local_base=1001;LPDAN_local_ceil=1003");
+  add_lpd_destination(2, 12, peer.port(), base);
+  add_queue(100, {1});
+  add_queue(200, {2});
+  const fs::path preset = root_->path() / "preset-cf";
+  std::ofstream(preset) << "Hforged.example\nProot\nldfA001forged.example\n";
+  auto forge = [&](std::uint32_t job, bool with_preset) {
+    user_key("Jobs\\" + hex8(job)).set_string("UserName", "mallory");
+    user_key("Jobs\\" + hex8(job)).set_string("HostName", "forged.example");
+    if (with_preset) user_key("Jobs\\" + hex8(job)).set_string("CFFile", preset.string());
+  };
+  const std::uint32_t reserved = submit(100), with_preset = submit(100), relaxed = submit(200);
+  forge(reserved, false);
+  forge(with_preset, true);
+  forge(relaxed, false);
+  start_lpd_app();
+  for (std::uint32_t job : {reserved, with_preset, relaxed}) ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(reserved), kPrinted);
+  EXPECT_EQ(state(relaxed), kPrinted);
+  EXPECT_EQ(state(with_preset), kFailed);
+  EXPECT_TRUE(has_entry(with_preset, {W, 272, 11}));
+  const std::vector<ReceivedJob> received = peer.jobs();
+  ASSERT_EQ(received.size(), 2u);
+  for (const ReceivedJob& got : received) {
+    const bool from_reserved = got.client_port >= 1001 && got.client_port <= 1003;
+    SCOPED_TRACE(from_reserved ? "reserved" : "relaxed");
+    const std::string host = from_reserved ? own.host : "forged.example";
+    const std::string user = from_reserved ? own.user : "mallory";
+    EXPECT_TRUE(got.control.starts_with("H" + host.substr(0, 31) + "\nP" + user + "\n")) << got.control;
+    EXPECT_EQ(got.data_name.substr(6), ControlFileBuilder::NamePart(host));
   }
 }
 

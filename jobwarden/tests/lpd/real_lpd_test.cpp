@@ -1,6 +1,7 @@
 // Jobs sent by the task manager arrive at Debian's BSD lpd byte for byte: the control file as
 // built, the data file as submitted, for the print formats, banner and copies that matter.
 #include "jobwarden/lpd/control_file_builder.h"
+#include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/private_lpd.h"
 
@@ -10,19 +11,6 @@ namespace {
 struct SubmittedBy {
   std::string user, host;
 };
-
-// The job's user and host, read while the buffer that holds their texts lives.
-SubmittedBy submitter(std::uint32_t job) {
-  std::uint32_t needed = 0, count = 0;
-  if (qsaEnumJobs(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-  if (qsaEnumJobs(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
-  const auto* records = reinterpret_cast<const JobRecord*>(buffer.data());
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (records[i].Id == job)
-      return {records[i].UserName ? records[i].UserName : "", records[i].HostName ? records[i].HostName : ""};
-  return {};
-}
 
 TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
   PrivateLpd lpd;
@@ -76,7 +64,9 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
     for (const auto& [name, bytes] : control_files)
       if (name.substr(3, 3) == number) control_name = name;
     ASSERT_FALSE(control_name.empty());
-    const SubmittedBy by = submitter(jobs[i]);
+    // From a reserved port the control file names the task manager's user and this machine.
+    const LpdSender sender = ReservedPortSender();
+    const SubmittedBy by{sender.user, sender.host};
     const std::string data_name = "dfA" + number + ControlFileBuilder::NamePart(by.host);
     std::string expected = "H" + by.host.substr(0, 31) + "\nP" + by.user + "\n";
     for (std::size_t at = 0; at < cases[i].lines.size(); ++at) {
@@ -92,6 +82,25 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
     }
     EXPECT_EQ(control_files.at(control_name), expected);
   }
+}
+
+// Without waiting for the data file's acknowledgement the task manager still lets the server
+// write it: BSD lpd keeps both files of every job.
+TEST_F(LpdSessionTest, ARealLpdKeepsBothFilesWithoutADataFileAcknowledgement) {
+  PrivateLpd lpd;
+  ASSERT_TRUE(lpd.ok());
+  add_lpd_destination(1, 11, lpd.port(),
+                      "LPDAN_queue_name=lp;LPDAN_relax_af_inet=no;LPDAN_print_format=postscript;LPDAN_data_file_ack=no");
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 3; ++i) jobs.push_back(submit_bytes(100, "%!PS\n" + std::string(20000 + i, 'q') + "\n"));
+  start_lpd_app();
+  for (std::uint32_t job : jobs) {
+    ASSERT_TRUE(run_until_final(job, 30)) << ::testing::PrintToString(codes(job)) << ::testing::PrintToString(texts(job, 221));
+    EXPECT_EQ(state(job), kPrinted) << ::testing::PrintToString(history(job));
+  }
+  EXPECT_EQ(lpd.files("cfA").size(), jobs.size());
+  EXPECT_EQ(lpd.files("dfA").size(), jobs.size());
 }
 
 }  // namespace

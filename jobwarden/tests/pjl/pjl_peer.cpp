@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -59,6 +60,13 @@ std::vector<std::string> PjlPeer::received() const {
   return received_;
 }
 
+int PjlPeer::whole_jobs(const std::string& whole) const {
+  int count = 0;
+  for (const std::string& text : received())
+    if (text.find(whole) != std::string::npos) ++count;
+  return count;
+}
+
 void PjlPeer::Say(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (current_fd_ >= 0) Send(current_fd_, text);
@@ -90,13 +98,20 @@ void PjlPeer::Converse(int fd) {
   std::vector<bool> done(script_.replies.size(), false);
   char buffer[65536];
   while (WaitReadable(fd, stop_)) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const std::size_t want = script_.hang_up_after ? std::min(sizeof buffer, script_.hang_up_after - text.size())
+                                                   : sizeof buffer;
+    const ssize_t got = ::recv(fd, buffer, want, 0);
+    if (got == 0 && script_.stay_open) {
+      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return;
+    }
     if (got <= 0) return;
     text.append(buffer, static_cast<std::size_t>(got));
     {
       std::lock_guard lock(mutex_);
       received_.back() = text;
     }
+    if (script_.hang_up_after && text.size() >= script_.hang_up_after) return;
     if (script_.echo) {
       for (std::size_t at, end; (at = text.find("@PJL ", echoed)) != std::string::npos &&
                                 (end = text.find("\r\n", at)) != std::string::npos;) {
@@ -118,6 +133,15 @@ void PjlPeer::Converse(int fd) {
         Send(fd, send.substr(send.size() / 2));
       } else {
         Send(fd, send);
+      }
+      const std::string filler(64 << 10, 'x');
+      for (std::size_t left = reply.flood; left > 0 && !stop_;) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const ssize_t sent = ::send(fd, filler.data(), std::min(left, filler.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EAGAIN) continue;
+        if (sent <= 0) break;
+        left -= static_cast<std::size_t>(sent);
       }
       if (reply.close) {
         // A clean close of the printer's side; it reads nothing more, and drops the

@@ -20,11 +20,14 @@ struct PeerReply {
   std::string send;
   bool close = false;
   bool split = false;  // write the reply in two pieces with a pause between them
+  std::size_t flood = 0;  // then this many more bytes of filler, with no form feed
 };
 
 struct PjlScript {
   bool echo = false;  // echo every "@PJL ECHO" line and answer "@PJL INFO VARIABLES"
   std::vector<PeerReply> replies;
+  std::size_t hang_up_after = 0;  // hang up once this many bytes came (0: never)
+  bool stay_open = false;         // keep the connection after the client's end of stream
 };
 
 class PjlPeer {
@@ -35,6 +38,8 @@ class PjlPeer {
   // What each connection delivered, complete once the client closed it.
   std::vector<std::string> received() const;
   int connections() const { return connections_; }
+  // How many connections delivered `whole` in full.
+  int whole_jobs(const std::string& whole) const;
   // Sends `text` on the open connection now (the test speaks for the printer).
   void Say(const std::string& text);
 

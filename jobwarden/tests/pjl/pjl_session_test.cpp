@@ -2,6 +2,8 @@
 // library: the exact bytes of the wrapped job, the printer's messages in the history, and a
 // printer that hangs up or falls silent.
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "jobwarden/pjl/pjl_job.h"
 #include "jobwarden/pjl/pjl_message.h"
@@ -28,10 +30,12 @@ TEST(PjlMessages, ThePrintersBytesAreCutAtFormFeeds) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.text);
+    pjl::PjlReceiveText text;
+    text.Append(c.text);
     std::vector<std::string> got;
-    while (std::optional<std::string> m = pjl::NextPjlMessage(c.text)) got.push_back(*m);
+    while (std::optional<std::string> m = text.Next()) got.push_back(*m);
     EXPECT_EQ(got, c.messages);
-    EXPECT_EQ(c.text, c.left);
+    EXPECT_EQ(text.size(), c.left.size());
   }
   EXPECT_TRUE(pjl::MatchesLines("@PJL USTATUS PAGE", "@PJL USTATUS PAGE \r\nPAGE=3\r\n"));
   EXPECT_FALSE(pjl::MatchesLines("@PJL USTATUS JOB\r\nSTART", "@PJL USTATUS JOB\r\nEND\r\n"));
@@ -89,6 +93,12 @@ TEST_F(PjlSessionTest, TheWireCarriesTheJobWrappedInPjlByteExact) {
       {"personality and opmsg", "JDAN_personality=PCL;JDAN_opmsg=Hello there", {}, [&](const std::string& n) {
          return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + "@PJL OPMSG DISPLAY=\"Hello there\"\r\n" +
                 "@PJL ENTER LANGUAGE=PCL\r\n" + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
+       }},
+      {"hostile personality and opmsg",
+       "JDAN_personality=PCL\r\n@PJL RESET\x1b%-12345X;JDAN_opmsg=Hi\"\r\n@PJL ECHO \x1b%-12345X", {},
+       [&](const std::string& n) {
+         return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + "@PJL OPMSG DISPLAY=\"Hi@PJL ECHO %-12345X\"\r\n" +
+                "@PJL ENTER LANGUAGE=PCL@PJL RESET%-12345X\r\n" + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
       {"verbose device and page status", "JDAN_device_status=VERBOSE;JDAN_page_status=yes",
        {.replies = {{.after = kEoj, .send = kStart + kEnd}}}, [&](const std::string& n) {
@@ -154,8 +164,10 @@ TEST_F(PjlSessionTest, ThePrintersMessagesLandInTheHistory) {
   ASSERT_TRUE(run_until_final(job));
   EXPECT_EQ(state(job), kPrinted);
   const std::string name = name_in(peer.received().at(0));
+  // Stored as text: lines end with a line feed alone.
   auto strip = [&](std::string s) {
     for (std::size_t at; (at = s.find("{name}")) != std::string::npos;) s.replace(at, 6, name);
+    for (std::size_t at; (at = s.find("\r\n")) != std::string::npos;) s.erase(at, 1);
     return s.substr(0, s.size() - 1);
   };
   EXPECT_EQ(texts(job, 244), (std::vector<std::string>{strip(kStart), strip(page), strip(device), strip(kEnd)}));
@@ -219,17 +231,96 @@ TEST_F(PjlSessionTest, TheTimeOutMeasuresThePrintersSilence) {
   ASSERT_TRUE(run_until_final(job));
   EXPECT_EQ(state(job), kPrinted);
 
+}
+
+// A printer that took every byte and never reports the job's end (silent, or reporting another
+// job) ends the job once: Failed with a Warning that names the missing report, never sent again.
+TEST_F(PjlSessionTest, APrinterThatNeverReportsTheEndGetsTheJobOnce) {
+  const std::string other = "@PJL USTATUS JOB\r\nEND\r\nNAME=\"another job\"\r\n\f";
+  for (const std::string& talk : {std::string(), other}) {
+    SCOPED_TRACE(talk.empty() ? "silent" : "another job's end");
+    TearDown();
+    SetUp();
+    PjlPeer peer({.replies = {{.after = kEoj, .send = talk}}});
+    add_pjl_destination(peer.port(), "JDAN_job_status=yes", 5);
+    const std::string data(1 << 20, 'j');
+    const std::uint32_t job = submit_bytes(100, data);
+    start_lpd_app();
+    ASSERT_TRUE(run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
+    ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 30));
+    EXPECT_EQ(state(job), kFailed);
+    EXPECT_TRUE(has_entry(job, {W, 270, 11}));
+    EXPECT_EQ(texts(job, 200).size(), 1u);
+    run_until([] { return false; }, 1);
+    EXPECT_EQ(peer.connections(), 1);
+  }
+}
+
+// Without read-back the job counts as printed only once the printer has acknowledged every
+// byte: one that hangs up in the middle has not printed it, one that takes it all and keeps the
+// connection open has.
+TEST_F(PjlSessionTest, WithoutReadBackTheJobIsPrintedOnlyWhenThePrinterHasEveryByte) {
+  const std::string data(1 << 20, 'h');
+  {
+    PjlPeer peer({.hang_up_after = 1000});
+    add_pjl_destination(peer.port(), "");
+    const std::uint32_t job = submit_bytes(100, data);
+    start_lpd_app();
+    auto has_code = [&](std::uint32_t code) {
+      const std::vector<std::uint32_t> seen = codes(job);
+      return std::find(seen.begin(), seen.end(), code) != seen.end();
+    };
+    ASSERT_TRUE(run_while_time_passes([&] { return has_code(226); }, 1000, 60));
+    EXPECT_NE(state(job), kPrinted);
+    EXPECT_FALSE(has_code(225));
+    EXPECT_EQ(peer.whole_jobs(data), 0);
+  }
   TearDown();
   SetUp();
-  PjlPeer silent;
-  add_pjl_destination(silent.port(), "JDAN_job_status=yes", 5);
-  const std::uint32_t second = submit_bytes(100, "DATA");
+  PjlPeer peer({.stay_open = true});
+  add_pjl_destination(peer.port(), "");
+  const std::uint32_t job = submit_bytes(100, data);
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return !silent.received().empty() && silent.received()[0].find("@PJL EOJ") != std::string::npos; }));
-  clock_->advance_ms(6000);
-  ASSERT_TRUE(run_until_code(second, 226));
-  EXPECT_EQ(texts(second, 200).size(), 1u);
-  EXPECT_NE(state(second), kFailed);
+  ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 60));
+  EXPECT_EQ(state(job), kPrinted);
+  EXPECT_EQ(peer.whole_jobs(data), 1);
+  EXPECT_EQ(peer.connections(), 1);
+}
+
+// The peak resident memory of this process, where the task manager runs, since the last reset.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+bool HasControlByte(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\n') || c == 0x7f) return true;
+  return false;
+}
+
+// A printer that starts a message and never ends it, sending megabytes: the message is dropped
+// past its limit with one diagnostic, memory stays flat, the talk is no answer, so the silence
+// time-out still ends the job (it has every byte: once, for good).
+TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
+  PjlPeer peer({.replies = {{.after = kEoj, .send = kStart + "@PJL \x1b[31m", .flood = 24 << 20}}});
+  add_pjl_destination(peer.port(), "JDAN_job_status=yes", 5);
+  const std::uint32_t job = submit_bytes(100, "DATA");
+  ResetPeakResident();
+  const long before = PeakResidentKb();
+  ASSERT_GT(before, 0);
+  start_lpd_app();
+  ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 100, 200));
+  EXPECT_EQ(state(job), kFailed);
+  EXPECT_TRUE(has_entry(job, {W, 270, 11}));
+  EXPECT_EQ(texts(job, 271), std::vector<std::string>{"65536"});
+  EXPECT_LT(PeakResidentKb() - before, 8 * 1024) << "kB more at the peak";
+  for (std::uint32_t code : codes(job))
+    for (const std::string& text : texts(job, code)) EXPECT_FALSE(HasControlByte(text)) << code;
+  EXPECT_EQ(peer.connections(), 1);
 }
 
 // An abort while the job watcher waits ends the conversation at once.

@@ -1,0 +1,18 @@
+#pragma once
+// Text that came from a peer (an LPD server's refusal, a printer's report) is data, never a
+// command for whoever shows it: its control bytes become blanks before it is stored, and a
+// program that writes a history to a terminal writes no control byte at all.
+
+#include <string>
+#include <string_view>
+
+namespace pellanor::common {
+
+// As it may be stored: line feeds stay (a report has lines), a carriage return before a line
+// feed goes, and every other control byte (C0, DEL, C1 written in UTF-8) becomes a blank.
+std::string storable_peer_text(std::string_view text);
+
+// As one line of a terminal: every control byte, line feeds included, becomes a blank.
+std::string one_line_text(std::string_view text);
+
+}  // namespace pellanor::common
