@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +404,24 @@ TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnviron
   if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_TRUE(fs::is_empty(root_->path() / "xdg-task-manager"));
+}
+
+// A server's or printer's text in a job's history never reaches the terminal as control
+// bytes: pellanor-history prints each entry as one line of plain characters.
+TEST_F(ProgramTest, TheHistoryProgramPrintsNoControlByte) {
+  const std::uint32_t job = submit_waiting_job();
+  ASSERT_EQ(qsaSetJobStatus(job, 11, StatusCategory::Warning, 221, "\x1b]0;owned\x07\x1b[31mred\rline\nnext\x7f"),
+            ResultCode::Success);
+  std::string output;
+  const std::string command = std::string(HISTORY_PROGRAM) + " " + std::to_string(job);
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    ::pclose(pipe);
+  }
+  EXPECT_NE(output.find("Negative protocol acknowledgement  ]0;owned  [31mred line next "), std::string::npos)
+      << output;
+  for (unsigned char c : output) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << static_cast<int>(c);
 }
 
 }  // namespace
