@@ -306,7 +306,7 @@ bool HasControlByte(const std::string& text) {
 // past its limit with one diagnostic, memory stays flat, the talk is no answer, so the silence
 // time-out still ends the job (it has every byte: once, for good).
 TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
-  PjlPeer peer({.replies = {{.after = kEoj, .send = kStart + "@PJL \x1b[31m", .flood = 24 << 20}}});
+  PjlPeer peer({.replies = {{.after = kEoj, .send = kStart + "@PJL \x1b[31m", .flood = 64 << 20}}});
   add_pjl_destination(peer.port(), "JDAN_job_status=yes", 5);
   const std::uint32_t job = submit_bytes(100, "DATA");
   ResetPeakResident();
@@ -317,7 +317,8 @@ TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
   EXPECT_EQ(state(job), kFailed);
   EXPECT_TRUE(has_entry(job, {W, 270, 11}));
   EXPECT_EQ(texts(job, 271), std::vector<std::string>{"65536"});
-  EXPECT_LT(PeakResidentKb() - before, 8 * 1024) << "kB more at the peak";
+  // Far below what keeping the talk would take (the start of the task manager counts too).
+  EXPECT_LT(PeakResidentKb() - before, 24 * 1024) << "kB more at the peak";
   for (std::uint32_t code : codes(job))
     for (const std::string& text : texts(job, code)) EXPECT_FALSE(HasControlByte(text)) << code;
   EXPECT_EQ(peer.connections(), 1);
