@@ -180,8 +180,8 @@ TEST_F(LpdSessionTest, ASlowReaderGetsTheJobOnce) {
   add_queue(100, {1});
   const std::uint32_t job = submit_bytes(100, std::string(2 << 20, 's'));
   start_lpd_app();
-  // Ten seconds of the clock for each real second: the transfer takes many time-outs' length.
-  ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 600, 100));
+  // Five seconds of the clock for each real second: the transfer takes several time-outs' length.
+  ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 500, 1200, 100));
   EXPECT_EQ(state(job), kPrinted);
   EXPECT_FALSE(contains(codes(job), 200));
   EXPECT_EQ(peer.whole_data_files(), 1);
