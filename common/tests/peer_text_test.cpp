@@ -12,8 +12,12 @@ TEST(PeerText, ControlBytesBecomeBlanks) {
       {"queue disabled\n", "queue disabled\n", "queue disabled "},
       {"@PJL USTATUS JOB\r\nEND\r\n", "@PJL USTATUS JOB\nEND\n", "@PJL USTATUS JOB  END  "},
       {"\x1b]0;owned\x07\x1b[31mred", " ]0;owned  [31mred", " ]0;owned  [31mred"},
-      {"a\rb\x7f" "c\td", "a b c d", "a b c d"},
-      {"\xc2\x9b" "31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac", " 31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac",
+      {"a\rb\x7f"
+       "c\td",
+       "a b c d", "a b c d"},
+      {"\xc2\x9b"
+       "31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac",
+       " 31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac",
        " 31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac"},  // C1 CSI goes, other characters stay
       {std::string("nul\0byte", 8), "nul byte", "nul byte"},
   };

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const JobStatusEntry& e = entries[i];
     // Stored texts may come from printers and servers: the terminal sees no control byte.
-    const std::string what = pellanor::common::one_line_text(e.Category == 0 ? ProgressName(e.Code) : MessageOf(e.Code, e.Text));
+    const std::string what =
+        pellanor::common::one_line_text(e.Category == 0 ? ProgressName(e.Code) : MessageOf(e.Code, e.Text));
     std::printf("%-11s %4u  %s%s\n", CategoryName(e.Category), e.Code, what.c_str(),
                 e.Extra ? (" (host " + std::to_string(e.Extra) + ")").c_str() : "");
   }

@@ -5,7 +5,7 @@ namespace jobwarden {
 GoalResult CGoal::ReceiveStep(std::string&, CGoalStream&) { return GoalResult::Idle; }
 GoalResult CGoal::SendStep(CGoalStream&) { return GoalResult::Idle; }
 GoalResult CGoal::DeviceStatusStep() { return GoalResult::Idle; }
-GoalResult CGoal::QuietStep(CGoalStream&, bool) { return GoalResult::Idle; }
+GoalResult CGoal::quiet_step(CGoalStream&, bool) { return GoalResult::Idle; }
 
 template <typename Step>
 GoalResult CGoalSequence::RunHead(Step&& step) {
@@ -28,8 +28,8 @@ GoalResult CGoalSequence::DeviceStatusStep() {
   return RunHead([](CGoal& goal) { return goal.DeviceStatusStep(); });
 }
 
-GoalResult CGoalSequence::QuietStep(CGoalStream& stream, bool peer_closed) {
-  return RunHead([&](CGoal& goal) { return goal.QuietStep(stream, peer_closed); });
+GoalResult CGoalSequence::quiet_step(CGoalStream& stream, bool peer_closed) {
+  return RunHead([&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
 }
 
 template <typename Step>
@@ -67,9 +67,9 @@ GoalResult CGoalSet::SendStep(CGoalStream& stream) {
   return RunOwned(send_owner_, [&](CGoal& goal) { return goal.SendStep(stream); });
 }
 
-GoalResult CGoalSet::QuietStep(CGoalStream& stream, bool peer_closed) {
+GoalResult CGoalSet::quiet_step(CGoalStream& stream, bool peer_closed) {
   CGoal* none = nullptr;
-  return RunOwned(none, [&](CGoal& goal) { return goal.QuietStep(stream, peer_closed); });
+  return RunOwned(none, [&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
 }
 
 GoalResult CGoalSet::DeviceStatusStep() {

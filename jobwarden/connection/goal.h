@@ -33,7 +33,7 @@ class CGoal {
   // Nothing came in either direction for a while (a tick of the connection's silence watch),
   // or the peer closed its side cleanly (`peer_closed`): a goal that waits for the end of the
   // conversation may be done now.
-  virtual GoalResult QuietStep(CGoalStream& stream, bool peer_closed);
+  virtual GoalResult quiet_step(CGoalStream& stream, bool peer_closed);
 };
 
 // What goals see of their connection.
@@ -47,9 +47,9 @@ class CGoalStream {
   virtual bool SetNoDelay(bool on) = 0;
   // Ends the sending side (the peer reads the end of the stream); false on an error (reported
   // already).
-  virtual bool ShutdownSend() { return true; }
+  virtual bool shutdown_send() { return true; }
   // Bytes written that the peer has not acknowledged yet; nothing when it cannot be told.
-  virtual std::optional<std::size_t> Unacknowledged() const { return std::nullopt; }
+  virtual std::optional<std::size_t> unacknowledged() const { return std::nullopt; }
   virtual GoalResult RunSendStep() = 0;
   virtual GoalResult RunReceiveStep() = 0;
 };
@@ -64,7 +64,7 @@ class CGoalSequence final : public CGoal {
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;
-  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
+  GoalResult quiet_step(CGoalStream& stream, bool peer_closed) override;
 
  private:
   template <typename Step>
@@ -80,7 +80,7 @@ class CGoalSet : public CGoal {
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;
-  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
+  GoalResult quiet_step(CGoalStream& stream, bool peer_closed) override;
 
  private:
   template <typename Step>

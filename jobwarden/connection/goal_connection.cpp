@@ -37,7 +37,7 @@ void CGoalConnection::ReportStreamError(int error) {
   owner().Reporter().ReportFor(*this, Level::Warning, SocketErrorMessage(error));
 }
 
-bool CGoalConnection::ShutdownSend() {
+bool CGoalConnection::shutdown_send() {
   if (shutdown(AsyncSocket::Direction::Send) == 0) return true;
   ReportStreamError(last_error());
   return false;
@@ -68,13 +68,13 @@ void CGoalConnection::on_close(int error) {
   if (goal_ && is_open()) Drive(Direction::Receive, 0);
   if (!is_open()) return;
   if (error == 0 && goal_) {
-    const GoalResult result = goal_->QuietStep(*this, true);
-    if (EndsGoal(result) || result == GoalResult::Wait) return;
+    const GoalResult result = goal_->quiet_step(*this, true);
+    if (ends_goal(result) || result == GoalResult::Wait) return;
   }
-  OnPeerClosed(error);
+  on_peer_closed(error);
 }
 
-void CGoalConnection::StartSilenceWatch() {
+void CGoalConnection::start_silence_watch() {
   watching_ = true;
   last_progress_ = Now();
   last_unacknowledged_ = unacknowledged_bytes().value_or(0);
@@ -82,32 +82,32 @@ void CGoalConnection::StartSilenceWatch() {
   Timer().Arm(timeout <= 0 ? timeout : kTickSeconds);
 }
 
-void CGoalConnection::NoteProgress() { last_progress_ = Now(); }
+void CGoalConnection::note_progress() { last_progress_ = Now(); }
 
 void CGoalConnection::OnTimeout() {
   if (watching_) {
-    Tick();
+    tick();
   } else {
     CConnection::OnTimeout();
   }
 }
 
-void CGoalConnection::Tick() {
+void CGoalConnection::tick() {
   if (std::optional<std::size_t> unacknowledged = unacknowledged_bytes()) {
-    if (*unacknowledged < last_unacknowledged_) NoteProgress();
+    if (*unacknowledged < last_unacknowledged_) note_progress();
     last_unacknowledged_ = *unacknowledged;
   }
-  if (goal_ && EndsGoal(goal_->QuietStep(*this, false))) return;
+  if (goal_ && ends_goal(goal_->quiet_step(*this, false))) return;
   if (Now() - last_progress_ >= HostTimeout()) {
-    OnSilence();
+    on_silence();
     return;
   }
   Timer().Arm(kTickSeconds);
 }
 
-void CGoalConnection::OnSilence() { OnStatus(msg::kSocketTimedOut); }
+void CGoalConnection::on_silence() { OnStatus(msg::kSocketTimedOut); }
 
-bool CGoalConnection::EndsGoal(GoalResult result) {
+bool CGoalConnection::ends_goal(GoalResult result) {
   if (result != GoalResult::Done && result != GoalResult::Failed) return false;
   goal_.reset();
   OnStatus(result == GoalResult::Done ? 0 : kDiscourseError);
@@ -129,7 +129,7 @@ void CGoalConnection::Drive(Direction direction, int error) {
   }
   for (;;) {
     const GoalResult result = sending ? RunSendStep() : RunReceiveStep();
-    if (EndsGoal(result)) {
+    if (ends_goal(result)) {
       mine = kState(result);
       return;
     }

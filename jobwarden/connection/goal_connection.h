@@ -30,8 +30,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
   int Write(const char* data, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;
   bool SetNoDelay(bool on) override { return set_no_delay(on); }
-  bool ShutdownSend() override;
-  std::optional<std::size_t> Unacknowledged() const override { return unacknowledged_bytes(); }
+  bool shutdown_send() override;
+  std::optional<std::size_t> unacknowledged() const override { return unacknowledged_bytes(); }
   GoalResult RunSendStep() override { return goal_->SendStep(*this); }
   GoalResult RunReceiveStep() override { return goal_->ReceiveStep(received_, *this); }
 
@@ -41,14 +41,14 @@ class CGoalConnection : public CConnection, public CGoalStream {
   void on_close(int error) override;
   void OnTimeout() override;
   // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
-  void StartSilenceWatch();
+  void start_silence_watch();
   // Something happened that counts as progress: the silence starts again.
-  void NoteProgress();
+  void note_progress();
   // The host's time-out passed without progress; by default a time-out of the attempt.
-  virtual void OnSilence();
+  virtual void on_silence();
   // The peer closed (error 0) or the connection broke, and no goal took it as the end of the
   // conversation.
-  virtual void OnPeerClosed(int error) { CConnection::on_close(error); }
+  virtual void on_peer_closed(int error) { CConnection::on_close(error); }
   // Reports a failed read or write with the error's message.
   void ReportStreamError(int error);
   CGoal* goal() const { return goal_.get(); }
@@ -57,9 +57,9 @@ class CGoalConnection : public CConnection, public CGoalStream {
  private:
   enum class Direction { Send, Receive };
   void Drive(Direction direction, int error);
-  void Tick();
+  void tick();
   // Ends the conversation when the goal is done or failed; false when it goes on.
-  bool EndsGoal(GoalResult result);
+  bool ends_goal(GoalResult result);
 
   std::unique_ptr<CGoal> goal_;
   int receive_state_ = static_cast<int>(GoalResult::Wait);

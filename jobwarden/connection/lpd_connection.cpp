@@ -51,16 +51,16 @@ int CLpdConnection::Read(char* buffer, std::size_t capacity) {
 void CLpdConnection::on_connect(int error) {
   if (error == 0 && std::getenv("NODELAY")) set_no_delay(true);
   CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) StartSilenceWatch();
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
 }
 
 void CLpdConnection::on_send(int error) {
-  NoteProgress();
+  note_progress();
   CGoalConnection::on_send(error);
 }
 
 void CLpdConnection::on_receive(int error) {
-  NoteProgress();
+  note_progress();
   CGoalConnection::on_receive(error);
 }
 

@@ -20,15 +20,15 @@ GoalResult CLpdStepGoal::SendStep(CGoalStream& stream) {
     if (result == GoalResult::Wait) return result;
   }
   if (result != GoalResult::Done) return result;
-  return Written(stream);
+  return written(stream);
 }
 
 // Everything of this step is out.
-GoalResult CLpdStepGoal::Written(CGoalStream& stream) {
+GoalResult CLpdStepGoal::written(CGoalStream& stream) {
   if (wait_for_answer_) return GoalResult::Progress;
   if (late_acks_) ++late_acks_->owed;
   if (!last_) return GoalResult::Done;
-  if (!stream.ShutdownSend()) return GoalResult::Failed;
+  if (!stream.shutdown_send()) return GoalResult::Failed;
   awaiting_close_ = true;
   return GoalResult::Progress;
 }
@@ -45,9 +45,9 @@ GoalResult CLpdStepGoal::WriteZeroByte(CGoalStream& stream, GoalResult result) {
   return result;
 }
 
-bool CLpdStepGoal::BytesOut() { return !source_failed_ && SendLength() == 0 && !send_zero_byte_; }
+bool CLpdStepGoal::bytes_out() { return !source_failed_ && SendLength() == 0 && !send_zero_byte_; }
 
-void CLpdStepGoal::DropLateAcks(std::string_view& answer, std::size_t keep) {
+void CLpdStepGoal::drop_late_acks(std::string_view& answer, std::size_t keep) {
   while (late_acks_ && late_acks_->owed > 0 && answer.size() > keep && answer.front() == '\0') {
     --late_acks_->owed;
     answer.remove_prefix(1);
@@ -59,10 +59,10 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
   const int n = stream.Read(buffer, sizeof buffer);
   if (n < 0) return GoalResult::Failed;
   std::string_view answer(buffer, static_cast<std::size_t>(n));
-  if (awaiting_close_) return AwaitingClose(answer);
+  if (awaiting_close_) return awaiting_close(answer);
   // Anything before this step's own bytes are out is not its answer.
-  const bool out = BytesOut();
-  if (received.empty()) DropLateAcks(answer, out ? 1 : 0);
+  const bool out = bytes_out();
+  if (received.empty()) drop_late_acks(answer, out ? 1 : 0);
   if (answer.empty()) return GoalResult::Wait;
   if (!received.empty() || answer.size() > 1 || !out) return AnswerText(received, answer);
   if (answer[0] != 0) {
@@ -70,10 +70,10 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
-  return Accepted();
+  return accepted();
 }
 
-GoalResult CLpdStepGoal::Accepted() {
+GoalResult CLpdStepGoal::accepted() {
   if (message_id_ != 0) reports_.Report(Level::Diagnostic, message_id_);
   return GoalResult::Done;
 }
@@ -81,20 +81,20 @@ GoalResult CLpdStepGoal::Accepted() {
 // Zero bytes are acknowledgements; once the last one owed came, this step's is among them. A
 // server may add one more at the end of the conversation (BSD lpd does when it reads the end
 // of the stream).
-GoalResult CLpdStepGoal::AwaitingClose(std::string_view answer) {
+GoalResult CLpdStepGoal::awaiting_close(std::string_view answer) {
   if (answer.empty()) return GoalResult::Wait;
   if (answer.find_first_not_of('\0') != std::string_view::npos) {
     std::string received;
     return AnswerText(received, answer);
   }
-  DropLateAcks(answer, 0);
+  drop_late_acks(answer, 0);
   if (late_acks_ && late_acks_->owed > 0) return GoalResult::Wait;
-  return Accepted();
+  return accepted();
 }
 
-GoalResult CLpdStepGoal::QuietStep(CGoalStream&, bool peer_closed) {
+GoalResult CLpdStepGoal::quiet_step(CGoalStream&, bool peer_closed) {
   if (!awaiting_close_ || !peer_closed) return GoalResult::Idle;
-  return Accepted();
+  return accepted();
 }
 
 // A server that answers with more than one byte sends an error text after its first byte.

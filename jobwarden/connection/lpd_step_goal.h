@@ -27,27 +27,29 @@ class CLpdStepGoal final : public CFileThenText {
   // message_id: the diagnostic reported once the server accepted the step (0: none).
   CLpdStepGoal(std::optional<FileSource> file, std::string text, std::uint16_t message_id, const GoalReports& reports,
                LpdLateAcks* late_acks = nullptr)
-      : CFileThenText(std::move(file), std::move(text)), message_id_(message_id), reports_(reports),
+      : CFileThenText(std::move(file), std::move(text)),
+        message_id_(message_id),
+        reports_(reports),
         late_acks_(late_acks) {}
 
   void NoAck() { wait_for_answer_ = false; }
   // The step ends the conversation: without an acknowledgement it waits for the close.
-  void Last() { last_ = true; }
+  void set_last() { last_ = true; }
   void SendZeroByte() { send_zero_byte_ = true; }
 
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
-  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
+  GoalResult quiet_step(CGoalStream& stream, bool peer_closed) override;
 
  private:
   GoalResult WriteZeroByte(CGoalStream& stream, GoalResult result);
-  GoalResult Written(CGoalStream& stream);
-  bool BytesOut();
+  GoalResult written(CGoalStream& stream);
+  bool bytes_out();
   // Drops zero bytes at the front that are late acknowledgements of earlier steps; `keep`
   // bytes are left for this step's own answer.
-  void DropLateAcks(std::string_view& answer, std::size_t keep);
-  GoalResult AwaitingClose(std::string_view answer);
-  GoalResult Accepted();
+  void drop_late_acks(std::string_view& answer, std::size_t keep);
+  GoalResult awaiting_close(std::string_view answer);
+  GoalResult accepted();
   GoalResult AnswerText(std::string& received, std::string_view bytes);
 
   std::uint16_t message_id_;

@@ -86,11 +86,11 @@ bool CLpdSession::Prepare() {
       Reporter().ReportFor(*this, Level::Warning, msg::kPresetControlFileOnReservedPort);
       return false;
     }
-    sender = ReservedPortSender();
+    sender = reserved_port_sender();
   }
   sender_host_ = sender.host;
-  const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(),
-                             Binding().copy_count(), attributes, job_number_};
+  const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(), Binding().copy_count(),
+                             attributes,  job_number_};
   const bool built = control_file_.Build(input, [this](Level level, std::uint32_t code, const std::optional<std::string>& text) {
     Reporter().ReportFor(*this, level, code, text);
   });
@@ -124,17 +124,19 @@ std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
     return std::make_unique<CLpdStepGoal>(std::move(file), std::move(text), message_id, reports_, &late_acks_);
   };
   late_acks_ = {};
-  auto receive_job = step(std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand);
+  auto receive_job =
+      step(std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand);
   auto control_subcommand = step(std::nullopt, control_subcommand_, kSendingControlFile);
   auto control_file = step(std::nullopt, control_file_.text(), reverse_order_ ? 0 : kSendingDataSubcommand);
   control_file->SendZeroByte();
   if (IsNo("LPDAN_ctl_file_ack")) control_file->NoAck();
-  auto data_subcommand = step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile);
+  auto data_subcommand =
+      step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile);
   auto data_file = step(FileSource(&print_file(), print_file_size, &reports_), std::string(),
                         reverse_order_ ? kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
   if (IsNo("LPDAN_data_file_ack")) data_file->NoAck();
-  (reverse_order_ ? control_file : data_file)->Last();
+  (reverse_order_ ? control_file : data_file)->set_last();
 
   auto steps = std::make_unique<CGoalSequence>();
   steps->Append(std::move(receive_job));

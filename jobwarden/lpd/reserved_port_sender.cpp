@@ -8,7 +8,7 @@
 
 namespace jobwarden {
 
-LpdSender ReservedPortSender() {
+LpdSender reserved_port_sender() {
   LpdSender sender;
   sender.user = platform::identity::user_name(::geteuid()).value_or("");
   char name[HOST_NAME_MAX + 1] = {};

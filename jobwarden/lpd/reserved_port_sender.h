@@ -13,6 +13,6 @@ struct LpdSender {
   std::string host;  // empty when the machine has no host name
 };
 
-LpdSender ReservedPortSender();
+LpdSender reserved_port_sender();
 
 }  // namespace jobwarden

@@ -12,16 +12,16 @@ namespace msg = pellanor::common::msg;
 GoalResult CPjlConnection::HandleMessages() {
   GoalResult result = GoalResult::Progress;
   while (result != GoalResult::Failed && result != GoalResult::Done) {
-    std::optional<std::string> message = text_.Next();
+    std::optional<std::string> message = text_.next();
     if (!message) break;
     result = pjl::IsDeviceNotice(*message) ? goal()->DeviceStatusStep() : goal()->ReceiveStep(*message, *this);
   }
-  ReportDroppedMessage();
+  report_dropped_message();
   return result;
 }
 
 // One diagnostic per connection, however many messages a printer sends too long.
-void CPjlConnection::ReportDroppedMessage() {
+void CPjlConnection::report_dropped_message() {
   if (text_.dropped() == 0 || dropped_reported_ != 0) return;
   dropped_reported_ = text_.dropped();
   owner().Reporter().ReportFor(*this, Level::Diagnostic, msg::kPrinterMessageTooLong,
@@ -35,7 +35,7 @@ GoalResult CPjlConnection::RunReceiveStep() {
     const int got = Read(piece, sizeof piece);
     if (got < 0) return GoalResult::Failed;
     if (got == 0) return GoalResult::Wait;
-    text_.Append(std::string_view(piece, static_cast<std::size_t>(got)));
+    text_.append(std::string_view(piece, static_cast<std::size_t>(got)));
     const GoalResult result = HandleMessages();
     if (result == GoalResult::Failed || result == GoalResult::Done) return result;
   }
@@ -43,37 +43,37 @@ GoalResult CPjlConnection::RunReceiveStep() {
 
 void CPjlConnection::on_connect(int error) {
   CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) StartSilenceWatch();
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
 }
 
 void CPjlConnection::on_send(int error) {
-  NoteProgress();
+  note_progress();
   CGoalConnection::on_send(error);
 }
 
-bool CPjlConnection::PrinterHasTheJob() const {
+bool CPjlConnection::printer_has_the_job() const {
   const std::optional<std::size_t> unacknowledged = unacknowledged_bytes();
   return data_sent_ && unacknowledged && *unacknowledged == 0;
 }
 
 // A printer that has every byte of the job and stays silent about it ends the job once, with
 // a Warning that names the report it did not send; sending the job again would print it again.
-void CPjlConnection::OnSilence() {
-  if (PrinterHasTheJob()) {
+void CPjlConnection::on_silence() {
+  if (printer_has_the_job()) {
     owner().Reporter().ReportFor(*this, Level::Warning, msg::kNoEndOfJobReport);
     owner().Host().set_stop_flag(true);
   }
-  CGoalConnection::OnSilence();
+  CGoalConnection::on_silence();
 }
 
 // A printer that hangs up while the conversation still waits ends the session: before it has
 // the whole document the job is tried again later; after, it is not sent a second time.
-void CPjlConnection::OnPeerClosed(int error) {
+void CPjlConnection::on_peer_closed(int error) {
   if (error != 0 || !goal()) {
-    CGoalConnection::OnPeerClosed(error);
+    CGoalConnection::on_peer_closed(error);
     return;
   }
-  if (!PrinterHasTheJob()) {
+  if (!printer_has_the_job()) {
     OnStatus(msg::kSocketGoalFailed);
     return;
   }

@@ -22,19 +22,19 @@ class CPjlConnection final : public CGoalConnection {
   // The whole document has gone to the socket.
   void MarkDataSent() { data_sent_ = true; }
   // A goal took one of the printer's messages: the printer answers.
-  void NoteAnswer() { NoteProgress(); }
+  void note_answer() { note_progress(); }
 
  protected:
   void on_connect(int error) override;
   void on_send(int error) override;
-  void OnSilence() override;
-  void OnPeerClosed(int error) override;
+  void on_silence() override;
+  void on_peer_closed(int error) override;
 
  private:
   GoalResult HandleMessages();
-  void ReportDroppedMessage();
+  void report_dropped_message();
   // Every byte of the document went out and the printer acknowledged all that was sent.
-  bool PrinterHasTheJob() const;
+  bool printer_has_the_job() const;
 
   pjl::PjlReceiveText text_;
   std::size_t dropped_reported_ = 0;

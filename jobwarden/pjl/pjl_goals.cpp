@@ -44,16 +44,16 @@ GoalResult CStatusFrameGoal::ReceiveStep(std::string& message, CGoalStream& stre
 
 GoalResult CEndOfStreamGoal::SendStep(CGoalStream& stream) {
   if (shut_) return GoalResult::Idle;
-  if (!stream.ShutdownSend()) return GoalResult::Failed;
+  if (!stream.shutdown_send()) return GoalResult::Failed;
   shut_ = true;
   return GoalResult::Progress;
 }
 
 // After a clean close with bytes still unacknowledged the goal keeps waiting: the printer may
 // still take them, or the time-out ends the attempt.
-GoalResult CEndOfStreamGoal::QuietStep(CGoalStream& stream, bool peer_closed) {
+GoalResult CEndOfStreamGoal::quiet_step(CGoalStream& stream, bool peer_closed) {
   if (!shut_) return GoalResult::Idle;
-  const std::optional<std::size_t> unacknowledged = stream.Unacknowledged();
+  const std::optional<std::size_t> unacknowledged = stream.unacknowledged();
   if (unacknowledged && *unacknowledged == 0) return GoalResult::Done;
   return peer_closed ? GoalResult::Wait : GoalResult::Idle;
 }

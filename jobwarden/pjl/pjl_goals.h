@@ -72,7 +72,7 @@ class CStatusFrameGoal final : public CGoalSet {
 class CEndOfStreamGoal final : public CGoal {
  public:
   GoalResult SendStep(CGoalStream& stream) override;
-  GoalResult QuietStep(CGoalStream& stream, bool peer_closed) override;
+  GoalResult quiet_step(CGoalStream& stream, bool peer_closed) override;
 
  private:
   bool shut_ = false;

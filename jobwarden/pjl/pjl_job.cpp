@@ -74,12 +74,12 @@ std::string UtcText(std::time_t time) {
   return text;
 }
 
-std::string PjlCommandValue(const std::string& text) {
+std::string pjl_command_value(const std::string& text) {
   return Without(text, [](char c) { return c == '"' || IsControl(c); });
 }
 
 std::string MakePjlJobName(const std::string& document, std::time_t now, int number) {
-  const std::string clean = PjlCommandValue(document);
+  const std::string clean = pjl_command_value(document);
   return "\"" + clean.substr(0, kNameDocumentPart) + " " + UtcText(now) + " " + std::to_string(number) + "\"";
 }
 

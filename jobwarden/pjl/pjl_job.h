@@ -40,7 +40,7 @@ std::uint8_t StatusOptionsOf(const CAttributeList& attributes);
 // A value that goes into a PJL command line: without double quotes or control bytes (CR, LF,
 // the escape that starts the universal exit language), so it can neither end its string or
 // line early nor start a command of its own.
-std::string PjlCommandValue(const std::string& text);
+std::string pjl_command_value(const std::string& text);
 
 // The first 27 characters of the document name (without double quotes or control bytes, so
 // it cannot end the PJL string early), the time in UTC and a number, in double quotes.

@@ -9,7 +9,7 @@ constexpr char kFormFeed = '\f';
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 }  // namespace
 
-void PjlReceiveText::Append(std::string_view bytes) {
+void PjlReceiveText::append(std::string_view bytes) {
   // The consumed front is let go once it is the larger part, so copies stay linear.
   if (start_ > 0 && start_ >= text_.size() / 2) {
     text_.erase(0, start_);
@@ -18,17 +18,17 @@ void PjlReceiveText::Append(std::string_view bytes) {
   text_.append(bytes);
 }
 
-std::string PjlReceiveText::Take(std::size_t length, std::size_t skip) {
-  std::string message(Pending().substr(0, length));
+std::string PjlReceiveText::take(std::size_t length, std::size_t skip) {
+  std::string message(pending().substr(0, length));
   start_ += length + skip;
   scanned_ = 0;
   return message;
 }
 
 // Drops the rest of a message that was too long; false while its form feed is still to come.
-bool PjlReceiveText::SkipDropped() {
+bool PjlReceiveText::skip_dropped() {
   if (!dropping_) return true;
-  const std::size_t end = Pending().find(kFormFeed);
+  const std::size_t end = pending().find(kFormFeed);
   if (end == std::string_view::npos) {
     start_ = text_.size();
     return false;
@@ -38,12 +38,12 @@ bool PjlReceiveText::SkipDropped() {
   return true;
 }
 
-std::optional<std::string> PjlReceiveText::Next() {
-  if (!SkipDropped()) return std::nullopt;
-  const std::string_view text = Pending();
+std::optional<std::string> PjlReceiveText::next() {
+  if (!skip_dropped()) return std::nullopt;
+  const std::string_view text = pending();
   if (text.starts_with(kPjlPrefix) || text.size() < kPjlPrefix.size()) {
     const std::size_t end = text.find(kFormFeed, scanned_);
-    if (end != std::string_view::npos) return Take(end, 1);
+    if (end != std::string_view::npos) return take(end, 1);
     scanned_ = text.size();
     if (text.size() > kMessageLimit) {
       start_ = text_.size();
@@ -53,8 +53,8 @@ std::optional<std::string> PjlReceiveText::Next() {
     }
     return std::nullopt;
   }
-  const std::size_t next = text.find(kPjlPrefix);
-  return Take(next == std::string_view::npos ? text.size() : next, 0);
+  const std::size_t prefix_at = text.find(kPjlPrefix);
+  return take(prefix_at == std::string_view::npos ? text.size() : prefix_at, 0);
 }
 
 std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position) {

@@ -15,18 +15,18 @@ class PjlReceiveText {
  public:
   static constexpr std::size_t kMessageLimit = 64 * 1024;
 
-  void Append(std::string_view bytes);
+  void append(std::string_view bytes);
   // The next complete message; none until its form feed came. Bytes before a "@PJL " are a
   // message of their own (the caller drops what no goal takes).
-  std::optional<std::string> Next();
+  std::optional<std::string> next();
   // How many messages were dropped for their length.
   std::size_t dropped() const { return dropped_; }
   std::size_t size() const { return text_.size() - start_; }
 
  private:
-  std::string_view Pending() const { return std::string_view(text_).substr(start_); }
-  std::string Take(std::size_t length, std::size_t skip);
-  bool SkipDropped();
+  std::string_view pending() const { return std::string_view(text_).substr(start_); }
+  std::string take(std::size_t length, std::size_t skip);
+  bool skip_dropped();
 
   std::string text_;
   std::size_t start_ = 0;    // where the pending bytes begin

@@ -36,8 +36,8 @@ void CPjlSessionBase::ReadJob() {
   const std::time_t now = std::time(nullptr);
   // The generator is never seeded; its numbers are kept to 0..32767.
   job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
-  job_.opmsg = pjl::PjlCommandValue(ValueOf(attributes, "JDAN_opmsg"));
-  job_.personality = pjl::PjlCommandValue(ValueOf(attributes, "JDAN_personality"));
+  job_.opmsg = pjl::pjl_command_value(ValueOf(attributes, "JDAN_opmsg"));
+  job_.personality = pjl::pjl_command_value(ValueOf(attributes, "JDAN_personality"));
   if (EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
   job_.banner.clear();
   if (attributes.ValueIs("AN_print_banner", "yes")) {

@@ -24,7 +24,7 @@ bool CPjlSocketSession::Continue(std::uint32_t status) {
   connection_->SetGoal(pjl::BuildPjlGoals(
       pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_),
       [this, connection](const std::string& message) {
-        connection->NoteAnswer();
+        connection->note_answer();
         ReportPrinterMessage(message);
       },
       [connection] { connection->MarkDataSent(); }));

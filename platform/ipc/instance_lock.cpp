@@ -54,8 +54,8 @@ std::optional<pid_t> flock_holder_in(const std::string& line, const struct stat&
   unsigned long long inode = 0;
   long pid = 0;
   char kind[16] = {};
-  if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major_number, &minor_number,
-                  &inode) != 5)
+  if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major_number, &minor_number, &inode) !=
+      5)
     return std::nullopt;
   if (std::string_view(kind) != "FLOCK" || pid <= 0) return std::nullopt;
   if (inode != file.st_ino || major_number != major(file.st_dev) || minor_number != minor(file.st_dev))

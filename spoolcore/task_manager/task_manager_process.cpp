@@ -64,8 +64,7 @@ std::vector<std::string> arguments_in(const std::filesystem::path& folder) {
 // Only the holder of the task manager's lock in this state root's runtime folder: another
 // state root's task manager of the same user (tests, a second checkout) is never addressed.
 std::optional<pid_t> running_task_manager() {
-  const std::optional<pid_t> holder =
-      platform::ipc::InstanceLock::holder(kTaskManagerInstanceLock, library_user());
+  const std::optional<pid_t> holder = platform::ipc::InstanceLock::holder(kTaskManagerInstanceLock, library_user());
   if (!holder) return std::nullopt;
   auto program = installed_program(task_manager_image_name());
   if (!program) return std::nullopt;

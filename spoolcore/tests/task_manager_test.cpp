@@ -65,7 +65,9 @@ TEST_F(TaskManagerTest, ProcessesAreRecognisedByExactPathAndUser) {
     reg::RegKey product = user_key("");
     if (c.tm_exe_name) product.set_string("TMExeName", c.tm_exe_name);
     // A process of nobody records its runtime folder, where it holds its lock, in its hive.
-    if (c.as_nobody) ASSERT_TRUE(platform::testing::make_user_hive(*nobody_uid()));
+    if (c.as_nobody) {
+      ASSERT_TRUE(platform::testing::make_user_hive(*nobody_uid()));
+    }
     const pid_t pid = start_idle(program, c.as_nobody ? nobody_uid() : std::nullopt);
     if (c.identity_nobody) qsaSetUserSid(platform::identity::sid_of_uid(*nobody_uid()).c_str());
 

@@ -22,10 +22,10 @@ struct PeerScript {
   bool early_answer_in_file = false;  // answer the second file's step before it has all arrived
   bool reset_in_data = false;   // reset the connection halfway through the data file
   bool close_after_last = false;  // close at once after the last acknowledgement
-  bool close_before_last = false;  // take the second file whole, then close without answering
+  bool close_before_last = false;       // take the second file whole, then close without answering
   std::set<int> unanswered_steps = {};  // take these steps without answering them
-  std::size_t read_rate = 0;       // bytes per second the data file is read at (0: at once)
-  int receive_buffer = 0;          // the socket's receive buffer (0: the system's)
+  std::size_t read_rate = 0;            // bytes per second the data file is read at (0: at once)
+  int receive_buffer = 0;               // the socket's receive buffer (0: the system's)
 };
 
 struct ReceivedJob {

@@ -207,14 +207,16 @@ TEST_F(LpdSessionTest, StepsWithoutAcknowledgementDeliverTheJobOnce) {
       {"both, server acknowledges anyway", "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no", {}},
       {"both, server stays quiet", "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no", {.unanswered_steps = {3, 5}}},
       {"both in reverse order, server acknowledges anyway",
-       "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no;LPDAN_reverse_order=yes", {}},
+       "LPDAN_ctl_file_ack=no;LPDAN_data_file_ack=no;LPDAN_reverse_order=yes",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     LpdPeer peer(c.script);
-    add_lpd_destination(1, 11, peer.port(), std::string("LPDAN_queue_name=lp;LPDAN_print_format=postscript;") + c.options);
+    add_lpd_destination(1, 11, peer.port(),
+                        std::string("LPDAN_queue_name=lp;LPDAN_print_format=postscript;") + c.options);
     add_queue(100, {1});
     const std::uint32_t job = submit_bytes(100, std::string(300000, 'n'));
     start_lpd_app();
@@ -339,7 +341,7 @@ TEST_F(LpdSessionTest, AReservedSourcePortComesFromTheDestinationsRange) {
 // names the task manager's user and this machine, whatever the job says, and a preset control
 // file is not sent. From any other port the job's own user and host go as they are.
 TEST_F(LpdSessionTest, FromAReservedPortTheJobSpeaksForTheTaskManagersUserOnly) {
-  const LpdSender own = ReservedPortSender();
+  const LpdSender own = reserved_port_sender();
   ASSERT_FALSE(own.user.empty());
   ASSERT_FALSE(own.host.empty());
   LpdPeer peer;

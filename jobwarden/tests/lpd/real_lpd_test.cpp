@@ -65,7 +65,7 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
       if (name.substr(3, 3) == number) control_name = name;
     ASSERT_FALSE(control_name.empty());
     // From a reserved port the control file names the task manager's user and this machine.
-    const LpdSender sender = ReservedPortSender();
+    const LpdSender sender = reserved_port_sender();
     const SubmittedBy by{sender.user, sender.host};
     const std::string data_name = "dfA" + number + ControlFileBuilder::NamePart(by.host);
     std::string expected = "H" + by.host.substr(0, 31) + "\nP" + by.user + "\n";
@@ -89,14 +89,16 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
 TEST_F(LpdSessionTest, ARealLpdKeepsBothFilesWithoutADataFileAcknowledgement) {
   PrivateLpd lpd;
   ASSERT_TRUE(lpd.ok());
-  add_lpd_destination(1, 11, lpd.port(),
-                      "LPDAN_queue_name=lp;LPDAN_relax_af_inet=no;LPDAN_print_format=postscript;LPDAN_data_file_ack=no");
+  add_lpd_destination(
+      1, 11, lpd.port(),
+      "LPDAN_queue_name=lp;LPDAN_relax_af_inet=no;LPDAN_print_format=postscript;LPDAN_data_file_ack=no");
   add_queue(100, {1});
   std::vector<std::uint32_t> jobs;
   for (int i = 0; i < 3; ++i) jobs.push_back(submit_bytes(100, "%!PS\n" + std::string(20000 + i, 'q') + "\n"));
   start_lpd_app();
   for (std::uint32_t job : jobs) {
-    ASSERT_TRUE(run_until_final(job, 30)) << ::testing::PrintToString(codes(job)) << ::testing::PrintToString(texts(job, 221));
+    ASSERT_TRUE(run_until_final(job, 30))
+        << ::testing::PrintToString(codes(job)) << ::testing::PrintToString(texts(job, 221));
     EXPECT_EQ(state(job), kPrinted) << ::testing::PrintToString(history(job));
   }
   EXPECT_EQ(lpd.files("cfA").size(), jobs.size());

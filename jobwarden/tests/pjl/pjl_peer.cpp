@@ -98,8 +98,8 @@ void PjlPeer::Converse(int fd) {
   std::vector<bool> done(script_.replies.size(), false);
   char buffer[65536];
   while (WaitReadable(fd, stop_)) {
-    const std::size_t want = script_.hang_up_after ? std::min(sizeof buffer, script_.hang_up_after - text.size())
-                                                   : sizeof buffer;
+    const std::size_t want =
+        script_.hang_up_after ? std::min(sizeof buffer, script_.hang_up_after - text.size()) : sizeof buffer;
     const ssize_t got = ::recv(fd, buffer, want, 0);
     if (got == 0 && script_.stay_open) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));

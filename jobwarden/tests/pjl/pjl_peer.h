@@ -25,7 +25,7 @@ struct PeerReply {
 
 struct PjlScript {
   bool echo = false;  // echo every "@PJL ECHO" line and answer "@PJL INFO VARIABLES"
-  std::vector<PeerReply> replies;
+  std::vector<PeerReply> replies = {};
   std::size_t hang_up_after = 0;  // hang up once this many bytes came (0: never)
   bool stay_open = false;         // keep the connection after the client's end of stream
 };

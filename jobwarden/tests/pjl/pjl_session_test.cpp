@@ -31,9 +31,9 @@ TEST(PjlMessages, ThePrintersBytesAreCutAtFormFeeds) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.text);
     pjl::PjlReceiveText text;
-    text.Append(c.text);
+    text.append(c.text);
     std::vector<std::string> got;
-    while (std::optional<std::string> m = text.Next()) got.push_back(*m);
+    while (std::optional<std::string> m = text.next()) got.push_back(*m);
     EXPECT_EQ(got, c.messages);
     EXPECT_EQ(text.size(), c.left.size());
   }
@@ -84,29 +84,44 @@ TEST_F(PjlSessionTest, TheWireCarriesTheJobWrappedInPjlByteExact) {
     PjlScript script;
     std::function<std::string(const std::string& name)> wire;
   } cases[] = {
-      {"no options", "", {}, [&](const std::string& n) {
+      {"no options",
+       "",
+       {},
+       [&](const std::string& n) {
          return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
-      {"personality auto, empty opmsg", "JDAN_personality=Auto;JDAN_opmsg=", {}, [&](const std::string& n) {
+      {"personality auto, empty opmsg",
+       "JDAN_personality=Auto;JDAN_opmsg=",
+       {},
+       [&](const std::string& n) {
          return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
-      {"personality and opmsg", "JDAN_personality=PCL;JDAN_opmsg=Hello there", {}, [&](const std::string& n) {
+      {"personality and opmsg",
+       "JDAN_personality=PCL;JDAN_opmsg=Hello there",
+       {},
+       [&](const std::string& n) {
          return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + "@PJL OPMSG DISPLAY=\"Hello there\"\r\n" +
                 "@PJL ENTER LANGUAGE=PCL\r\n" + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
       {"hostile personality and opmsg",
-       "JDAN_personality=PCL\r\n@PJL RESET\x1b%-12345X;JDAN_opmsg=Hi\"\r\n@PJL ECHO \x1b%-12345X", {},
+       "JDAN_personality=PCL\r\n@PJL RESET\x1b%-12345X;JDAN_opmsg=Hi\"\r\n@PJL ECHO \x1b%-12345X",
+       {},
        [&](const std::string& n) {
          return kUelPjl + "@PJL JOB NAME=" + n + "\r\n" + "@PJL OPMSG DISPLAY=\"Hi@PJL ECHO %-12345X\"\r\n" +
                 "@PJL ENTER LANGUAGE=PCL@PJL RESET%-12345X\r\n" + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
-      {"verbose device and page status", "JDAN_device_status=VERBOSE;JDAN_page_status=yes",
-       {.replies = {{.after = kEoj, .send = kStart + kEnd}}}, [&](const std::string& n) {
+      {"verbose device and page status",
+       "JDAN_device_status=VERBOSE;JDAN_page_status=yes",
+       {.replies = {{.after = kEoj, .send = kStart + kEnd}}},
+       [&](const std::string& n) {
          return kUelPjl + "@PJL USTATUS JOB = ON\r\n@PJL USTATUS PAGE = ON\r\n@PJL USTATUS DEVICE = VERBOSE\r\n" +
                 "@PJL JOB NAME=" + n + "\r\n" + kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" +
                 "@PJL USTATUSOFF\r\n" + kUel;
        }},
-      {"variables", "JDAN_variables=yes", {.echo = true, .replies = {}}, [&](const std::string& n) {
+      {"variables",
+       "JDAN_variables=yes",
+       {.echo = true, .replies = {}},
+       [&](const std::string& n) {
          return kUelPjl + "@PJL ECHO start " + n + "\r\n" + "@PJL INFO VARIABLES\r\n" + "@PJL JOB NAME=" + n +
                 "\r\n" + kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
@@ -230,7 +245,6 @@ TEST_F(PjlSessionTest, TheTimeOutMeasuresThePrintersSilence) {
   peer.Say(with_name(kEnd));
   ASSERT_TRUE(run_until_final(job));
   EXPECT_EQ(state(job), kPrinted);
-
 }
 
 // A printer that took every byte and never reports the job's end (silent, or reporting another
@@ -246,7 +260,8 @@ TEST_F(PjlSessionTest, APrinterThatNeverReportsTheEndGetsTheJobOnce) {
     const std::string data(1 << 20, 'j');
     const std::uint32_t job = submit_bytes(100, data);
     start_lpd_app();
-    ASSERT_TRUE(run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
+    ASSERT_TRUE(run_until(
+        [&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
     ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 30));
     EXPECT_EQ(state(job), kFailed);
     EXPECT_TRUE(has_entry(job, {W, 270, 11}));
@@ -288,15 +303,15 @@ TEST_F(PjlSessionTest, WithoutReadBackTheJobIsPrintedOnlyWhenThePrinterHasEveryB
 }
 
 // The peak resident memory of this process, where the task manager runs, since the last reset.
-long PeakResidentKb() {
+long peak_resident_kb() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
   return -1;
 }
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-bool HasControlByte(const std::string& text) {
+bool has_control_byte(const std::string& text) {
   for (unsigned char c : text)
     if ((c < 0x20 && c != '\n') || c == 0x7f) return true;
   return false;
@@ -309,8 +324,8 @@ TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
   PjlPeer peer({.replies = {{.after = kEoj, .send = kStart + "@PJL \x1b[31m", .flood = 64 << 20}}});
   add_pjl_destination(peer.port(), "JDAN_job_status=yes", 5);
   const std::uint32_t job = submit_bytes(100, "DATA");
-  ResetPeakResident();
-  const long before = PeakResidentKb();
+  reset_peak_resident();
+  const long before = peak_resident_kb();
   ASSERT_GT(before, 0);
   start_lpd_app();
   ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 100, 200));
@@ -318,9 +333,9 @@ TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
   EXPECT_TRUE(has_entry(job, {W, 270, 11}));
   EXPECT_EQ(texts(job, 271), std::vector<std::string>{"65536"});
   // Far below what keeping the talk would take (the start of the task manager counts too).
-  EXPECT_LT(PeakResidentKb() - before, 24 * 1024) << "kB more at the peak";
+  EXPECT_LT(peak_resident_kb() - before, 24 * 1024) << "kB more at the peak";
   for (std::uint32_t code : codes(job))
-    for (const std::string& text : texts(job, code)) EXPECT_FALSE(HasControlByte(text)) << code;
+    for (const std::string& text : texts(job, code)) EXPECT_FALSE(has_control_byte(text)) << code;
   EXPECT_EQ(peer.connections(), 1);
 }
 
