@@ -114,7 +114,8 @@ void TcvnObjectMgr::LoadProtocols() {
 }
 
 void TcvnObjectMgr::LoadJobs() {
-  const EnumeratedBuffer buffer = enumerate(qsaEnumJobs);
+  const EnumeratedBuffer buffer = enumerate(qsaEnumJobs, job_list_bytes_ ? size_hint_after(job_list_bytes_) : 0);
+  job_list_bytes_ = buffer.needed;
   for (const JobRecord& record : records_of<JobRecord>(buffer)) {
     auto job = std::make_unique<TcvnJob>();
     copy_from_record(kJobFields, record, *job);

@@ -56,6 +56,11 @@ class TcvnObjectMgr {
   TcvnQueue* NewQueue();
   TcvnDestination* NewDestination();
   TcvnHost* NewHost();
+
+ private:
+  // The size of the last job list: jobs are listed often and many, and a buffer of about
+  // their size saves the library a second reading of them all.
+  std::uint32_t job_list_bytes_ = 0;
 };
 
 }  // namespace deskpane

@@ -133,7 +133,7 @@ TEST_F(ObjectCacheTest, QueueDestinationEditsAndTheProtocolDefault) {
   EXPECT_EQ(queue->DestinationIdList, (TextList{"000000AB"}));
 }
 
-// A fake library whose list grows by one record after each size call, `growths` times.
+// A fake library whose list grows by one record after each call, `growths` times.
 struct GrowingList {
   static inline int calls = 0;
   static inline int growths = 0;
@@ -141,29 +141,38 @@ struct GrowingList {
   static ResultCode enumerate(void* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
     ++calls;
     *needed = records * sizeof(HostRecord);
-    if (buffer == nullptr) {
-      if (growths-- > 0) ++records;
-      return ResultCode::MoreData;
-    }
-    if (size < *needed) return ResultCode::MoreData;
-    *count = records;
-    return ResultCode::Success;
+    const bool fits = buffer != nullptr && size >= *needed;
+    if (fits) *count = records;
+    if (growths-- > 0) ++records;
+    return fits ? ResultCode::Success : ResultCode::MoreData;
   }
 };
 
-TEST(Enumeration, AListThatGrowsBetweenTheTwoCallsIsAskedAgain) {
-  GrowingList::calls = 0;
-  GrowingList::growths = 1;
-  GrowingList::records = 1;
-  EnumeratedBuffer result = enumerate(GrowingList::enumerate);
-  EXPECT_EQ(result.count, 2u);
-  EXPECT_EQ(GrowingList::calls, 4);
-
-  GrowingList::calls = 0;
-  GrowingList::growths = 1000;  // never settles: a bounded number of tries, then nothing
-  result = enumerate(GrowingList::enumerate);
-  EXPECT_EQ(result.count, 0u);
-  EXPECT_EQ(GrowingList::calls, 2 * kEnumerationAttempts);
+TEST(Enumeration, AListThatGrowsBetweenTheCallsIsFetchedWithItsNewSize) {
+  struct Case {
+    const char* name;
+    int growths;
+    std::uint32_t hint;
+    std::uint32_t count;
+    int calls;
+  };
+  constexpr std::uint32_t kRecord = sizeof(HostRecord);
+  const Case cases[] = {
+      {"size call, then the fetch", 0, 0, 1, 2},
+      {"grown once after the size call", 1, 0, 2, 3},
+      {"a hint large enough: the fetch alone", 0, 4 * kRecord, 1, 1},
+      {"a hint too small: its MoreData tells the size", 0, kRecord / 2, 1, 2},
+      {"never settles: a bounded number of tries, then nothing", 1000, 0, 0, kEnumerationAttempts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrowingList::calls = 0;
+    GrowingList::growths = c.growths;
+    GrowingList::records = 1;
+    const EnumeratedBuffer result = enumerate(GrowingList::enumerate, c.hint);
+    EXPECT_EQ(result.count, c.count);
+    EXPECT_EQ(GrowingList::calls, c.calls);
+  }
 }
 
 TEST(ProtocolDefs, ItemsOfTheDefinitionText) {

@@ -373,57 +373,185 @@ Status Hive::count_of(Sql sql, std::int64_t id, std::uint32_t& count) {
 
 Status Hive::subkey_count(std::int64_t id, std::uint32_t& count) { return count_of(Sql::ChildCount, id, count); }
 
-Status Hive::snapshot_values(std::int64_t key, const ValueSet*& set) {
-  set = nullptr;
-  if (!in_snapshot_) return Status::Ok;
-  if (values_.snapshot != snapshot_count_ || values_.key != key) {
-    values_.snapshot = 0;
-    values_.bytes.clear();
-    values_.entries.clear();
-    Statement stmt = db_->statement(Sql::KeyValues);
-    if (!stmt) return step_failure(SQLITE_OK);
-    stmt.bind(1, key);
-    int rc;
-    auto append = [&](std::string_view part) {
-      auto at = static_cast<std::uint32_t>(values_.bytes.size());
-      values_.bytes.append(part);
-      return at;
+void Hive::ValueSet::clear() {
+  snapshot = 0;
+  bytes.clear();
+  entries.clear();
+  keys.clear();
+  missing = unkept = parent = 0;
+}
+
+void Hive::ValueSet::append(std::string_view name, std::string_view folded, ValueType type,
+                            std::span<const std::byte> data) {
+  auto keep = [&](std::string_view part) {
+    auto at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(part);
+    return at;
+  };
+  Entry entry{};
+  entry.name = keep(name);
+  entry.name_size = static_cast<std::uint32_t>(name.size());
+  entry.folded = keep(folded);
+  entry.folded_size = static_cast<std::uint32_t>(folded.size());
+  entry.data = keep({reinterpret_cast<const char*>(data.data()), data.size()});
+  entry.data_size = static_cast<std::uint32_t>(data.size());
+  entry.type = type;
+  entries.push_back(entry);
+}
+
+bool Hive::ValueSet::take_key_rows(Statement& stmt, int& rc, std::vector<std::int64_t>& skipped) {
+  std::int64_t current = 0;
+  bool skipping = false;  // the current key has too many values to keep
+  std::uint32_t begin = 0;
+  std::size_t bytes_begin = 0;
+  auto close_current = [&] {
+    if (current == 0 || skipping) return;
+    auto by_folded = [&](const Entry& a, const Entry& b) {
+      return text(a.folded, a.folded_size) < text(b.folded, b.folded_size);
     };
-    // A key with very many values is read value by value instead: stop at one past the most kept.
-    while (values_.entries.size() <= kMaxKeptValues && (rc = stmt.step()) == SQLITE_ROW) {
-      std::string_view name = stmt.text(0), folded = stmt.text(1);
-      std::span<const std::byte> data = stmt.blob(3);
-      ValueSet::Entry entry{};
-      entry.name = append(name);
-      entry.name_size = static_cast<std::uint32_t>(name.size());
-      entry.folded = append(folded);
-      entry.folded_size = static_cast<std::uint32_t>(folded.size());
-      entry.data = append({reinterpret_cast<const char*>(data.data()), data.size()});
-      entry.data_size = static_cast<std::uint32_t>(data.size());
-      entry.type = static_cast<ValueType>(stmt.int64(2));
-      values_.entries.push_back(entry);
+    auto from = entries.begin() + begin;
+    if (!std::is_sorted(from, entries.end(), by_folded)) std::sort(from, entries.end(), by_folded);
+    keys.emplace(current, Range{begin, static_cast<std::uint32_t>(entries.size())});
+  };
+  while ((rc = stmt.step()) == SQLITE_ROW) {
+    const std::int64_t id = stmt.int64(0);
+    if (id != current) {
+      close_current();
+      if (keys.contains(id) || std::find(skipped.begin(), skipped.end(), id) != skipped.end()) return false;
+      current = id;
+      skipping = false;
+      begin = static_cast<std::uint32_t>(entries.size());
+      bytes_begin = bytes.size();
     }
-    const bool complete = values_.entries.size() <= kMaxKeptValues;
-    if (complete && rc != SQLITE_DONE) return step_failure(rc);
-    values_.complete = complete;
-    values_.key_exists = !values_.entries.empty() || exists(key);
-    values_.key = key;
-    values_.snapshot = snapshot_count_;
+    if (skipping) continue;
+    if (entries.size() - begin == kMaxKeptValues) {
+      entries.resize(begin);
+      bytes.resize(bytes_begin);
+      skipping = true;
+      skipped.push_back(id);
+      continue;
+    }
+    append(stmt.text(1), stmt.text(2), static_cast<ValueType>(stmt.int64(3)), stmt.blob(4));
   }
-  if (values_.complete) set = &values_;
+  if (rc == SQLITE_DONE) close_current();
+  return true;
+}
+
+Status Hive::snapshot_values(std::int64_t key, KeptValues& kept) {
+  kept = {};
+  if (!in_snapshot_) return Status::Ok;
+  for (const ValueSet* set : {&subkey_values_, &values_}) {
+    if (set->snapshot != snapshot_count_) continue;
+    if (auto it = set->keys.find(key); it != set->keys.end()) {
+      kept = {set, set->of(it->second), true};
+      return Status::Ok;
+    }
+    if (set->missing == key) kept.set = set;
+    if (set->missing == key || set->unkept == key) return Status::Ok;
+  }
+  bool batch_read = false;
+  if (Status status = read_subkey_batch(key, batch_read); status != Status::Ok) return status;
+  if (batch_read) {
+    if (auto it = subkey_values_.keys.find(key); it != subkey_values_.keys.end()) {
+      kept = {&subkey_values_, subkey_values_.of(it->second), true};
+      return Status::Ok;
+    }
+  }
+  values_.clear();
+  Statement stmt = db_->statement(Sql::KeyValues);
+  if (!stmt) return step_failure(SQLITE_OK);
+  stmt.bind(1, key);
+  int rc;
+  // A key with very many values is read value by value instead: stop at one past the most kept.
+  while (values_.entries.size() <= kMaxKeptValues && (rc = stmt.step()) == SQLITE_ROW)
+    values_.append(stmt.text(0), stmt.text(1), static_cast<ValueType>(stmt.int64(2)), stmt.blob(3));
+  const bool complete = values_.entries.size() <= kMaxKeptValues;
+  if (complete && rc != SQLITE_DONE) {
+    values_.clear();
+    return step_failure(rc);
+  }
+  const bool exists_now = !values_.entries.empty() || this->exists(key);
+  if (!complete) {
+    values_.clear();
+    values_.unkept = key;
+  } else if (!exists_now) {
+    values_.missing = key;
+    kept.set = &values_;
+  } else {
+    values_.keys.emplace(key, ValueSet::Range{0, static_cast<std::uint32_t>(values_.entries.size())});
+    kept = {&values_, values_.entries, true};
+  }
+  values_.snapshot = snapshot_count_;
+  return Status::Ok;
+}
+
+Status Hive::keep_subkey_values(std::int64_t key) {
+  Lock lock(mutex_);
+  if (!in_snapshot_) return Status::Ok;
+  // The subkeys as this snapshot sees them, in the order in which they are read.
+  std::string name;
+  if (Status status = subkey_at(key, 0, name); status != Status::Ok && status != Status::NoMoreItems) return status;
+  subkey_values_.clear();
+  batches_ = {key, snapshot_count_, 0};
+  return Status::Ok;
+}
+
+bool Hive::reads_subkeys_of(std::int64_t parent) const {
+  return batches_.snapshot == snapshot_count_ && batches_.parent == parent && children_.parent == parent &&
+         children_.snapshot == snapshot_count_;
+}
+
+Status Hive::read_subkey_batch(std::int64_t key, bool& read) {
+  read = false;
+  if (!reads_subkeys_of(batches_.parent)) return Status::Ok;
+  const std::vector<Child>& children = children_.children;
+  // Subkeys are read in their order: the key is one of the next few, or none of a batch.
+  std::size_t first = batches_.next;
+  const std::size_t search_end = std::min(children.size(), first + kSubkeyBatch);
+  while (first < search_end && children[first].id != key) ++first;
+  if (first == search_end) return Status::Ok;
+  const std::size_t last = std::min(children.size(), first + kSubkeyBatch) - 1;
+
+  ValueSet& set = subkey_values_;
+  set.clear();
+  Statement stmt = db_->statement(Sql::SubkeyValues);
+  if (!stmt) return step_failure(SQLITE_OK);
+  stmt.bind(1, batches_.parent).bind(2, children[first].folded).bind(3, children[last].folded);
+  std::vector<std::int64_t> skipped;
+  int rc = SQLITE_DONE;
+  if (!set.take_key_rows(stmt, rc, skipped)) {
+    set.clear();  // the keys are read one by one instead
+    batches_ = {};
+    return Status::Ok;
+  }
+  if (rc != SQLITE_DONE) {
+    set.clear();
+    return step_failure(rc);
+  }
+  // The subkeys of the batch without values exist all the same.
+  const auto end = static_cast<std::uint32_t>(set.entries.size());
+  for (std::size_t i = first; i <= last; ++i) {
+    const std::int64_t id = children[i].id;
+    if (std::find(skipped.begin(), skipped.end(), id) == skipped.end())
+      set.keys.try_emplace(id, ValueSet::Range{end, end});
+  }
+  set.parent = batches_.parent;
+  set.snapshot = snapshot_count_;
+  batches_.next = last + 1;
+  read = true;
   return Status::Ok;
 }
 
 Status Hive::read_value(std::int64_t key, std::string_view name, const ValueReader& reader) {
   Lock lock(mutex_);
-  const ValueSet* set = nullptr;
-  if (Status status = snapshot_values(key, set); status != Status::Ok) return status;
-  if (set != nullptr) {
-    if (!set->key_exists) return Status::KeyDeleted;
+  KeptValues kept;
+  if (Status status = snapshot_values(key, kept); status != Status::Ok) return status;
+  if (kept.set != nullptr) {
+    if (!kept.exists) return Status::KeyDeleted;
     fold_name(name, folded_);
-    for (const ValueSet::Entry& entry : set->entries) {
-      if (set->text(entry.folded, entry.folded_size) == folded_) {
-        reader(entry.type, set->data(entry));
+    for (const ValueSet::Entry& entry : kept.entries) {
+      if (kept.set->text(entry.folded, entry.folded_size) == folded_) {
+        reader(entry.type, kept.set->data(entry));
         return Status::Ok;
       }
     }
@@ -442,14 +570,14 @@ Status Hive::read_value(std::int64_t key, std::string_view name, const ValueRead
 Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name,
                       const ValueReader* reader) {
   Lock lock(mutex_);
-  const ValueSet* set = nullptr;
-  if (Status status = snapshot_values(key, set); status != Status::Ok) return status;
-  if (set != nullptr) {
-    if (!set->key_exists) return Status::KeyDeleted;
-    if (index >= set->entries.size()) return Status::NoMoreItems;
-    const ValueSet::Entry& entry = set->entries[index];
-    name = set->text(entry.name, entry.name_size);
-    if (reader != nullptr) (*reader)(entry.type, set->data(entry));
+  KeptValues kept;
+  if (Status status = snapshot_values(key, kept); status != Status::Ok) return status;
+  if (kept.set != nullptr) {
+    if (!kept.exists) return Status::KeyDeleted;
+    if (index >= kept.entries.size()) return Status::NoMoreItems;
+    const ValueSet::Entry& entry = kept.entries[index];
+    name = kept.set->text(entry.name, entry.name_size);
+    if (reader != nullptr) (*reader)(entry.type, kept.set->data(entry));
     return Status::Ok;
   }
   Statement stmt = db_->statement(Sql::ValueAt);
@@ -513,6 +641,10 @@ Status Hive::begin_transaction(Scope scope) {
 Status Hive::end_transaction(bool commit) {
   --depth_;
   const bool outermost = depth_ == 0;
+  if (outermost && in_snapshot_) {
+    subkey_values_ = ValueSet{};  // kept for this snapshot only
+    batches_ = {};
+  }
   if (outermost) in_snapshot_ = false;
   Status status = Status::Ok;
   if (commit && sqlite3_get_autocommit(db_->handle())) {

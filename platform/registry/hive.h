@@ -9,12 +9,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <type_traits>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/types.h>
@@ -79,6 +80,10 @@ class Hive {
   Status read_value(std::int64_t key, std::string_view name, const ValueReader& reader);
   Status value_at(std::int64_t key, std::uint32_t index, std::string& name, const ValueReader* reader);
   Status value_count(std::int64_t key, std::uint32_t& count);
+  // Inside a snapshot: the values of the subkeys of `key` are read from now on with one
+  // statement per batch of subkeys instead of one per subkey, as they are asked for in order.
+  // Nothing outside a snapshot.
+  Status keep_subkey_values(std::int64_t key);
   Status set_value(std::int64_t key, std::string_view name, ValueType type,
                    std::span<const std::byte> data);
   Status delete_value(std::int64_t key, std::string_view name);
@@ -103,26 +108,49 @@ class Hive {
   Status delete_subtree(std::int64_t id, bool keep_top);
   Status depth_of(std::int64_t id, std::size_t& depth);
 
-  // The values of one key, read with one statement while a snapshot holds the hive still;
-  // nothing (`set` null) outside a snapshot or for a key with very many values.
+  // Values kept while a snapshot holds the hive still: those of the key read last (one
+  // statement), or those of a batch of subkeys of one key (one statement for the batch, see
+  // keep_subkey_values); none outside a snapshot or for a key with very many values.
   static constexpr std::size_t kMaxKeptValues = 64;
   struct ValueSet {
     struct Entry {
       std::uint32_t name, name_size, folded, folded_size, data, data_size;
       ValueType type;
     };
-    std::int64_t key = 0;
+    // One key's entries, entries[begin, end).
+    struct Range {
+      std::uint32_t begin = 0, end = 0;
+    };
     std::uint64_t snapshot = 0;  // the snapshot it belongs to; 0 for none
-    bool key_exists = false;
-    bool complete = false;       // false: too many values to keep
     std::string bytes;           // names, folded names and data, one after another
-    std::vector<Entry> entries;  // in folded name order
+    std::vector<Entry> entries;  // by key, each key's in folded name order
+    // The keys kept, each existing; a key with too many values to keep is absent.
+    std::unordered_map<std::int64_t, Range> keys;
+    std::int64_t missing = 0;  // a key found deleted, kept for answering it again
+    std::int64_t unkept = 0;   // a key found with too many values to keep
+    std::int64_t parent = 0;   // the key whose subkeys these are; 0 for one key's own
     std::string_view text(std::uint32_t at, std::uint32_t size) const { return {bytes.data() + at, size}; }
     std::span<const std::byte> data(const Entry& e) const {
       return {reinterpret_cast<const std::byte*>(bytes.data()) + e.data, e.data_size};
     }
+    std::span<const Entry> of(const Range& range) const {
+      return std::span<const Entry>(entries).subspan(range.begin, range.end - range.begin);
+    }
+    void clear();
+    void append(std::string_view name, std::string_view folded, ValueType type, std::span<const std::byte> data);
+    // Takes the rows of a statement (key, name, folded name, type, data) as long as they come
+    // (`rc`: the last step's code), each key's together; a key with more values than are kept
+    // is left out and named in `skipped`. False when one key's rows come apart.
+    bool take_key_rows(Statement& stmt, int& rc, std::vector<std::int64_t>& skipped);
   };
-  Status snapshot_values(std::int64_t key, const ValueSet*& set);
+  // The kept values of the key: `set` null when none are kept (outside a snapshot, too
+  // many values), `entries` empty and `exists` false for a deleted key.
+  struct KeptValues {
+    const ValueSet* set = nullptr;
+    std::span<const ValueSet::Entry> entries;
+    bool exists = false;
+  };
+  Status snapshot_values(std::int64_t key, KeptValues& kept);
 
   std::filesystem::path file_;
   files::UniqueFd folder_;  // declared before db_, so that it closes after it
@@ -153,6 +181,19 @@ class Hive {
   } children_;
   const Child* snapshot_child(std::int64_t parent, std::string_view folded) const;
   ValueSet values_;
+  ValueSet subkey_values_;
+  // After keep_subkey_values: the values of the subkeys of `parent` are read a batch of
+  // subkeys at a time, in their order, beginning with the first subkey whose values are asked
+  // for at or after children_[next]; a batch bounds what is held at once.
+  static constexpr std::size_t kSubkeyBatch = 256;
+  struct {
+    std::int64_t parent = 0;
+    std::uint64_t snapshot = 0;
+    std::size_t next = 0;
+  } batches_;
+  bool reads_subkeys_of(std::int64_t parent) const;
+  // Reads the batch that begins with `key` when it is one of the next subkeys (`read` true).
+  Status read_subkey_batch(std::int64_t key, bool& read);
 };
 
 }  // namespace platform::registry

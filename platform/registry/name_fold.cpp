@@ -1,5 +1,6 @@
 #include "platform/registry/name_fold.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform::registry {
@@ -55,6 +56,13 @@ std::string fold_name(std::string_view name) {
 }
 
 void fold_name(std::string_view name, std::string& out) {
+  // Most names are ASCII: upper-cased in place.
+  if (std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<std::uint8_t>(ch) < 0x80; })) {
+    out.assign(name);
+    for (char& ch : out)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
+    return;
+  }
   out.clear();
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {

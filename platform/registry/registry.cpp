@@ -305,6 +305,12 @@ Status RegKey::subkey_count(std::uint32_t& count) const {
   return hive_->subkey_count(id_, count);
 }
 
+Status RegKey::keep_subkey_values() const {
+  if (users_root_) return Status::Ok;
+  if (!hive_) return Status::InvalidHandle;
+  return hive_->keep_subkey_values(id_);
+}
+
 Status RegKey::value_count(std::uint32_t& count) const {
   if (users_root_) {
     count = 0;

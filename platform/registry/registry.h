@@ -115,6 +115,11 @@ class RegKey {
   // not enumerate them all. An empty prefix gives every subkey.
   Status subkeys_with_prefix(std::string_view prefix, std::vector<std::string>& names) const;
   Status value_count(std::uint32_t& count) const;
+  // Inside a Snapshot of the hive: the values of the subkeys are read from now on a batch of
+  // subkeys at a time, one statement for each batch instead of one for each subkey, as long
+  // as they are read in enumeration order. Outside a snapshot it does nothing. For code that
+  // reads the values of all of a key's subkeys (an enumeration of stored objects).
+  Status keep_subkey_values() const;
 
   // Values. An empty name is the default value.
   Status query_value(std::string_view name, ValueInfo& info) const;

@@ -39,6 +39,11 @@ const char* sql_text(Sql sql) {
     case Sql::KeyValues:
       return "SELECT name, name_folded, type, data FROM \"values\" WHERE key = ?1 "
              "ORDER BY name_folded";
+    case Sql::SubkeyValues:
+      // Every value of the subkeys from ?2 to ?3 (folded names).
+      return "SELECT v.key, v.name, v.name_folded, v.type, v.data FROM keys k "
+             "JOIN \"values\" v ON v.key = k.id "
+             "WHERE k.parent = ?1 AND k.name_folded >= ?2 AND k.name_folded <= ?3";
     case Sql::DataVersion: return "PRAGMA data_version";
     case Sql::Count_: break;
   }

@@ -32,6 +32,7 @@ enum class Sql {
   ValueAt,
   ValueCount,
   KeyValues,
+  SubkeyValues,
   DataVersion,
   Count_
 };

@@ -71,6 +71,8 @@ bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
 
   // One consistent view of the hive for the whole reload, and one lock of its file.
   reg::Snapshot snapshot(key);
+  // Every object's values at once; a lookup reads only its own key's.
+  if (!only_id) key.keep_subkey_values();
   const std::uint32_t version = process_state().interface_version;
   for (const std::string& name : object_key_names(key, only_id)) {
     if (!info->from_key) continue;

@@ -238,7 +238,8 @@ TEST_F(NtRulesTest, EachRuleHolds) {
   }
 }
 
-// Reads inside a snapshot take another path (values kept per key); they must read the same.
+// Reads inside a snapshot take other paths (values kept per key, or for all subkeys at once);
+// they must read the same.
 TEST_F(NtRulesTest, ReadsInsideASnapshotGiveTheSameAnswers) {
   RegKey base;
   ASSERT_EQ(create_key(RootKey::CurrentUser, "Software\\Snap", base), Status::Ok);
@@ -274,10 +275,29 @@ TEST_F(NtRulesTest, ReadsInsideASnapshotGiveTheSameAnswers) {
     return seen;
   };
   const std::vector<std::string> outside = observe();
+  {
+    Snapshot snapshot(base);
+    ASSERT_EQ(snapshot.status(), Status::Ok);
+    EXPECT_EQ(observe(), outside);
+    EXPECT_EQ(observe(), outside);
+  }
+  ASSERT_EQ(base.create("Empty", key), Status::Ok);
+  ASSERT_EQ(base.create("Many", key), Status::Ok);
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(key.set_dword("v" + std::to_string(i), i), Status::Ok);
+  const std::vector<std::string> with_more = observe();
   Snapshot snapshot(base);
-  ASSERT_EQ(snapshot.status(), Status::Ok);
-  EXPECT_EQ(observe(), outside);
-  EXPECT_EQ(observe(), outside);
+  ASSERT_EQ(base.keep_subkey_values(), Status::Ok);
+  EXPECT_EQ(observe(), with_more);
+  std::uint32_t many = 0;
+  ASSERT_EQ(key.get_dword("V69", many), Status::Ok);
+  EXPECT_EQ(many, 69u);
+  std::string name;
+  EXPECT_EQ(key.enum_value(70, name), Status::NoMoreItems);
+  RegKey empty;
+  ASSERT_EQ(base.open("Empty", Access::Read, empty), Status::Ok);
+  ValueInfo info;
+  EXPECT_EQ(empty.query_value("x", info), Status::NotFound);
+  EXPECT_EQ(empty.enum_value(0, name), Status::NoMoreItems);
 }
 
 TEST_F(NtRulesTest, RootKeysNameTheirHives) {
