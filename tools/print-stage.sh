@@ -64,17 +64,7 @@ DefaultAuthType Basic
     Order deny,allow
   </Limit>
 </Policy>
-# Printers on our port: printing needs a valid local user (peer credentials on the socket).
-<Policy pellanor>
-  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>
-    AuthType Default
-    Require valid-user
-    Order deny,allow
-  </Limit>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
+$(cat "$stage_checkout/portcatcher/backend/pellanor-policy.conf")
 CONF
   cat >"$c/conf/cups-files.conf" <<CONF
 ServerRoot $c/conf

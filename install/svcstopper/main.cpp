@@ -3,6 +3,7 @@
 // the registration's, else 0, or 1 when a stop or start failed (the reason on stderr).
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "install/svcstopper/reg_utils.h"
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
   platform::service::ProcessRunner runner;
   platform::service::ServiceControl control(runner, platform::service::running_init_system());
   svcstopper::RegUtils utils(control);
-  int switched = svcstopper::switch_services(request, utils);
+  int switched = svcstopper::switch_services(request, utils, ::geteuid() == 0);
   return exit_code != 0 ? exit_code : switched;
 }

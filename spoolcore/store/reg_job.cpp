@@ -18,7 +18,7 @@ using T = TMJobRecord;
 // The job record's texts go into a caller's buffer in table order (Name highest); the task
 // manager's by extra_order (CFFile highest, then TempFile, UserName, HostName, Name, DynaDest,
 // DynaDestAttrs).
-const std::array<Field<V, R, T>, 14> JobKind::fields{{
+const std::array<Field<V, R, T>, 15> JobKind::fields{{
     {.value_name = "", .text = &V::name, .record_text = &R::Name, .extra_text = &T::Name, .extra_order = 4},
     {.value_name = "HostName", .text = &V::host_name, .record_text = &R::HostName, .extra_text = &T::HostName,
      .extra_order = 3},
@@ -41,6 +41,7 @@ const std::array<Field<V, R, T>, 14> JobKind::fields{{
      .extra_number = &T::CompletionStatus},
     {.value_name = "QueueID", .number = &V::queue_id, .record_number = &R::QueueID, .extra_number = &T::QueueID},
     {.value_name = kHostIdValue, .number = &V::host_id, .record_number = &R::HostID},
+    {.value_name = "Copies", .number = &V::copies, .fallback = 1},
 }};
 
 }  // namespace spoolcore
