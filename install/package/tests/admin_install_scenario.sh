@@ -91,14 +91,15 @@ print_as() {
   sed -n "s/.*$printer-\([0-9]*\).*/\1/p" <<<"$out"
 }
 # Waits until the LPD server holds a data file equal to the document in that user's queue,
-# sent by that user; removes what it received.
+# sent by that user, to be printed that many times (1 unless told); removes what it received.
 expect_delivered() {
-  local user=$1 document=$2
+  local user=$1 document=$2 copies=${3:-1}
   local folder=$received/$user-queue
   wait_for "$user's document did not reach the LPD server in $user-queue" \
     sh -c "ls '$folder'/df* >/dev/null 2>&1 && ls '$folder'/cf* >/dev/null 2>&1"
   cmp -s "$folder"/df* "$document" || fail "$user's document arrived changed"
   grep -qx "P$user" "$folder"/cf* || fail "$user's control file names another user: $(cat "$folder"/cf*)"
+  [[ $(grep -c '^l' "$folder"/cf*) == "$copies" ]] || fail "$user's control file does not print $copies copies: $(cat "$folder"/cf*)"
   rm -rf "$folder"
 }
 
@@ -136,15 +137,15 @@ as_user alice pellanor-reg set 'HKCU\Software\Corvane\Pellanor\Printer Map' "Hal
 out=$(as_user alice lp -d hall -o raw /tmp/alice.bin) || fail "lp to hall failed: $out"
 expect_delivered alice "$root/tmp/alice.bin"
 
-step "installing the package again upgrades it in place"
+step "installing the package again upgrades it in place; the new one prints two copies"
 before=$(in_root lpstat -v)
 in_root apt-get install -y --reinstall /tmp/pellanor.deb >"$work/reinstall.log" 2>&1 ||
   fail "installing again failed: $(tail -5 "$work/reinstall.log")"
 [[ $(in_root lpstat -v) == "$before" ]] || fail "the printers changed: $(in_root lpstat -v)"
 cmp -s "$root/usr/lib/cups/backend/pellanor" "$root/usr/lib/pellanor/pellanor" || fail "the backend was not replaced"
 in_root getcap /usr/lib/pellanor/jobwarden | grep -q cap_net_bind_service || fail "jobwarden lost its capability"
-print_as alice /tmp/alice.bin -o raw >/dev/null
-expect_delivered alice "$root/tmp/alice.bin"
+print_as alice /tmp/alice.bin -o raw -n 2 >/dev/null
+expect_delivered alice "$root/tmp/alice.bin" 2
 
 step "apt-get remove gives the bound printer its earlier device back"
 in_root apt-get remove -y pellanor >"$work/remove.log" 2>&1 || fail "removal failed: $(tail -5 "$work/remove.log")"
