@@ -165,6 +165,8 @@ TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
     const char* line;
   };
   const fs::path monitor = install_ / "libportcatcher.so";
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_TRUE(fs::exists(hive));
   const std::vector<Fault> faults = {
       {"no TargetDir", [] { machine_key().delete_value("TargetDir"); },
        [&] { machine_key().set_string("TargetDir", install_.string()); }, "TargetDir"},
@@ -180,6 +182,8 @@ TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
        "a Pellanor queue that no longer exists (0BADBEEF): map the printer"},
       {"no spool folder", [&] { fs::rename(install_ / "Spool", install_ / "Spool.away"); },
        [&] { fs::rename(install_ / "Spool.away", install_ / "Spool"); }, "Spool does not exist: the administrator makes it"},
+      {"a hive the user cannot write", [&] { ::chmod(hive.c_str(), 0400); }, [&] { ::chmod(hive.c_str(), 0600); },
+       "Pellanor settings (registry hive): the hive or its folder is not writable"},
   };
   const fs::path file = document("fault.txt", "data");
   for (const auto& fault : faults) {
