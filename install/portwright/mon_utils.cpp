@@ -107,7 +107,7 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
   auto bin = server_bin(hr);
   if (!bin) return hr;
   std::error_code ec;
-  if (auto installed = find_monitor(monitor, ec)) return UpdateMonitor(*installed, library, *bin);
+  if (auto installed = find_monitor(monitor, ec)) return replace_in_place(*installed, library, *bin);
   if (auto failed = spooler::install_backend(*bin, kBackendScheme, backend))
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), spooler::backend_path(*bin, kBackendScheme).string());
   if (auto failed = record_monitor({std::string(monitor), library, std::string(kBackendScheme)})) {
@@ -120,15 +120,16 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
 // A new version over one that printers use: the backend is replaced by an atomic rename (a job
 // printing now finishes with the old one) and the record names the new library; the ports
 // and the printers stay as they are.
-HRESULT CMonUtils::UpdateMonitor(const InstalledMonitor& installed, const std::filesystem::path& library,
-                                 const std::filesystem::path& server_bin) {
+HRESULT CMonUtils::replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
+                                    const std::filesystem::path& server_bin) {
   std::error_code ec;
   auto user = printer_using(installed, ec);
   if (!user) return ShowMonUtilsError("AddMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
   if (user->empty()) return ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
   const std::filesystem::path backend = library.parent_path() / std::string(kBackendScheme);
   if (auto failed = spooler::install_backend(server_bin, kBackendScheme, backend))
-    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), spooler::backend_path(server_bin, kBackendScheme).string());
+    return ShowMonUtilsError("AddMonitor()", hresult_of(failed),
+                             spooler::backend_path(server_bin, kBackendScheme).string());
   if (auto failed = update_monitor({installed.name, library, std::string(kBackendScheme)}))
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), installed.name);
   return com::S_OK;
@@ -152,9 +153,11 @@ HRESULT CMonUtils::RemoveMonitor(std::string_view monitor) {
   auto installed = find_monitor(monitor, ec);
   if (!installed) return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3000), monitor);
   auto user = printer_using(*installed, ec);
-  if (!user) return ShowMonUtilsError("DeleteMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
+  if (!user)
+    return ShowMonUtilsError("DeleteMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
   if (!user->empty())
-    return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3008), "the printer \"" + *user + "\" still uses it");
+    return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3008),
+                             "the printer \"" + *user + "\" still uses it");
   if (!installed->backend.empty()) {
     HRESULT hr;
     auto bin = server_bin(hr);

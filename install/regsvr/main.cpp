@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
 #include <unistd.h>
 
 #include "platform/com/hresult.h"
@@ -35,7 +36,9 @@ int call_entry(const std::filesystem::path& library, const char* entry_name) {
   auto entry = loaded->function<com::InprocessCall>(entry_name, &error);
   if (!entry) return fail(library.string(), std::string("no entry point ") + entry_name + ": " + error);
   const com::HRESULT hr = (**entry)();
-  if (com::failed(hr)) return fail(library.string(), std::string(entry_name) + " failed: " + com::error_message(hr) + " (" + com::hex(hr) + ")");
+  if (com::failed(hr))
+    return fail(library.string(),
+                std::string(entry_name) + " failed: " + com::error_message(hr) + " (" + com::hex(hr) + ")");
   return 0;
 }
 

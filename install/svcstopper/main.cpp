@@ -3,8 +3,9 @@
 // the registration's, else 0, or 1 when a stop or start failed (the reason on stderr).
 
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
 
 #include "install/svcstopper/reg_utils.h"
 #include "install/svcstopper/service_switch.h"

@@ -49,8 +49,8 @@ bool RegUtils::stop_named_service(std::string_view name) {
 }
 
 void RegUtils::deny_access() {
-  msgbox::show({"Monitor Install", "RegUtils::OpenSCManager() Error: Access denied.", msgbox::Icon::Error,
-                msgbox::Buttons::Ok});
+  msgbox::show(
+      {"Monitor Install", "RegUtils::OpenSCManager() Error: Access denied.", msgbox::Icon::Error, msgbox::Buttons::Ok});
 }
 
 bool RegUtils::start_named_service(std::string_view name, bool may_be_missing) {

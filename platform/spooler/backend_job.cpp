@@ -49,7 +49,8 @@ std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std:
   job.user = argv[2];
   job.title = argv[3];
   if (!parse_number(argv[4], job.copies) || job.copies == 0 || job.copies > kMostCopies) {
-    error = "The copy count \"" + std::string(argv[4]) + "\" is not a number from 1 to " + std::to_string(kMostCopies) + ".";
+    error = "The copy count \"" + std::string(argv[4]) + "\" is not a number from 1 to " + std::to_string(kMostCopies) +
+            ".";
     return std::nullopt;
   }
   job.options = argv[5];

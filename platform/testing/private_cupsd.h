@@ -222,7 +222,9 @@ class PrivateCupsd {
          << "Listen 127.0.0.1:" << port_ << "\n"
          << "LogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType Basic\n"
          << "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
-         << "<Policy default>\n" << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+         << "<Policy default>\n"
+         << limits
+         << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
          // Queues of the port monitor: the policy the installation adds to cupsd.conf.
          << std::ifstream(PELLANOR_CUPS_POLICY_FILE).rdbuf();
     std::ofstream files(folder_ / "conf/cups-files.conf");

@@ -142,8 +142,11 @@ class BackendTest : public ::testing::Test {
     platform::process::SpawnOptions options;
     options.program = cupsd_.folder() / "bin/backend/pellanor";
     options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
-    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
-                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin",
+    options.environment = {"PRINTER=office",
+                           "PRINTER_INFO=" + description,
+                           "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(),
+                           "PATH=/usr/bin:/bin",
                            cupsd_.server_variable()};
     options.detached = true;  // its own process group, as CUPS gives it
     options.stdin_fd = in[0];

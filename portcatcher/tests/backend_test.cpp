@@ -55,7 +55,8 @@ TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
 
 // The printer wizard binds a printer to our port with its earlier device kept in the URI.
 TEST_F(BackendTest, APrinterBoundFromAnotherDevicePrintsThroughThePort) {
-  const std::string bound = platform::spooler::port_device_uri("pellanor", "Pella", "ipp://printhost:631/printers/hall?x=1");
+  const std::string bound =
+      platform::spooler::port_device_uri("pellanor", "Pella", "ipp://printhost:631/printers/hall?x=1");
   auto changed = cupsd_.client({"lpadmin", "-p", "office", "-v", bound});
   ASSERT_EQ(changed.code, 0) << changed.output;
   const std::uint32_t id = lp(document("bound.txt", "through the bound printer"), "Bound");
@@ -178,10 +179,11 @@ TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
        [&] { ::chmod(install_.parent_path().c_str(), 0755); }, "is writable by group or others"},
       {"no monitor", [&] { fs::rename(monitor, install_ / "moved.so"); },
        [&] { fs::rename(install_ / "moved.so", monitor); }, "is missing"},
-      {"a mapping to a deleted queue", [&] { map_printer(kPrinter, 0x0BADBEEF); }, [&] { map_printer(kPrinter, kQueue); },
-       "a Pellanor queue that no longer exists (0BADBEEF): map the printer"},
+      {"a mapping to a deleted queue", [&] { map_printer(kPrinter, 0x0BADBEEF); },
+       [&] { map_printer(kPrinter, kQueue); }, "a Pellanor queue that no longer exists (0BADBEEF): map the printer"},
       {"no spool folder", [&] { fs::rename(install_ / "Spool", install_ / "Spool.away"); },
-       [&] { fs::rename(install_ / "Spool.away", install_ / "Spool"); }, "Spool does not exist: the administrator makes it"},
+       [&] { fs::rename(install_ / "Spool.away", install_ / "Spool"); },
+       "Spool does not exist: the administrator makes it"},
       {"a hive the user cannot write", [&] { ::chmod(hive.c_str(), 0400); }, [&] { ::chmod(hive.c_str(), 0600); },
        "Pellanor settings (registry hive): the hive or its folder is not writable"},
   };

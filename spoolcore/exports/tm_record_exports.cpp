@@ -55,7 +55,8 @@ void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, s
   auto out = zeroed_record<TMJobRecord>();
   // Every copy the submitter asked for, each as often as the queue prints a document.
   const std::uint64_t copies = std::uint64_t{plan.queue->copy_count()} * plan.job->values().copies;
-  out.CopyCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(copies, std::numeric_limits<std::uint32_t>::max()));
+  out.CopyCount =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(copies, std::numeric_limits<std::uint32_t>::max()));
   out.DestinationType = plan.queue->destination_type();
   out.PrintOptions = plan.queue->print_options();
 

@@ -69,7 +69,8 @@ std::string queue_missing_text(std::uint32_t queue_id) {
 std::string spool_copy_failure_text(std::error_code error) {
   std::filesystem::path folder = spool_folder();
   if (folder.has_parent_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing "/"
-  if (folder.empty()) return "No spool folder is known (TargetDir is not set): the administrator installs Pellanor again.";
+  if (folder.empty())
+    return "No spool folder is known (TargetDir is not set): the administrator installs Pellanor again.";
   std::error_code ignored;
   if (!std::filesystem::is_directory(folder, ignored))
     return "The spool folder " + folder.string() +
@@ -123,9 +124,10 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
 
   const std::uint32_t id = save_new_job(values, now);
   if (id == 0) {
-    why = "The job could not be written into the user's Pellanor settings (registry hive): the hive or its "
-          "folder is not writable by the user, or its disk is full. Mend that (pellanor-reg query HKCU shows "
-          "whether the hive opens), then print again.";
+    why =
+        "The job could not be written into the user's Pellanor settings (registry hive): the hive or its "
+        "folder is not writable by the user, or its disk is full. Mend that (pellanor-reg query HKCU shows "
+        "whether the hive opens), then print again.";
     // The copy is ours alone: nobody can refer to it without the job.
     std::error_code ignored;
     std::filesystem::remove(*spool_copy, ignored);
