@@ -9,11 +9,13 @@
 #include "platform/identity/local_system.h"
 #include "platform/identity/sid.h"
 #include "platform/ipc/named_event.h"
+#include "platform/spooler/backend_job.h"
 #include "platform/spooler/spool_file.h"
 #include "platform/spooler/spooler.h"
 #include "portcatcher/monitor_state.h"
 #include "portcatcher/spool_name.h"
 #include "portcatcher/utf8_text.h"
+#include "spoolcore/private/job_submission.h"
 #include "spoolcore/spoolcore.h"
 
 namespace portcatcher {
@@ -114,11 +116,14 @@ void submit_document(VirtualPortRecord& record, DeferredBoxes& boxes) {
     return;
   }
   qsaSetUserSid(record.user_sid.c_str());
-  const ResultCode result = qsaAddJobEx(path.c_str(), queue_id, record.document_name.c_str());
+  char reason[1024] = "";
+  const ResultCode result = qsaAddJobCopies(path.c_str(), queue_id, record.document_name.c_str(),
+                                            platform::spooler::own_job_copies(record.job_id), reason, sizeof reason);
   qsaSetUserSid(nullptr);
   platform::spooler::remove_spool_file(record.spool_file_path);
   if (result != ResultCode::Success) {
-    boxes.add(error_box("The document could not be added as a job of its Pellanor queue; the print job is held."));
+    boxes.add(error_box("The document could not be added as a job of its Pellanor queue: " +
+                        std::string(*reason ? reason : "the job library gave no reason.") + " The print job is held."));
     hold_job(record.printer_name, record.job_id);
     return;
   }

@@ -7,6 +7,7 @@
 # installation folder), $CUPS_SERVER (the scheduler's socket); stage_stop removes it all.
 
 stage_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$stage_checkout/tools/user-queue.sh"
 
 # A loopback port that nobody listens on now.
 stage_free_port() {
@@ -64,17 +65,7 @@ DefaultAuthType Basic
     Order deny,allow
   </Limit>
 </Policy>
-# Printers on our port: printing needs a valid local user (peer credentials on the socket).
-<Policy pellanor>
-  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>
-    AuthType Default
-    Require valid-user
-    Order deny,allow
-  </Limit>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
+$(cat "$stage_checkout/portcatcher/backend/pellanor-policy.conf")
 CONF
   cat >"$c/conf/cups-files.conf" <<CONF
 ServerRoot $c/conf
@@ -139,43 +130,8 @@ stage_install() {
 # 1) and maps the printer to it. With a port, the queue prints to the LPD server's queue "lp" on
 # 127.0.0.1 at that port, from a reserved source port; without, it has no destination.
 stage_user_queue() {
-  local key="HKEY_USERS\\S-1-22-1-$(id -u "$1")\\Software\\Corvane\\Pellanor" destinations=""
-  [[ -n "${3:-}" ]] && destinations=00000001
-  "$BIN/pellanor-reg" import - >/dev/null <<QUEUE
-REGEDIT4
-
-[$key]
-"HostName"="$(uname -n)"
-
-[$key\\Hosts\\00000001]
-@="Loopback"
-"Address"="127.0.0.1"
-"Timeout"=dword:0000001e
-
-[$key\\Destinations\\00000001]
-@="LPD server"
-"Host"=dword:00000001
-"Protocol"=dword:00000001
-"Port"=dword:$(printf '%08x' "${3:-0}")
-"IsDynamic"=dword:00000000
-"NameValuePairs"="LPDAN_queue_name=lp;LPDAN_print_format=preformatted;LPDAN_relax_af_inet=no"
-
-[$key\\Queues\\00000001]
-@="Office"
-"CopyCount"=dword:00000001
-"DestinationType"=dword:00000000
-"PrintOptions"=dword:00000000
-"Schedule"=dword:00000000
-"CurrentDestination"=dword:00000000
-"IsDynamic"=dword:00000000
-"Protocol"=dword:00000001
-"Transformations"=""
-"NameValuePairs"=""
-"Destinations"="$destinations"
-
-[$key\\Printer Map]
-"$2"=dword:00000001
-QUEUE
+  user_queue_script "HKEY_USERS\\S-1-22-1-$(id -u "$1")\\Software\\Corvane\\Pellanor" "$2" "${3:-}" |
+    "$BIN/pellanor-reg" import - >/dev/null
 }
 
 # Waits until the scheduler has no job left to do.

@@ -4,8 +4,10 @@
 
 #include <string_view>
 
+#include "portcatcher/portcatcher.h"
+
 namespace portwright {
 
-inline constexpr std::string_view kBackendScheme = "pellanor";
+inline constexpr std::string_view kBackendScheme = PORTCATCHER_BACKEND_SCHEME;
 
 }  // namespace portwright

@@ -69,6 +69,15 @@ bool still_uses(const spooler::PrinterInfo& printer, std::string_view scheme) {
   return ours && !(printer.stopped && !printer.accepting);
 }
 
+// The name of a printer that still prints through the monitor's backend, "" when none does.
+std::optional<std::string> printer_using(const InstalledMonitor& monitor, std::error_code& ec) {
+  auto printers = spooler::CupsSpooler().printers(ec);
+  if (ec) return std::nullopt;
+  for (const auto& printer : printers)
+    if (!monitor.backend.empty() && still_uses(printer, monitor.backend)) return spooler::printer_name_of(printer);
+  return std::string();
+}
+
 }  // namespace
 
 HRESULT CMonUtils::ShowMonUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
@@ -81,6 +90,10 @@ HRESULT CMonUtils::EnumClean(std::string_view monitor) {
   auto installed = find_monitor(monitor, ec);
   if (ec) return ShowMonUtilsError("EnumClean(), First call", hresult_of(ec));
   if (!installed) return com::S_OK;
+  // Printers that print through it keep it: InstallMonitor then replaces it in place.
+  auto user = printer_using(*installed, ec);
+  if (!user) return ShowMonUtilsError("EnumClean()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
+  if (!user->empty()) return com::S_OK;
   return RemoveMonitor(installed->name);
 }
 
@@ -94,13 +107,31 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
   auto bin = server_bin(hr);
   if (!bin) return hr;
   std::error_code ec;
-  if (find_monitor(monitor, ec)) return ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), monitor);
+  if (auto installed = find_monitor(monitor, ec)) return replace_in_place(*installed, library, *bin);
   if (auto failed = spooler::install_backend(*bin, kBackendScheme, backend))
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), spooler::backend_path(*bin, kBackendScheme).string());
   if (auto failed = record_monitor({std::string(monitor), library, std::string(kBackendScheme)})) {
     spooler::remove_backend(*bin, kBackendScheme);
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), monitor);
   }
+  return com::S_OK;
+}
+
+// A new version over one that printers use: the backend is replaced by an atomic rename (a job
+// printing now finishes with the old one) and the record names the new library; the ports
+// and the printers stay as they are.
+HRESULT CMonUtils::replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
+                                    const std::filesystem::path& server_bin) {
+  std::error_code ec;
+  auto user = printer_using(installed, ec);
+  if (!user) return ShowMonUtilsError("AddMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
+  if (user->empty()) return ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
+  const std::filesystem::path backend = library.parent_path() / std::string(kBackendScheme);
+  if (auto failed = spooler::install_backend(server_bin, kBackendScheme, backend))
+    return ShowMonUtilsError("AddMonitor()", hresult_of(failed),
+                             spooler::backend_path(server_bin, kBackendScheme).string());
+  if (auto failed = update_monitor({installed.name, library, std::string(kBackendScheme)}))
+    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), installed.name);
   return com::S_OK;
 }
 
@@ -121,12 +152,12 @@ HRESULT CMonUtils::RemoveMonitor(std::string_view monitor) {
   std::error_code ec;
   auto installed = find_monitor(monitor, ec);
   if (!installed) return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3000), monitor);
-  auto printers = spooler::CupsSpooler().printers(ec);
-  if (ec) return ShowMonUtilsError("DeleteMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
-  for (const auto& printer : printers)
-    if (!installed->backend.empty() && still_uses(printer, installed->backend))
-      return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3008),
-                               "the printer \"" + spooler::printer_name_of(printer) + "\" still uses it");
+  auto user = printer_using(*installed, ec);
+  if (!user)
+    return ShowMonUtilsError("DeleteMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
+  if (!user->empty())
+    return ShowMonUtilsError("DeleteMonitor()", com::hresult_from_win32(3008),
+                             "the printer \"" + *user + "\" still uses it");
   if (!installed->backend.empty()) {
     HRESULT hr;
     auto bin = server_bin(hr);

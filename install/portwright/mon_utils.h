@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "install/portwright/backend_scheme.h"
+#include "install/portwright/monitor_registry.h"
 #include "platform/com/hresult.h"
 
 namespace portwright {
@@ -17,10 +18,14 @@ using platform::com::HRESULT;
 
 class CMonUtils {
  public:
-  // Removes the installed monitor of exactly that name, if there is one.
+  // Removes the installed monitor of exactly that name, if there is one and no printer prints
+  // through it.
   HRESULT EnumClean(std::string_view monitor);
-  // Records the monitor with its library and copies its backend into CUPS.
+  // Records the monitor with its library and copies its backend into CUPS; a monitor of that
+  // name that printers use is replaced in place (replace_in_place).
   HRESULT InstallMonitor(std::string_view monitor, const std::filesystem::path& library);
+  HRESULT replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
+                           const std::filesystem::path& server_bin);
   // Deletes the ports of that name, then asks the monitor to add its port.
   HRESULT ReplacePort(std::string_view port, std::string_view monitor);
   // Removes the monitor and its backend; refused while a printer still uses its backend.

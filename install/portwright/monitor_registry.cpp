@@ -49,10 +49,9 @@ std::optional<InstalledMonitor> find_monitor(std::string_view name, std::error_c
   return std::nullopt;
 }
 
-std::error_code record_monitor(const InstalledMonitor& monitor) {
-  std::error_code ec;
-  if (find_monitor(monitor.name, ec)) return std::make_error_code(std::errc::file_exists);
-  if (ec) return ec;
+namespace {
+
+std::error_code write_monitor(const InstalledMonitor& monitor) {
   reg::RegKey key;
   if (reg::Status s = reg::create_key(reg::RootKey::LocalMachine, monitor_key(monitor.name), key); s != reg::Status::Ok)
     return error_of(s);
@@ -61,6 +60,21 @@ std::error_code record_monitor(const InstalledMonitor& monitor) {
   if (reg::Status s = key.set_string("Driver", monitor.library.string()); s != reg::Status::Ok) return error_of(s);
   if (reg::Status s = key.set_string("Backend", monitor.backend); s != reg::Status::Ok) return error_of(s);
   return error_of(transaction.commit());
+}
+
+}  // namespace
+
+std::error_code record_monitor(const InstalledMonitor& monitor) {
+  std::error_code ec;
+  if (find_monitor(monitor.name, ec)) return std::make_error_code(std::errc::file_exists);
+  if (ec) return ec;
+  return write_monitor(monitor);
+}
+
+std::error_code update_monitor(const InstalledMonitor& monitor) {
+  std::error_code ec;
+  if (!find_monitor(monitor.name, ec)) return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+  return write_monitor(monitor);
 }
 
 std::error_code forget_monitor(std::string_view name) {

@@ -31,6 +31,9 @@ std::optional<InstalledMonitor> find_monitor(std::string_view name, std::error_c
 // file_exists when a monitor of that name is installed.
 std::error_code record_monitor(const InstalledMonitor& monitor);
 
+// Names another library and backend for a recorded monitor; its port list stays.
+std::error_code update_monitor(const InstalledMonitor& monitor);
+
 std::error_code forget_monitor(std::string_view name);
 
 }  // namespace portwright

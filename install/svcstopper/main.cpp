@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "install/svcstopper/reg_utils.h"
 #include "install/svcstopper/service_switch.h"
 #include "install/svcstopper/switch_request.h"
@@ -24,6 +26,6 @@ int main(int argc, char** argv) {
   platform::service::ProcessRunner runner;
   platform::service::ServiceControl control(runner, platform::service::running_init_system());
   svcstopper::RegUtils utils(control);
-  int switched = svcstopper::switch_services(request, utils);
+  int switched = svcstopper::switch_services(request, utils, ::geteuid() == 0);
   return exit_code != 0 ? exit_code : switched;
 }

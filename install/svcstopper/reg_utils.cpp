@@ -48,6 +48,11 @@ bool RegUtils::stop_named_service(std::string_view name) {
   return false;
 }
 
+void RegUtils::deny_access() {
+  msgbox::show(
+      {"Monitor Install", "RegUtils::OpenSCManager() Error: Access denied.", msgbox::Icon::Error, msgbox::Buttons::Ok});
+}
+
 bool RegUtils::start_named_service(std::string_view name, bool may_be_missing) {
   bool invalid = false;
   auto target = service_named(name, invalid);

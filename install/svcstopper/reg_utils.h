@@ -18,6 +18,8 @@ class RegUtils {
 
   bool stop_named_service(std::string_view name);
   bool start_named_service(std::string_view name, bool may_be_missing = false);
+  // The service manager refuses a caller without rights: "OpenSCManager() Error: Access denied."
+  void deny_access();
 
  private:
   platform::service::ServiceControl& control_;

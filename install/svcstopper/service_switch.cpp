@@ -4,7 +4,12 @@
 
 namespace svcstopper {
 
-int switch_services(SwitchRequest request, RegUtils& utils) {
+int switch_services(SwitchRequest request, RegUtils& utils, bool may_control_services) {
+  if (request != SwitchRequest::Stop && request != SwitchRequest::Start) return 0;
+  if (!may_control_services) {
+    utils.deny_access();
+    return 1;
+  }
   bool ok = true;
   if (request == SwitchRequest::Stop) ok = utils.stop_named_service(kSpooler);
   if (request == SwitchRequest::Start) {

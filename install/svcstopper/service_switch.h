@@ -8,6 +8,8 @@
 
 namespace svcstopper {
 
-int switch_services(SwitchRequest request, RegUtils& utils);
+// A caller without the right to control services (only root has it) is told "Access denied."
+// at once and nothing is run.
+int switch_services(SwitchRequest request, RegUtils& utils, bool may_control_services = true);
 
 }  // namespace svcstopper

@@ -14,6 +14,8 @@ namespace platform::spooler {
 namespace {
 
 constexpr const char* kChannelVariable = "PELLANOR_JOB_CONTROL";
+// More than any scheduler allows (CUPS's MaxCopies defaults to 9999).
+constexpr std::uint32_t kMostCopies = 1000000;
 
 std::atomic<bool> g_termination{false};
 
@@ -46,6 +48,11 @@ std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std:
   }
   job.user = argv[2];
   job.title = argv[3];
+  if (!parse_number(argv[4], job.copies) || job.copies == 0 || job.copies > kMostCopies) {
+    error = "The copy count \"" + std::string(argv[4]) + "\" is not a number from 1 to " + std::to_string(kMostCopies) +
+            ".";
+    return std::nullopt;
+  }
   job.options = argv[5];
   if (argc == 7) job.file = std::filesystem::path(argv[6]);
   job.queue = env_text("PRINTER");
@@ -93,14 +100,14 @@ void catch_termination(bool ignore) {
 
 bool termination_requested() { return g_termination.load(); }
 
-std::optional<OwnJobControls> OwnJobControls::open(std::uint32_t job_id, std::error_code& ec) {
+std::optional<OwnJobControls> OwnJobControls::open(std::uint32_t job_id, std::error_code& ec, std::uint32_t copies) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     ec = errno_code(errno);
     return std::nullopt;
   }
   OwnJobControls controls{files::UniqueFd(ends[0]), files::UniqueFd(ends[1])};
-  std::string value = std::to_string(job_id) + ":" + std::to_string(ends[1]);
+  std::string value = std::to_string(job_id) + ":" + std::to_string(ends[1]) + ":" + std::to_string(copies);
   ::setenv(kChannelVariable, value.c_str(), 1);
   ec.clear();
   return controls;
@@ -122,15 +129,24 @@ std::vector<JobControl> OwnJobControls::take() {
   return out;
 }
 
+// "job:fd:copies".
 std::optional<OwnJobChannel> own_job_channel() {
   const std::string value = env_text(kChannelVariable);
   const auto colon = value.find(':');
-  if (colon == std::string::npos) return std::nullopt;
+  const auto second = value.find(':', colon == std::string::npos ? colon : colon + 1);
+  if (colon == std::string::npos || second == std::string::npos) return std::nullopt;
+  const std::string_view text(value);
   OwnJobChannel channel;
-  if (!parse_number(std::string_view(value).substr(0, colon), channel.job_id) ||
-      !parse_number(std::string_view(value).substr(colon + 1), channel.fd))
+  if (!parse_number(text.substr(0, colon), channel.job_id) ||
+      !parse_number(text.substr(colon + 1, second - colon - 1), channel.fd) ||
+      !parse_number(text.substr(second + 1), channel.copies) || channel.copies == 0)
     return std::nullopt;
   return channel;
+}
+
+std::uint32_t own_job_copies(std::uint32_t job_id) {
+  auto channel = own_job_channel();
+  return channel && channel->job_id == job_id ? channel->copies : 1;
 }
 
 std::error_code send_own_job_control(const OwnJobChannel& channel, JobControl control) {

@@ -32,6 +32,9 @@ struct BackendJob {
   std::uint32_t job_id = 0;
   std::string user;     // the user the scheduler recorded
   std::string title;
+  // The copies the backend is to make: a job without a filter that makes them (a raw job)
+  // comes with the count the user asked for, others with 1.
+  std::uint32_t copies = 1;
   std::string options;
   std::optional<std::filesystem::path> file;  // else the data comes on standard input
   std::string queue;        // PRINTER
@@ -42,7 +45,8 @@ struct BackendJob {
 };
 
 // The job of a backend's command line (job-id user title copies options [file]) and
-// environment; nothing and a text for the user when the arguments are not those of a job.
+// environment; nothing and a text for the user when the arguments are not those of a job
+// (also a copy count that is no number from 1 to 1000000).
 std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std::string& error);
 
 // Makes the job's data the process's standard input: the file of the command line when there
@@ -60,7 +64,8 @@ bool termination_requested();
 
 class OwnJobControls {
  public:
-  static std::optional<OwnJobControls> open(std::uint32_t job_id, std::error_code& ec);
+  // `copies` is told to code loaded into the backend with the channel (own_job_copies).
+  static std::optional<OwnJobControls> open(std::uint32_t job_id, std::error_code& ec, std::uint32_t copies = 1);
   OwnJobControls(OwnJobControls&&) noexcept = default;
   OwnJobControls& operator=(OwnJobControls&&) noexcept = default;
   ~OwnJobControls();
@@ -79,8 +84,12 @@ class OwnJobControls {
 struct OwnJobChannel {
   std::uint32_t job_id = 0;
   int fd = -1;
+  std::uint32_t copies = 1;
 };
 std::optional<OwnJobChannel> own_job_channel();
+// The copies the scheduler gave the backend for its job; 1 for any other job, or outside a
+// backend.
+std::uint32_t own_job_copies(std::uint32_t job_id);
 std::error_code send_own_job_control(const OwnJobChannel& channel, JobControl control);
 
 }  // namespace platform::spooler

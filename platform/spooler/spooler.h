@@ -32,8 +32,8 @@ struct PrinterInfo {
   std::string device_uri;
   bool accepting = true;       // printer-is-accepting-jobs
   bool stopped = false;        // printer-state is stopped (disabled)
-  std::string state_message{};
-  std::string op_policy{};     // printer-op-policy  // printer-state-message: why it is stopped or rejects jobs
+  std::string state_message{};  // printer-state-message: why it is stopped or rejects jobs
+  std::string op_policy{};      // printer-op-policy: who may do what to the printer and its jobs
 };
 
 // The name by which the system knows a printer: its description, else its queue name.

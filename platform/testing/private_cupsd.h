@@ -40,7 +40,8 @@ struct ClientResult {
 
 // Who may administer the scheduler: add, change and delete printers and classes, set the
 // default, stop and start printers. A machine's scheduler normally allows only its system
-// group; tests that only need printers made let every local user do it.
+// group; tests that only need printers made let every local user do it. Printers with our
+// policy ("pellanor") keep to the system group either way, as an installed machine's do.
 enum class Administration { AnyLocalUser, SystemGroupOnly };
 
 class PrivateCupsd {
@@ -221,13 +222,11 @@ class PrivateCupsd {
          << "Listen 127.0.0.1:" << port_ << "\n"
          << "LogLevel debug\nWebInterface No\nBrowsing Off\nDefaultAuthType Basic\n"
          << "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
-         << "<Policy default>\n" << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
-         // Queues of the port monitor: printing needs a valid local user (peer credentials
-         // over the local socket), so nobody prints into another user's queues.
-         << "<Policy pellanor>\n"
-         << "  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document Send-URI>\n"
-         << "    AuthType Default\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
-         << limits << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+         << "<Policy default>\n"
+         << limits
+         << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+         // Queues of the port monitor: the policy the installation adds to cupsd.conf.
+         << std::ifstream(PELLANOR_CUPS_POLICY_FILE).rdbuf();
     std::ofstream files(folder_ / "conf/cups-files.conf");
     files << "ServerRoot " << f << "/conf\nServerBin " << f << "/bin\nDataDir /usr/share/cups\n"
           << "RequestRoot " << f << "/spool\nTempDir " << f << "/spool/tmp\nCacheDir " << f << "/cache\n"

@@ -7,6 +7,7 @@
 
 #include "platform/dynlib/library.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/spooler/port_uri.h"
 #include "platform/spooler/spool_file.h"
 #include "portcatcher/backend/monitor_file.h"
 #include "portcatcher/portcatcher.h"
@@ -21,6 +22,7 @@ using spooler::JobControl;
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::string_view kBackendScheme = PORTCATCHER_BACKEND_SCHEME;
 
 void tell(platform::msgbox::Icon icon, const std::string& text) {
   platform::msgbox::show({"Pellanor", text, icon, platform::msgbox::Buttons::Ok});
@@ -31,11 +33,11 @@ BackendStatus held(const std::string& text) {
   return BackendStatus::Hold;
 }
 
-// "pellanor:/Pella" names the port "Pella".
+// "pellanor:/Pella" and a printer bound from another device, "pellanor:/Pella?was=...", both
+// name the port "Pella"; a URI not of that form names no port of ours.
 std::string port_of(const std::string& device_uri) {
-  const auto slash = device_uri.find(":/");
-  std::string port = slash == std::string::npos ? "" : device_uri.substr(slash + 2);
-  return port.empty() ? PORTCATCHER_PORT_NAME : port;
+  auto parsed = spooler::parse_port_uri(kBackendScheme, device_uri);
+  return parsed ? parsed->port : std::string();
 }
 
 // The monitor's temporary files go into a folder of this job alone, so that a job cancelled
@@ -102,7 +104,7 @@ BackendStatus run_document(const spooler::BackendJob& job) {
     return BackendStatus::Ok;
   }
 
-  auto controls = spooler::OwnJobControls::open(job.job_id, ec);
+  auto controls = spooler::OwnJobControls::open(job.job_id, ec, job.copies);
   if (!controls) return held("Cannot prepare the job: " + ec.message());
   JobFolder folder;
   auto made = spooler::make_private_folder(spooler::temporary_folder(), "pellanor-job-", ec);
@@ -121,6 +123,9 @@ BackendStatus run_document(const spooler::BackendJob& job) {
 
   const std::string port_name = port_of(job.device_uri);
   PortHandle port = nullptr;
+  if (port_name.empty())
+    return held("The device URI \"" + job.device_uri + "\" names no port of the port monitor: use " +
+                spooler::port_device_uri(kBackendScheme, PORTCATCHER_PORT_NAME) + ".");
   if (!monitor.pfnOpenPort(port_name.c_str(), &port))
     return held("The port \"" + port_name + "\" of the port monitor does not exist.");
   const std::string title = printable_title(job.title);

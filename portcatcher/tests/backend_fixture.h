@@ -85,10 +85,14 @@ class BackendTest : public ::testing::Test {
     return file;
   }
 
-  // Prints with lp, as the test user unless told; the CUPS job id, 0 when lp failed.
-  std::uint32_t lp(const fs::path& file, const std::string& title, bool as_root = false) {
-    auto printed = cupsd_.client({"lp", "-d", "office", "-t", title, file.string()},
-                                 as_root ? std::nullopt : user_);
+  // Prints with lp (and its options), as the test user unless told; the CUPS job id, 0 when lp
+  // failed.
+  std::uint32_t lp(const fs::path& file, const std::string& title, bool as_root = false,
+                   const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {"lp", "-d", "office", "-t", title};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(file.string());
+    auto printed = cupsd_.client(command, as_root ? std::nullopt : user_);
     last_lp_ = printed.output;
     if (printed.code != 0) return 0;
     const auto dash = printed.output.find("office-");
@@ -107,6 +111,22 @@ class BackendTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The one Pellanor job that a printed document became; nothing (and a failure) when the print
+  // job was held or did not end, or there is not exactly one job.
+  std::optional<StoredJob> only_job_of(std::uint32_t id) {
+    auto job = settled(id);
+    if (!job || job->held) {
+      ADD_FAILURE() << "the print job " << id << " was held or did not end\n" << cupsd_.log_tail();
+      return std::nullopt;
+    }
+    auto stored = jobs();
+    if (stored.size() != 1) {
+      ADD_FAILURE() << stored.size() << " jobs instead of one\n" << cupsd_.log_tail();
+      return std::nullopt;
+    }
+    return stored[0];
+  }
+
   // The backend run by hand as CUPS would run it (as root, in a process group of its own, with
   // the document on standard input), for what a scheduler cannot be made to do on cue.
   struct Run {
@@ -122,8 +142,12 @@ class BackendTest : public ::testing::Test {
     platform::process::SpawnOptions options;
     options.program = cupsd_.folder() / "bin/backend/pellanor";
     options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
-    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
-                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin"};
+    options.environment = {"PRINTER=office",
+                           "PRINTER_INFO=" + description,
+                           "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(),
+                           "PATH=/usr/bin:/bin",
+                           cupsd_.server_variable()};
     options.detached = true;  // its own process group, as CUPS gives it
     options.stdin_fd = in[0];
     options.stderr_fd = err[1];

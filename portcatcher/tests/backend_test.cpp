@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/spooler/port_uri.h"
 #include "portcatcher/tests/backend_fixture.h"
 
 namespace portcatcher::testing {
@@ -52,6 +53,28 @@ TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
   EXPECT_EQ(session, pid);
 }
 
+// The printer wizard binds a printer to our port with its earlier device kept in the URI.
+TEST_F(BackendTest, APrinterBoundFromAnotherDevicePrintsThroughThePort) {
+  const std::string bound =
+      platform::spooler::port_device_uri("pellanor", "Pella", "ipp://printhost:631/printers/hall?x=1");
+  auto changed = cupsd_.client({"lpadmin", "-p", "office", "-v", bound});
+  ASSERT_EQ(changed.code, 0) << changed.output;
+  const std::uint32_t id = lp(document("bound.txt", "through the bound printer"), "Bound");
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto stored = only_job_of(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(read_file(stored->temp_file), "through the bound printer");
+}
+
+// A raw printer leaves the copies to the backend: they reach the job.
+TEST_F(BackendTest, TheCopiesAUserAsksForReachTheJob) {
+  const std::uint32_t id = lp(document("three.txt", "three"), "Three", false, {"-n", "3"});
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto stored = only_job_of(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->copies, 3u);
+}
+
 TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
   const fs::path file = document("forged.txt", "forged");
   auto printed = cupsd_.client({"lp", "-U", "nobody", "-d", "office", file.string()}, user_);
@@ -59,6 +82,57 @@ TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
   platform::spooler::CupsSpooler spooler;
   std::error_code ec;
   EXPECT_FALSE(spooler.job(1, ec));
+}
+
+// The printer's policy keeps the stock limits: another local user can neither take the
+// printer (its device would receive everyone's documents) nor touch a user's jobs.
+TEST_F(BackendTest, AnotherUserCannotAdministerThePrinterOrTouchAUsersJobs) {
+  std::string error;
+  auto other = test_account("pellanor-t25b", error);
+  ASSERT_TRUE(other) << error;
+  const std::uint32_t number = lp(document("mine.txt", "mine"), "Mine", false, {"-H", "hold"});
+  ASSERT_NE(number, 0u) << last_lp_;
+  const std::string id = "office-" + std::to_string(number);
+  const std::vector<std::vector<std::string>> attempts = {
+      {"lpadmin", "-p", "office", "-v", "copyto:/tmp"},
+      {"lpadmin", "-p", "office", "-o", "printer-op-policy=default"},
+      {"cupsdisable", "office"},
+      {"cupsreject", "office"},
+      {"cancel", id},
+      {"cancel", "-U", user_->user_name, id},
+      {"cancel", "-a", "office"},
+      {"lp", "-i", id, "-H", "resume"},
+      {"lp", "-U", user_->user_name, "-i", id, "-H", "resume"},
+  };
+  for (const auto& attempt : attempts) {
+    auto refused = cupsd_.client(attempt, other);
+    EXPECT_NE(refused.code, 0) << attempt[0] << " " << attempt[1] << ": " << refused.output;
+  }
+  platform::spooler::CupsSpooler spooler;
+  std::error_code ec;
+  auto job = spooler.job(number, ec);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->held);
+  auto printer = cupsd_.client({"lpstat", "-v", "office"});
+  EXPECT_NE(printer.output.find("pellanor:/Pella"), std::string::npos) << printer.output;
+  auto enabled = cupsd_.client({"lpstat", "-p", "office"});
+  EXPECT_EQ(enabled.output.find("disabled"), std::string::npos) << enabled.output;
+  // The owner still may.
+  auto cancelled = cupsd_.client({"cancel", id}, user_);
+  EXPECT_EQ(cancelled.code, 0) << cancelled.output;
+}
+
+// Without the policy the scheduler records whatever user a client names: every job is held.
+TEST_F(BackendTest, APrinterWithoutThePolicyHoldsTheJobInsteadOfTrustingTheNamedUser) {
+  auto changed = cupsd_.client({"lpadmin", "-p", "office", "-o", "printer-op-policy=default"});
+  ASSERT_EQ(changed.code, 0) << changed.output;
+  const std::uint32_t id = lp(document("forged.txt", "forged"), "Forged", false, {"-U", "nobody"});
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->held);
+  EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(log_has("does not use the CUPS policy")) << cupsd_.log_tail();
 }
 
 TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
@@ -82,8 +156,9 @@ TEST_F(BackendTest, ADocumentOfRootWithoutADesktopUserIsHeld) {
   EXPECT_TRUE(log_has("nobody is logged in at the desktop")) << cupsd_.log_tail();
 }
 
-// Installation faults: each holds the job with an ERROR line that names the cause.
-TEST_F(BackendTest, AnInstallationThatCannotBeTrustedHoldsTheJob) {
+// What stops a document (an installation that cannot be trusted, a mapping to a deleted queue,
+// no spool folder) holds the job with an ERROR line that names the cause and its remedy.
+TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
   struct Fault {
     const char* what;
     std::function<void()> make;
@@ -91,6 +166,8 @@ TEST_F(BackendTest, AnInstallationThatCannotBeTrustedHoldsTheJob) {
     const char* line;
   };
   const fs::path monitor = install_ / "libportcatcher.so";
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_TRUE(fs::exists(hive));
   const std::vector<Fault> faults = {
       {"no TargetDir", [] { machine_key().delete_value("TargetDir"); },
        [&] { machine_key().set_string("TargetDir", install_.string()); }, "TargetDir"},
@@ -102,6 +179,13 @@ TEST_F(BackendTest, AnInstallationThatCannotBeTrustedHoldsTheJob) {
        [&] { ::chmod(install_.parent_path().c_str(), 0755); }, "is writable by group or others"},
       {"no monitor", [&] { fs::rename(monitor, install_ / "moved.so"); },
        [&] { fs::rename(install_ / "moved.so", monitor); }, "is missing"},
+      {"a mapping to a deleted queue", [&] { map_printer(kPrinter, 0x0BADBEEF); },
+       [&] { map_printer(kPrinter, kQueue); }, "a Pellanor queue that no longer exists (0BADBEEF): map the printer"},
+      {"no spool folder", [&] { fs::rename(install_ / "Spool", install_ / "Spool.away"); },
+       [&] { fs::rename(install_ / "Spool.away", install_ / "Spool"); },
+       "Spool does not exist: the administrator makes it"},
+      {"a hive the user cannot write", [&] { ::chmod(hive.c_str(), 0400); }, [&] { ::chmod(hive.c_str(), 0600); },
+       "Pellanor settings (registry hive): the hive or its folder is not writable"},
   };
   const fs::path file = document("fault.txt", "data");
   for (const auto& fault : faults) {

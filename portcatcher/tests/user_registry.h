@@ -20,6 +20,7 @@ namespace reg = platform::registry;
 struct StoredJob {
   std::string name, user_name, temp_file;
   std::uint32_t queue = 0;
+  std::uint32_t copies = 1;
 };
 
 inline reg::RegKey machine_key(const std::string& path) {
@@ -63,6 +64,7 @@ class UserRegistry {
       job_key.get_string("UserName", job.user_name);
       job_key.get_string("TempFile", job.temp_file);
       job_key.get_dword("QueueID", job.queue);
+      job_key.get_dword("Copies", job.copies);
       out.push_back(job);
     }
     return out;

@@ -1,6 +1,8 @@
 // The exports that create, delete and annotate jobs.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
@@ -8,6 +10,7 @@
 #include "spoolcore/jobs/job_access.h"
 #include "spoolcore/jobs/job_creation.h"
 #include "spoolcore/jobs/spool_copy.h"
+#include "spoolcore/private/job_submission.h"
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_kinds.h"
 #include "spoolcore/task_manager/task_manager_control.h"
@@ -30,10 +33,24 @@ bool job_key_remains(const std::string& key_name) {
 extern "C" {
 
 SPOOLCORE_API ResultCode qsaAddJobEx(const char* file_path, uint32_t queue_id, const char* document_name) {
-  const std::uint32_t id = create_job(record_text(file_path), queue_id, record_text(document_name));
+  return qsaAddJobCopies(file_path, queue_id, document_name, 1, nullptr, 0);
+}
+
+SPOOLCORE_API ResultCode qsaAddJobCopies(const char* file_path, uint32_t queue_id, const char* document_name,
+                                         uint32_t copies, char* reason, uint32_t reason_size) {
+  std::string failure;
+  const std::uint32_t id = create_job(record_text(file_path), queue_id, record_text(document_name), copies, &failure);
   // The management program refreshes its view of the queue whether or not the job came about.
   broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
-  if (id == 0 || !can_register(kTmMessage)) return ResultCode::Failure;
+  if (id != 0 && !can_register(kTmMessage)) failure = "The task manager cannot be told of the job.";
+  if (id == 0 || !failure.empty()) {
+    if (reason != nullptr && reason_size > 0) {
+      const std::size_t n = std::min<std::size_t>(failure.size(), reason_size - 1);
+      std::memcpy(reason, failure.data(), n);
+      reason[n] = '\0';
+    }
+    return ResultCode::Failure;
+  }
   wake_task_manager(true);
   return ResultCode::Success;
 }

@@ -6,6 +6,7 @@
 // highest; the entries themselves at the bottom of the job's part, 8-byte aligned from the
 // buffer's start. With a buffer of exactly the needed size the entries follow the header.
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -52,7 +53,10 @@ std::uint32_t advance_round_robin(const TmJobPlan& plan) {
 void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, std::uint64_t header,
                   std::uint64_t top, std::uint64_t bottom) {
   auto out = zeroed_record<TMJobRecord>();
-  out.CopyCount = plan.queue->copy_count();
+  // Every copy the submitter asked for, each as often as the queue prints a document.
+  const std::uint64_t copies = std::uint64_t{plan.queue->copy_count()} * plan.job->values().copies;
+  out.CopyCount =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(copies, std::numeric_limits<std::uint32_t>::max()));
   out.DestinationType = plan.queue->destination_type();
   out.PrintOptions = plan.queue->print_options();
 

@@ -20,7 +20,7 @@ enum class JobUpdate { Written, NoJob, Failed };
 
 // Inside one transaction: loads the job of that key name afresh, calls `change` (which may
 // also write other values of the same hive; false when one of those writes failed) and writes
-// the job's fourteen values back. NoJob when the key is gone or the job no longer loads;
+// the job's fifteen values back. NoJob when the key is gone or the job no longer loads;
 // Failed (nothing written) when a write or the commit failed.
 JobUpdate update_job(std::string_view key_name, const std::function<bool(JobValues&)>& change);
 

@@ -1,6 +1,10 @@
 #include "spoolcore/jobs/job_creation.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "platform/clock/clock.h"
 #include "platform/identity/names.h"
@@ -54,17 +58,54 @@ std::uint32_t save_new_job(const JobValues& values, std::uint32_t now) {
   return transaction.commit() == reg::Status::Ok ? candidate : 0;
 }
 
+std::string queue_missing_text(std::uint32_t queue_id) {
+  char id[9];
+  std::snprintf(id, sizeof id, "%.8X", queue_id);
+  return std::string("The printer is mapped to a Pellanor queue that no longer exists (") + id +
+         "): map the printer to one of your queues again with the printer wizard of the Pellanor Status window, "
+         "then print again.";
+}
+
+std::string spool_copy_failure_text(std::error_code error) {
+  std::filesystem::path folder = spool_folder();
+  if (folder.has_parent_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing "/"
+  if (folder.empty())
+    return "No spool folder is known (TargetDir is not set): the administrator installs Pellanor again.";
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored))
+    return "The spool folder " + folder.string() +
+           " does not exist: the administrator makes it (owner root, mode 1733) or installs Pellanor again.";
+  if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
+    return "The spool folder " + folder.string() + " is full: free space on its disk, then print again.";
+  return "The document could not be copied into the spool folder " + folder.string() + " (" +
+         (error ? error.message() : std::string("unknown error")) +
+         "): the administrator checks that the folder is root's with mode 1733.";
+}
+
 }  // namespace
 
-std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std::string_view document_name) {
+std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std::string_view document_name,
+                         std::uint32_t copies, std::string* failure) {
+  std::string ignored_failure;
+  std::string& why = failure ? *failure : ignored_failure;
   RegObjectStore* store = object_store();
-  if (!store) return 0;
+  if (!store) {
+    why = "The job library is not initialised.";
+    return 0;
+  }
   const auto* queue = static_cast<const RegQueue*>(store->find_stored_object(ObjectKind::Queue, queue_id));
-  if (!queue) return 0;
+  if (!queue) {
+    why = queue_missing_text(queue_id);
+    return 0;
+  }
   const std::uint32_t schedule = queue->schedule();
 
-  auto spool_copy = copy_to_spool(file_path);
-  if (!spool_copy) return 0;
+  std::error_code copy_error;
+  auto spool_copy = copy_to_spool(file_path, &copy_error);
+  if (!spool_copy) {
+    why = spool_copy_failure_text(copy_error);
+    return 0;
+  }
 
   const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
   JobValues values;
@@ -79,9 +120,14 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
   values.host_name = read_host_name();
   values.file_path = std::string(file_path);
   values.temp_file = *spool_copy;
+  values.copies = copies == 0 ? 1 : copies;
 
   const std::uint32_t id = save_new_job(values, now);
   if (id == 0) {
+    why =
+        "The job could not be written into the user's Pellanor settings (registry hive): the hive or its "
+        "folder is not writable by the user, or its disk is full. Mend that (pellanor-reg query HKCU shows "
+        "whether the hive opens), then print again.";
     // The copy is ours alone: nobody can refer to it without the job.
     std::error_code ignored;
     std::filesystem::remove(*spool_copy, ignored);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace spoolcore {
 
@@ -15,8 +16,8 @@ namespace spoolcore {
 std::filesystem::path spool_folder();
 
 // Copies the file into the spool folder for the library's user; the full path of the copy, or
-// nothing (and no file left) when it cannot be made.
-std::optional<std::string> copy_to_spool(std::string_view file_path);
+// nothing (and no file left, the cause in `error` when given) when it cannot be made.
+std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_code* error = nullptr);
 
 // True for a file directly in a folder where the library keeps spool copies (the spool
 // folder, or the Spool folder below the installation folder), so that only those are deleted

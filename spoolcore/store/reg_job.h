@@ -1,6 +1,6 @@
 #pragma once
 // A job: one print file submitted to a queue, with its private spool copy. One key under
-// Software\Corvane\Pellanor\Jobs in the user root, named by the job id; beside the fourteen
+// Software\Corvane\Pellanor\Jobs in the user root, named by the job id; beside the fifteen
 // values that every save writes, the key holds the status history (Status, StatusAmp) and the
 // SLP pick (DynaPick), which others write.
 
@@ -15,7 +15,7 @@
 
 namespace spoolcore {
 
-// The fourteen values of a job, as loaded and saved.
+// The fifteen values of a job, as loaded and saved.
 struct JobValues {
   std::string name;  // the document name: the key's default value
   std::uint32_t submit_time = 0;
@@ -31,6 +31,9 @@ struct JobValues {
   std::string cf_file;
   std::string dyna_dest;
   std::string dyna_dest_attrs;
+  // The copies the submitter asked for (a CUPS job's copy count); each is printed as often as
+  // the queue's CopyCount says. A job saved without it reads as one.
+  std::uint32_t copies = 1;
 };
 
 // The values that a status entry may change (and nothing else does after creation).
@@ -49,8 +52,11 @@ struct JobKind {
   using Values = JobValues;
   using Record = JobRecord;
   static constexpr ObjectKind kind = ObjectKind::Job;
+  static void settle(JobValues& values) {
+    if (values.copies == 0) values.copies = 1;
+  }
   // The second record is the task manager's, which takes the job's part from here.
-  static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 14> fields;
+  static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 15> fields;
 };
 
 class RegJob final : public TabledObject<JobKind> {

@@ -36,9 +36,9 @@ EXPORTS = [
     "qsaTMGetJobs", "qsaTMGetJob",
     "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
-    # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h and
-    # spoolcore/private/box_provider.h).
-    "qsaSetJobStatusesTogether", "qsaSetBoxProvider",
+    # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h,
+    # spoolcore/private/box_provider.h and spoolcore/private/job_submission.h).
+    "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies",
 ]
 
 

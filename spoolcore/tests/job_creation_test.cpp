@@ -6,6 +6,7 @@
 #include "platform/identity/credentials.h"
 #include "platform/identity/names.h"
 #include "platform/identity/sid.h"
+#include "spoolcore/private/job_submission.h"
 #include "spoolcore/tests/job_fixture.h"
 
 namespace spoolcore::testing {
@@ -101,6 +102,29 @@ TEST_F(JobCreationTest, MissingSpoolFolderGivesNoJob) {
   const fs::path file = document("a.txt", "a");
   EXPECT_EQ(qsaAddJobEx(file.c_str(), kQueue, "doc"), ResultCode::Failure);
   EXPECT_TRUE(job_ids().empty());
+}
+
+TEST_F(JobCreationTest, ASubmissionKeepsItsCopiesAndAFailedOneSaysWhatIsWrongAndWhatMendsIt) {
+  const fs::path file = document("a.txt", "a");
+  ASSERT_EQ(qsaAddJobCopies(file.c_str(), kQueue, "doc", 3, nullptr, 0), ResultCode::Success);
+  uint32_t copies = 0;
+  user_key("Jobs\\" + hex8(job_ids().at(0))).get_dword("Copies", copies);
+  EXPECT_EQ(copies, 3u);
+
+  char reason[1024];
+  ASSERT_EQ(qsaAddJobCopies(file.c_str(), 0x999, "doc", 1, reason, sizeof reason), ResultCode::Failure);
+  EXPECT_NE(std::string(reason).find("queue that no longer exists (00000999): map the printer"), std::string::npos)
+      << reason;
+  fs::remove_all(spool_);
+  ASSERT_EQ(qsaAddJobCopies(file.c_str(), kQueue, "doc", 1, reason, sizeof reason), ResultCode::Failure);
+  EXPECT_EQ(std::string(reason), "The spool folder " + spool_.string() +
+                                     " does not exist: the administrator makes it (owner root, mode 1733) or installs "
+                                     "Pellanor again.");
+  // Cut to the caller's buffer.
+  char small[8];
+  ASSERT_EQ(qsaAddJobCopies(file.c_str(), kQueue, "doc", 1, small, sizeof small), ResultCode::Failure);
+  EXPECT_EQ(std::string(small), "The spo");
+  EXPECT_EQ(job_ids().size(), 1u);
 }
 
 TEST_F(JobCreationTest, SpoolPathChoosesTheSpoolFolder) {

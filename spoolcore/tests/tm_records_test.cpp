@@ -106,6 +106,16 @@ TEST_F(TmRecordsTest, RecordHoldsTheJobTheQueueAndTheDestinationsInPlace) {
   EXPECT_EQ(f.needed, f.buffer.size());
 }
 
+// A printed document's copies, each printed as often as its queue prints every document.
+TEST_F(TmRecordsTest, TheRecordsCopyCountIsTheJobsCopiesTimesTheQueues) {
+  add_queue(kQueue, "0000000A");
+  put_job(kJob, kQueue, 0x1005, "/spool/KQPx");
+  user_key("Jobs\\" + hex8(kJob)).set_dword("Copies", 3);
+  Fetched f = fetch(kJob);
+  ASSERT_EQ(f.second, ResultCode::Success);
+  EXPECT_EQ(f.header().CopyCount, 6u);
+}
+
 TEST_F(TmRecordsTest, RoundRobinStartsAtTheQueuePositionAndAdvancesIt) {
   struct Case {
     const char* destinations;

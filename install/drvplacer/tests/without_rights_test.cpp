@@ -73,6 +73,10 @@ TEST_F(WithoutRightsTest, EveryChangeIsRefusedWithItsReasonAndNothingChanges) {
       {"drvplacer", {"-AP", "Office Printer"}, "Error: Access denied. (Office_Printer: "},
       {"drvplacer", {"-RB", "bound"}, "Access denied. (bound: "},
       {"hookport", {"-DP"}, "Access denied. (bound: "},
+      // An upgrade's install over printers that use the port.
+      {"hookport", {"-AP"}, "Access denied."},
+      {"svcstopper", {"-Stop"}, "RegUtils::OpenSCManager() Error: Access denied."},
+      {"svcstopper", {"-Start"}, "RegUtils::OpenSCManager() Error: Access denied."},
   };
   for (const Refusal& refusal : refusals) expect_refused_changing_nothing(refusal);
 }

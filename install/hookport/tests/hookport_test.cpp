@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "install/hookport/tests/installation_fixture.h"
 
 namespace install_testing {
@@ -15,6 +18,10 @@ class HookportTest : public InstallationTest {
   void install() {
     auto installed = run("hookport", {"-AP"});
     ASSERT_EQ(installed.code, 0) << installed.output;
+  }
+  static std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static bool monitor_recorded(std::string* driver = nullptr) {
     reg::RegKey key;
@@ -48,6 +55,32 @@ TEST_F(HookportTest, InstallPutsTheBackendInPlaceAndCupsOffersThePort) {
   cupsd_.client({"lpadmin", "-x", "accepted"});
   auto again = run("hookport", {"/ap"});
   EXPECT_EQ(again.code, 0) << again.output;
+}
+
+// An upgrade: the new version's hookport -AP while printers print through the port.
+TEST_F(HookportTest, InstallingAgainWhilePrintersUseThePortReplacesTheBackendInPlace) {
+  install();
+  const std::string bound = "pellanor:/Pella?was=copyto%3A%2Ftmp";
+  add_printer("bound", bound);
+  {
+    std::ofstream newer(install_ / "pellanor", std::ios::app | std::ios::binary);
+    newer << "newer version";
+  }
+  auto again = run("hookport", {"-AP"});
+  ASSERT_EQ(again.code, 0) << again.output;
+  EXPECT_EQ(read_all(backend_file()), read_all(install_ / "pellanor"));
+  struct stat info {};
+  ASSERT_EQ(::stat(backend_file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(printer("bound")->device_uri, bound);
+  EXPECT_FALSE(printer("bound")->stopped);
+  std::string driver, port;
+  ASSERT_TRUE(monitor_recorded(&driver));
+  EXPECT_EQ(driver, (install_ / "libportcatcher.so").string());
+  reg::RegKey key;
+  ASSERT_EQ(reg::open_key(reg::RootKey::LocalMachine, kMonitorKey, reg::Access::Read, key), reg::Status::Ok);
+  EXPECT_EQ(key.get_string("1", port), reg::Status::Ok);
+  EXPECT_EQ(port, "Pella");
 }
 
 TEST_F(HookportTest, RemovalGivesPrintersTheirDeviceBackOrStopsThemAndLeavesOthersAlone) {

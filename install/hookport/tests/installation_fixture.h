@@ -50,8 +50,8 @@ class InstallationTest : public ::testing::Test {
     install_ = stage_ / "install";
     fs::create_directories(install_);
     ::chmod(install_.c_str(), 0755);
-    for (const char* file : {"libportcatcher.so", "libspoolcore.so", "pellanor", "libportwright.so",
-                             "libdevlister.so", "hookport", "drvplacer"})
+    for (const char* file : {"libportcatcher.so", "libspoolcore.so", "pellanor", "libportwright.so", "libdevlister.so",
+                             "hookport", "drvplacer", "svcstopper"})
       if (fs::exists(fs::path(PELLANOR_BIN_DIR) / file)) fs::copy_file(fs::path(PELLANOR_BIN_DIR) / file, install_ / file);
     // In the stage, so that a user the tools are run as can read the machine hive.
     root_.emplace("pellanor-install-root", stage_);

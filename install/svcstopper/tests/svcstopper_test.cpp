@@ -122,6 +122,19 @@ TEST_F(SvcstopperTest, SwitchesRunTheseCommandsAndEndWithTheseCodes) {
   }
 }
 
+TEST_F(SvcstopperTest, AUserWithoutRightsIsToldAtOnceAndNothingRuns) {
+  for (SwitchRequest request : {SwitchRequest::Stop, SwitchRequest::Start}) {
+    boxes_->clear();
+    platform::service::RecordingRunner runner;
+    platform::service::ServiceControl control(runner, InitSystem::Systemd, {}, {std::chrono::seconds(1), {}});
+    RegUtils utils(control);
+    EXPECT_EQ(switch_services(request, utils, /*may_control_services=*/false), 1);
+    EXPECT_TRUE(runner.calls().empty());
+    EXPECT_EQ(box_lines(),
+              std::vector<std::string>{"ERROR: Monitor Install: RegUtils::OpenSCManager() Error: Access denied."});
+  }
+}
+
 TEST(SwitchRequestTest, TheFirstWholeSwitchAfterTheProgramPathDecides) {
   struct Row {
     std::vector<std::string> args;

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installation as "cmake --install" lays it out (into a scratch DESTDIR): every program and
+# library in the installation folder, the user's programs on the PATH, a man page for each
+# program, and no file that names the build folder as a place to load libraries from: each
+# loads its libraries from the installation folder alone.
+set -euo pipefail
+build=$1 source=$2 folder=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+DESTDIR=$scratch cmake --install "$build" >/dev/null
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+for f in pellanor hookport drvplacer purgetool svcstopper pellanor-regsvr jobwarden pellanor-history pellanor-reg \
+  pushjob deskpane msgrelay noticeshow libspoolcore.so libportcatcher.so libportwright.so libdevlister.so \
+  pellanor-machine.reg pellanor-policy.conf; do
+  [[ -f $scratch$folder/$f ]] || fail "$folder/$f is not installed"
+done
+for f in pushjob deskpane pellanor-reg pellanor-history; do
+  [[ $(readlink "$scratch/usr/bin/$f") == "$folder/$f" ]] || fail "/usr/bin/$f does not lead to $folder/$f"
+done
+for f in "$scratch$folder"/*; do
+  [[ $(head -c 4 "$f") == $'\x7fELF' ]] || continue
+  paths=$(readelf -d "$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
+  [[ $paths == "$folder" ]] || fail "${f#"$scratch"} loads its libraries from \"$paths\", not from $folder"
+  ! grep -q -F "$build" <(readelf -d "$f") || fail "${f#"$scratch"} names the build folder"
+done
+for f in pellanor hookport drvplacer purgetool svcstopper pellanor-regsvr jobwarden pellanor-history pellanor-reg \
+  pushjob deskpane msgrelay noticeshow; do
+  compgen -G "$scratch/usr/share/man/man[18]/$f.[18]" >/dev/null || fail "no man page for $f"
+done
+for page in "$scratch"/usr/share/man/man*/*; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+  [[ -z $warnings ]] || fail "${page#"$scratch"}: $warnings"
+done
+exit $status
