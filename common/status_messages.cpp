@@ -105,6 +105,8 @@ constexpr StatusMessage kTable[] = {
     {270, MessageKind::JobEvent, "The printer took the whole job but did not report its end"},
     {271, MessageKind::JobEvent, "A printer message longer than %1 bytes was dropped"},
     {272, MessageKind::JobEvent, "A preset control file is not sent from a reserved port"},
+    {273, MessageKind::JobEvent, "%1 repeated entries were not stored"},
+    {274, MessageKind::JobEvent, "%1 more printer messages were not stored"},
     {300, MessageKind::SocketError, "WSAEACCES:  Permission denied"},
     {301, MessageKind::SocketError, "WSAEADDRINUSE:  Address already in use"},
     {302, MessageKind::SocketError, "WSAEADDRNOTAVAIL:  Cannot assign requested address"},

@@ -59,6 +59,7 @@ inline constexpr std::uint16_t kSocketGoalFailed = 226;
 inline constexpr std::uint16_t kHostFailedRerouting = 240;
 inline constexpr std::uint16_t kHostSuspended = 241;
 inline constexpr std::uint16_t kAllHostsSuspended = 242;
+inline constexpr std::uint16_t kPrinterStatus = 244;
 inline constexpr std::uint16_t kGetJobFailed = 245;
 inline constexpr std::uint16_t kGetJobsFailed = 246;
 inline constexpr std::uint16_t kFatalSocketConfiguration = 247;
@@ -74,6 +75,8 @@ inline constexpr std::uint16_t kNotCanceled = 262;
 inline constexpr std::uint16_t kNoEndOfJobReport = 270;
 inline constexpr std::uint16_t kPrinterMessageTooLong = 271;
 inline constexpr std::uint16_t kPresetControlFileOnReservedPort = 272;
+inline constexpr std::uint16_t kRepeatsNotStored = 273;
+inline constexpr std::uint16_t kPrinterMessagesNotStored = 274;
 inline constexpr std::uint16_t kConnectionAborted = 305;
 inline constexpr std::uint16_t kWakeUpEventName = 1033;
 }  // namespace msg

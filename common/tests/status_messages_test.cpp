@@ -17,7 +17,7 @@ TEST(StatusMessages, IdentifiersAreUniqueAndOrdered) {
     EXPECT_TRUE(seen.insert(message.id).second);
     EXPECT_FALSE(message.text.empty()) << message.id;
   }
-  EXPECT_EQ(seen.size(), 153u);
+  EXPECT_EQ(seen.size(), 155u);
   EXPECT_EQ(status_messages().front().id, 103);
   EXPECT_EQ(status_messages().back().id, 1034);
 }

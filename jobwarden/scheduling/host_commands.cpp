@@ -79,6 +79,8 @@ void Scheduler::RetryHost(std::uint32_t host_id) {
   if (!host) return;
   const std::int64_t now = Now();
   if (host->SuspendedInto(now)) host->EndSuspension(now);
+  // A retry the user asked for is news: what happens next is stored again.
+  reporter_.EndOutage(host_id);
   if (host->HasWork()) {
     TakeOffWorkList(*host);
     PutOnWorkList(*host);

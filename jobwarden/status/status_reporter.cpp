@@ -4,11 +4,26 @@
 
 namespace jobwarden {
 
+void StatusReporter::Store(const StatusEntry& entry) {
+  if (!store_.set_job_status(entry.job, entry.host, entry.level, entry.code, entry.text) && on_refused_) on_refused_();
+}
+
 void StatusReporter::ReportStatus(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
                                   const std::optional<std::string>& text) {
   // Level and code travel as 16-bit numbers.
-  const std::uint32_t level16 = static_cast<std::uint32_t>(level) & 0xFFFFu;
-  if (!store_.set_job_status(job, host, level16, code & 0xFFFFu, text) && on_refused_) on_refused_();
+  const StatusEntry entry{job, host, static_cast<std::uint32_t>(level) & 0xFFFFu, code & 0xFFFFu, text};
+  // The program's own entries (job 0) never repeat in a loop, and a prompt asks for an answer.
+  if (job == 0 || level == Level::Prompt) return Store(entry);
+  if (level != Level::Progress) {
+    if (runs_.Admit(entry)) Store(entry);
+    return;
+  }
+  if (code == progress::kJobReleased) {
+    runs_.Forget(job);
+  } else {
+    for (const StatusEntry& count : runs_.EndRun(job)) Store(count);
+  }
+  Store(entry);
 }
 
 void StatusReporter::ReportStatusText(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,

@@ -1,12 +1,14 @@
 #pragma once
 // The one reporting path of the task manager: every step of a job becomes a status entry in
-// the job's history. There is no log: a report the library refuses ends the program.
+// the job's history. There is no log: a report the library refuses ends the program. What
+// repeats within a run of the job is counted rather than stored again (see EntryRuns).
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "jobwarden/status/entry_runs.h"
 #include "jobwarden/status/status_source.h"
 #include "jobwarden/store/job_store.h"
 
@@ -52,6 +54,8 @@ class StatusReporter {
   // Runs `stored` once every report made so far is stored, without waiting for it: it may run
   // on the store's thread, so it can only post a message.
   void WhenStored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
+  // The host worked, or the user asked to retry it: what fails on it next is stored again.
+  void EndOutage(std::uint32_t host) { runs_.EndOutage(host); }
   // The store the reports go to: any other library call is made through it.
   JobStore& store() const { return store_; }
   // On behalf of an object: its job and host.
@@ -61,7 +65,10 @@ class StatusReporter {
   }
 
  private:
+  void Store(const StatusEntry& entry);
+
   JobStore& store_;
+  EntryRuns runs_;
   std::function<void()> on_refused_;
 };
 

@@ -87,6 +87,9 @@ class JobStore {
     writes();
     return true;
   }
+  // True while so many writes wait that whoever produces them should pause: a connection stops
+  // reading from its printer until this is false again.
+  virtual bool congested() const { return false; }
   // Runs `call`, which calls the library itself, where this store makes its calls, and returns
   // once it has run. The library has no locks: no call of it may overlap the store's own.
   // A read goes ahead of the waiting writes, as a fetch; a change (the configuration a

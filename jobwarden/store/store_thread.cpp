@@ -72,7 +72,9 @@ bool StoreThread::HasWaitingEntries(std::uint32_t job) {
 bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                  const std::optional<std::string>& text) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
+    ++waiting_writes_;
     ++waiting_entries_[job];
   }
   Push(Lane::InOrder, {[this, job, host, level, code, text] {
@@ -80,11 +82,23 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
                          {
                            std::lock_guard lock(mutex_);
                            if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
+                           --waiting_writes_;
                          }
+                         room_.notify_all();
                          if (!stored && on_refused_) on_refused_();
                        },
                        job});
   return true;
+}
+
+bool StoreThread::congested() const {
+  std::lock_guard lock(mutex_);
+  return waiting_writes_ >= kMostWaiting / 2;
+}
+
+std::size_t StoreThread::WaitingWrites() {
+  std::lock_guard lock(mutex_);
+  return waiting_writes_;
 }
 
 JobsFetch StoreThread::get_jobs() {

@@ -10,7 +10,10 @@
 // Everything else (one job's record, a cancel) keeps its place behind the writes.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
-// entries are reported faster than one flush each can keep up with.
+// entries are reported faster than one flush each can keep up with. At most kMostWaiting
+// writes wait: a writer beyond that waits for room, and from half of it on the store says it
+// is congested, so that a connection stops reading from a printer that talks faster than its
+// reports can be stored. The backlog that the end of the program drains is bounded with it.
 
 #include <condition_variable>
 #include <deque>
@@ -34,7 +37,10 @@ class StoreThread final : public JobStore {
   StoreThread(const StoreThread&) = delete;
   StoreThread& operator=(const StoreThread&) = delete;
 
-  // Queued; true at once. A refusal is announced through on_refused.
+  static constexpr std::size_t kMostWaiting = 4096;
+
+  // Queued; true once queued (at once unless kMostWaiting writes wait). A refusal is
+  // announced through on_refused.
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override;
   JobsFetch get_jobs() override;
@@ -49,8 +55,11 @@ class StoreThread final : public JobStore {
   // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
   // under way.
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
+  bool congested() const override;
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
+  // Writes that wait for the thread.
+  std::size_t WaitingWrites();
 
  private:
   enum class Lane { InOrder, Ahead };
@@ -72,8 +81,10 @@ class StoreThread final : public JobStore {
 
   JobStore& inner_;
   std::function<void()> on_refused_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable room_;  // a write was made
+  std::size_t waiting_writes_ = 0;
   std::deque<Task> in_order_;
   std::deque<Task> ahead_;
   std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job

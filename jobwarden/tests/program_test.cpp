@@ -26,6 +26,7 @@
 #include "platform/testing/state_root.h"
 #include "platform/testing/test_accounts.h"
 #include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/program_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "spoolcore/spoolcore.h"
 
@@ -36,117 +37,6 @@ namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using namespace std::chrono_literals;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_.emplace("jobwarden-program");
-    install_ = root_->path() / "install";
-    fs::create_directories(install_ / "Spool");
-    fs::copy_file(JOBWARDEN_PROGRAM, install_ / "jobwarden");
-    key(reg::RootKey::LocalMachine, "").set_string("TargetDir", install_.string());
-    key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
-    reg::RegKey host = key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
-    host.set_string("Address", "printer.invalid");
-    host.set_dword("Timeout", 30);
-    reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
-    destination.set_dword("Host", 11);
-    destination.set_dword("Protocol", 1);
-    reg::RegKey queue = key(reg::RootKey::CurrentUser, "Queues\\00000064");
-    queue.set_string("Destinations", "00000001");
-    queue.set_dword("CopyCount", 1);
-    ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
-  }
-  void TearDown() override {
-    for (auto& child : children_) {
-      child.kill(SIGKILL);
-      std::error_code ec;
-      child.wait(ec);
-    }
-    qsaDeInitialize();
-    root_.reset();
-  }
-
-  static reg::RegKey key(reg::RootKey root, const std::string& below) { return product_key(root, below); }
-
-  // Adds a job; the library wakes or starts the task manager.
-  std::uint32_t submit(std::int64_t print_in_seconds = 0) {
-    std::set<std::uint32_t> before = jobs();
-    const fs::path file = root_->path() / "doc.ps";
-    std::ofstream(file) << "%!PS\n";
-    EXPECT_EQ(qsaAddJobEx(file.c_str(), 100, "doc.ps"), ResultCode::Success);
-    for (std::uint32_t id : jobs()) {
-      if (before.contains(id)) continue;
-      if (print_in_seconds) {
-        char name[9];
-        std::snprintf(name, sizeof name, "%.8X", id);
-        const auto at = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count() + print_in_seconds;
-        key(reg::RootKey::CurrentUser, std::string("Jobs\\") + name).set_dword("PrintTime", static_cast<std::uint32_t>(at));
-      }
-      return id;
-    }
-    return 0;
-  }
-  // A job due in an hour, submitted while no program is installed, so that nothing takes it
-  // up before its print time is set.
-  std::uint32_t submit_waiting_job() {
-    fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");
-    const std::uint32_t job = submit(3600);
-    fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
-    return job;
-  }
-  static std::set<std::uint32_t> jobs() { return job_ids(); }
-  static std::uint32_t state(std::uint32_t job) { return job_state(job); }
-  static int count_of(std::uint32_t job, std::pair<std::uint32_t, std::uint32_t> entry) {
-    int n = 0;
-    for (const Entry& e : job_history(job)) n += e.category == entry.first && e.code == entry.second;
-    return n;
-  }
-
-  platform::process::Child& start(const std::vector<std::string>& arguments = {},
-                                  const std::vector<std::string>& extra_environment = {},
-                                  int stderr_fd = platform::process::kInheritStream) {
-    std::error_code ec;
-    platform::process::SpawnOptions options;
-    options.argv = {(install_ / "jobwarden").string()};
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    options.environment = platform::identity::current_credentials(ec)->environment;
-    options.environment.insert(options.environment.end(), extra_environment.begin(), extra_environment.end());
-    options.stderr_fd = stderr_fd;
-    options.working_dir = install_;
-    auto child = platform::process::spawn(options, ec);
-    EXPECT_TRUE(child) << ec.message();
-    children_.push_back(std::move(*child));
-    return children_.back();
-  }
-  static bool event_exists() {
-    std::error_code ec;
-    return platform::ipc::NamedEvent::open("Pella_TMan_Event", ec).has_value();
-  }
-  static bool running() {
-    std::uint32_t pid = 0;
-    return qsaIsTMRunning(&pid) == 1;
-  }
-  static std::optional<platform::process::ExitStatus> exit_of(platform::process::Child& child) {
-    std::error_code ec;
-    std::optional<platform::process::ExitStatus> status;
-    eventually([&] { return (status = child.try_wait(ec)).has_value(); });
-    return status;
-  }
-
-  std::optional<platform::testing::ScopedStateRoot> root_;
-  fs::path install_;
-  std::deque<platform::process::Child> children_;  // references stay valid
-};
 
 TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
   LpdPeer peer;

@@ -51,6 +51,37 @@ TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThen
   EXPECT_EQ(sessions_.live(), 0u);
 }
 
+// A destination that refuses every retry of a long outage: each pending job's history holds
+// the steps of one attempt, not of every retry, and says how many repeats it left out once
+// the job is through.
+TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 20; ++i) jobs.push_back(submit(100));
+  sessions_.set_behaviour(Behaviour::Refuse);
+  start_app();
+  advance(10 * 2 + 5 * 10);  // fifteen retries, the host suspended after each
+  std::vector<std::size_t> sizes;
+  for (std::uint32_t job : jobs) sizes.push_back(history(job).size());
+  advance(5 * 10 + 5 * 120);  // ten more
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(history(jobs[i]).size(), sizes[i]) << i;
+    EXPECT_LE(sizes[i], 12u) << i;
+    EXPECT_EQ(entries_like(jobs[i], {D, 214, 11}), 1) << i;  // scheduled once
+  }
+  sessions_.set_behaviour(Behaviour::Succeed);
+  command(kCmdRetryHost, 11);
+  advance(5);
+  for (std::uint32_t job : jobs) {
+    EXPECT_EQ(state(job), kPrinted) << job;
+    const std::vector<Entry> entries = history(job);
+    ASSERT_GE(entries.size(), 3u);
+    // The count of what was left out comes before the job's outcome.
+    EXPECT_EQ(entries[entries.size() - 3], (Entry{I, 273, 0})) << job;
+  }
+}
+
 TEST_F(JobwardenTest, AtMostFourHostsWorkAtATime) {
   for (std::uint32_t i = 1; i <= 5; ++i) {
     add_destination(i, 10 + i);

@@ -1,0 +1,70 @@
+#include "jobwarden/status/entry_runs.h"
+
+#include <functional>
+#include <string_view>
+
+#include "common/status_messages.h"
+
+namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
+namespace {
+
+constexpr std::uint32_t kInformation = 2;
+
+bool IsPrinterMessage(const StatusEntry& entry) {
+  return entry.level == kInformation && entry.code == msg::kPrinterStatus;
+}
+
+std::size_t Mix(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+// A hash, not the text: a printer's messages may be long, and a run remembers many of them.
+std::size_t EntryRuns::KeyOf(const StatusEntry& entry) const {
+  const auto outage = outages_.find(entry.host);
+  std::size_t key = std::hash<std::string_view>{}(entry.text ? std::string_view(*entry.text) : std::string_view("\x01"));
+  for (std::size_t part : {std::size_t{entry.host}, std::size_t{entry.level}, std::size_t{entry.code},
+                           std::size_t{outage == outages_.end() ? 0u : outage->second}})
+    key = Mix(key, part);
+  return key;
+}
+
+bool EntryRuns::Admit(const StatusEntry& entry) {
+  Run& run = runs_[entry.job];
+  if (entry.code == msg::kScheduled) {
+    run.earlier.merge(run.current);
+    run.current.clear();
+  }
+  const std::size_t key = KeyOf(entry);
+  const bool printer_message = IsPrinterMessage(entry);
+  if (run.earlier.contains(key) || (printer_message && run.current.contains(key))) {
+    ++run.repeats;
+    return false;
+  }
+  if (printer_message && run.printer_messages == kMostPrinterMessages) {
+    ++run.printer_messages_left_out;
+    return false;
+  }
+  if (printer_message) ++run.printer_messages;
+  run.current.insert(key);
+  return true;
+}
+
+std::vector<StatusEntry> EntryRuns::EndRun(std::uint32_t job) {
+  std::vector<StatusEntry> counts;
+  const auto found = runs_.find(job);
+  if (found == runs_.end()) return counts;
+  const Run& run = found->second;
+  if (run.repeats)
+    counts.push_back({job, 0, kInformation, msg::kRepeatsNotStored, std::to_string(run.repeats)});
+  if (run.printer_messages_left_out)
+    counts.push_back({job, 0, kInformation, msg::kPrinterMessagesNotStored, std::to_string(run.printer_messages_left_out)});
+  runs_.erase(found);
+  return counts;
+}
+
+}  // namespace jobwarden

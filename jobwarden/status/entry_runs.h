@@ -1,0 +1,59 @@
+#pragma once
+// What keeps a job's history bounded while the same things keep happening to it: a host that
+// refuses every retry for an hour, a printer that repeats its reports or sends them without
+// pause. A run of a job lasts from one progress entry of the job to the next, and holds the
+// job's attempts, each beginning where the job is scheduled. Within a run, an entry that an
+// earlier attempt stored already is counted instead of stored again, as long as its host has
+// not worked in between (a host that works ends its outage: what fails next is news again);
+// one attempt keeps every entry it makes once. A printer's message is counted when it repeats
+// any stored one, and a job keeps at most kMostPrinterMessages of them per run, counting the
+// rest.
+// The progress entry that ends the run is preceded by one entry per kind of what was counted.
+// Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace jobwarden {
+
+struct StatusEntry {
+  std::uint32_t job = 0;
+  std::uint32_t host = 0;
+  std::uint32_t level = 0;
+  std::uint32_t code = 0;
+  std::optional<std::string> text;
+};
+
+class EntryRuns {
+ public:
+  static constexpr std::size_t kMostPrinterMessages = 32;
+
+  // True when the entry (not a progress entry) is to be stored; false when it is counted.
+  bool Admit(const StatusEntry& entry);
+  // Ends the job's run: the entries that say what was counted in it, to store first.
+  std::vector<StatusEntry> EndRun(std::uint32_t job);
+  // The job is no longer held: its run is dropped, its counts with it.
+  void Forget(std::uint32_t job) { runs_.erase(job); }
+  // The host worked: entries about it are news again in every job's run.
+  void EndOutage(std::uint32_t host) { ++outages_[host]; }
+
+ private:
+  struct Run {
+    std::unordered_set<std::size_t> earlier;  // keys of the entries stored by earlier attempts
+    std::unordered_set<std::size_t> current;  // and by the attempt under way
+    std::uint32_t repeats = 0;
+    std::size_t printer_messages = 0;
+    std::uint32_t printer_messages_left_out = 0;
+  };
+  std::size_t KeyOf(const StatusEntry& entry) const;
+
+  std::unordered_map<std::uint32_t, Run> runs_;
+  std::unordered_map<std::uint32_t, std::uint32_t> outages_;  // per host, how many have ended
+};
+
+}  // namespace jobwarden

@@ -1,0 +1,100 @@
+// The real program against a printer that talks without pause: its memory, the job's history
+// and the program's end stay bounded however much the printer says.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "jobwarden/tests/pjl/chatty_printer.h"
+#include "jobwarden/tests/program_fixture.h"
+
+namespace jobwarden::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace reg = platform::registry;
+
+constexpr std::uint32_t kPrinted = 3;
+constexpr std::uint64_t kMostFloodBytes = 512ull << 20;
+
+// The peak resident memory of the process so far (VmHWM) in KiB; 0 once it has ended.
+std::uint64_t PeakKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("VmHWM:")) continue;
+    std::istringstream(line.substr(6)) >> line;
+    return std::stoull(line);
+  }
+  return 0;
+}
+
+// Gone, or a zombie that its parent has not reaped yet.
+bool Ended(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
+  return true;
+}
+
+class HostilePrinterTest : public ProgramTest {
+ protected:
+  // The queue's destination becomes the printer on its port, with page reports asked for.
+  void UsePrinter(std::uint16_t port) {
+    key(reg::RootKey::LocalMachine, "Protocols\\00000002").set_dword("Port", 9100);
+    key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+    reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+    destination.set_dword("Protocol", 2);
+    destination.set_dword("Port", port);
+    destination.set_string("NameValuePairs", "JDAN_page_status=yes");
+  }
+  static pid_t TaskManager() {
+    std::uint32_t pid = 0;
+    eventually([&] { return qsaIsTMRunning(&pid) == 1; });
+    return static_cast<pid_t>(pid);
+  }
+};
+
+// Sanitizers keep shadow memory beside every allocation: the bound allows for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kMostPeakKiB = 400 * 1024;
+#else
+constexpr std::uint64_t kMostPeakKiB = 64 * 1024;
+#endif
+
+TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobEnds) {
+  ChattyPrinter printer(4s, kMostFloodBytes);
+  UsePrinter(printer.port());
+  const std::uint32_t job = submit();
+  const pid_t pid = TaskManager();
+  ASSERT_NE(pid, 0);
+  std::uint64_t peak = 0;
+  ASSERT_TRUE(eventually([&] {
+    peak = std::max(peak, PeakKiB(pid));
+    return state(job) == kPrinted;
+  }, 60s));
+  EXPECT_TRUE(printer.ended_job());
+  EXPECT_GT(printer.bytes_sent(), 1u << 20) << "the printer was not chatty";
+  EXPECT_LT(peak, kMostPeakKiB) << printer.bytes_sent() << " bytes sent";
+  const std::vector<Entry> history = job_history(job);
+  EXPECT_LE(history.size(), 60u);
+  EXPECT_EQ(count_of(job, {2, 274}), 1);  // the page reports left out
+  EXPECT_EQ(count_of(job, {2, 273}), 1);  // the repeats of one report
+}
+
+TEST_F(HostilePrinterTest, TerminatedWhileAPrinterTalksTheProgramEndsAtOnceAndKeepsTheJob) {
+  ChattyPrinter printer(60s, kMostFloodBytes * 8);
+  UsePrinter(printer.port());
+  const std::uint32_t job = submit();
+  const pid_t pid = TaskManager();
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(eventually([&] { return printer.flooding(); }));
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return Ended(pid); }, 10s)) << "still running";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  EXPECT_NE(state(job), kPrinted);
+  EXPECT_TRUE(job_ids().contains(job));
+}
+
+}  // namespace
+}  // namespace jobwarden::testing

@@ -1,0 +1,114 @@
+#include "jobwarden/tests/pjl/chatty_printer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace jobwarden::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits at most `ms` for the socket to be ready for `events`.
+bool Ready(int fd, short events, int ms) {
+  pollfd p{fd, events, 0};
+  return ::poll(&p, 1, ms) > 0 && (p.revents & events) != 0;
+}
+
+// Reads what waits; false once the client has hung up or the connection broke.
+bool Drain(int fd, std::string& into) {
+  char piece[65536];
+  while (Ready(fd, POLLIN, 0)) {
+    const ssize_t got = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+    if (got <= 0) return false;
+    into.append(piece, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// Sends all of `text` unless the deadline passes or the connection breaks.
+bool SendAll(int fd, const std::string& text, Clock::time_point deadline, std::atomic<std::uint64_t>& sent) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    if (Clock::now() > deadline) return false;
+    if (!Ready(fd, POLLOUT, 50)) continue;
+    const ssize_t put = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0) return false;
+    done += static_cast<std::size_t>(put);
+    sent += static_cast<std::uint64_t>(put);
+  }
+  return true;
+}
+
+std::string JobNameIn(const std::string& wire) {
+  const std::size_t at = wire.find("@PJL JOB NAME=");
+  if (at == std::string::npos) return {};
+  const std::size_t end = wire.find("\r\n", at);
+  return wire.substr(at + 14, end - at - 14);
+}
+
+}  // namespace
+
+ChattyPrinter::ChattyPrinter(std::chrono::milliseconds flood_for, std::uint64_t most_bytes)
+    : flood_for_(flood_for), most_bytes_(most_bytes) {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listen_fd_, 4);
+  socklen_t length = sizeof address;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ChattyPrinter::~ChattyPrinter() {
+  stop_ = true;
+  thread_.join();
+  ::close(listen_fd_);
+}
+
+void ChattyPrinter::Serve() {
+  while (!stop_) {
+    if (!Ready(listen_fd_, POLLIN, 50)) continue;
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    Converse(fd);
+    ::close(fd);
+    return;
+  }
+}
+
+void ChattyPrinter::Converse(int fd) {
+  std::string wire;
+  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  while (!stop_ && wire.find("@PJL EOJ NAME=") == std::string::npos) {
+    if (Clock::now() > give_up || !Drain(fd, wire)) return;
+    Ready(fd, POLLIN, 20);
+  }
+  const std::string name = JobNameIn(wire);
+  const auto flood_end = Clock::now() + flood_for_;
+  if (!SendAll(fd, "@PJL USTATUS JOB\r\nSTART\r\nNAME=" + name + "\r\n\f", flood_end, sent_)) return;
+  flooding_ = true;
+  const std::string same = "@PJL USTATUS PAGE\r\nPAGE=1\r\n\f";
+  std::uint64_t page = 2;
+  while (!stop_ && Clock::now() < flood_end && sent_ < most_bytes_) {
+    std::string chunk;
+    while (chunk.size() < 60000) chunk += "@PJL USTATUS PAGE\r\nPAGE=" + std::to_string(page++) + "\r\n\f" + same;
+    if (!Drain(fd, wire) || !SendAll(fd, chunk, flood_end, sent_)) break;
+  }
+  flooding_ = false;
+  const auto end_by = Clock::now() + std::chrono::seconds(30);
+  if (!SendAll(fd, "@PJL USTATUS JOB\r\nEND\r\nNAME=" + name + "\r\n\f", end_by, sent_)) return;
+  ended_ = true;
+  // The client ends the conversation and hangs up.
+  while (!stop_ && Clock::now() < end_by && Drain(fd, wire)) Ready(fd, POLLIN, 20);
+}
+
+}  // namespace jobwarden::testing
