@@ -4,6 +4,11 @@
 //
 //   lpd_bench [jobs] [bytes] [sink|lpd]
 //
+// Its anchors run in the same run against the same receiver: for many jobs, CUPS's own `lpd`
+// backend run once per job in four parallel streams, as CUPS runs it (device URI in
+// DEVICE_URI and argv[0], the file as argument, descriptors 3 and 4 for the back and side
+// channels); for one job, a plain loopback copy in 1 MiB writes. Each prints its ratio and goal.
+//
 // sink (the default): an in-process receiver that only acknowledges (a thread per connection).
 // lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only).
 // The jobs are written straight into a private state root, spread over four queues of one
@@ -15,7 +20,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -221,10 +229,14 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double sent_ms = ms(releases.last_release - start);
+  const double durable_ms = ms(releases.last_durable - start);
+  // The parent sets its anchor against this.
+  std::ofstream(fs::path(std::getenv("PELLANOR_ROOT")) / "durable_ms") << durable_ms << "\n" << sent_ms << "\n";
   std::printf("jobs printed                  %llu of %u, %llu bytes each\n",
               static_cast<unsigned long long>(releases.released), jobs, static_cast<unsigned long long>(bytes));
   std::printf("last job ended                %.1f ms after start: %.0f jobs/s, %.1f MiB/s\n", sent_ms,
               jobs / (sent_ms / 1000), jobs * static_cast<double>(bytes) / (1 << 20) / (sent_ms / 1000));
+  std::printf("last job stored as ended      %.1f ms after start\n", durable_ms);
   std::printf("every entry stored            %.1f ms after start (%llu status entries; 2 s idle before the end)\n",
               ms(drained - start), static_cast<unsigned long long>(releases.writes));
   std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
@@ -254,13 +266,55 @@ double plain_copy_ms(const fs::path& file) {
   const auto start = Clock::now();
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
   std::ifstream in(file, std::ios::binary);
-  std::vector<char> buffer(4096);
+  std::vector<char> buffer(1 << 20);
   const auto size = fs::file_size(file);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     for (std::streamsize at = 0; at < in.gcount();) at += ::send(fd, buffer.data() + at, in.gcount() - at, MSG_NOSIGNAL);
   }
   ::close(fd);
   while (sink.bytes() < size) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return ms(Clock::now() - start);
+}
+
+constexpr const char* kCupsLpdBackend = "/usr/lib/cups/backend/lpd";
+
+// Runs CUPS's lpd backend for one spool file, as CUPS does; false when it failed.
+bool cups_backend(const std::string& uri, const fs::path& file, std::uint32_t job) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 3, "/dev/null", O_WRONLY, 0);  // back channel
+  posix_spawn_file_actions_addopen(&actions, 4, "/dev/null", O_RDWR, 0);    // side channel
+  const std::string device = "DEVICE_URI=" + uri;
+  const std::string id = std::to_string(job);
+  const std::string name = file.string();
+  const char* argv[] = {uri.c_str(), id.c_str(), "bench", "document", "1", "", name.c_str(), nullptr};
+  const char* envp[] = {device.c_str(), "PRINTER=bench", "CONTENT_TYPE=application/octet-stream", "PATH=/usr/bin:/bin",
+                        nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, kCupsLpdBackend, &actions, nullptr, const_cast<char* const*>(argv),
+                                  const_cast<char* const*>(envp));
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The anchor for many jobs: the backend once per job, in one stream per host.
+double cups_anchor_ms(const fs::path& spool, std::uint32_t jobs, std::uint16_t port, std::uint32_t& failed) {
+  const std::string uri = "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=none";
+  std::atomic<std::uint32_t> failures{0};
+  std::vector<std::thread> streams;
+  const auto start = Clock::now();
+  for (std::uint32_t stream = 0; stream < kHosts; ++stream) {
+    streams.emplace_back([&, stream] {
+      for (std::uint32_t j = stream; j < jobs; j += kHosts)
+        if (!cups_backend(uri, spool / ("KQP" + std::to_string(j)), j + 1)) ++failures;
+    });
+  }
+  for (auto& stream : streams) stream.join();
+  failed = failures;
   return ms(Clock::now() - start);
 }
 
@@ -312,9 +366,21 @@ int main(int argc, char** argv) {
   }
   const double wall = ms(Clock::now() - start);
   std::printf("task manager process          %.1f ms in all (fetch, send, store, 2 s idle end)\n", wall);
+  const fs::path spool = root / "state" / "install" / "Spool";
+  double durable_ms = 0, sent_ms = 0;
+  std::ifstream(root / "state" / "durable_ms") >> durable_ms >> sent_ms;
   if (jobs == 1) {
-    const double plain = plain_copy_ms(root / "state" / "install" / "Spool" / "KQP0");
-    std::printf("plain loopback copy           %.1f ms for the same bytes\n", plain);
+    const double plain = plain_copy_ms(spool / "KQP0");
+    std::printf("plain loopback copy           %.1f ms for the same bytes in 1 MiB writes\n", plain);
+    std::printf("ratio                         sending at %.2fx the plain copy's speed (goal: at least 0.8x)\n",
+                plain / sent_ms);
+  } else if (sink && fs::exists(kCupsLpdBackend)) {
+    std::uint32_t failed = 0;
+    const double anchor = cups_anchor_ms(spool, jobs, port, failed);
+    std::printf("CUPS lpd backend, %u streams   %.1f ms for the same jobs and receiver (%u failed)\n", kHosts, anchor,
+                failed);
+    std::printf("ratio                         %.2fx the backend's time, last job stored as ended (goal: at most %s)\n",
+                durable_ms / anchor, jobs > 1000 ? "0.3x for 4 x 1,000 jobs" : "0.25x for 1,000 jobs");
   }
   if (lpd_pid > 0) ::kill(lpd_pid, SIGTERM);
   sink.reset();

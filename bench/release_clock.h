@@ -1,6 +1,7 @@
 #pragma once
-// A store in front of the task manager's that notes when the loop released its last job, how
-// many jobs it released and how many status entries it wrote: the end of a benchmark's run.
+// A store in front of the task manager's that notes when the loop released its last job, when
+// that release was stored for good, how many jobs it released and how many status entries it
+// wrote: the end of a benchmark's run.
 
 #include <chrono>
 #include <cstdint>
@@ -22,23 +23,29 @@ class ReleaseClock final : public jobwarden::JobStore {
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override {
     ++writes;
-    if (level == 0 && code == jobwarden::progress::kJobReleased) {
+    const bool release = level == 0 && code == jobwarden::progress::kJobReleased;
+    if (release) {
       last_release = Clock::now();
       ++released;
     }
-    return inner_.set_job_status(job, host, level, code, text);
+    const bool stored = inner_.set_job_status(job, host, level, code, text);
+    // Read once the store has finished: the store thread notes it.
+    if (release) inner_.when_stored([this] { last_durable = Clock::now(); });
+    return stored;
   }
   jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
   void flush() override { inner_.flush(); }
+  bool congested() const override { return inner_.congested(); }
   void when_stored(std::function<void()> stored) override { inner_.when_stored(std::move(stored)); }
   void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
     inner_.with_library(call, kind);
   }
 
   Clock::time_point last_release{};
+  Clock::time_point last_durable{};
   std::uint64_t released = 0, writes = 0;
 
  private:

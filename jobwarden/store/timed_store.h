@@ -29,6 +29,7 @@ class TimedStore final : public JobStore {
   void when_stored(std::function<void()> stored) override;
   bool write_together(const std::function<void()>& writes) override;
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
+  bool congested() const override { return inner_.congested(); }
 
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
