@@ -2,7 +2,7 @@
 // small jobs over four hosts, the throughput of one large job against a plain loopback copy of
 // the same bytes (measured in the same run), and the task manager's peak memory.
 //
-//   lpd_bench [jobs] [bytes] [sink|lpd]
+//   lpd_bench [jobs] [bytes] [sink|lpd|down]
 //
 // Its anchors run in the same run against the same receiver: for many jobs, CUPS's own `lpd`
 // backend run once per job in four parallel streams, as CUPS runs it (device URI in
@@ -10,6 +10,8 @@
 // channels); for one job, a plain loopback copy in 1 MiB writes. Each prints its ratio and goal.
 //
 // sink (the default): an in-process receiver that only acknowledges (a thread per connection).
+// down: nothing listens, every connection is refused: the task manager's processor time while
+// the printer is down (goal: under 1% of a core) and how each job's history grows meanwhile.
 // lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only).
 // The jobs are written straight into a private state root, spread over four queues of one
 // destination each (four hosts); the task manager runs in a child process with its real LPD
@@ -35,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +321,58 @@ double cups_anchor_ms(const fs::path& spool, std::uint32_t jobs, std::uint16_t p
   return ms(Clock::now() - start);
 }
 
+// Processor seconds the process has used so far.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The most entries one job's history holds, and all of them together.
+std::pair<std::uint32_t, std::uint64_t> history_sizes(std::uint32_t jobs) {
+  std::uint32_t most = 0;
+  std::uint64_t all = 0;
+  for (std::uint32_t j = 0; j < jobs; ++j) {
+    std::uint32_t needed = 0, count = 0;
+    std::vector<std::max_align_t> buffer;
+    ResultCode result = qsaGetJobStatus(0x10000000 + j, nullptr, 0, &needed, &count);
+    while (result == ResultCode::MoreData) {
+      buffer.assign(needed / sizeof(std::max_align_t) + 1, {});
+      result = qsaGetJobStatus(0x10000000 + j, buffer.data(), needed, &needed, &count);
+    }
+    most = std::max(most, count);
+    all += count;
+  }
+  return {most, all};
+}
+
+// A printer that is down: the task manager's time and the histories over two spans.
+void watch_outage(pid_t pid, std::uint32_t jobs) {
+  qsaInitialize(QSA_API_VERSION);
+  constexpr int kSettle = 15, kSpan = 30;
+  std::this_thread::sleep_for(std::chrono::seconds(kSettle));
+  auto [most_before, all_before] = history_sizes(jobs);
+  const double cpu_before = cpu_seconds(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(kSpan));
+  const double cpu_after = cpu_seconds(pid);
+  auto [most_after, all_after] = history_sizes(jobs);
+  std::printf("after %2d s of refusals         history: at most %u entries a job, %llu in all; %.2f s of processor so far\n",
+              kSettle, most_before, static_cast<unsigned long long>(all_before), cpu_before);
+  std::printf("after %2d s more                history: at most %u entries a job, %llu in all (%lld more)\n", kSpan,
+              most_after, static_cast<unsigned long long>(all_after),
+              static_cast<long long>(all_after) - static_cast<long long>(all_before));
+  std::printf("processor while down           %.2f%% of a core over those %d s (goal: under 1%%)\n",
+              100.0 * (cpu_after - cpu_before) / kSpan, kSpan);
+  qsaDeInitialize();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +380,7 @@ int main(int argc, char** argv) {
   const std::uint32_t jobs = argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 1000;
   const std::uint64_t bytes = argc > 2 ? std::stoull(argv[2]) : 10240;
   const bool real_lpd = argc > 3 && std::string(argv[3]) == "lpd";
+  const bool down = argc > 3 && std::string(argv[3]) == "down";
   const fs::path root = fs::temp_directory_path() / ("lpd-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
   fs::permissions(root, fs::perms(0755));
@@ -344,13 +400,15 @@ int main(int argc, char** argv) {
       std::ifstream(root / "lpd" / "run" / "lpd.pid") >> lpd_pid;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  } else if (down) {
+    ::close(listener(port));  // a port nobody listens on
   } else {
     sink.emplace(false);
     port = sink->port();
   }
   set_up(root / "state", jobs, bytes, port, real_lpd);
   std::printf("receiver                      %s, %u jobs over %u hosts\n",
-              real_lpd ? "BSD lpd (private)" : "in-process, acknowledges only", jobs, kHosts);
+              real_lpd ? "BSD lpd (private)" : down ? "none (refused)" : "in-process, acknowledges only", jobs, kHosts);
   std::fflush(stdout);
   std::error_code ec;
   platform::process::SpawnOptions options;
@@ -360,6 +418,10 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   auto child = platform::process::spawn(options, ec);
   int code = 1;
+  if (child && down) {
+    watch_outage(child->pid(), jobs);
+    child->kill(SIGKILL);
+  }
   if (child) {
     auto status = child->wait(ec);
     code = status ? status->code : 1;

@@ -1,6 +1,7 @@
 #include "jobwarden/scheduling/tm_host.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
@@ -32,9 +33,13 @@ void CTmHost::Enqueue(CTmBinding& binding) {
   binding.set_queued(true);
   auto it = queue_.begin();
   if (it != queue_.end() && (Busy() || stop_flag_)) ++it;
+  // The queue is ordered by due time; the place is looked for from the back, where a binding
+  // due no earlier than the others goes at once: a host that hands thousands of bindings on
+  // to another does not walk the other's queue for each.
   const std::int64_t due = binding.DueTime();
-  while (it != queue_.end() && (*it)->DueTime() <= due) ++it;
-  queue_.insert(it, &binding);
+  auto place = queue_.end();
+  while (place != it && (*std::prev(place))->DueTime() > due) --place;
+  queue_.insert(place, &binding);
 }
 
 CTmBinding* CTmHost::TakeHead() {
