@@ -52,7 +52,9 @@ class TextSource {
 // transfer (Warning 201 with its path), so no partial or mismatched job is acknowledged.
 class FileSource {
  public:
-  static constexpr std::size_t kBlock = 4096;
+  // One block in memory per session, large enough that a big job goes out at the speed of
+  // the loopback rather than of one read and one send per few kilobytes.
+  static constexpr std::size_t kBlock = 1 << 18;
 
   FileSource(PrintFile* file, std::uint64_t announced, const GoalReports* reports)
       : file_(file), remaining_(announced), reports_(reports) {}
