@@ -51,6 +51,7 @@
 #include "jobwarden/store/timed_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
+#include "platform/files/private_copy.h"
 #include "platform/identity/credentials.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
@@ -321,6 +322,35 @@ double cups_anchor_ms(const fs::path& spool, std::uint32_t jobs, std::uint16_t p
   return ms(Clock::now() - start);
 }
 
+// The spool copy the library makes of a submitted file, and a plain `cp` with one sync of the
+// copy after it, for comparison: each made twice, in the order A B B A, as the disk writes
+// more slowly after a large write; both in ms for one copy.
+std::pair<double, double> spool_copy_ms(const fs::path& file, const fs::path& folder) {
+  auto library = [&] {
+    std::error_code ec;
+    const auto start = Clock::now();
+    auto copy = platform::files::copy_to_private_file(file, folder, "KQP", std::nullopt, ec);
+    const double spent = ms(Clock::now() - start);
+    if (!copy) fail("spool copy");
+    fs::remove(*copy, ec);
+    return spent;
+  };
+  auto cp = [&] {
+    const fs::path plain = folder / "plain-copy";
+    const auto start = Clock::now();
+    if (std::system(("cp " + file.string() + " " + plain.string() + " && sync " + plain.string()).c_str()) != 0)
+      fail("cp");
+    const double spent = ms(Clock::now() - start);
+    std::error_code ec;
+    fs::remove(plain, ec);
+    return spent;
+  };
+  ::sync();
+  const double spool = library();
+  const double plain = cp() + cp();
+  return {(spool + library()) / 2, plain / 2};
+}
+
 // Processor seconds the process has used so far.
 double cpu_seconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -436,6 +466,10 @@ int main(int argc, char** argv) {
     std::printf("plain loopback copy           %.1f ms for the same bytes in 1 MiB writes\n", plain);
     std::printf("ratio                         sending at %.2fx the plain copy's speed (goal: at least 0.8x)\n",
                 plain / sent_ms);
+    const auto [spool_ms, cp_ms] = spool_copy_ms(spool / "KQP0", spool);
+    std::printf("spool copy                    %.1f ms (cp and one sync of the copy: %.1f ms): %.2fx the cp's speed\n"
+                "                              (goal: the disk's speed, about 1x)\n",
+                spool_ms, cp_ms, cp_ms / spool_ms);
   } else if (sink && fs::exists(kCupsLpdBackend)) {
     std::uint32_t failed = 0;
     const double anchor = cups_anchor_ms(spool, jobs, port, failed);

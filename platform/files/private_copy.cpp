@@ -29,8 +29,9 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-int copy_contents(int from, int to) {
-  std::vector<char> buffer(1 << 16);
+// The bytes through this process, from where both files stand.
+int copy_through_buffer(int from, int to) {
+  std::vector<char> buffer(1 << 20);
   for (;;) {
     ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0) {
@@ -39,6 +40,22 @@ int copy_contents(int from, int to) {
     }
     if (got == 0) return 0;
     if (int err = write_all(to, buffer.data(), static_cast<std::size_t>(got)); err != 0) return err;
+  }
+}
+
+// The kernel copies within itself where it can: no trip through this process, and on file
+// systems that share extents no copy at all. Where it cannot (another file system, a kind of
+// file it does not copy) the rest goes through a buffer. A first answer of "nothing" is not
+// trusted: some files (in /proc) report no size yet have contents.
+int copy_contents(int from, int to) {
+  constexpr std::size_t kMostAtOnce = 1 << 30;
+  for (bool first = true;; first = false) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kMostAtOnce, 0);
+    if (copied > 0) continue;
+    if (copied == 0 && !first) return 0;
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    return copy_through_buffer(from, to);
   }
 }
 

@@ -59,6 +59,27 @@ TEST_F(PrivateCopy, NewFileHoldsTheContentWithModeSixHundred) {
   EXPECT_NE(*second, *copy);
 }
 
+// Whole contents whichever way the bytes go: several times the largest piece a copy moves at
+// once, and a file that reports no size although it has contents.
+TEST_F(PrivateCopy, EveryByteArrivesFromLargeFilesAndFromFilesWithoutASize) {
+  std::string large(3 * (1 << 20) + 7, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 + i / 4096);
+  std::ofstream(dir_ / "large.prn", std::ios::binary) << large;
+  const fs::path status = "/proc/self/status";
+  for (const fs::path& source : {dir_ / "large.prn", status}) {
+    std::error_code ec;
+    auto copy = copy_to_private_file(source, dir_ / "spool", "KQP", std::nullopt, ec);
+    ASSERT_TRUE(copy) << source << ": " << ec.message();
+    std::ifstream in(*copy, std::ios::binary);
+    const std::string copied(std::istreambuf_iterator<char>(in), {});
+    if (source == status) {
+      EXPECT_TRUE(copied.starts_with("Name:")) << copied.substr(0, 40);
+    } else {
+      EXPECT_EQ(copied, large);
+    }
+  }
+}
+
 TEST_F(PrivateCopy, HandedToTheOwnerGiven) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root hands files to another user";
   std::error_code ec;
