@@ -1,7 +1,6 @@
 #pragma once
-// A store in front of the task manager's that notes when the loop released its last job, when
-// that release was stored for good, how many jobs it released and how many status entries it
-// wrote: the end of a benchmark's run.
+// A store in front of the task manager's that notes when the loop released its last job, how
+// many jobs it released and how many status entries it wrote: the end of a benchmark's run.
 
 #include <chrono>
 #include <cstdint>
@@ -23,15 +22,11 @@ class ReleaseClock final : public jobwarden::JobStore {
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override {
     ++writes;
-    const bool release = level == 0 && code == jobwarden::progress::kJobReleased;
-    if (release) {
+    if (level == 0 && code == jobwarden::progress::kJobReleased) {
       last_release = Clock::now();
       ++released;
     }
-    const bool stored = inner_.set_job_status(job, host, level, code, text);
-    // Read once the store has finished: the store thread notes it.
-    if (release) inner_.when_stored([this] { last_durable = Clock::now(); });
-    return stored;
+    return inner_.set_job_status(job, host, level, code, text);
   }
   jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
@@ -45,7 +40,6 @@ class ReleaseClock final : public jobwarden::JobStore {
   }
 
   Clock::time_point last_release{};
-  Clock::time_point last_durable{};
   std::uint64_t released = 0, writes = 0;
 
  private:

@@ -54,6 +54,7 @@ void TimedStore::flush() {
 void TimedStore::when_stored(std::function<void()> stored) {
   inner_.when_stored([this, start = std::chrono::steady_clock::now(), stored = std::move(stored)] {
     Count(confirmations_, start);
+    last_confirmation_ = std::chrono::steady_clock::now();
     stored();
   });
 }

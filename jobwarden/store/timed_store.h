@@ -42,6 +42,8 @@ class TimedStore final : public JobStore {
   // does not wait for it; what waits meanwhile is the caller's own (a host after its delivered
   // job). Counted where `stored` runs: read it once the store has finished.
   const BlockedTime& confirmations() const { return confirmations_; }
+  // When the last confirmation came (a delivered job counts as delivered then).
+  std::chrono::steady_clock::time_point last_confirmation() const { return last_confirmation_; }
 
  private:
   template <class F>
@@ -53,6 +55,7 @@ class TimedStore final : public JobStore {
   BlockedTime flushes_;
   BlockedTime together_;
   BlockedTime confirmations_;
+  std::chrono::steady_clock::time_point last_confirmation_{};
 };
 
 }  // namespace jobwarden
