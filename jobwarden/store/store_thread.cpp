@@ -30,10 +30,24 @@ std::vector<StoreThread::Task> StoreThread::Next() {
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
   std::vector<Task> tasks;
   if (lane.empty()) return tasks;  // stopping, and every write made
-  do {
+  if (!JoinsRun(lane.front())) {
     tasks.push_back(std::move(lane.front()));
     lane.pop_front();
-  } while (tasks.back().written_job && !lane.empty() && lane.front().written_job && tasks.size() < kMostTogether);
+    return tasks;
+  }
+  // The run ends with the last confirmation that waits (nobody waits for the writes behind
+  // it), or with the writes in a row when none waits.
+  std::size_t length = 0;
+  std::size_t through_confirmation = 0;
+  for (std::size_t writes = 0; length < lane.size() && JoinsRun(lane[length]) && writes < kMostTogether; ++length) {
+    if (lane[length].written_job) ++writes;
+    if (lane[length].confirmation) through_confirmation = length + 1;
+  }
+  if (through_confirmation != 0) length = through_confirmation;
+  for (std::size_t i = 0; i < length; ++i) {
+    tasks.push_back(std::move(lane.front()));
+    lane.pop_front();
+  }
   return tasks;
 }
 
@@ -44,12 +58,26 @@ void StoreThread::WriteTogether(std::vector<Task>& writes) {
   if (!durable && on_refused_) on_refused_();
 }
 
+// The writes first, durable together, then the confirmations: each is told only once every
+// write before it is stored.
+void StoreThread::RunTogether(std::vector<Task>& run) {
+  std::vector<Task> writes;
+  std::vector<Task> confirmations;
+  for (Task& task : run) (task.written_job ? writes : confirmations).push_back(std::move(task));
+  if (writes.size() > 1) {
+    WriteTogether(writes);
+  } else if (!writes.empty()) {
+    writes.front().run();
+  }
+  for (Task& confirmation : confirmations) confirmation.run();
+}
+
 void StoreThread::Run() {
   while (true) {
     std::vector<Task> tasks = Next();
     if (tasks.empty()) return;
     if (tasks.size() > 1) {
-      WriteTogether(tasks);
+      RunTogether(tasks);
     } else {
       tasks.front().run();
     }
@@ -138,7 +166,7 @@ std::size_t StoreThread::WaitingFetches() {
 }
 
 void StoreThread::when_stored(std::function<void()> stored) {
-  Push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt});
+  Push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt, true});
 }
 
 void StoreThread::Drain() {

@@ -10,7 +10,10 @@
 // Everything else (one job's record, a cancel) keeps its place behind the writes.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
-// entries are reported faster than one flush each can keep up with. At most kMostWaiting
+// entries are reported faster than one flush each can keep up with. The confirmations that
+// wait among them (a host waiting for its delivered job to be stored) join the run and are
+// told once it is durable, so that the hosts that deliver at the same time share one flush;
+// such a run ends with the last confirmation that waits. At most kMostWaiting
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
@@ -66,7 +69,10 @@ class StoreThread final : public JobStore {
   struct Task {
     std::function<void()> run;
     std::optional<std::uint32_t> written_job;  // set for a status write
+    bool confirmation = false;                  // a `stored` of when_stored
   };
+  // Writes and confirmations join a run made durable together.
+  static bool JoinsRun(const Task& task) { return task.written_job || task.confirmation; }
   // At most this many writes are made together: other writers of the hive wait meanwhile.
   static constexpr std::size_t kMostTogether = 256;
 
@@ -74,9 +80,11 @@ class StoreThread final : public JobStore {
   Result Call(Lane lane, std::function<Result(JobStore&)> call);
   void Push(Lane lane, Task task);
   bool HasWaitingEntries(std::uint32_t job);
-  // The next task, or the writes waiting in a row; empty once stopping with nothing left.
+  // The next task, or the writes and confirmations waiting in a row; empty once stopping with
+  // nothing left.
   std::vector<Task> Next();
   void WriteTogether(std::vector<Task>& writes);
+  void RunTogether(std::vector<Task>& run);
   void Run();
 
   JobStore& inner_;

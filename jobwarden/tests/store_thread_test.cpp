@@ -176,3 +176,38 @@ TEST(StoreThread, AConfirmationComesAfterTheEntriesBeforeItAreStoredAndNeverBloc
 
 }  // namespace
 }  // namespace jobwarden
+
+namespace jobwarden {
+namespace {
+
+// Hosts that deliver at the same time share one flush: their confirmations join the writes
+// waiting around them, each told once the run is durable, and a write behind the last of them
+// is left for the next run.
+TEST(StoreThread, ConfirmationsWaitingAmongWritesShareOneFlush) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> seen(2);
+  {
+    StoreThread store(slow, [] {});
+    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+    for (std::uint32_t host = 0; host < 2; ++host) {
+      store.set_job_status(10 + host, 1, 0, 2, std::nullopt);
+      store.when_stored([&, host] {
+        std::lock_guard lock(slow.mutex);
+        seen[host] = slow.written;
+      });
+    }
+    store.set_job_status(9, 1, 2, 214, std::nullopt);
+    go.set_value();
+  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> run = {
+      {7, 214}, SlowStore::kBegin, {10, 2}, {11, 2}, SlowStore::kCommit};
+  EXPECT_EQ(seen[0], run);
+  EXPECT_EQ(seen[1], run);
+  EXPECT_EQ(slow.written.back(), (std::pair<std::uint32_t, std::uint32_t>{9, 214}));
+}
+
+}  // namespace
+}  // namespace jobwarden
