@@ -27,6 +27,11 @@ void StoreThread::Push(Lane lane, Task task) {
 std::vector<StoreThread::Task> StoreThread::Next() {
   std::unique_lock lock(mutex_);
   wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
+  // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
+  // moment for it, or for a full run, rather than pay a flush of their own.
+  auto only_writes = [this] { return in_order_.size() == waiting_writes_ && in_order_.size() < kMostTogether; };
+  if (only_writes())
+    wake_.wait_for(lock, kRideAlong, [&] { return stopping_ || !ahead_.empty() || !only_writes(); });
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
   std::vector<Task> tasks;
   if (lane.empty()) return tasks;  // stopping, and every write made

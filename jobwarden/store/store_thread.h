@@ -13,11 +13,13 @@
 // entries are reported faster than one flush each can keep up with. The confirmations that
 // wait among them (a host waiting for its delivered job to be stored) join the run and are
 // told once it is durable, so that the hosts that deliver at the same time share one flush;
-// such a run ends with the last confirmation that waits. At most kMostWaiting
+// such a run ends with the last confirmation that waits. Writes that nobody waits for wait a
+// moment (kRideAlong) for one that somebody waits for, and are made with it. At most kMostWaiting
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -75,6 +77,8 @@ class StoreThread final : public JobStore {
   static bool JoinsRun(const Task& task) { return task.written_job || task.confirmation; }
   // At most this many writes are made together: other writers of the hive wait meanwhile.
   static constexpr std::size_t kMostTogether = 256;
+  // How long writes that nobody waits for wait for company before they are made.
+  static constexpr std::chrono::milliseconds kRideAlong{20};
 
   template <class Result>
   Result Call(Lane lane, std::function<Result(JobStore&)> call);
