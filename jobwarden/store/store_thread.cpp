@@ -29,7 +29,9 @@ std::vector<StoreThread::Task> StoreThread::Next() {
   wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
   // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
   // moment for it, or for a full run, rather than pay a flush of their own.
-  auto only_writes = [this] { return in_order_.size() == waiting_writes_ && in_order_.size() < kMostTogether; };
+  auto only_writes = [this] {
+    return progress_writes_ == 0 && in_order_.size() == waiting_writes_ && in_order_.size() < kMostTogether;
+  };
   if (only_writes())
     wake_.wait_for(lock, kRideAlong, [&] { return stopping_ || !ahead_.empty() || !only_writes(); });
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
@@ -109,6 +111,7 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
     room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
+    if (level == kProgressLevel) ++progress_writes_;
   }
   Push(Lane::InOrder, {[this, job, host, level, code, text] {
                          const bool stored = inner_.set_job_status(job, host, level, code, text);
@@ -116,6 +119,7 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
                            std::lock_guard lock(mutex_);
                            if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
                            --waiting_writes_;
+                           if (level == kProgressLevel) --progress_writes_;
                          }
                          room_.notify_all();
                          if (!stored && on_refused_) on_refused_();

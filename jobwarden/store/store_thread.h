@@ -14,7 +14,8 @@
 // wait among them (a host waiting for its delivered job to be stored) join the run and are
 // told once it is durable, so that the hosts that deliver at the same time share one flush;
 // such a run ends with the last confirmation that waits. Writes that nobody waits for wait a
-// moment (kRideAlong) for one that somebody waits for, and are made with it. At most kMostWaiting
+// moment (kRideAlong) for one that somebody waits for, and are made with it; a job's progress
+// (its state, which the user watches) does not wait. At most kMostWaiting
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
@@ -79,6 +80,7 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
+  static constexpr std::uint32_t kProgressLevel = 0;
 
   template <class Result>
   Result Call(Lane lane, std::function<Result(JobStore&)> call);
@@ -97,6 +99,7 @@ class StoreThread final : public JobStore {
   std::condition_variable wake_;
   std::condition_variable room_;  // a write was made
   std::size_t waiting_writes_ = 0;
+  std::size_t progress_writes_ = 0;  // of them, a job's progress
   std::deque<Task> in_order_;
   std::deque<Task> ahead_;
   std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
