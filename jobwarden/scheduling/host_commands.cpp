@@ -80,7 +80,7 @@ void Scheduler::RetryHost(std::uint32_t host_id) {
   const std::int64_t now = Now();
   if (host->SuspendedInto(now)) host->EndSuspension(now);
   // A retry the user asked for is news: what happens next is stored again.
-  reporter_.EndOutage(host_id);
+  reporter_.end_outage(host_id);
   if (host->HasWork()) {
     TakeOffWorkList(*host);
     PutOnWorkList(*host);

@@ -51,7 +51,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     }
     // A host that worked starts counting its failures afresh.
     host.set_retry_count(0);
-    reporter_.EndOutage(host.id());
+    reporter_.end_outage(host.id());
   }
 
   std::uint32_t outcome = 0;

@@ -24,7 +24,7 @@ std::size_t Mix(std::size_t seed, std::size_t value) {
 }  // namespace
 
 // A hash, not the text: a printer's messages may be long, and a run remembers many of them.
-std::size_t EntryRuns::KeyOf(const StatusEntry& entry) const {
+std::size_t EntryRuns::key_of(const StatusEntry& entry) const {
   const auto outage = outages_.find(entry.host);
   std::size_t key = std::hash<std::string_view>{}(entry.text ? std::string_view(*entry.text) : std::string_view("\x01"));
   for (std::size_t part : {std::size_t{entry.host}, std::size_t{entry.level}, std::size_t{entry.code},
@@ -33,13 +33,13 @@ std::size_t EntryRuns::KeyOf(const StatusEntry& entry) const {
   return key;
 }
 
-bool EntryRuns::Admit(const StatusEntry& entry) {
+bool EntryRuns::admit(const StatusEntry& entry) {
   Run& run = runs_[entry.job];
   if (entry.code == msg::kScheduled) {
     run.earlier.merge(run.current);
     run.current.clear();
   }
-  const std::size_t key = KeyOf(entry);
+  const std::size_t key = key_of(entry);
   const bool printer_message = IsPrinterMessage(entry);
   if (run.earlier.contains(key) || (printer_message && run.current.contains(key))) {
     ++run.repeats;
@@ -54,7 +54,7 @@ bool EntryRuns::Admit(const StatusEntry& entry) {
   return true;
 }
 
-std::vector<StatusEntry> EntryRuns::EndRun(std::uint32_t job) {
+std::vector<StatusEntry> EntryRuns::end_run(std::uint32_t job) {
   std::vector<StatusEntry> counts;
   const auto found = runs_.find(job);
   if (found == runs_.end()) return counts;

@@ -34,13 +34,13 @@ class EntryRuns {
   static constexpr std::size_t kMostPrinterMessages = 32;
 
   // True when the entry (not a progress entry) is to be stored; false when it is counted.
-  bool Admit(const StatusEntry& entry);
+  bool admit(const StatusEntry& entry);
   // Ends the job's run: the entries that say what was counted in it, to store first.
-  std::vector<StatusEntry> EndRun(std::uint32_t job);
+  std::vector<StatusEntry> end_run(std::uint32_t job);
   // The job is no longer held: its run is dropped, its counts with it.
-  void Forget(std::uint32_t job) { runs_.erase(job); }
+  void forget(std::uint32_t job) { runs_.erase(job); }
   // The host worked: entries about it are news again in every job's run.
-  void EndOutage(std::uint32_t host) { ++outages_[host]; }
+  void end_outage(std::uint32_t host) { ++outages_[host]; }
 
  private:
   struct Run {
@@ -50,7 +50,7 @@ class EntryRuns {
     std::size_t printer_messages = 0;
     std::uint32_t printer_messages_left_out = 0;
   };
-  std::size_t KeyOf(const StatusEntry& entry) const;
+  std::size_t key_of(const StatusEntry& entry) const;
 
   std::unordered_map<std::uint32_t, Run> runs_;
   std::unordered_map<std::uint32_t, std::uint32_t> outages_;  // per host, how many have ended

@@ -4,7 +4,7 @@
 
 namespace jobwarden {
 
-void StatusReporter::Store(const StatusEntry& entry) {
+void StatusReporter::store_entry(const StatusEntry& entry) {
   if (!store_.set_job_status(entry.job, entry.host, entry.level, entry.code, entry.text) && on_refused_) on_refused_();
 }
 
@@ -13,17 +13,17 @@ void StatusReporter::ReportStatus(Level level, std::uint32_t code, std::uint32_t
   // Level and code travel as 16-bit numbers.
   const StatusEntry entry{job, host, static_cast<std::uint32_t>(level) & 0xFFFFu, code & 0xFFFFu, text};
   // The program's own entries (job 0) never repeat in a loop, and a prompt asks for an answer.
-  if (job == 0 || level == Level::Prompt) return Store(entry);
+  if (job == 0 || level == Level::Prompt) return store_entry(entry);
   if (level != Level::Progress) {
-    if (runs_.Admit(entry)) Store(entry);
+    if (runs_.admit(entry)) store_entry(entry);
     return;
   }
   if (code == progress::kJobReleased) {
-    runs_.Forget(job);
+    runs_.forget(job);
   } else {
-    for (const StatusEntry& count : runs_.EndRun(job)) Store(count);
+    for (const StatusEntry& count : runs_.end_run(job)) store_entry(count);
   }
-  Store(entry);
+  store_entry(entry);
 }
 
 void StatusReporter::ReportStatusText(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,

@@ -55,7 +55,7 @@ class StatusReporter {
   // on the store's thread, so it can only post a message.
   void WhenStored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
   // The host worked, or the user asked to retry it: what fails on it next is stored again.
-  void EndOutage(std::uint32_t host) { runs_.EndOutage(host); }
+  void end_outage(std::uint32_t host) { runs_.end_outage(host); }
   // The store the reports go to: any other library call is made through it.
   JobStore& store() const { return store_; }
   // On behalf of an object: its job and host.
@@ -65,7 +65,7 @@ class StatusReporter {
   }
 
  private:
-  void Store(const StatusEntry& entry);
+  void store_entry(const StatusEntry& entry);
 
   JobStore& store_;
   EntryRuns runs_;

@@ -37,7 +37,7 @@ std::vector<StoreThread::Task> StoreThread::Next() {
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
   std::vector<Task> tasks;
   if (lane.empty()) return tasks;  // stopping, and every write made
-  if (!JoinsRun(lane.front())) {
+  if (!joins_run(lane.front())) {
     tasks.push_back(std::move(lane.front()));
     lane.pop_front();
     return tasks;
@@ -46,7 +46,7 @@ std::vector<StoreThread::Task> StoreThread::Next() {
   // it), or with the writes in a row when none waits.
   std::size_t length = 0;
   std::size_t through_confirmation = 0;
-  for (std::size_t writes = 0; length < lane.size() && JoinsRun(lane[length]) && writes < kMostTogether; ++length) {
+  for (std::size_t writes = 0; length < lane.size() && joins_run(lane[length]) && writes < kMostTogether; ++length) {
     if (lane[length].written_job) ++writes;
     if (lane[length].confirmation) through_confirmation = length + 1;
   }
@@ -67,7 +67,7 @@ void StoreThread::WriteTogether(std::vector<Task>& writes) {
 
 // The writes first, durable together, then the confirmations: each is told only once every
 // write before it is stored.
-void StoreThread::RunTogether(std::vector<Task>& run) {
+void StoreThread::run_together(std::vector<Task>& run) {
   std::vector<Task> writes;
   std::vector<Task> confirmations;
   for (Task& task : run) (task.written_job ? writes : confirmations).push_back(std::move(task));
@@ -84,7 +84,7 @@ void StoreThread::Run() {
     std::vector<Task> tasks = Next();
     if (tasks.empty()) return;
     if (tasks.size() > 1) {
-      RunTogether(tasks);
+      run_together(tasks);
     } else {
       tasks.front().run();
     }
@@ -133,7 +133,7 @@ bool StoreThread::congested() const {
   return waiting_writes_ >= kMostWaiting / 2;
 }
 
-std::size_t StoreThread::WaitingWrites() {
+std::size_t StoreThread::waiting_writes() {
   std::lock_guard lock(mutex_);
   return waiting_writes_;
 }

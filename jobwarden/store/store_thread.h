@@ -65,7 +65,7 @@ class StoreThread final : public JobStore {
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
   // Writes that wait for the thread.
-  std::size_t WaitingWrites();
+  std::size_t waiting_writes();
 
  private:
   enum class Lane { InOrder, Ahead };
@@ -75,7 +75,7 @@ class StoreThread final : public JobStore {
     bool confirmation = false;                  // a `stored` of when_stored
   };
   // Writes and confirmations join a run made durable together.
-  static bool JoinsRun(const Task& task) { return task.written_job || task.confirmation; }
+  static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
   // At most this many writes are made together: other writers of the hive wait meanwhile.
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
@@ -90,7 +90,7 @@ class StoreThread final : public JobStore {
   // nothing left.
   std::vector<Task> Next();
   void WriteTogether(std::vector<Task>& writes);
-  void RunTogether(std::vector<Task>& run);
+  void run_together(std::vector<Task>& run);
   void Run();
 
   JobStore& inner_;

@@ -11,44 +11,44 @@ namespace msg = pellanor::common::msg;
 
 constexpr std::uint32_t kJob = 7, kHost = 11, kWarning = 1, kInformation = 2, kDiagnostic = 3;
 
-StatusEntry Scheduled() { return {kJob, kHost, kDiagnostic, msg::kScheduled, std::nullopt}; }
-StatusEntry Refused() { return {kJob, kHost, kWarning, 306, std::nullopt}; }
-StatusEntry Printer(const std::string& text) { return {kJob, kHost, kInformation, msg::kPrinterStatus, text}; }
+StatusEntry scheduled() { return {kJob, kHost, kDiagnostic, msg::kScheduled, std::nullopt}; }
+StatusEntry refused() { return {kJob, kHost, kWarning, 306, std::nullopt}; }
+StatusEntry printer(const std::string& text) { return {kJob, kHost, kInformation, msg::kPrinterStatus, text}; }
 
 TEST(EntryRuns, OneAttemptKeepsItsEntriesLaterAttemptsRepeatingThemAreCounted) {
   EntryRuns runs;
   // One attempt may make the same entry twice (a session's own and its host's report).
-  for (bool stored : {runs.Admit(Scheduled()), runs.Admit(Refused()), runs.Admit(Refused())}) EXPECT_TRUE(stored);
+  for (bool stored : {runs.admit(scheduled()), runs.admit(refused()), runs.admit(refused())}) EXPECT_TRUE(stored);
   for (int retry = 0; retry < 100; ++retry) {
-    EXPECT_FALSE(runs.Admit(Scheduled()));
-    EXPECT_FALSE(runs.Admit(Refused()));
+    EXPECT_FALSE(runs.admit(scheduled()));
+    EXPECT_FALSE(runs.admit(refused()));
   }
   // Another job, another host and a new outage are news.
-  EXPECT_TRUE(runs.Admit({kJob + 1, kHost, kWarning, 306, std::nullopt}));
-  EXPECT_TRUE(runs.Admit({kJob, kHost + 1, kWarning, 306, std::nullopt}));
-  runs.EndOutage(kHost);
-  EXPECT_TRUE(runs.Admit(Scheduled()));
-  EXPECT_TRUE(runs.Admit(Refused()));
-  const std::vector<StatusEntry> counts = runs.EndRun(kJob);
+  EXPECT_TRUE(runs.admit({kJob + 1, kHost, kWarning, 306, std::nullopt}));
+  EXPECT_TRUE(runs.admit({kJob, kHost + 1, kWarning, 306, std::nullopt}));
+  runs.end_outage(kHost);
+  EXPECT_TRUE(runs.admit(scheduled()));
+  EXPECT_TRUE(runs.admit(refused()));
+  const std::vector<StatusEntry> counts = runs.end_run(kJob);
   ASSERT_EQ(counts.size(), 1u);
   EXPECT_EQ(counts[0].code, msg::kRepeatsNotStored);
   EXPECT_EQ(counts[0].text, "200");
   // The next run starts afresh.
-  EXPECT_TRUE(runs.Admit(Scheduled()));
-  EXPECT_TRUE(runs.EndRun(kJob + 2).empty());
+  EXPECT_TRUE(runs.admit(scheduled()));
+  EXPECT_TRUE(runs.end_run(kJob + 2).empty());
 }
 
 TEST(EntryRuns, APrintersMessagesAreBoundedAndItsRepeatsCounted) {
   EntryRuns runs;
   std::size_t stored = 0;
   for (int page = 0; page < 1000; ++page) {
-    stored += runs.Admit(Printer("PAGE=" + std::to_string(page)));
-    stored += runs.Admit(Printer("PAGE=0"));
+    stored += runs.admit(printer("PAGE=" + std::to_string(page)));
+    stored += runs.admit(printer("PAGE=0"));
   }
   EXPECT_EQ(stored, EntryRuns::kMostPrinterMessages);
   // The host's own entries are not squeezed out by the printer's.
-  EXPECT_TRUE(runs.Admit(Refused()));
-  const std::vector<StatusEntry> counts = runs.EndRun(kJob);
+  EXPECT_TRUE(runs.admit(refused()));
+  const std::vector<StatusEntry> counts = runs.end_run(kJob);
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_EQ(counts[0].code, msg::kRepeatsNotStored);
   EXPECT_EQ(counts[0].text, "1000");

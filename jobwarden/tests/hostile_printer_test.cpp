@@ -17,7 +17,7 @@ constexpr std::uint32_t kPrinted = 3;
 constexpr std::uint64_t kMostFloodBytes = 512ull << 20;
 
 // The peak resident memory of the process so far (VmHWM) in KiB; 0 once it has ended.
-std::uint64_t PeakKiB(pid_t pid) {
+std::uint64_t peak_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (!line.starts_with("VmHWM:")) continue;
@@ -28,7 +28,7 @@ std::uint64_t PeakKiB(pid_t pid) {
 }
 
 // Gone, or a zombie that its parent has not reaped yet.
-bool Ended(pid_t pid) {
+bool ended(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
@@ -38,7 +38,7 @@ bool Ended(pid_t pid) {
 class HostilePrinterTest : public ProgramTest {
  protected:
   // The queue's destination becomes the printer on its port, with page reports asked for.
-  void UsePrinter(std::uint16_t port) {
+  void use_printer(std::uint16_t port) {
     key(reg::RootKey::LocalMachine, "Protocols\\00000002").set_dword("Port", 9100);
     key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
     reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
@@ -46,7 +46,7 @@ class HostilePrinterTest : public ProgramTest {
     destination.set_dword("Port", port);
     destination.set_string("NameValuePairs", "JDAN_page_status=yes");
   }
-  static pid_t TaskManager() {
+  static pid_t task_manager() {
     std::uint32_t pid = 0;
     eventually([&] { return qsaIsTMRunning(&pid) == 1; });
     return static_cast<pid_t>(pid);
@@ -62,13 +62,13 @@ constexpr std::uint64_t kMostPeakKiB = 64 * 1024;
 
 TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobEnds) {
   ChattyPrinter printer(4s, kMostFloodBytes);
-  UsePrinter(printer.port());
+  use_printer(printer.port());
   const std::uint32_t job = submit();
-  const pid_t pid = TaskManager();
+  const pid_t pid = task_manager();
   ASSERT_NE(pid, 0);
   std::uint64_t peak = 0;
   ASSERT_TRUE(eventually([&] {
-    peak = std::max(peak, PeakKiB(pid));
+    peak = std::max(peak, peak_kib(pid));
     return state(job) == kPrinted;
   }, 60s));
   EXPECT_TRUE(printer.ended_job());
@@ -82,15 +82,15 @@ TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobE
 
 TEST_F(HostilePrinterTest, TerminatedWhileAPrinterTalksTheProgramEndsAtOnceAndKeepsTheJob) {
   ChattyPrinter printer(60s, kMostFloodBytes * 8);
-  UsePrinter(printer.port());
+  use_printer(printer.port());
   const std::uint32_t job = submit();
-  const pid_t pid = TaskManager();
+  const pid_t pid = task_manager();
   ASSERT_NE(pid, 0);
   ASSERT_TRUE(eventually([&] { return printer.flooding(); }));
   std::this_thread::sleep_for(1s);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   const auto asked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(eventually([&] { return Ended(pid); }, 10s)) << "still running";
+  ASSERT_TRUE(eventually([&] { return ended(pid); }, 10s)) << "still running";
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
   EXPECT_NE(state(job), kPrinted);
   EXPECT_TRUE(job_ids().contains(job));

@@ -15,15 +15,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Waits at most `ms` for the socket to be ready for `events`.
-bool Ready(int fd, short events, int ms) {
+bool ready(int fd, short events, int ms) {
   pollfd p{fd, events, 0};
   return ::poll(&p, 1, ms) > 0 && (p.revents & events) != 0;
 }
 
 // Reads what waits; false once the client has hung up or the connection broke.
-bool Drain(int fd, std::string& into) {
+bool drain(int fd, std::string& into) {
   char piece[65536];
-  while (Ready(fd, POLLIN, 0)) {
+  while (ready(fd, POLLIN, 0)) {
     const ssize_t got = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
     if (got <= 0) return false;
     into.append(piece, static_cast<std::size_t>(got));
@@ -32,11 +32,11 @@ bool Drain(int fd, std::string& into) {
 }
 
 // Sends all of `text` unless the deadline passes or the connection breaks.
-bool SendAll(int fd, const std::string& text, Clock::time_point deadline, std::atomic<std::uint64_t>& sent) {
+bool send_all(int fd, const std::string& text, Clock::time_point deadline, std::atomic<std::uint64_t>& sent) {
   std::size_t done = 0;
   while (done < text.size()) {
     if (Clock::now() > deadline) return false;
-    if (!Ready(fd, POLLOUT, 50)) continue;
+    if (!ready(fd, POLLOUT, 50)) continue;
     const ssize_t put = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (put < 0) return false;
     done += static_cast<std::size_t>(put);
@@ -45,7 +45,7 @@ bool SendAll(int fd, const std::string& text, Clock::time_point deadline, std::a
   return true;
 }
 
-std::string JobNameIn(const std::string& wire) {
+std::string job_name_in(const std::string& wire) {
   const std::size_t at = wire.find("@PJL JOB NAME=");
   if (at == std::string::npos) return {};
   const std::size_t end = wire.find("\r\n", at);
@@ -65,7 +65,7 @@ ChattyPrinter::ChattyPrinter(std::chrono::milliseconds flood_for, std::uint64_t 
   socklen_t length = sizeof address;
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] { serve(); });
 }
 
 ChattyPrinter::~ChattyPrinter() {
@@ -74,41 +74,41 @@ ChattyPrinter::~ChattyPrinter() {
   ::close(listen_fd_);
 }
 
-void ChattyPrinter::Serve() {
+void ChattyPrinter::serve() {
   while (!stop_) {
-    if (!Ready(listen_fd_, POLLIN, 50)) continue;
+    if (!ready(listen_fd_, POLLIN, 50)) continue;
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    Converse(fd);
+    converse(fd);
     ::close(fd);
     return;
   }
 }
 
-void ChattyPrinter::Converse(int fd) {
+void ChattyPrinter::converse(int fd) {
   std::string wire;
   const auto give_up = Clock::now() + std::chrono::seconds(30);
   while (!stop_ && wire.find("@PJL EOJ NAME=") == std::string::npos) {
-    if (Clock::now() > give_up || !Drain(fd, wire)) return;
-    Ready(fd, POLLIN, 20);
+    if (Clock::now() > give_up || !drain(fd, wire)) return;
+    ready(fd, POLLIN, 20);
   }
-  const std::string name = JobNameIn(wire);
+  const std::string name = job_name_in(wire);
   const auto flood_end = Clock::now() + flood_for_;
-  if (!SendAll(fd, "@PJL USTATUS JOB\r\nSTART\r\nNAME=" + name + "\r\n\f", flood_end, sent_)) return;
+  if (!send_all(fd, "@PJL USTATUS JOB\r\nSTART\r\nNAME=" + name + "\r\n\f", flood_end, sent_)) return;
   flooding_ = true;
   const std::string same = "@PJL USTATUS PAGE\r\nPAGE=1\r\n\f";
   std::uint64_t page = 2;
   while (!stop_ && Clock::now() < flood_end && sent_ < most_bytes_) {
     std::string chunk;
     while (chunk.size() < 60000) chunk += "@PJL USTATUS PAGE\r\nPAGE=" + std::to_string(page++) + "\r\n\f" + same;
-    if (!Drain(fd, wire) || !SendAll(fd, chunk, flood_end, sent_)) break;
+    if (!drain(fd, wire) || !send_all(fd, chunk, flood_end, sent_)) break;
   }
   flooding_ = false;
   const auto end_by = Clock::now() + std::chrono::seconds(30);
-  if (!SendAll(fd, "@PJL USTATUS JOB\r\nEND\r\nNAME=" + name + "\r\n\f", end_by, sent_)) return;
+  if (!send_all(fd, "@PJL USTATUS JOB\r\nEND\r\nNAME=" + name + "\r\n\f", end_by, sent_)) return;
   ended_ = true;
   // The client ends the conversation and hangs up.
-  while (!stop_ && Clock::now() < end_by && Drain(fd, wire)) Ready(fd, POLLIN, 20);
+  while (!stop_ && Clock::now() < end_by && drain(fd, wire)) ready(fd, POLLIN, 20);
 }
 
 }  // namespace jobwarden::testing

@@ -21,8 +21,8 @@ class ChattyPrinter {
   bool ended_job() const { return ended_; }
 
  private:
-  void Serve();
-  void Converse(int fd);
+  void serve();
+  void converse(int fd);
 
   std::chrono::milliseconds flood_for_;
   std::uint64_t most_bytes_;
