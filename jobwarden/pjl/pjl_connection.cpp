@@ -28,10 +28,34 @@ void CPjlConnection::report_dropped_message() {
                                std::to_string(pjl::PjlReceiveText::kMessageLimit));
 }
 
-// Every complete message is handled before the next piece is read.
+namespace {
+constexpr std::int64_t kResumeCheckMs = 50;
+constexpr std::size_t kMostReadPerStep = 64 * 1024;
+}  // namespace
+
+CPjlConnection::~CPjlConnection() {
+  if (resume_) loop_.kill_timer(resume_);
+}
+
+void CPjlConnection::resume_later() {
+  if (resume_) return;
+  resume_ = loop_.set_timer(kResumeCheckMs, [this] {
+    resume_ = 0;
+    if (is_open()) on_receive(0);
+  });
+}
+
+// Every complete message is handled before the next piece is read. The next share of a
+// printer that keeps talking comes with the next round: the loop serves its timers, signals
+// and other sockets in between.
 GoalResult CPjlConnection::RunReceiveStep() {
   char piece[kReadPiece];
-  for (;;) {
+  for (std::size_t read = 0;; read += kReadPiece) {
+    if (owner().Reporter().store().congested()) {
+      resume_later();
+      return GoalResult::Wait;
+    }
+    if (read >= kMostReadPerStep) return GoalResult::Wait;
     const int got = Read(piece, sizeof piece);
     if (got < 0) return GoalResult::Failed;
     if (got == 0) return GoalResult::Wait;

@@ -2,7 +2,9 @@
 // The connection of a direct TCP session: port 9100 unless the destination names another,
 // the printer's bytes cut into PJL messages for the goals, a time-out that measures the
 // printer's silence (no byte taken, no answer: talk that answers nothing does not count), and
-// an end for a printer that hangs up early or never reports the end of the job.
+// an end for a printer that hangs up early or never reports the end of the job. A printer that
+// never stops talking is read a share per round of the loop, and not at all while the store is
+// congested: what it says faster than it can be stored waits in its socket's buffers.
 
 #include <cstdint>
 
@@ -16,7 +18,9 @@ class CPjlConnection final : public CGoalConnection {
   static constexpr std::uint32_t kDefaultPort = 9100;
   static constexpr std::size_t kReadPiece = 1024;
 
-  using CGoalConnection::CGoalConnection;
+  CPjlConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner)
+      : CGoalConnection(loop, owner), loop_(loop) {}
+  ~CPjlConnection() override;
 
   GoalResult RunReceiveStep() override;
   // The whole document has gone to the socket.
@@ -35,7 +39,11 @@ class CPjlConnection final : public CGoalConnection {
   void report_dropped_message();
   // Every byte of the document went out and the printer acknowledged all that was sent.
   bool printer_has_the_job() const;
+  // Reading resumes once the store has room again, looked at a few times a second.
+  void resume_later();
 
+  platform::eventloop::EventLoop& loop_;
+  platform::eventloop::TimerId resume_ = 0;
   pjl::PjlReceiveText text_;
   std::size_t dropped_reported_ = 0;
   bool data_sent_ = false;
