@@ -30,7 +30,7 @@ void CPjlConnection::report_dropped_message() {
 
 namespace {
 constexpr std::int64_t kResumeCheckMs = 50;
-constexpr std::size_t kMostReadPerStep = 64 * 1024;
+constexpr std::size_t kMostReadPerStep = 1024 * 1024;
 }  // namespace
 
 CPjlConnection::~CPjlConnection() {
