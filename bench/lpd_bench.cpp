@@ -45,7 +45,7 @@
 #include "bench/bench_store.h"
 #include "bench/release_clock.h"
 #include "jobwarden/app/task_manager.h"
-#include "jobwarden/session/session_factory.h"
+#include "jobwarden/app/session_factory.h"
 #include "jobwarden/store/spoolcore_store.h"
 #include "jobwarden/store/store_thread.h"
 #include "jobwarden/store/timed_store.h"

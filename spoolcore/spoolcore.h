@@ -382,7 +382,7 @@ SPOOLCORE_API ResultCode qsaModHost(uint32_t id, const HostRecord* record, ModOp
 SPOOLCORE_API ResultCode qsaGetNewIdent(ObjectKind kind, uint32_t* id);
 
 /* Lends the library's own object (a spoolcore::RegQueue, RegDestination, RegHost, RegProtocol
- * or RegJob, see spoolcore/private/lent_objects.h), or null. It stays the library's and is valid
+ * or RegJob, see spoolcore/store/lent_objects.h), or null. It stays the library's and is valid
  * until the next call that reloads objects, a successful Modify or Add, or qsaDeInitialize. */
 SPOOLCORE_API const void* qsaFindObject(ObjectKind kind, uint32_t id);
 

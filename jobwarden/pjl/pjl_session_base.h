@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "jobwarden/pjl/pjl_job.h"
-#include "jobwarden/session/session_base.h"
+#include "jobwarden/session_base/session_base.h"
 
 namespace jobwarden {
 

@@ -5,7 +5,7 @@
 
 #include "platform/clock/clock.h"
 #include "spoolcore/frame/process_state.h"
-#include "spoolcore/private/lent_objects.h"
+#include "spoolcore/store/lent_objects.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_store.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "spoolcore/private/lent_objects.h"
+#include "spoolcore/store/lent_objects.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"

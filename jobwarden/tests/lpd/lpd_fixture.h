@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jobwarden/session/session_factory.h"
+#include "jobwarden/app/session_factory.h"
 #include "jobwarden/tests/jobwarden_fixture.h"
 
 namespace jobwarden::testing {

@@ -1,4 +1,4 @@
-#include "jobwarden/session/session_base.h"
+#include "jobwarden/session_base/session_base.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "jobwarden/session/session_factory.h"
+#include "jobwarden/app/session_factory.h"
 
 #include "jobwarden/lpd/lpd_session.h"
 #include "jobwarden/pjl/pjl_socket_session.h"
