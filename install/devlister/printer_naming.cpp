@@ -2,7 +2,7 @@
 
 #include "install/portwright/name_match.h"
 #include "platform/spooler/printer_admin.h"
-#include "portcatcher/utf8_text.h"
+#include "platform/text/utf8.h"
 
 namespace devlister {
 namespace {
@@ -45,12 +45,10 @@ std::string unique_queue_name(std::string_view printer_name, const std::vector<s
 }
 
 bool is_clean_text(std::string_view text) {
-  if (!portcatcher::is_valid_utf8(text)) return false;
+  if (!platform::text::is_valid_utf8(text)) return false;
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
 }
-
-std::size_t character_count(std::string_view text) { return portcatcher::character_count(text); }
 
 }  // namespace devlister

@@ -17,7 +17,4 @@ std::string unique_queue_name(std::string_view printer_name, const std::vector<s
 // True for valid UTF-8 without control characters.
 bool is_clean_text(std::string_view text);
 
-// The number of characters of valid UTF-8 text.
-std::size_t character_count(std::string_view text);
-
 }  // namespace devlister

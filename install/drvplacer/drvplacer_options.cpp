@@ -7,6 +7,7 @@
 
 #include "install/devlister/printer_naming.h"
 #include "notify/frame/option_scan.h"
+#include "platform/text/utf8.h"
 
 namespace drvplacer {
 namespace {
@@ -27,7 +28,7 @@ std::optional<std::string> printer_name(std::span<const std::string> args, std::
     error = "the printer name is empty";
   } else if (!devlister::is_clean_text(name)) {
     error = "the printer name is not valid UTF-8 text";
-  } else if (devlister::character_count(name) > kMaxPrinterName) {
+  } else if (platform::text::character_count(name) > kMaxPrinterName) {
     error = "the printer name \"" + name + "\" is longer than " + std::to_string(kMaxPrinterName) + " characters";
   } else {
     return name;

@@ -133,10 +133,6 @@ bool StoreThread::congested() const {
   return waiting_writes_ >= kMostWaiting / 2;
 }
 
-std::size_t StoreThread::waiting_writes() {
-  std::lock_guard lock(mutex_);
-  return waiting_writes_;
-}
 
 JobsFetch StoreThread::get_jobs() {
   return Call<JobsFetch>(Lane::Ahead, [this](JobStore& store) {

@@ -64,8 +64,6 @@ class StoreThread final : public JobStore {
   bool congested() const override;
   // Fetches that wait for the thread.
   std::size_t WaitingFetches();
-  // Writes that wait for the thread.
-  std::size_t waiting_writes();
 
  private:
   enum class Lane { InOrder, Ahead };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -185,23 +186,44 @@ std::optional<Message> MessageQueue::try_receive() {
   return state_->list.pop();
 }
 
+namespace {
+
+// A post to a queue of this process goes into its list; nullopt when no such queue is here.
+std::optional<std::error_code> post_locally(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
+                                            std::uint64_t lparam, uid_t target_user) {
+  const uid_t own_user = ::geteuid();
+  if (target_user != own_user) return std::nullopt;
+  auto local = local_queues().find(thread_id);
+  if (!local) return std::nullopt;
+  if (!local->list.try_push(Message{message, wparam, lparam, local->owner_pid, own_user}))
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
+  return std::error_code{};
+}
+
+std::error_code send_to_queue(const RuntimeFolder& folder, pid_t thread_id, std::uint32_t message,
+                              std::uint64_t wparam, std::uint64_t lparam) {
+  auto datagram = wire::encode_message({message, wparam, lparam});
+  return send_datagram(folder, queue_endpoint_name(thread_id), datagram, kWaitForReceiver);
+}
+
+}  // namespace
+
 std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
                                     std::uint64_t lparam, std::optional<uid_t> user) {
   if (thread_id <= 0) return std::make_error_code(std::errc::invalid_argument);
-  const uid_t own_user = ::geteuid();
-  const uid_t target_user = user.value_or(own_user);
-  if (target_user == own_user) {
-    if (auto local = local_queues().find(thread_id)) {
-      if (!local->list.try_push(Message{message, wparam, lparam, local->owner_pid, own_user}))
-        return std::make_error_code(std::errc::resource_unavailable_try_again);
-      return {};
-    }
-  }
+  const uid_t target_user = user.value_or(::geteuid());
+  if (auto local = post_locally(thread_id, message, wparam, lparam, target_user)) return *local;
   std::error_code ec;
   auto folder = RuntimeFolder::locate(target_user, ec);
   if (!folder) return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
-  auto datagram = wire::encode_message({message, wparam, lparam});
-  return send_datagram(*folder, queue_endpoint_name(thread_id), datagram, kWaitForReceiver);
+  return send_to_queue(*folder, thread_id, message, wparam, lparam);
+}
+
+std::error_code post_thread_message(const RuntimeFolder& folder, pid_t thread_id, std::uint32_t message,
+                                    std::uint64_t wparam, std::uint64_t lparam) {
+  if (thread_id <= 0) return std::make_error_code(std::errc::invalid_argument);
+  if (auto local = post_locally(thread_id, message, wparam, lparam, folder.uid())) return *local;
+  return send_to_queue(folder, thread_id, message, wparam, lparam);
 }
 
 }  // namespace platform::ipc

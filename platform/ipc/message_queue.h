@@ -68,6 +68,13 @@ class MessageQueue {
 std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
                                     std::uint64_t lparam, std::optional<uid_t> user = std::nullopt);
 
+class RuntimeFolder;
+
+// The same, to a queue in `folder` that the caller has already opened (a broadcast reaches
+// every window of one folder without looking the folder up again for each).
+std::error_code post_thread_message(const RuntimeFolder& folder, pid_t thread_id, std::uint32_t message,
+                                    std::uint64_t wparam, std::uint64_t lparam);
+
 // The file name of a thread's queue endpoint in the runtime folder.
 std::string queue_endpoint_name(pid_t thread_id);
 

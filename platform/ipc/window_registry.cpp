@@ -227,7 +227,7 @@ std::size_t broadcast_message(std::uint32_t message, std::uint64_t wparam, std::
   std::set<pid_t> reached;
   for (const auto& r : live_registrations(*folder)) {
     if (reached.count(r.pid) != 0) continue;
-    if (!post_thread_message(r.tid, message, wparam, lparam, target)) reached.insert(r.pid);
+    if (!post_thread_message(*folder, r.tid, message, wparam, lparam)) reached.insert(r.pid);
   }
   return reached.size();
 }
