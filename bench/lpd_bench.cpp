@@ -46,9 +46,9 @@
 #include "bench/release_clock.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/app/session_factory.h"
-#include "jobwarden/store/spoolcore_store.h"
-#include "jobwarden/store/store_thread.h"
-#include "jobwarden/store/timed_store.h"
+#include "jobwarden/library_thread/spoolcore_store.h"
+#include "jobwarden/library_thread/store_thread.h"
+#include "bench/support/timed_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
 #include "platform/files/private_copy.h"
@@ -56,7 +56,7 @@
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/loopback_listener.h"
+#include "testing/loopback_listener.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace reg = platform::registry;
 

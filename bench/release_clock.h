@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jobwarden/status/status_reporter.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace bench {
 

@@ -26,7 +26,7 @@
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane::testing {

@@ -13,9 +13,9 @@
 #include "deskpane/tests/library_fixture.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
-#include "platform/testing/private_cupsd.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/private_cupsd.h"
+#include "testing/staging_folder.h"
+#include "testing/test_accounts.h"
 
 namespace deskpane {
 namespace {

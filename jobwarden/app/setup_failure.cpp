@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/status_messages.h"
-#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/library_thread/spoolcore_store.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {

@@ -15,7 +15,7 @@
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/session/session.h"
 #include "jobwarden/status/status_reporter.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/ipc/message.h"
 

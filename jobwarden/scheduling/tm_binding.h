@@ -7,7 +7,7 @@
 
 #include "jobwarden/scheduling/attribute_list.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

@@ -9,7 +9,7 @@
 
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

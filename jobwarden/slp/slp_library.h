@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden::slp {
 

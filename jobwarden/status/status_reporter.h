@@ -10,7 +10,7 @@
 
 #include "jobwarden/status/entry_runs.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/staging_folder.h"
+#include "testing/staging_folder.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "jobwarden/app/task_manager.h"
-#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/tests/fake_session.h"
 #include "jobwarden/tests/library_reads.h"
 #include "platform/clock/clock.h"
@@ -25,7 +25,7 @@
 #include "platform/eventloop/local_message_queue.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden::testing {

@@ -19,7 +19,7 @@
 #include "platform/ipc/named_event.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 #include "jobwarden/tests/library_reads.h"
 #include "spoolcore/spoolcore.h"
 

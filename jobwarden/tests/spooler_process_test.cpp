@@ -10,7 +10,7 @@
 #include "jobwarden/printfile/spooler_process.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/process/environment.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace jobwarden {
 namespace {

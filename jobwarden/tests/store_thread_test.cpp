@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobwarden/store/store_thread.h"
+#include "jobwarden/library_thread/store_thread.h"
 
 namespace jobwarden {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/ipc/runtime_location.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 extern char** environ;
 

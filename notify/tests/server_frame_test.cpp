@@ -14,7 +14,7 @@
 #include "platform/com/wire_frame.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace notify {
 namespace {

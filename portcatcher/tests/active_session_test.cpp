@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/identity/active_session.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/cups_spooler.h"
-#include "platform/testing/private_cupsd.h"
+#include "testing/private_cupsd.h"
 #include "portcatcher/tests/test_account.h"
 #include "portcatcher/tests/user_registry.h"
 

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/testing/faulty_disk.h"
+#include "testing/faulty_disk.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {

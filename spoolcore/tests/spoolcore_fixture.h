@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/state_root.h"
+#include "testing/staging_folder.h"
+#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
 
 namespace spoolcore::testing {

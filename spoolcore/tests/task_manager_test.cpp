@@ -6,7 +6,7 @@
 #include "platform/identity/sid.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/testing/user_hive.h"
+#include "testing/user_hive.h"
 #include "spoolcore/task_manager/task_manager_control.h"
 #include "spoolcore/tests/task_manager_fixture.h"
 

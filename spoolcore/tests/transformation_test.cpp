@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/identity/sid.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/test_accounts.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
 
 namespace spoolcore::testing {

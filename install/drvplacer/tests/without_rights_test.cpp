@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "install/hookport/tests/installation_fixture.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/test_accounts.h"
 
 namespace install_testing {
 namespace {

@@ -23,9 +23,9 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/cups_spooler.h"
-#include "platform/testing/private_cupsd.h"
-#include "platform/testing/state_root.h"
-#include "platform/testing/system_server_bin.h"
+#include "testing/private_cupsd.h"
+#include "testing/state_root.h"
+#include "testing/system_server_bin.h"
 
 namespace install_testing {
 

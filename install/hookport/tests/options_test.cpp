@@ -10,7 +10,7 @@
 #include "install/portwright/name_match.h"
 #include "platform/com/module_path.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace hookport {
 namespace {

@@ -18,9 +18,9 @@
 #include "platform/identity/sid.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/state_root.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/staging_folder.h"
+#include "testing/state_root.h"
+#include "testing/test_accounts.h"
 
 extern char** environ;
 

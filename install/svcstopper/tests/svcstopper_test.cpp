@@ -13,7 +13,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/service/recording_runner.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace svcstopper {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "jobwarden/connection/lpd_step_goal.h"
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "platform/testing/loopback_listener.h"
+#include "testing/loopback_listener.h"
 
 namespace jobwarden::testing {
 

@@ -8,8 +8,8 @@
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/eventloop/tests/loopback_server.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/staging_folder.h"
+#include "testing/test_accounts.h"
 
 namespace jobwarden::testing {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/eventloop/tests/loopback_server.h"
 #include "platform/process/spawn.h"
-#include "platform/testing/staging_folder.h"
+#include "testing/staging_folder.h"
 
 namespace jobwarden::testing {
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/testing/loopback_listener.h"
+#include "testing/loopback_listener.h"
 
 namespace jobwarden::testing {
 

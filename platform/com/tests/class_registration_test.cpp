@@ -2,7 +2,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/registry/registry.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace platform::com {
 namespace {

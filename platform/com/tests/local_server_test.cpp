@@ -22,7 +22,7 @@
 #include "platform/identity/run_as.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/runtime_location.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace platform::com {
 namespace {

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "platform/files/tree_removal.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/state_root.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/staging_folder.h"
+#include "testing/state_root.h"
+#include "testing/test_accounts.h"
 
 namespace platform::files {
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/ipc/runtime_location.h"
-#include "platform/testing/user_hive.h"
+#include "testing/user_hive.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <sys/types.h>
 
 #include "platform/files/unique_fd.h"
-#include "platform/testing/staging_folder.h"
-#include "platform/testing/state_root.h"
+#include "testing/staging_folder.h"
+#include "testing/state_root.h"
 
 namespace platform::ipc::testing {
 

@@ -15,8 +15,8 @@
 #include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/runtime_location.h"
 #include "platform/ipc/tests/ipc_test_env.h"
-#include "platform/testing/test_accounts.h"
-#include "platform/testing/user_hive.h"
+#include "testing/test_accounts.h"
+#include "testing/user_hive.h"
 
 namespace platform::ipc::testing {
 namespace {

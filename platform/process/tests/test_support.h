@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/process/spawn.h"
-#include "platform/testing/staging_folder.h"
+#include "testing/staging_folder.h"
 
 namespace platform::process::testing {
 

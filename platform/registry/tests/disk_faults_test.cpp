@@ -12,8 +12,8 @@
 #include "platform/registry/regscript.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/child_process.h"
-#include "platform/testing/faulty_disk.h"
-#include "platform/testing/state_root.h"
+#include "testing/faulty_disk.h"
+#include "testing/state_root.h"
 
 namespace platform::registry {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/child_process.h"
 #include "platform/registry/tests/test_root.h"
-#include "platform/testing/staging_folder.h"
+#include "testing/staging_folder.h"
 
 namespace platform::registry {
 namespace {

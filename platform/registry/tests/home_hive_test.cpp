@@ -18,7 +18,7 @@
 #include "platform/identity/sid.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/test_root.h"
-#include "platform/testing/test_accounts.h"
+#include "testing/test_accounts.h"
 
 namespace platform::registry {
 namespace {

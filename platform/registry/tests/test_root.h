@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace platform::registry::testing {
 

@@ -11,7 +11,7 @@
 
 #include "platform/service/process_runner.h"
 #include "platform/service/service_control.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace platform::service {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/spooler/backend_files.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/printer_admin.h"
-#include "platform/testing/private_cupsd.h"
-#include "platform/testing/system_server_bin.h"
+#include "testing/private_cupsd.h"
+#include "testing/system_server_bin.h"
 
 namespace platform::spooler {
 namespace {

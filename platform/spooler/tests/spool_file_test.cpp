@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/spooler/spool_file.h"
-#include "platform/testing/state_root.h"
+#include "testing/state_root.h"
 
 namespace platform::spooler {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/spooler/backend_job.h"
 #include "platform/spooler/cups_spooler.h"
-#include "platform/testing/private_cupsd.h"
+#include "testing/private_cupsd.h"
 
 namespace platform::spooler {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/testing/faulty_disk.h"
+#include "testing/faulty_disk.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The job library itself, called on the calling thread.
 
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

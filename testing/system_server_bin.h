@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testing/private_cupsd.h"
+#include "testing/private_cupsd.h"
 
 namespace platform::testing {
 

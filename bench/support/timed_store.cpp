@@ -1,4 +1,4 @@
-#include "jobwarden/store/timed_store.h"
+#include "bench/support/timed_store.h"
 
 #include <algorithm>
 

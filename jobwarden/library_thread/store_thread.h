@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "jobwarden/store/job_store.h"
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

@@ -1,4 +1,4 @@
-#include "jobwarden/store/store_thread.h"
+#include "jobwarden/library_thread/store_thread.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "jobwarden/store/spoolcore_store.h"
+#include "jobwarden/library_thread/spoolcore_store.h"
 
 #include <cstddef>
 #include <vector>
