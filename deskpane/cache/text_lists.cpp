@@ -1,14 +1,14 @@
 #include "deskpane/cache/text_lists.h"
 
+#include <optional>
+
+#include "platform/text/option_list.h"
+
 namespace deskpane {
 
 TextList split_attributes(std::string_view text) {
   TextList list;
-  for (auto end = text.find(';'); end != std::string_view::npos; end = text.find(';')) {
-    list.emplace_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  list.emplace_back(text);
+  for (const std::string_view item : platform::text::split_items(text)) list.emplace_back(item);
   return list;
 }
 
@@ -26,8 +26,8 @@ namespace {
 // The entry "name=..." or the end.
 TextList::const_iterator find_option(const TextList& list, std::string_view name) {
   for (auto it = list.begin(); it != list.end(); ++it) {
-    const auto equals = it->find('=');
-    if (equals != std::string::npos && std::string_view(*it).substr(0, equals) == name) return it;
+    const std::optional<platform::text::Option> option = platform::text::split_option(*it);
+    if (option && option->name == name) return it;
   }
   return list.end();
 }
@@ -36,7 +36,7 @@ TextList::const_iterator find_option(const TextList& list, std::string_view name
 
 std::string option_value(const TextList& list, std::string_view name) {
   const auto it = find_option(list, name);
-  return it == list.end() ? std::string() : it->substr(it->find('=') + 1);
+  return it == list.end() ? std::string() : std::string(platform::text::split_option(*it)->value);
 }
 
 bool set_option_value(TextList& list, std::string_view name, std::string_view value) {

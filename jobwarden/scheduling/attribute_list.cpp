@@ -2,25 +2,13 @@
 
 #include <cctype>
 
+#include "platform/text/option_list.h"
+
 namespace jobwarden {
 
 void CAttributeList::Parse(std::string_view text) {
-  std::size_t at = 0;
-  while (true) {
-    while (at < text.size() && text[at] == ';') ++at;
-    if (at >= text.size()) return;
-    const std::size_t equals = text.find('=', at);
-    if (equals == std::string_view::npos) {
-      pairs_.push_back({std::string(text.substr(at)), std::string()});
-      return;
-    }
-    std::string name(text.substr(at, equals - at));
-    at = equals + 1;
-    const std::size_t separator = text.find(';', at);
-    const std::size_t end = separator == std::string_view::npos ? text.size() : separator;
-    pairs_.push_back({std::move(name), std::string(text.substr(at, end - at))});
-    at = separator == std::string_view::npos ? text.size() : separator + 1;
-  }
+  for (const platform::text::Option& option : platform::text::read_options(text))
+    pairs_.push_back({std::string(option.name), std::string(option.value)});
 }
 
 const CAttributeList::Pair* CAttributeList::Find(std::string_view name) const {

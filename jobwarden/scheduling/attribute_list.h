@@ -15,9 +15,9 @@ class CAttributeList {
     std::string value;
   };
 
-  // Appends the pairs of `text`. A name runs to the next "=" (across ";"), so an item without
-  // "=" joins the next item's name; only at the end of the text does it give an empty value.
-  // Runs of ";" are skipped.
+  // Appends the pairs of `text` (platform::text::read_options). A name runs to the next "="
+  // (across ";"), so an item without "=" joins the next item's name; only at the end of the
+  // text does it give an empty value. Runs of ";" are skipped.
   void Parse(std::string_view text);
   const Pair* Find(std::string_view name) const;
   // Whether the value of `name` is `word`, whatever the case ("Yes", "yes").

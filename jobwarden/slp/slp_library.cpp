@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
+#include <string_view>
 
+#include "platform/text/option_list.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden::slp {
@@ -28,8 +29,8 @@ void WithRecords(Call call, Use use) {
 
 std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
   std::vector<std::uint32_t> ids;
-  std::istringstream items(text);
-  for (std::string item; std::getline(items, item, ';');) {
+  for (const std::string_view item_text : platform::text::split_items(text)) {
+    const std::string item(item_text);
     char* end = nullptr;
     const unsigned long id = std::strtoul(item.c_str(), &end, 16);
     if (end != item.c_str() && *end == '\0' && id != 0 && id <= 0xFFFFFFFFul) ids.push_back(static_cast<std::uint32_t>(id));

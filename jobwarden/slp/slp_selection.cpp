@@ -6,6 +6,7 @@
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/slp/slp_values.h"
 #include "platform/registry/registry.h"
+#include "platform/text/option_list.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
 
@@ -34,14 +35,10 @@ bool HoldsSeveralItems(const std::string& text) {
 // wins, so one left in would send every pick to that queue.
 std::string OptionsFor(const std::string& queue_options, const std::string& remote_queue) {
   std::string out;
-  std::size_t start = 0;
-  while (start <= queue_options.size()) {
-    std::size_t end = queue_options.find(';', start);
-    if (end == std::string::npos) end = queue_options.size();
-    const std::string_view item = std::string_view(queue_options).substr(start, end - start);
-    if (!item.empty() && !item.starts_with(std::string(kQueueNameOption) + "="))
-      out.append(out.empty() ? "" : ";").append(item);
-    start = end + 1;
+  for (const std::string_view item : platform::text::split_items(queue_options)) {
+    const std::optional<platform::text::Option> option = platform::text::split_option(item);
+    if (item.empty() || (option && option->name == kQueueNameOption)) continue;
+    out.append(out.empty() ? "" : ";").append(item);
   }
   if (out.empty()) out = kDefaultOptions;
   return out + ";" + std::string(kQueueNameOption) + "=" + remote_queue;

@@ -1,7 +1,7 @@
 // How many transformations a job passes through: the task manager has the spooler subprocess
 // process the print file only when its queue names any.
 
-#include "spoolcore/frame/id_list.h"
+#include "platform/text/option_list.h"
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/jobs/job_access.h"
 #include "spoolcore/spoolcore.h"
@@ -20,6 +20,6 @@ extern "C" SPOOLCORE_API ResultCode qsaHasTxformations(uint32_t job_id, uint32_t
   const auto* queue = static_cast<const RegQueue*>(store->find_stored_object(ObjectKind::Queue, queue_id));
   if (!queue) return ResultCode::UnknownObject;
   const std::string list = queue->transformations();
-  if (count) *count = list.empty() ? 0 : static_cast<uint32_t>(split_id_list(list).size());
+  if (count) *count = list.empty() ? 0 : static_cast<uint32_t>(platform::text::split_items(list).size());
   return ResultCode::Success;
 }

@@ -1,7 +1,7 @@
 #include "spoolcore/task_manager/tm_job_plan.h"
 
+#include "platform/text/option_list.h"
 #include "spoolcore/frame/buffer_packing.h"
-#include "spoolcore/frame/id_list.h"
 #include "spoolcore/store/object_ident.h"
 
 namespace spoolcore {
@@ -46,9 +46,9 @@ TmJobPlan plan_tm_job(const RegJob& job, const TmSources& sources) {
     plan.buildable = plan.queue->destination_type() == QSA_DEST_DYNAMIC && plan.queue->is_dynamic() != 0;
   } else {
     plan.buildable = true;
-    const std::vector<std::string> items = split_id_list(list);
+    const std::vector<std::string_view> items = platform::text::split_items(list);
     plan.item_count = static_cast<std::uint32_t>(items.size());
-    for (const std::string& item : items) {
+    for (const std::string_view item : items) {
       const RegDestination* destination = sources.destination(ident_of_key_name(item));
       if (!destination) {
         plan.buildable = false;
