@@ -57,6 +57,7 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "testing/loopback_listener.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -371,13 +372,8 @@ std::pair<std::uint32_t, std::uint64_t> history_sizes(std::uint32_t jobs) {
   std::uint32_t most = 0;
   std::uint64_t all = 0;
   for (std::uint32_t j = 0; j < jobs; ++j) {
-    std::uint32_t needed = 0, count = 0;
-    std::vector<std::max_align_t> buffer;
-    ResultCode result = qsaGetJobStatus(0x10000000 + j, nullptr, 0, &needed, &count);
-    while (result == ResultCode::MoreData) {
-      buffer.assign(needed / sizeof(std::max_align_t) + 1, {});
-      result = qsaGetJobStatus(0x10000000 + j, buffer.data(), needed, &needed, &count);
-    }
+    const spoolcore::RecordBuffer history = spoolcore::fetch_records_for(qsaGetJobStatus, 0x10000000 + j);
+    const auto count = static_cast<std::uint32_t>(history.records<JobStatusEntry>().size());
     most = std::max(most, count);
     all += count;
   }

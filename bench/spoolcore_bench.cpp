@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -33,14 +34,11 @@ void add_configuration() {
   }
 }
 
+// The size call and the fetch, as our programs list.
 void enumerate_twice(benchmark::State& state, ResultCode (*enumerate)(void*, uint32_t, uint32_t*, uint32_t*)) {
-  std::vector<std::byte> buffer;
   for (auto _ : state) {
-    uint32_t needed = 0, count = 0;
-    if (enumerate(nullptr, 0, &needed, &count) != ResultCode::MoreData) state.SkipWithError("first call");
-    buffer.resize(needed);
-    if (enumerate(buffer.data(), needed, &needed, &count) != ResultCode::Success || count != kObjects)
-      state.SkipWithError("second call");
+    spoolcore::RecordBuffer buffer = spoolcore::fetch_records(enumerate);
+    if (!buffer.ok() || buffer.count != kObjects) state.SkipWithError("enumeration");
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["objects"] = kObjects;

@@ -20,6 +20,7 @@
 
 #include "platform/ipc/named_event.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -107,15 +108,13 @@ void arrange(const fs::path& root) {
 
 using EnumFunction = ResultCode (*)(void*, uint32_t, uint32_t*, uint32_t*);
 
+// The size call and the fetch, as our programs list.
 void two_calls(benchmark::State& state, EnumFunction function) {
-  std::vector<std::byte> buffer;
   uint32_t records = 0;
   for (auto _ : state) {
-    uint32_t needed = 0, count = 0;
-    if (function(nullptr, 0, &needed, &count) != ResultCode::MoreData) state.SkipWithError("first call");
-    buffer.resize(needed);
-    if (function(buffer.data(), needed, &needed, &count) != ResultCode::Success) state.SkipWithError("second call");
-    records = count;
+    spoolcore::RecordBuffer buffer = spoolcore::fetch_records(function);
+    if (!buffer.ok()) state.SkipWithError("enumeration");
+    records = buffer.count;
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["records"] = records;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "common/peer_text.h"
 #include "common/status_messages.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -45,21 +45,13 @@ int main(int argc, char** argv) {
   }
   const auto job = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 0));
   qsaInitialize(QSA_API_VERSION);
-  std::uint32_t needed = 0, count = 0;
-  std::vector<std::uint64_t> buffer;
-  ResultCode result = qsaGetJobStatus(job, nullptr, 0, &needed, &count);
-  if (result == ResultCode::MoreData) {
-    buffer.resize(needed / sizeof(std::uint64_t) + 1);
-    result = qsaGetJobStatus(job, buffer.data(), needed, &needed, &count);
-  }
-  if (result != ResultCode::Success) {
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job);
+  if (!buffer.ok()) {
     std::fprintf(stderr, "pellanor-history: cannot read the history of job %u\n", job);
     qsaDeInitialize();
     return 1;
   }
-  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const JobStatusEntry& e = entries[i];
+  for (const JobStatusEntry& e : buffer.records<JobStatusEntry>()) {
     // Stored texts may come from printers and servers: the terminal sees no control byte.
     const std::string what =
         pellanor::common::one_line_text(e.Category == 0 ? ProgressName(e.Code) : MessageOf(e.Code, e.Text));

@@ -1,17 +1,27 @@
 #include "deskpane/cache/object_manager.h"
 
-#include "deskpane/cache/enumeration.h"
+#include <limits>
+
 #include "deskpane/cache/record_fields.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
 namespace {
 
+using EnumFunction = ResultCode (*)(void*, uint32_t, uint32_t*, uint32_t*);
+
+// A buffer size for listing again a list that took `needed` bytes: room for some more objects.
+std::uint32_t size_hint_after(std::uint32_t needed) {
+  const std::uint64_t hint = std::uint64_t{needed} + needed / 8 + 4096;
+  return hint > std::numeric_limits<std::uint32_t>::max() ? needed : static_cast<std::uint32_t>(hint);
+}
+
 template <class Object, class Record, std::size_t N>
 void load_list(ObjectList<Object>& list, EnumFunction function,
                const std::array<RecordField<Object, Record>, N>& table) {
-  const EnumeratedBuffer buffer = enumerate(function);
-  for (const Record& record : records_of<Record>(buffer)) {
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(function);
+  for (const Record& record : buffer.records<Record>()) {
     auto object = std::make_unique<Object>();
     copy_from_record(table, record, *object);
     object->SplitTexts();
@@ -102,8 +112,8 @@ void TcvnObjectMgr::LoadHosts() { load_list(HostObjects, qsaEnumHosts, kHostFiel
 
 // A protocol whose definitions do not parse ends the list there.
 void TcvnObjectMgr::LoadProtocols() {
-  const EnumeratedBuffer buffer = enumerate(qsaEnumProtocols);
-  for (const ProtocolRecord& record : records_of<ProtocolRecord>(buffer)) {
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumProtocols);
+  for (const ProtocolRecord& record : buffer.records<ProtocolRecord>()) {
     auto defs = parse_defs(record.NameValueDefs ? record.NameValueDefs : "");
     if (!defs) return;
     auto protocol = std::make_unique<TcvnProtocol>();
@@ -114,9 +124,10 @@ void TcvnObjectMgr::LoadProtocols() {
 }
 
 void TcvnObjectMgr::LoadJobs() {
-  const EnumeratedBuffer buffer = enumerate(qsaEnumJobs, job_list_bytes_ ? size_hint_after(job_list_bytes_) : 0);
-  job_list_bytes_ = buffer.needed;
-  for (const JobRecord& record : records_of<JobRecord>(buffer)) {
+  const spoolcore::RecordBuffer buffer =
+      spoolcore::fetch_records(qsaEnumJobs, job_list_bytes_ ? size_hint_after(job_list_bytes_) : 0);
+  job_list_bytes_ = buffer.ok() ? buffer.needed : 0;
+  for (const JobRecord& record : buffer.records<JobRecord>()) {
     auto job = std::make_unique<TcvnJob>();
     copy_from_record(kJobFields, record, *job);
     job->SubmitTime = unix_time_to_local_date_time(record.SubmitTime);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "deskpane/status_line/status_text.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
@@ -70,17 +71,10 @@ std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& h
 }
 
 std::vector<HistoryEntry> read_job_history(std::uint32_t job_id) {
-  std::uint32_t needed = 0;
-  std::uint32_t count = 0;
-  if (qsaGetJobStatus(job_id, nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-  std::vector<std::byte> buffer(needed);
-  if (qsaGetJobStatus(job_id, buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
-  if (static_cast<std::size_t>(count) * sizeof(JobStatusEntry) > buffer.size()) return {};
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job_id);
   std::vector<HistoryEntry> history;
-  const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    history.push_back({entries[i].Category, entries[i].Code, entries[i].Text ? entries[i].Text : "", entries[i].Extra});
-  }
+  for (const JobStatusEntry& entry : buffer.records<JobStatusEntry>())
+    history.push_back({entry.Category, entry.Code, entry.Text ? entry.Text : "", entry.Extra});
   return history;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/registry/registry.h"
 #include "testing/state_root.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane::testing {
@@ -87,12 +88,9 @@ class LibraryTest : public ::testing::Test {
   }
 
   static std::set<std::uint32_t> job_ids() {
-    std::uint32_t needed = 0, count = 0;
-    if (qsaEnumJobs(nullptr, 0, &needed, &count) != ResultCode::MoreData) return {};
-    std::vector<std::byte> buffer(needed);
-    if (qsaEnumJobs(buffer.data(), needed, &needed, &count) != ResultCode::Success) return {};
     std::set<std::uint32_t> ids;
-    for (std::uint32_t i = 0; i < count; ++i) ids.insert(reinterpret_cast<const JobRecord*>(buffer.data())[i].Id);
+    const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumJobs);
+    for (const JobRecord& record : buffer.records<JobRecord>()) ids.insert(record.Id);
     return ids;
   }
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "deskpane/cache/enumeration.h"
 #include "deskpane/cache/local_time.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/cache/protocol_defs.h"
 #include "deskpane/tests/library_fixture.h"
+#include "spoolcore/private/record_buffer.h"
 
 namespace deskpane {
 namespace {
@@ -18,8 +18,8 @@ using ObjectCacheTest = testing::LibraryTest;
 namespace reg = platform::registry;
 
 QueueRecord read_queue(std::uint32_t id, std::string& name, std::string& destinations, std::string& options) {
-  const EnumeratedBuffer buffer = enumerate(qsaEnumQueues);
-  for (const QueueRecord& record : records_of<QueueRecord>(buffer)) {
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumQueues);
+  for (const QueueRecord& record : buffer.records<QueueRecord>()) {
     if (record.Id != id) continue;
     name = record.Name;
     destinations = record.Destinations;
@@ -131,48 +131,6 @@ TEST_F(ObjectCacheTest, QueueDestinationEditsAndTheProtocolDefault) {
   EXPECT_EQ(queue->DestinationIdList, (TextList{"000000CD", "000000AB"}));
   queue->RemoveDestination(0xCD);
   EXPECT_EQ(queue->DestinationIdList, (TextList{"000000AB"}));
-}
-
-// A fake library whose list grows by one record after each call, `growths` times.
-struct GrowingList {
-  static inline int calls = 0;
-  static inline int growths = 0;
-  static inline std::uint32_t records = 1;
-  static ResultCode enumerate(void* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-    ++calls;
-    *needed = records * sizeof(HostRecord);
-    const bool fits = buffer != nullptr && size >= *needed;
-    if (fits) *count = records;
-    if (growths-- > 0) ++records;
-    return fits ? ResultCode::Success : ResultCode::MoreData;
-  }
-};
-
-TEST(Enumeration, AListThatGrowsBetweenTheCallsIsFetchedWithItsNewSize) {
-  struct Case {
-    const char* name;
-    int growths;
-    std::uint32_t hint;
-    std::uint32_t count;
-    int calls;
-  };
-  constexpr std::uint32_t kRecord = sizeof(HostRecord);
-  const Case cases[] = {
-      {"size call, then the fetch", 0, 0, 1, 2},
-      {"grown once after the size call", 1, 0, 2, 3},
-      {"a hint large enough: the fetch alone", 0, 4 * kRecord, 1, 1},
-      {"a hint too small: its MoreData tells the size", 0, kRecord / 2, 1, 2},
-      {"never settles: a bounded number of tries, then nothing", 1000, 0, 0, kEnumerationAttempts},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GrowingList::calls = 0;
-    GrowingList::growths = c.growths;
-    GrowingList::records = 1;
-    const EnumeratedBuffer result = enumerate(GrowingList::enumerate, c.hint);
-    EXPECT_EQ(result.count, c.count);
-    EXPECT_EQ(GrowingList::calls, c.calls);
-  }
 }
 
 TEST(ProtocolDefs, ItemsOfTheDefinitionText) {

@@ -1,8 +1,9 @@
 #include "jobwarden/library_thread/spoolcore_store.h"
 
-#include <cstddef>
+#include <span>
 #include <vector>
 
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/private/status_batch.h"
 #include "spoolcore/spoolcore.h"
 
@@ -37,13 +38,6 @@ TmJobData copy_record(const TMJobRecord& record) {
   return job;
 }
 
-// The library writes records with pointers, so the buffer is kept pointer-aligned.
-struct AlignedBuffer {
-  std::vector<std::max_align_t> words;
-  void resize(std::uint32_t bytes) { words.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {}); }
-  void* data() { return words.empty() ? nullptr : words.data(); }
-};
-
 }  // namespace
 
 bool SpoolcoreStore::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
@@ -55,61 +49,38 @@ bool SpoolcoreStore::set_job_status(std::uint32_t job, std::uint32_t host, std::
 
 JobsFetch SpoolcoreStore::get_jobs() {
   JobsFetch out;
-  AlignedBuffer buffer;
-  std::uint32_t size = 0;
-  std::uint32_t needed = 0;
-  std::uint32_t count = 0;
-  ResultCode result = qsaTMGetJobs(nullptr, 0, &needed, &count);
-  // Jobs added between the two calls need more room: ask again with the new size.
-  while (result == ResultCode::MoreData) {
-    size = needed;
-    buffer.resize(size);
-    result = qsaTMGetJobs(buffer.data(), size, &needed, &count);
-  }
-  if (result != ResultCode::Success) return out;
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaTMGetJobs);
+  if (!buffer.ok()) return out;
   out.status = FetchStatus::Ok;
-  if (needed == 0) return out;
-  const auto* records = static_cast<const TMJobRecord*>(buffer.data());
-  for (std::uint32_t i = 0; i < count; ++i) out.jobs.push_back(copy_record(records[i]));
+  for (const TMJobRecord& record : buffer.records<TMJobRecord>()) out.jobs.push_back(copy_record(record));
   return out;
 }
 
 JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
   JobFetch out;
-  AlignedBuffer buffer;
-  std::uint32_t needed = 0;
-  ResultCode result = qsaTMGetJob(job_id, nullptr, 0, &needed);
-  while (result == ResultCode::MoreData) {
-    const std::uint32_t size = needed;
-    buffer.resize(size);
-    result = qsaTMGetJob(job_id, buffer.data(), size, &needed);
-  }
-  if (result == ResultCode::UnknownObject) out.status = FetchStatus::NoSuchJob;
-  if (result != ResultCode::Success || needed == 0) return out;
+  const spoolcore::RecordBuffer buffer =
+      spoolcore::fetch_records([job_id](void* bytes, std::uint32_t size, std::uint32_t* needed, std::uint32_t* count) {
+        *count = 1;  // one record, when the call succeeds
+        return qsaTMGetJob(job_id, bytes, size, needed);
+      });
+  if (buffer.result == ResultCode::UnknownObject) out.status = FetchStatus::NoSuchJob;
+  const std::span<const TMJobRecord> records = buffer.records<TMJobRecord>();
+  if (records.empty()) return out;
   out.status = FetchStatus::Ok;
-  out.job = copy_record(*static_cast<const TMJobRecord*>(buffer.data()));
+  out.job = copy_record(records.front());
   return out;
 }
 
 std::optional<std::vector<std::uint32_t>> SpoolcoreStore::pending_job_ids() {
-  AlignedBuffer buffer;
-  std::uint32_t needed = 0;
-  std::uint32_t count = 0;
-  ResultCode result = qsaEnumJobs(nullptr, 0, &needed, &count);
-  while (result == ResultCode::MoreData) {
-    const std::uint32_t size = needed;
-    buffer.resize(size);
-    result = qsaEnumJobs(buffer.data(), size, &needed, &count);
-  }
-  if (result != ResultCode::Success) return std::nullopt;
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumJobs);
+  if (!buffer.ok()) return std::nullopt;
   std::vector<std::uint32_t> ids;
-  const auto* records = static_cast<const JobRecord*>(buffer.data());
-  for (std::uint32_t i = 0; needed != 0 && i < count; ++i) {
-    const std::uint32_t state = records[i].CompletionStatus & QSA_JOB_STATE_MASK;
+  for (const JobRecord& record : buffer.records<JobRecord>()) {
+    const std::uint32_t state = record.CompletionStatus & QSA_JOB_STATE_MASK;
     const bool final = state == static_cast<std::uint32_t>(JobState::Printed) ||
                        state == static_cast<std::uint32_t>(JobState::Failed) ||
                        state == static_cast<std::uint32_t>(JobState::Cancelled);
-    if (!final) ids.push_back(records[i].Id);
+    if (!final) ids.push_back(record.Id);
   }
   return ids;
 }

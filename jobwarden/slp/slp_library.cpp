@@ -7,25 +7,10 @@
 #include <string_view>
 
 #include "platform/text/option_list.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden::slp {
-
-namespace {
-
-// Both calls of the library's buffer protocol; the records, or none. The buffer is kept
-// pointer-aligned and alive while `use` reads the records' texts.
-template <class Record, class Call, class Use>
-void WithRecords(Call call, Use use) {
-  std::uint32_t needed = 0, count = 0;
-  if (call(nullptr, 0, &needed, &count) != ResultCode::MoreData) return;
-  std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-  if (call(buffer.data(), needed, &needed, &count) != ResultCode::Success) return;
-  const auto* records = reinterpret_cast<const Record*>(buffer.data());
-  for (std::uint32_t i = 0; i < count; ++i) use(records[i]);
-}
-
-}  // namespace
 
 std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
   std::vector<std::uint32_t> ids;
@@ -71,13 +56,16 @@ void SlpLibrary::DeleteUnshared(std::uint32_t queue_id, const std::vector<std::u
   store_.with_library([&] {
     // A destination that another queue lists, and a host that another destination uses, stay.
     std::set<std::uint32_t> listed_elsewhere;
-    WithRecords<QueueRecord>(qsaEnumQueues, [&](const QueueRecord& queue) {
-      if (queue.Id == queue_id || !queue.Destinations) return;
+    // Without both lists nothing is known to be unshared: everything stays.
+    const spoolcore::RecordBuffer queues = spoolcore::fetch_records(qsaEnumQueues);
+    const spoolcore::RecordBuffer stored = spoolcore::fetch_records(qsaEnumDestinations);
+    if (!queues.ok() || !stored.ok()) return;
+    for (const QueueRecord& queue : queues.records<QueueRecord>()) {
+      if (queue.Id == queue_id || !queue.Destinations) continue;
       for (std::uint32_t id : ParseDestinationIds(queue.Destinations)) listed_elsewhere.insert(id);
-    });
+    }
     std::map<std::uint32_t, std::uint32_t> host_of;
-    WithRecords<DestinationRecord>(qsaEnumDestinations,
-                                   [&](const DestinationRecord& d) { host_of.emplace(d.Id, d.Host); });
+    for (const DestinationRecord& d : stored.records<DestinationRecord>()) host_of.emplace(d.Id, d.Host);
     std::set<std::uint32_t> doomed;
     for (std::uint32_t id : destinations)
       if (host_of.contains(id) && !listed_elsewhere.contains(id)) doomed.insert(id);

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden::testing {
@@ -23,23 +24,12 @@ inline platform::registry::RegKey product_key(platform::registry::RootKey root, 
   return key;
 }
 
-// The buffer protocol: the size, then the records; the records, or none. A running program
-// may add records between the two calls: MoreData then gives the new size to ask with.
-template <class Record, class Call>
-std::vector<Record> read_records(Call call) {
-  std::uint32_t needed = 0, count = 0;
-  ResultCode result = call(nullptr, 0, &needed, &count);
-  std::vector<std::max_align_t> buffer;
-  while (result == ResultCode::MoreData) {
-    buffer.assign(needed / sizeof(std::max_align_t) + 1, {});
-    result = call(buffer.data(), needed, &needed, &count);
-  }
-  if (result != ResultCode::Success || buffer.empty()) return {};
-  const auto* records = reinterpret_cast<const Record*>(buffer.data());
-  return std::vector<Record>(records, records + count);
+// The job records, or none. Their texts are gone with the buffer: only numbers are read.
+inline std::vector<JobRecord> job_records() {
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumJobs);
+  const std::span<const JobRecord> records = buffer.records<JobRecord>();
+  return std::vector<JobRecord>(records.begin(), records.end());
 }
-
-inline std::vector<JobRecord> job_records() { return read_records<JobRecord>(qsaEnumJobs); }
 
 inline std::set<std::uint32_t> job_ids() {
   std::set<std::uint32_t> ids;
@@ -70,10 +60,8 @@ inline constexpr std::uint32_t P = 0, W = 1, I = 2, D = 3;  // categories
 
 inline std::vector<Entry> job_history(std::uint32_t job) {
   std::vector<Entry> out;
-  auto call = [job](void* buffer, std::uint32_t size, std::uint32_t* needed, std::uint32_t* count) {
-    return qsaGetJobStatus(job, buffer, size, needed, count);
-  };
-  for (const JobStatusEntry& e : read_records<JobStatusEntry>(call)) out.push_back({e.Category, e.Code, e.Extra});
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job);
+  for (const JobStatusEntry& e : buffer.records<JobStatusEntry>()) out.push_back({e.Category, e.Code, e.Extra});
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "jobwarden/app/session_factory.h"
 #include "jobwarden/tests/jobwarden_fixture.h"
+#include "spoolcore/private/record_buffer.h"
 
 namespace jobwarden::testing {
 
@@ -81,13 +82,9 @@ class LpdSessionTest : public JobwardenTest {
   // The texts of the job's entries with this code (the texts live in the same buffer).
   static std::vector<std::string> texts(std::uint32_t job, std::uint32_t code) {
     std::vector<std::string> out;
-    std::uint32_t needed = 0, count = 0;
-    if (qsaGetJobStatus(job, nullptr, 0, &needed, &count) != ResultCode::MoreData) return out;
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    if (qsaGetJobStatus(job, buffer.data(), needed, &needed, &count) != ResultCode::Success) return out;
-    const auto* entries = reinterpret_cast<const JobStatusEntry*>(buffer.data());
-    for (std::uint32_t i = 0; i < count; ++i)
-      if (entries[i].Code == code && entries[i].Category != P) out.push_back(entries[i].Text ? entries[i].Text : "");
+    const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job);
+    for (const JobStatusEntry& entry : buffer.records<JobStatusEntry>())
+      if (entry.Code == code && entry.Category != P) out.push_back(entry.Text ? entry.Text : "");
     return out;
   }
   static std::vector<std::uint32_t> codes(std::uint32_t job) {
