@@ -12,9 +12,10 @@
 #include "platform/spooler/backend_job.h"
 #include "platform/spooler/spool_file.h"
 #include "platform/spooler/spooler.h"
+#include "platform/text/utf8.h"
 #include "portcatcher/monitor_state.h"
+#include "portcatcher/record_text.h"
 #include "portcatcher/spool_name.h"
-#include "portcatcher/utf8_text.h"
 #include "spoolcore/private/job_submission.h"
 #include "spoolcore/spoolcore.h"
 
@@ -71,11 +72,11 @@ DocumentStart check_document(const char* printer_name, std::uint32_t level, cons
   const bool known_level = (level == 1 || level == 2) && document_info != nullptr;
   std::optional<std::string_view> name;
   if (known_level && document_name_of(document_info)) name = document_name_of(document_info);
-  if (name && !is_valid_utf8(*name)) {
+  if (name && !platform::text::is_valid_utf8(*name)) {
     start.problem = "The document's name is not valid UTF-8 text.";
     return start;
   }
-  if (known_level) start.document_name = name ? first_characters(*name, kMaxTextCharacters) : kUnknownDocumentName;
+  if (known_level) start.document_name = name ? platform::text::first_characters(*name, kMaxTextCharacters) : kUnknownDocumentName;
   start.file_name = spool_file_name(name, known_level);
   return start;
 }

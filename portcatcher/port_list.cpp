@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "portcatcher/utf8_text.h"
+#include "portcatcher/record_text.h"
 
 namespace portcatcher {
 namespace {

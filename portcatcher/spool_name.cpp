@@ -1,6 +1,6 @@
 #include "portcatcher/spool_name.h"
 
-#include "portcatcher/utf8_text.h"
+#include "platform/text/utf8.h"
 
 namespace portcatcher {
 namespace {
@@ -18,7 +18,7 @@ std::string name_part(std::string_view document_name) {
   if (copy.find('\\') != std::string_view::npos) return "";
   const auto separator = copy.find_first_of(" :/\\");
   if (separator != std::string_view::npos) return std::string(copy.substr(0, separator));
-  return first_characters(copy, kNameCharacters);
+  return platform::text::first_characters(copy, kNameCharacters);
 }
 
 std::string with_tmp_extension(std::string name) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "portcatcher/record_text.h"
 #include "portcatcher/spool_name.h"
-#include "portcatcher/utf8_text.h"
 
 namespace portcatcher {
 namespace {

@@ -1,16 +1,11 @@
 #pragma once
-// UTF-8 texts where the monitor's texts have a length in characters.
+// The texts of the monitor's port records, whose length counts in characters of UTF-8 text
+// (counted by platform/text).
 
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text/utf8.h"
-
 namespace portcatcher {
-
-using platform::text::character_count;
-using platform::text::first_characters;
-using platform::text::is_valid_utf8;
 
 // The longest text a port record holds, in characters.
 inline constexpr std::size_t kMaxTextCharacters = 259;
