@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "install/devlister/printer_naming.h"
-#include "notify/frame/option_scan.h"
 #include "platform/text/utf8.h"
+#include "program_frame/option_scan.h"
 
 namespace drvplacer {
 namespace {
@@ -52,7 +52,7 @@ std::optional<Request> parse_request(std::span<const std::string> args, std::str
   bool add_driver = false, add_printer = false;
   std::optional<Mode> deleting;
   for (std::size_t at = 1; at < args.size(); ++at) {
-    auto name = notify::option_name(args[at]);
+    auto name = program_frame::option_name(args[at]);
     if (!name) {
       error = "unexpected argument \"" + args[at] + "\" (a printer name with blanks must be one argument)";
       return std::nullopt;

@@ -10,9 +10,13 @@
 
 #include "install/drvplacer/drvplacer_options.h"
 #include "install/drvplacer/drvplacer_task.h"
-#include "notify/frame/server_frame.h"
+#include "program_frame/server_frame.h"
 
 namespace {
+
+// Who Drvplacer is in the registry.
+constexpr program_frame::ServerProgram kProgram{"Drvplacer", "{98C56002-3DC5-11D3-8405-00A0C9E3CFC3}", "DRVPLACERLib",
+                                                "{98C56001-3DC5-11D3-8405-00A0C9E3CFC3}"};
 
 constexpr int kUsageError = 2;
 
@@ -35,6 +39,6 @@ int work(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  notify::ServerFrame frame(notify::drvplacer_program(), {});
-  return frame.main(args, [&](notify::ServerFrame&) { return work(args); });
+  program_frame::ServerFrame frame(kProgram, {});
+  return frame.main(args, [&](program_frame::ServerFrame&) { return work(args); });
 }

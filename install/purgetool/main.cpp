@@ -9,18 +9,22 @@
 
 #include "install/purgetool/purge_options.h"
 #include "install/purgetool/purge_run.h"
-#include "notify/frame/option_scan.h"
-#include "notify/frame/server_frame.h"
+#include "program_frame/option_scan.h"
+#include "program_frame/server_frame.h"
+
+// Who Purgetool is in the registry.
+constexpr program_frame::ServerProgram kProgram{"Purgetool", "{A6716BA2-EB69-11D2-88FC-00A0C9E3CFC3}", "PURGETOOLLib",
+                                                "{A6716BA1-EB69-11D2-88FC-00A0C9E3CFC3}"};
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  notify::ServerFrame frame(notify::purgetool_program(), {});
-  if (notify::registration_switch(args) != notify::RegistrationSwitch::None) return frame.main(args, {});
+  program_frame::ServerFrame frame(kProgram, {});
+  if (program_frame::registration_switch(args) != program_frame::RegistrationSwitch::None) return frame.main(args, {});
   std::string problem;
   auto options = purgetool::parse_options(args, problem);
   if (!options) {
     std::fprintf(stderr, "Purgetool: %s\n%s", problem.c_str(), purgetool::kUsage);
     return 2;
   }
-  return frame.main(args, [&](notify::ServerFrame&) { return purgetool::purge(*options); });
+  return frame.main(args, [&](program_frame::ServerFrame&) { return purgetool::purge(*options); });
 }

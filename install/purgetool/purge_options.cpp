@@ -1,20 +1,20 @@
 #include "install/purgetool/purge_options.h"
 
-#include "notify/frame/option_scan.h"
+#include "program_frame/option_scan.h"
 
 namespace purgetool {
 
 std::optional<PurgeOptions> parse_options(std::span<const std::string> args, std::string& problem) {
   PurgeOptions options;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    auto name = notify::option_name(args[i]);
+    auto name = program_frame::option_name(args[i]);
     if (!name) {
       problem = "unexpected argument \"" + args[i] + "\"";
       return std::nullopt;
     }
-    if (notify::option_is(*name, "S")) {
+    if (program_frame::option_is(*name, "S")) {
       options.keep_spool = true;
-    } else if (notify::option_is(*name, "DP")) {
+    } else if (program_frame::option_is(*name, "DP")) {
       if (i + 1 >= args.size()) {
         problem = "the option " + args[i] + " needs a folder";
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<PurgeOptions> parse_options(std::span<const std::string> args, std
         problem = "the folder of " + args[i - 1] + " must be an absolute path, not \"" + args[i] + "\"";
         return std::nullopt;
       }
-    } else if (!notify::option_is(*name, "RegServer") && !notify::option_is(*name, "UnregServer")) {
+    } else if (!program_frame::option_is(*name, "RegServer") && !program_frame::option_is(*name, "UnregServer")) {
       problem = "unknown option \"" + args[i] + "\"";
       return std::nullopt;
     }

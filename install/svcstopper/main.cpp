@@ -10,14 +10,18 @@
 #include "install/svcstopper/reg_utils.h"
 #include "install/svcstopper/service_switch.h"
 #include "install/svcstopper/switch_request.h"
-#include "notify/frame/server_frame.h"
 #include "platform/service/process_runner.h"
 #include "platform/service/service_control.h"
+#include "program_frame/server_frame.h"
+
+// Who Svcstopper is in the registry.
+constexpr program_frame::ServerProgram kProgram{"Svcstopper", "{D31B84F1-E145-11D2-88CA-00A0C9E3CFC3}", "SVCSTOPPERLib",
+                                                "{D31B84F0-E145-11D2-88CA-00A0C9E3CFC3}"};
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const svcstopper::SwitchRequest request = svcstopper::scan_switches(args);
-  notify::ServerFrame frame(notify::svcstopper_program(), {});
+  program_frame::ServerFrame frame(kProgram, {});
   int exit_code = 0;
   if (request == svcstopper::SwitchRequest::Register || request == svcstopper::SwitchRequest::Unregister)
     exit_code = frame.main(args, {});

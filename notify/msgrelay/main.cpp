@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "notify/desktop/desktop_boxes.h"
-#include "notify/frame/option_scan.h"
-#include "notify/frame/server_frame.h"
 #include "notify/msgrelay/msgboxer.h"
+#include "notify/msgrelay/msgrelay_program.h"
+#include "program_frame/option_scan.h"
+#include "program_frame/server_frame.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   // Registering needs no display; serving needs the boxes until the last client is gone.
   std::optional<notify::DesktopBoxes> boxes;
-  if (notify::registration_switch(args) == notify::RegistrationSwitch::None) boxes.emplace(argc, argv);
-  notify::ServerFrame frame(notify::msgrelay_program(), {msgrelay::msgboxer_class()});
-  return frame.main(args, [](notify::ServerFrame& running) { return running.run_message_loop(); });
+  if (program_frame::registration_switch(args) == program_frame::RegistrationSwitch::None) boxes.emplace(argc, argv);
+  program_frame::ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()});
+  return frame.main(args, [](program_frame::ServerFrame& running) { return running.run_message_loop(); });
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "notify/msgrelay/msgrelay_program.h"
 #include "platform/msgbox/msgbox.h"
 
 namespace msgrelay {
@@ -23,13 +24,13 @@ com::HRESULT MsgBoxer::invoke(std::uint32_t dispid, const std::vector<std::strin
   return MessageBox(args.front());
 }
 
-notify::ServedClass msgboxer_class() {
-  notify::ServedClass served;
+program_frame::ServedClass msgboxer_class() {
+  program_frame::ServedClass served;
   served.entry.clsid = msgboxer_clsid();
   served.entry.description = "MsgBoxer Class";
   served.entry.prog_id = "Msgrelay.MsgBoxer.1";
   served.entry.version_independent_prog_id = "Msgrelay.MsgBoxer";
-  served.entry.app_id = notify::msgrelay_program().app_id;
+  served.entry.app_id = *com::Guid::parse(kProgram.app_id);
   served.interfaces = {{imsgboxer_iid(), "IMsgBoxer"}};
   served.factory = [] { return std::make_unique<MsgBoxer>(); };
   return served;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "notify/frame/server_frame.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
+#include "program_frame/server_frame.h"
 
 namespace msgrelay {
 
@@ -29,6 +29,6 @@ class MsgBoxer final : public platform::com::Dispatch {
 };
 
 // The class as Msgrelay serves and registers it.
-notify::ServedClass msgboxer_class();
+program_frame::ServedClass msgboxer_class();
 
 }  // namespace msgrelay

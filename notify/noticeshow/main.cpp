@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "notify/desktop/desktop_boxes.h"
-#include "notify/frame/server_frame.h"
 #include "notify/noticeshow/notice_task.h"
 #include "notify/noticeshow/notice_text.h"
+#include "notify/noticeshow/noticeshow_program.h"
+#include "program_frame/server_frame.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  notify::ServerFrame frame(notify::noticeshow_program(), {});
-  return frame.main(args, [&](notify::ServerFrame&) {
+  program_frame::ServerFrame frame(noticeshow::kProgram, {});
+  return frame.main(args, [&](program_frame::ServerFrame&) {
     std::optional<std::string> text = noticeshow::notice_text(args);
     if (!text) return 0;
     notify::DesktopBoxes boxes(argc, argv);  // for the failure box

@@ -6,17 +6,19 @@
 #include <future>
 #include <thread>
 
-#include "notify/frame/server_frame.h"
 #include "notify/msgrelay/msgboxer.h"
+#include "notify/msgrelay/msgrelay_program.h"
 #include "notify/noticeshow/notice_task.h"
+#include "notify/noticeshow/noticeshow_program.h"
 #include "platform/com/local_server.h"
 #include "platform/com/stream_endpoint.h"
 #include "platform/com/wire_frame.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
+#include "program_frame/server_frame.h"
 #include "testing/state_root.h"
 
-namespace notify {
+namespace program_frame {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,9 +66,9 @@ class ServerFrameTest : public ::testing::Test {
 };
 
 TEST_F(ServerFrameTest, RegisteringMsgrelayWritesItsClassAppIdAndTypeLibrary) {
-  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()});
+  ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()});
   ASSERT_EQ(frame.register_server("/opt/pellanor/msgrelay"), com::S_OK);
-  ServerFrame launcher(noticeshow_program(), {});
+  ServerFrame launcher(noticeshow::kProgram, {});
   ASSERT_EQ(launcher.register_server("/opt/pellanor/noticeshow"), com::S_OK);
 
   const std::string clsid = "{FF8FA34D-A478-11D2-B418-00A0C9E3CFC3}";
@@ -108,7 +110,7 @@ TEST_F(ServerFrameTest, RegisteringMsgrelayWritesItsClassAppIdAndTypeLibrary) {
 }
 
 TEST_F(ServerFrameTest, AServerThatNoClientUsedEndsByItself) {
-  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, quick_);
+  ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()}, quick_);
   auto done = std::async(std::launch::async, [&] { return frame.run([](ServerFrame& f) { return f.run_message_loop(); }); });
   ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(done.get(), 0);
@@ -116,7 +118,7 @@ TEST_F(ServerFrameTest, AServerThatNoClientUsedEndsByItself) {
 
 TEST_F(ServerFrameTest, TheTextReachesTheBox) {
   // Long enough for the client to come; the server ends that long after it went.
-  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
+  ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
   std::thread server = serve(frame);
   EXPECT_EQ(noticeshow::show_notice("Printer busy or destination failure detected"), com::S_OK);
   server.join();
@@ -159,7 +161,7 @@ class HeldFirstBox final : public platform::msgbox::Provider {
 TEST_F(ServerFrameTest, ASecondTextWaitsForTheOpenBox) {
   auto held = std::make_shared<HeldFirstBox>();
   platform::msgbox::set_provider(held);
-  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
+  ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()}, FrameSettings{2000, 0ms});
   std::thread server = serve(frame);
   auto first = std::async(std::launch::async, [] { return noticeshow::show_notice("first"); });
   held->wait_for_first();
@@ -182,7 +184,7 @@ TEST_F(ServerFrameTest, AMissingServerGivesTheCreationBox) {
 // A client that connects after the work ended but before the classes are withdrawn is taken
 // in and served to the end; the program ends after it.
 TEST_F(ServerFrameTest, AClientAtTheShutdownEdgeIsServed) {
-  ServerFrame frame(msgrelay_program(), {msgrelay::msgboxer_class()}, quick_);
+  ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()}, quick_);
   std::promise<com::Reply> answer;
   std::thread client;
   int exit_code = frame.run([&](ServerFrame&) {
@@ -213,4 +215,4 @@ TEST_F(ServerFrameTest, AClientAtTheShutdownEdgeIsServed) {
 }
 
 }  // namespace
-}  // namespace notify
+}  // namespace program_frame

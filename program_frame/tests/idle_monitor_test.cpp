@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "notify/frame/idle_monitor.h"
 #include "platform/clock/clock.h"
+#include "program_frame/idle_monitor.h"
 
-namespace notify {
+namespace program_frame {
 namespace {
 
 using namespace std::chrono_literals;
@@ -91,4 +91,4 @@ TEST_F(IdleMonitorTest, AfterEndingItWaitsForTheNextActivity) {
 }
 
 }  // namespace
-}  // namespace notify
+}  // namespace program_frame

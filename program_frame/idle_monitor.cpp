@@ -1,10 +1,10 @@
-#include "notify/frame/idle_monitor.h"
+#include "program_frame/idle_monitor.h"
 
 #include <chrono>
 #include <system_error>
 #include <utility>
 
-namespace notify {
+namespace program_frame {
 
 IdleMonitor::IdleMonitor(const platform::com::ServerLocks& locks, std::mutex& shutdown_lock,
                          std::function<void()> end_run, std::int64_t timeout_ms)
@@ -75,4 +75,4 @@ bool IdleMonitor::idle_for_timeout(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-}  // namespace notify
+}  // namespace program_frame

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "notify/frame/idle_monitor.h"
-#include "notify/frame/server_program.h"
 #include "platform/com/class_registration.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/hresult.h"
@@ -28,8 +26,10 @@
 #include "platform/com/server_locks.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
+#include "program_frame/idle_monitor.h"
+#include "program_frame/server_program.h"
 
-namespace notify {
+namespace program_frame {
 
 // A class that the program serves, with what registering writes for it.
 struct ServedClass {
@@ -74,7 +74,8 @@ class ServerFrame {
   void withdraw_classes();
   int report(const char* what, platform::com::HRESULT hr) const;
 
-  const ServerProgram& program_;
+  const ServerProgram program_;
+  const std::string name_;  // for the messages on stderr
   std::vector<ServedClass> classes_;
   FrameSettings settings_;
   std::mutex shutdown_lock_;
@@ -85,4 +86,4 @@ class ServerFrame {
   std::optional<platform::com::LocalServer> server_;
 };
 
-}  // namespace notify
+}  // namespace program_frame

@@ -1,15 +1,15 @@
-#include "notify/frame/server_frame.h"
+#include "program_frame/server_frame.h"
 
 #include <cstdio>
 #include <thread>
 #include <utility>
 
-#include "notify/frame/option_scan.h"
 #include "platform/com/module_path.h"
 #include "platform/ipc/message.h"
 #include "platform/registry/registry.h"
+#include "program_frame/option_scan.h"
 
-namespace notify {
+namespace program_frame {
 
 using platform::com::HRESULT;
 namespace com = platform::com;
@@ -34,6 +34,7 @@ HRESULT in_one_transaction(Steps&& steps) {
 
 ServerFrame::ServerFrame(const ServerProgram& program, std::vector<ServedClass> classes, FrameSettings settings)
     : program_(program),
+      name_(program.name),
       classes_(std::move(classes)),
       settings_(settings),
       monitor_(std::make_unique<IdleMonitor>(locks_, shutdown_lock_, [this] { queue_->post(platform::ipc::WM_QUIT); },
@@ -60,9 +61,9 @@ int ServerFrame::main(std::span<const std::string> args, const Work& work) {
 
 HRESULT ServerFrame::register_server(const std::filesystem::path& program_file) {
   return in_one_transaction([&]() -> HRESULT {
-    if (HRESULT hr = com::register_app_id({program_.app_id, program_.name, program_.name + ".EXE"}); com::failed(hr))
-      return hr;
-    com::TypeLibraryEntry library{program_.libid, "1.0", program_.type_library_description, program_file, {}};
+    if (HRESULT hr = com::register_app_id(app_id_entry(program_)); com::failed(hr)) return hr;
+    com::TypeLibraryEntry library = type_library_entry(program_);
+    library.file = program_file;
     for (ServedClass& served : classes_) {
       served.entry.local_server = program_file;
       if (HRESULT hr = com::register_class(served.entry); com::failed(hr)) return hr;
@@ -74,9 +75,8 @@ HRESULT ServerFrame::register_server(const std::filesystem::path& program_file) 
 
 HRESULT ServerFrame::unregister_server() {
   return in_one_transaction([&]() -> HRESULT {
-    if (HRESULT hr = com::unregister_app_id({program_.app_id, program_.name, program_.name + ".EXE"}); com::failed(hr))
-      return hr;
-    com::TypeLibraryEntry library{program_.libid, "1.0", program_.type_library_description, {}, {}};
+    if (HRESULT hr = com::unregister_app_id(app_id_entry(program_)); com::failed(hr)) return hr;
+    com::TypeLibraryEntry library = type_library_entry(program_);
     for (const ServedClass& served : classes_) {
       if (HRESULT hr = com::unregister_class(served.entry); com::failed(hr)) return hr;
       library.interfaces.insert(library.interfaces.end(), served.interfaces.begin(), served.interfaces.end());
@@ -87,11 +87,11 @@ HRESULT ServerFrame::unregister_server() {
 
 int ServerFrame::report(const char* what, HRESULT hr) const {
   if (com::succeeded(hr)) return 0;
-  std::fprintf(stderr, "%s: %s failed: %s %s\n", program_.name.c_str(), what, com::hex(hr).c_str(),
+  std::fprintf(stderr, "%s: %s failed: %s %s\n", name_.c_str(), what, com::hex(hr).c_str(),
                com::error_message(hr).c_str());
   if (hr == com::E_ACCESSDENIED)
     std::fprintf(stderr, "%s: this writes the machine registry (HKEY_CLASSES_ROOT): run it as root.\n",
-                 program_.name.c_str());
+                 name_.c_str());
   // Exit codes keep 8 bits: a failure code would often read as success.
   return 1;
 }
@@ -102,7 +102,7 @@ bool ServerFrame::set_up_loop() {
   if (queue_) loop_ = platform::eventloop::EventLoop::create(ec);
   if (loop_) ec = loop_->set_message_source(queue_.get());
   if (!loop_ || ec) {
-    std::fprintf(stderr, "%s: cannot set up the message loop: %s\n", program_.name.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "%s: cannot set up the message loop: %s\n", name_.c_str(), ec.message().c_str());
     return false;
   }
   server_.emplace(*loop_, locks_);
@@ -113,7 +113,7 @@ void ServerFrame::publish_classes() {
   for (const ServedClass& served : classes_) {
     HRESULT hr = server_->publish(served.entry.clsid, served.factory);
     if (com::failed(hr))
-      std::fprintf(stderr, "%s: cannot publish %s: %s %s\n", program_.name.c_str(), served.entry.description.c_str(),
+      std::fprintf(stderr, "%s: cannot publish %s: %s %s\n", name_.c_str(), served.entry.description.c_str(),
                    com::hex(hr).c_str(), com::error_message(hr).c_str());
   }
 }
@@ -145,4 +145,4 @@ int ServerFrame::run(const Work& work) {
 
 int ServerFrame::run_message_loop() { return loop_ ? loop_->run() : 1; }
 
-}  // namespace notify
+}  // namespace program_frame

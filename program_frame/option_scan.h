@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace notify {
+namespace program_frame {
 
 // The name of the option in `argument` (without its '-' or '/'), or nothing when the argument
 // is no option.
@@ -28,4 +28,4 @@ enum class RegistrationSwitch { None, Register, Unregister };
 // The first of "RegServer" and "UnregServer" that the scan meets.
 RegistrationSwitch registration_switch(std::span<const std::string> args);
 
-}  // namespace notify
+}  // namespace program_frame

@@ -1,8 +1,8 @@
-#include "notify/frame/option_scan.h"
+#include "program_frame/option_scan.h"
 
 #include <algorithm>
 
-namespace notify {
+namespace program_frame {
 
 std::optional<std::string_view> option_name(std::string_view argument) {
   if (argument.empty() || (argument.front() != '-' && argument.front() != '/')) return std::nullopt;
@@ -30,4 +30,4 @@ RegistrationSwitch registration_switch(std::span<const std::string> args) {
   return RegistrationSwitch::None;
 }
 
-}  // namespace notify
+}  // namespace program_frame

@@ -19,7 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/com/server_locks.h"
 
-namespace notify {
+namespace program_frame {
 
 class IdleMonitor {
  public:
@@ -56,4 +56,4 @@ class IdleMonitor {
   std::thread thread_;
 };
 
-}  // namespace notify
+}  // namespace program_frame
