@@ -1,10 +1,10 @@
 #pragma once
-// Who cPrntrUtils is, for its library and for its callers: its class and ProgIDs, the
-// dispatch ids of IcPrntrUtils, and the type library. Header only.
+// Who cPrntrUtils is, for its library and for its callers: the dispatch ids of IcPrntrUtils,
+// and its class and type library as registration writes them. Header only.
 
 #include <cstdint>
 
-#include "platform/com/class_registration.h"
+#include "program_frame/library_class.h"
 
 namespace devlister {
 
@@ -19,23 +19,8 @@ enum PrntrUtilsMethod : std::uint32_t {
   kRemovePrinterDriver = 8,  // printer name, driver name
 };
 
-// The library's path is filled in at registration.
-inline platform::com::ClassEntry prntr_utils_class() {
-  platform::com::ClassEntry entry;
-  entry.clsid = *platform::com::Guid::parse("{D6686956-3837-11D3-8405-00A0C9E3CFC3}");
-  entry.description = "cPrntrUtils Class";
-  entry.prog_id = "Devlister.cPrntrUtils.1";
-  entry.version_independent_prog_id = "Devlister.cPrntrUtils";
-  entry.threading_model = "both";
-  return entry;
-}
-
-inline platform::com::TypeLibraryEntry devlister_type_library() {
-  platform::com::TypeLibraryEntry library;
-  library.libid = *platform::com::Guid::parse("{86FCFC6D-C8B0-41DB-9682-C7E6C439D12E}");
-  library.description = "Devlister 1.0 Type Library";
-  library.interfaces = {{*platform::com::Guid::parse("{D6686955-3837-11D3-8405-00A0C9E3CFC3}"), "IcPrntrUtils"}};
-  return library;
-}
+inline constexpr program_frame::LibraryClass kPrntrUtils{
+    "Devlister", "cPrntrUtils", "{D6686956-3837-11D3-8405-00A0C9E3CFC3}", "IcPrntrUtils",
+    "{D6686955-3837-11D3-8405-00A0C9E3CFC3}", "{86FCFC6D-C8B0-41DB-9682-C7E6C439D12E}"};
 
 }  // namespace devlister

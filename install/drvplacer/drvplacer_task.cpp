@@ -36,7 +36,7 @@ std::vector<std::string> arguments_of(const Request& request, std::uint32_t& met
 
 int run_task(const Request& request) {
   com::HRESULT hr = com::S_OK;
-  auto utils = com::create_inprocess_object(devlister::prntr_utils_class().clsid, hr);
+  auto utils = com::create_inprocess_object(*com::Guid::parse(devlister::kPrntrUtils.clsid), hr);
   if (!utils) {
     platform::msgbox::show({"Drvplacer:OnInitDlg()...",
                             "Unable to create Printer Utils CoClass:" + com::error_message(hr) + " (" + com::hex(hr) + ")",

@@ -42,7 +42,7 @@ int remove(com::Dispatch& mon_setup) {
 
 int run_task(Mode mode) {
   com::HRESULT hr = com::S_OK;
-  auto mon_setup = com::create_inprocess_object(portwright::mon_setup_class().clsid, hr);
+  auto mon_setup = com::create_inprocess_object(*com::Guid::parse(portwright::kMonSetup.clsid), hr);
   if (!mon_setup) return fail("m_IMonSetup.CreateInstance()", com::error_message(hr) + " (" + com::hex(hr) + ")");
   return run_task(mode, *mon_setup);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Who MonSetup is, for its library and for its callers: its class and ProgIDs, the dispatch
-// ids of IMonSetup, and the type library. Header only.
+// Who MonSetup is, for its library and for its callers: the dispatch ids of IMonSetup,
+// and its class and type library as registration writes them. Header only.
 
 #include <cstdint>
 
-#include "platform/com/class_registration.h"
+#include "program_frame/library_class.h"
 
 namespace portwright {
 
@@ -17,23 +17,8 @@ enum MonSetupMethod : std::uint32_t {
   kCleanupDeletePortMonitor = 6,  // port name, monitor name, window
 };
 
-// The library's path is filled in at registration.
-inline platform::com::ClassEntry mon_setup_class() {
-  platform::com::ClassEntry entry;
-  entry.clsid = *platform::com::Guid::parse("{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}");
-  entry.description = "MonSetup Class";
-  entry.prog_id = "Portwright.MonSetup.1";
-  entry.version_independent_prog_id = "Portwright.MonSetup";
-  entry.threading_model = "both";
-  return entry;
-}
-
-inline platform::com::TypeLibraryEntry portwright_type_library() {
-  platform::com::TypeLibraryEntry library;
-  library.libid = *platform::com::Guid::parse("{72E5DA41-FBF2-11D3-8408-00A0C9E3CFC3}");
-  library.description = "Portwright 1.0 Type Library";
-  library.interfaces = {{*platform::com::Guid::parse("{72E5DA4D-FBF2-11D3-8408-00A0C9E3CFC3}"), "IMonSetup"}};
-  return library;
-}
+inline constexpr program_frame::LibraryClass kMonSetup{
+    "Portwright", "MonSetup", "{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}", "IMonSetup",
+    "{72E5DA4D-FBF2-11D3-8408-00A0C9E3CFC3}", "{72E5DA41-FBF2-11D3-8408-00A0C9E3CFC3}"};
 
 }  // namespace portwright

@@ -144,21 +144,40 @@ TEST_F(HookportTest, APrinterWhoseEarlierDeviceIsRefusedIsStoppedAndTheOthersSti
   EXPECT_FALSE(fs::exists(backend_file()));
 }
 
-TEST_F(HookportTest, TheLibraryRegistersItsClassInProcess) {
-  reg::RegKey key;
-  const std::string clsid = "CLSID\\{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}";
-  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\InprocServer32", reg::Access::Read, key),
-            reg::Status::Ok);
-  std::string path, model, prog_id;
-  key.get_string("", path);
-  key.get_string("ThreadingModel", model);
-  EXPECT_EQ(path, (install_ / "libportwright.so").string());
-  EXPECT_EQ(model, "both");
-  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\ProgID", reg::Access::Read, key), reg::Status::Ok);
-  key.get_string("", prog_id);
-  EXPECT_EQ(prog_id, "Portwright.MonSetup.1");
-  ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, "Portwright.MonSetup\\CLSID", reg::Access::Read, key),
-            reg::Status::Ok);
+TEST_F(HookportTest, EachLibraryRegistersItsClassInProcess) {
+  struct Library {
+    std::string file, clsid, prog_id, description, libid, type_library;
+  };
+  const Library libraries[] = {
+      {"libportwright.so", "{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}", "Portwright.MonSetup", "MonSetup Class",
+       "{72E5DA41-FBF2-11D3-8408-00A0C9E3CFC3}", "Portwright 1.0 Type Library"},
+      {"libdevlister.so", "{D6686956-3837-11D3-8405-00A0C9E3CFC3}", "Devlister.cPrntrUtils", "cPrntrUtils Class",
+       "{86FCFC6D-C8B0-41DB-9682-C7E6C439D12E}", "Devlister 1.0 Type Library"},
+  };
+  for (const Library& library : libraries) {
+    SCOPED_TRACE(library.file);
+    reg::RegKey key;
+    const std::string clsid = "CLSID\\" + library.clsid;
+    ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\InprocServer32", reg::Access::Read, key),
+              reg::Status::Ok);
+    std::string path, model, prog_id, description, type_library;
+    key.get_string("", path);
+    key.get_string("ThreadingModel", model);
+    EXPECT_EQ(path, (install_ / library.file).string());
+    EXPECT_EQ(model, "both");
+    ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid, reg::Access::Read, key), reg::Status::Ok);
+    key.get_string("", description);
+    EXPECT_EQ(description, library.description);
+    ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, clsid + "\\ProgID", reg::Access::Read, key), reg::Status::Ok);
+    key.get_string("", prog_id);
+    EXPECT_EQ(prog_id, library.prog_id + ".1");
+    ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, library.prog_id + "\\CLSID", reg::Access::Read, key),
+              reg::Status::Ok);
+    ASSERT_EQ(reg::open_key(reg::RootKey::ClassesRoot, "TypeLib\\" + library.libid + "\\1.0", reg::Access::Read, key),
+              reg::Status::Ok);
+    key.get_string("", type_library);
+    EXPECT_EQ(type_library, library.type_library);
+  }
 }
 
 TEST_F(HookportTest, FailuresEndNonZeroWithTheirReasonAndInstallNothing) {
