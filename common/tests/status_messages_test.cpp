@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -50,6 +51,26 @@ TEST(StatusMessages, TextsAndKinds) {
     ASSERT_NE(message, nullptr) << c.id;
     EXPECT_EQ(message->kind, c.kind) << c.id;
     EXPECT_EQ(message->text, c.text) << c.id;
+  }
+}
+
+// A name the programs use without its text would show an empty message; two names for one
+// identifier would make two vocabularies again.
+TEST(StatusMessages, EveryNamedIdentifierHasItsTextAndOneName) {
+  struct Named {
+    std::string_view name;
+    std::uint16_t id;
+  };
+  const Named names[] = {
+#define PELLANOR_STATUS_MESSAGE(name, id) {#name, id},
+#include "common/status_message_names.h"
+#undef PELLANOR_STATUS_MESSAGE
+  };
+  std::map<std::uint16_t, std::string_view> named;
+  for (const Named& n : names) {
+    EXPECT_FALSE(status_message_text(n.id).empty()) << n.name << " = " << n.id;
+    const auto [it, first] = named.emplace(n.id, n.name);
+    EXPECT_TRUE(first) << n.name << " and " << it->second << " both name " << n.id;
   }
 }
 

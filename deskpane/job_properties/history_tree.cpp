@@ -13,23 +13,23 @@ constexpr int kHostIcon = 0;
 constexpr int kGeneralIcon = 10;
 
 bool filtered_out(const HistoryEntry& entry, const HistoryFilter& filter) {
-  return (entry.category == QSA_CATEGORY_INFORMATION && !filter.information) ||
-         (entry.category == QSA_CATEGORY_DIAGNOSTIC && !filter.diagnostic);
+  return (entry.category == StatusCategory::Information && !filter.information) ||
+         (entry.category == StatusCategory::Diagnostic && !filter.diagnostic);
 }
 
 bool is_progress(const HistoryEntry& entry, std::uint32_t code) {
-  return entry.category == QSA_CATEGORY_PROGRESS && entry.code == code;
+  return entry.category == StatusCategory::Progress && entry.code == code;
 }
 
 int entry_icon(const HistoryEntry& entry) {
-  if (entry.category == QSA_CATEGORY_WARNING) return 8;
+  if (entry.category == StatusCategory::Warning) return 8;
   if (is_progress(entry, QSA_PROGRESS_FAILED)) return 9;
   return 7;
 }
 
 // The host node's picture after an entry: warnings, start, success and failure leave a mark.
 int next_host_icon(int icon, const HistoryEntry& entry) {
-  if (entry.category == QSA_CATEGORY_WARNING) {
+  if (entry.category == StatusCategory::Warning) {
     if (icon >= 0 && icon <= 2) return icon + 4;
     if (icon == kGeneralIcon) return 11;
   }
@@ -51,7 +51,9 @@ HistoryHost& host_node(std::vector<HistoryHost>& tree, std::uint32_t host, const
 
 std::string history_line_text(const HistoryEntry& entry, StatusParameters& parameters) {
   // Progress 5 and 6 have no words of their own here.
-  if (entry.category == QSA_CATEGORY_PROGRESS && (entry.code == 5 || entry.code == 6)) return {};
+  if (entry.category == StatusCategory::Progress &&
+      (entry.code == 5 || entry.code == QSA_PROGRESS_AWAITING_DESTINATION))
+    return {};
   return strip_control_chars(decode_status_entry(entry.category, entry.code, parameters));
 }
 

@@ -3,14 +3,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/status_messages.h"
 #include "deskpane/status_line/status_text.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
-namespace {
 
-constexpr std::uint32_t kPjlStatus = 244;
+namespace msg = pellanor::common::msg;
+
+namespace {
 
 // Newest first down to the second entry: the oldest is never looked at.
 std::string outcome_from_history(const std::vector<HistoryEntry>& history) {
@@ -44,7 +46,7 @@ void find_detail(const std::vector<HistoryEntry>& history, StatusSummary& summar
     summary.looked_code = history[i].code;
     StatusParameters parameters = split_lines(history[i].text);
     const std::string decoded = decode_status_entry(history[i].category, history[i].code, parameters);
-    if (history[i].code == kPjlStatus) {
+    if (history[i].code == msg::kPrinterStatus) {
       summary.detail = decoded;
       return;
     }
@@ -74,7 +76,8 @@ std::vector<HistoryEntry> read_job_history(std::uint32_t job_id) {
   const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job_id);
   std::vector<HistoryEntry> history;
   for (const JobStatusEntry& entry : buffer.records<JobStatusEntry>())
-    history.push_back({entry.Category, entry.Code, entry.Text ? entry.Text : "", entry.Extra});
+    history.push_back(
+        {static_cast<StatusCategory>(entry.Category), entry.Code, entry.Text ? entry.Text : "", entry.Extra});
   return history;
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "spoolcore/spoolcore.h"
+
 namespace deskpane {
 
 struct HistoryEntry {
-  std::uint32_t category = 0;
+  StatusCategory category = StatusCategory::Progress;
   std::uint32_t code = 0;
   std::string text;
   std::uint32_t host = 0;  // the entry's Extra: the host it concerns, 0 for none

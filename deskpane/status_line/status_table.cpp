@@ -4,15 +4,15 @@
 
 namespace deskpane {
 
+namespace msg = pellanor::common::msg;
+
 std::string_view status_table_text(std::uint32_t id) {
   switch (id) {
-    case 264:
-    case 265:
-    case 1033:
-    case 1034:
-      return {};
-    case pellanor::common::msg::kHostSuspended:
-      return "Host is suspended";
+    case msg::kSlpKeyNotOpened:
+    case msg::kNoSlpData:
+    case msg::kWakeUpEventName:
+    case msg::kResumingHost: return {};
+    case msg::kHostSuspended: return "Host is suspended";
     default:
       return pellanor::common::status_message_text(id);
   }

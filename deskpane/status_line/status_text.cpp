@@ -1,12 +1,14 @@
 #include "deskpane/status_line/status_text.h"
 
+#include "common/status_messages.h"
 #include "deskpane/status_line/status_table.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
-namespace {
 
-constexpr std::uint32_t kPjlStatus = 244;
+namespace msg = pellanor::common::msg;
+
+namespace {
 
 StatusParameters split_lines_impl(std::string_view text) {
   StatusParameters lines;
@@ -72,17 +74,18 @@ std::string progress_word(std::uint32_t code, const std::string& detail) {
 
 StatusParameters split_lines(std::string_view text) { return split_lines_impl(text); }
 
-std::string decode_status_entry(std::uint32_t category, std::uint32_t code, StatusParameters& parameters) {
+std::string decode_status_entry(StatusCategory category, std::uint32_t code, StatusParameters& parameters) {
   const std::string_view message = code > 7 ? status_table_text(code) : std::string_view();
   std::string detail;
   if (!message.empty()) {
-    detail = code == kPjlStatus ? decode_pjl_status(message, parameters) : fill_first_placeholder(message, parameters);
+    detail = code == msg::kPrinterStatus ? decode_pjl_status(message, parameters)
+                                         : fill_first_placeholder(message, parameters);
   }
   switch (category) {
-    case QSA_CATEGORY_WARNING: return quoted("Warning", detail);
-    case QSA_CATEGORY_INFORMATION: return quoted("Information", detail);
-    case QSA_CATEGORY_DIAGNOSTIC: return quoted("Diagnostic", detail);
-    case QSA_CATEGORY_PROGRESS: return progress_word(code, detail);
+    case StatusCategory::Warning: return quoted("Warning", detail);
+    case StatusCategory::Information: return quoted("Information", detail);
+    case StatusCategory::Diagnostic: return quoted("Diagnostic", detail);
+    case StatusCategory::Progress: return progress_word(code, detail);
     default: return {};
   }
 }

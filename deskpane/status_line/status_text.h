@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "spoolcore/spoolcore.h"
+
 namespace deskpane {
 
 using StatusParameters = std::deque<std::string>;
@@ -14,6 +16,6 @@ using StatusParameters = std::deque<std::string>;
 StatusParameters split_lines(std::string_view text);
 
 // The entry's text from the table; removes the first parameter when it was put into the text.
-std::string decode_status_entry(std::uint32_t category, std::uint32_t code, StatusParameters& parameters);
+std::string decode_status_entry(StatusCategory category, std::uint32_t code, StatusParameters& parameters);
 
 }  // namespace deskpane

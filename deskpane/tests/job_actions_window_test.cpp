@@ -228,7 +228,7 @@ TEST_F(JobActionsTest, ReprintRefusesUnfinishedJobsAndSendsTheStoredHostNotTheSh
   EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kReprintRefusedText)});
   const auto history = read_job_history(printed);
   ASSERT_FALSE(history.empty());
-  EXPECT_EQ(history.back().category, QSA_CATEGORY_RESET);
+  EXPECT_EQ(history.back().category, StatusCategory::Reset);
   EXPECT_EQ(history.back().host, 0u);  // not the destination shown in its place
   EXPECT_EQ(job(printed)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_STARTED);
   EXPECT_EQ(read_job_history(started).size(), 1u);  // refused: no new entry

@@ -178,15 +178,15 @@ TEST(JobProperties, GeneralPageTexts) {
 
 TEST(JobProperties, HistoryIsGroupedByHostWithItsMarks) {
   const std::vector<HistoryEntry> history{
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_STARTED, "", 0},
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_STARTED, "", 11},
-      {QSA_CATEGORY_WARNING, 221, "first\r\nsecond\r\n", 11},
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_FAILED, "", 11},
-      {QSA_CATEGORY_DIAGNOSTIC, 2, "", 22},
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_STARTED, "", 22},
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_SUCCEEDED, "", 22},
-      {QSA_CATEGORY_RESET, 0, "", 0},
-      {QSA_CATEGORY_PROGRESS, QSA_PROGRESS_STARTED, "", 99},
+      {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 0},
+      {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 11},
+      {StatusCategory::Warning, 221, "first\r\nsecond\r\n", 11},
+      {StatusCategory::Progress, QSA_PROGRESS_FAILED, "", 11},
+      {StatusCategory::Diagnostic, 2, "", 22},
+      {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 22},
+      {StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, "", 22},
+      {StatusCategory::Reset, 0, "", 0},
+      {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 99},
   };
   const auto names = [](std::uint32_t host) -> std::optional<std::string> {
     if (host == 11) return "laser.example.net";
@@ -220,10 +220,10 @@ TEST(JobProperties, HistoryIsGroupedByHostWithItsMarks) {
 
 TEST(JobProperties, AWarningsFirstParameterFillsTheMessageAndTheRestHangBelow) {
   StatusParameters parameters = split_lines("one\r\ntwo\r\nthree");
-  const std::string text = history_line_text({QSA_CATEGORY_WARNING, 221, "", 0}, parameters);
+  const std::string text = history_line_text({StatusCategory::Warning, 221, "", 0}, parameters);
   EXPECT_EQ(text, "Warning: \"Negative protocol acknowledgement one\"");
   EXPECT_EQ(parameters.size(), 2u);
-  const auto tree = build_history_tree({{QSA_CATEGORY_WARNING, 221, "one\r\ntwo\r\nthree", 0}}, {}, {});
+  const auto tree = build_history_tree({{StatusCategory::Warning, 221, "one\r\ntwo\r\nthree", 0}}, {}, {});
   ASSERT_EQ(tree[0].lines.size(), 1u);
   EXPECT_EQ(tree[0].lines[0].parameters, (std::vector<std::string>{"two", "three"}));
   EXPECT_EQ(tree[0].icon, 11);  // the general node after a warning

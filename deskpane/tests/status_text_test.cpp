@@ -11,7 +11,7 @@
 namespace deskpane {
 namespace {
 
-std::string decode(std::uint32_t category, std::uint32_t code, std::string_view text, std::size_t* left = nullptr) {
+std::string decode(StatusCategory category, std::uint32_t code, std::string_view text, std::size_t* left = nullptr) {
   StatusParameters parameters = split_lines(text);
   std::string result = decode_status_entry(category, code, parameters);
   if (left) *left = parameters.size();
@@ -33,25 +33,26 @@ TEST(StatusText, SplitLinesEndsEachLineWithCrLf) {
 
 TEST(StatusText, EntriesDecodeByCategory) {
   struct Case {
-    std::uint32_t category, code;
+    StatusCategory category;
+    std::uint32_t code;
     const char* text;
     const char* decoded;
     std::size_t left;
   };
   const Case cases[] = {
-      {QSA_CATEGORY_DIAGNOSTIC, 222, "3", "Diagnostic: \"Goal 3 failed\"", 0},
-      {QSA_CATEGORY_INFORMATION, 217, "C:\\spool\\x", "Information: \"Print file C:\\spool\\x opened\"", 0},
-      {QSA_CATEGORY_WARNING, 241, "printhost", "Warning: \"Host is suspended\"", 1},
-      {QSA_CATEGORY_WARNING, 217, "", "Warning: \"Print file  opened\"", 0},  // no text, nothing in its place
-      {QSA_CATEGORY_PROGRESS, 0, "", "Job started", 0},
-      {QSA_CATEGORY_PROGRESS, 2, "", "Job succeeded", 0},
-      {QSA_CATEGORY_PROGRESS, 4, "x", "Job failed", 1},
-      {QSA_CATEGORY_PROGRESS, 5, "", "", 0},
-      {QSA_CATEGORY_PROGRESS, 6, "", "Awaiting Dyna Dest Selection", 0},
-      {QSA_CATEGORY_PROGRESS, 214, "", "General Progress: \"Scheduled\"", 0},
-      {QSA_CATEGORY_RESET, 217, "x", "", 0},
-      {QSA_CATEGORY_PROMPT, 7017, "", "", 0},
-      {QSA_CATEGORY_INFORMATION, 1034, "h", "Information: \"\"", 1},  // missing from the copy
+      {StatusCategory::Diagnostic, 222, "3", "Diagnostic: \"Goal 3 failed\"", 0},
+      {StatusCategory::Information, 217, "C:\\spool\\x", "Information: \"Print file C:\\spool\\x opened\"", 0},
+      {StatusCategory::Warning, 241, "printhost", "Warning: \"Host is suspended\"", 1},
+      {StatusCategory::Warning, 217, "", "Warning: \"Print file  opened\"", 0},  // no text, nothing in its place
+      {StatusCategory::Progress, 0, "", "Job started", 0},
+      {StatusCategory::Progress, 2, "", "Job succeeded", 0},
+      {StatusCategory::Progress, 4, "x", "Job failed", 1},
+      {StatusCategory::Progress, 5, "", "", 0},
+      {StatusCategory::Progress, 6, "", "Awaiting Dyna Dest Selection", 0},
+      {StatusCategory::Progress, 214, "", "General Progress: \"Scheduled\"", 0},
+      {StatusCategory::Reset, 217, "x", "", 0},
+      {StatusCategory::Prompt, 7017, "", "", 0},
+      {StatusCategory::Information, 1034, "h", "Information: \"\"", 1},  // missing from the copy
   };
   for (const Case& c : cases) {
     std::size_t left = 99;
@@ -63,7 +64,8 @@ TEST(StatusText, EntriesDecodeByCategory) {
 TEST(StatusText, OnlyTheFirstPlaceholderIsFilled) {
   // 229: "Acknowledgement status %1 received"; a text with a second "%1" keeps it.
   StatusParameters parameters{"%1", "b"};
-  EXPECT_EQ(decode_status_entry(QSA_CATEGORY_DIAGNOSTIC, 229, parameters), "Diagnostic: \"Acknowledgement status %1 received\"");
+  EXPECT_EQ(decode_status_entry(StatusCategory::Diagnostic, 229, parameters),
+            "Diagnostic: \"Acknowledgement status %1 received\"");
   EXPECT_EQ(parameters, StatusParameters{"b"});
 }
 
@@ -85,23 +87,26 @@ TEST(StatusText, PrinterStatusLinesOfThePjlReadBack) {
   };
   for (const Case& c : cases) {
     std::size_t left = 0;
-    EXPECT_EQ(decode(QSA_CATEGORY_INFORMATION, 244, c.text, &left), "Information: \"" + c.decoded + "\"") << c.text;
+    EXPECT_EQ(decode(StatusCategory::Information, 244, c.text, &left), "Information: \"" + c.decoded + "\"") << c.text;
     EXPECT_EQ(left, split_lines(c.text).size()) << "244 uses up no parameter";
   }
 }
+
+constexpr StatusCategory P = StatusCategory::Progress, W = StatusCategory::Warning, I = StatusCategory::Information,
+                         D = StatusCategory::Diagnostic, R = StatusCategory::Reset;
 
 std::uint32_t state(std::uint32_t s, bool warnings = false) { return s | (warnings ? QSA_JOB_WARNINGS : 0); }
 
 TEST(StatusSummary, PanelsFromTheHistory) {
   using H = std::vector<HistoryEntry>;
-  const H printed{{0, 0, ""}, {2, 217, "C:\\spool\\x"}, {0, 2, ""}};
+  const H printed{{P, 0, ""}, {I, 217, "C:\\spool\\x"}, {P, 2, ""}};
   auto summary = summarize_status(printed, state(QSA_JOB_PRINTED));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->outcome, "Job Printed");
   EXPECT_EQ(summary->detail, "Information: \"Print file C:\\spool\\x opened\"");
   EXPECT_EQ(summary->looked_code, 217u);
 
-  summary = summarize_status(H{{0, 0, ""}}, state(QSA_JOB_STARTED));
+  summary = summarize_status(H{{P, 0, ""}}, state(QSA_JOB_STARTED));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->outcome, "Job Started");
   EXPECT_EQ(summary->detail, "");
@@ -112,7 +117,7 @@ TEST(StatusSummary, PanelsFromTheHistory) {
 
 TEST(StatusSummary, ALeftOverParameterStopsTheDetailSearch) {
   // Newest first: 241 leaves the host name over, so the older 217 is not taken.
-  const std::vector<HistoryEntry> history{{0, 0, ""}, {2, 217, "f"}, {1, 241, "printhost"}};
+  const std::vector<HistoryEntry> history{{P, 0, ""}, {I, 217, "f"}, {W, 241, "printhost"}};
   const auto summary = summarize_status(history, state(QSA_JOB_PRINTING, true));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->outcome, "Job Printing (Has Warnings)");
@@ -121,7 +126,7 @@ TEST(StatusSummary, ALeftOverParameterStopsTheDetailSearch) {
 }
 
 TEST(StatusSummary, ResetEntriesArePassedOverAndStatesWithoutWordsGiveNothing) {
-  const std::vector<HistoryEntry> history{{0, 0, ""}, {3, 222, "1"}, {4, 217, "x"}};
+  const std::vector<HistoryEntry> history{{P, 0, ""}, {D, 222, "1"}, {R, 217, "x"}};
   auto summary = summarize_status(history, state(QSA_JOB_FAILED));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->outcome, "");
@@ -131,7 +136,7 @@ TEST(StatusSummary, ResetEntriesArePassedOverAndStatesWithoutWordsGiveNothing) {
 }
 
 TEST(StatusSummary, TheOldestEntryIsNeverTheOutcomeAndADetailEqualToItIsDropped) {
-  const std::vector<HistoryEntry> history{{0, 4, ""}, {0, 3, ""}};
+  const std::vector<HistoryEntry> history{{P, 4, ""}, {P, 3, ""}};
   const auto summary = summarize_status(history, state(QSA_JOB_CANCELLED));
   EXPECT_EQ(summary->outcome, "Job Cancelled");
   EXPECT_EQ(summary->detail, "Job cancelled");  // the word of the entry, not the outcome's
