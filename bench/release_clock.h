@@ -22,7 +22,7 @@ class ReleaseClock final : public jobwarden::JobStore {
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override {
     ++writes;
-    if (level == 0 && code == jobwarden::progress::kJobReleased) {
+    if (level == QSA_CATEGORY_PROGRESS && code == QSA_STATUS_JOB_RELEASED) {
       last_release = Clock::now();
       ++released;
     }

@@ -109,7 +109,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     });
     if (!messages_ok) {
       app->reporter().ReportWarning(0, 0, msg::kGetTmMessageFailed);
-      app->reporter().ReportProgress(0, 0, progress::kFailed);
+      app->reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
       app->Shutdown(-1);
     } else {
       app->Start();

@@ -142,7 +142,7 @@ bool CTaskManagerApp::FetchAllJobs() {
   JobsFetch fetch = services_.store.get_jobs();
   if (fetch.status != FetchStatus::Ok) {
     reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
-    reporter_.ReportProgress(0, 0, progress::kFailed);
+    reporter_.ReportProgress(0, 0, QSA_PROGRESS_FAILED);
     scheduler_->EmptyJobList();
     Shutdown(-1);
     return true;
@@ -190,7 +190,7 @@ bool CTaskManagerApp::FetchJob(std::uint32_t job_id) {
 
 void CTaskManagerApp::FailJob(std::uint32_t job_id) {
   reporter_.ReportWarning(job_id, 0, msg::kGetJobFailed);
-  reporter_.ReportProgress(job_id, 0, progress::kFailed);
+  reporter_.ReportProgress(job_id, 0, QSA_PROGRESS_FAILED);
 }
 
 void CTaskManagerApp::RunScheduler() {
@@ -221,7 +221,7 @@ void CTaskManagerApp::RunScheduler() {
         return;
       }
       scheduler_->EmptyJobList();
-      reporter_.ReportProgress(0, 0, progress::kSucceeded);
+      reporter_.ReportProgress(0, 0, QSA_PROGRESS_SUCCEEDED);
       Shutdown(0);
       return;
     }
@@ -248,12 +248,12 @@ void CTaskManagerApp::HandleSelectionAnswer(std::uint32_t job_id) {
   // job that was dispatched or cancelled meanwhile, would otherwise reopen its selection,
   // overwrite its destination or send it a second time.
   if (!services_.selection || selection_queue_.empty() || selection_queue_.front() != job_id) {
-    reporter_.ReportStatus(Level::Diagnostic, kSelectionNote, job_id, 0,
+    reporter_.ReportStatus(StatusCategory::Diagnostic, kSelectionNote, job_id, 0,
                            std::string("SLP answer ignored: the job is not waiting for a destination."));
     return;
   }
   selection_queue_.pop_front();
-  reporter_.ReportProgress(job_id, 0, progress::kStarted);
+  reporter_.ReportProgress(job_id, 0, QSA_PROGRESS_STARTED);
   if (CTmJob* job = scheduler_->FindJob(job_id)) {
     if (services_.selection->ReadSelection(*job) == SelectionStep::Answer::Picked &&
         services_.selection->ApplySelection(*job)) {

@@ -71,8 +71,6 @@ class CTaskManagerApp {
   // open one); false when it did not wait there.
   bool DropFromSelection(std::uint32_t job_id);
 
-  static constexpr std::uint32_t kSelectionNote = 2;  // the code of the selection's notes
-
   Services services_;
   StatusReporter reporter_;
   std::unique_ptr<Scheduler> scheduler_;

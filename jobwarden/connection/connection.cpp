@@ -1,5 +1,6 @@
 #include "jobwarden/connection/connection.h"
 
+#include "common/status_messages.h"
 #include "jobwarden/connection/socket_error_messages.h"
 #include "jobwarden/scheduling/now.h"
 #include "jobwarden/scheduling/scheduler.h"
@@ -10,11 +11,9 @@
 namespace jobwarden {
 
 namespace ev = platform::eventloop;
+namespace msg = pellanor::common::msg;
 
 namespace {
-constexpr std::uint16_t kSocketTimedOut = 200;
-constexpr std::uint16_t kGoalAchieved = 225;
-constexpr std::uint16_t kFatalSocketConfiguration = 247;
 constexpr std::int64_t kSessionHoldSeconds = 10;
 }  // namespace
 
@@ -66,7 +65,7 @@ void CConnection::on_close(int error) {
   close();
 }
 
-void CConnection::OnTimeout() { OnStatus(kSocketTimedOut); }
+void CConnection::OnTimeout() { OnStatus(msg::kSocketTimedOut); }
 
 void CConnection::TakeAction(int code) {
   switch (SocketErrorActionOf(code)) {
@@ -83,8 +82,8 @@ void CConnection::TakeAction(int code) {
       return;
     case SocketErrorAction::Fatal:
       // Cannot happen on this platform's sockets; the transfer fails like any other.
-      owner_.Reporter().ReportWarning(0, 0, kFatalSocketConfiguration);
-      owner_.Reporter().ReportProgress(0, 0, progress::kFailed);
+      owner_.Reporter().ReportWarning(0, 0, msg::kFatalSocketConfiguration);
+      owner_.Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
       return;
   }
 }
@@ -93,16 +92,16 @@ void CConnection::OnStatus(int code) {
   if (code != ev::WSAEWOULDBLOCK) timer_.Cancel();
   TakeAction(code);
   if (code == 0) {
-    owner_.Reporter().ReportFor(*this, Level::Diagnostic, kGoalAchieved);
+    owner_.Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSocketGoalAchieved);
     return;
   }
   if (code == ev::WSAEWOULDBLOCK) return;
   const std::uint16_t message = SocketErrorMessage(code);
   if (message != 0) {
-    owner_.Reporter().ReportFor(*this, Level::Warning, message);
+    owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
   } else {
     // The conversation's own failures (time-out, discourse error) retry the binding.
-    owner_.Reporter().ReportFor(*this, Level::Warning, static_cast<std::uint32_t>(code));
+    owner_.Reporter().ReportFor(*this, StatusCategory::Warning, static_cast<std::uint32_t>(code));
     if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
   }
   close();

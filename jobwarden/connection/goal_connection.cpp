@@ -11,7 +11,6 @@ namespace ev = platform::eventloop;
 namespace msg = pellanor::common::msg;
 
 namespace {
-constexpr std::uint16_t kDiscourseError = 256;
 constexpr std::int64_t kTickSeconds = 1;
 constexpr int kState(GoalResult result) { return static_cast<int>(result); }
 }  // namespace
@@ -34,7 +33,7 @@ void CGoalConnection::OnStatus(int code) {
 }
 
 void CGoalConnection::ReportStreamError(int error) {
-  owner().Reporter().ReportFor(*this, Level::Warning, SocketErrorMessage(error));
+  owner().Reporter().ReportFor(*this, StatusCategory::Warning, SocketErrorMessage(error));
 }
 
 bool CGoalConnection::shutdown_send() {
@@ -110,7 +109,7 @@ void CGoalConnection::on_silence() { OnStatus(msg::kSocketTimedOut); }
 bool CGoalConnection::ends_goal(GoalResult result) {
   if (result != GoalResult::Done && result != GoalResult::Failed) return false;
   goal_.reset();
-  OnStatus(result == GoalResult::Done ? 0 : kDiscourseError);
+  OnStatus(result == GoalResult::Done ? 0 : msg::kDiscourseError);
   return true;
 }
 

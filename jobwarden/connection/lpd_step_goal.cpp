@@ -7,8 +7,9 @@
 
 namespace jobwarden {
 
+namespace msg = pellanor::common::msg;
+
 namespace {
-constexpr std::uint16_t kNegativeAcknowledgement = 221;
 constexpr std::size_t kAnswerCapacity = 127;
 }  // namespace
 
@@ -66,7 +67,7 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
   if (answer.empty()) return GoalResult::Wait;
   if (!received.empty() || answer.size() > 1 || !out) return AnswerText(received, answer);
   if (answer[0] != 0) {
-    reports_.Report(Level::Warning, kNegativeAcknowledgement,
+    reports_.Report(StatusCategory::Warning, msg::kNegativeAcknowledgement,
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
@@ -74,7 +75,7 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
 }
 
 GoalResult CLpdStepGoal::accepted() {
-  if (message_id_ != 0) reports_.Report(Level::Diagnostic, message_id_);
+  if (message_id_ != 0) reports_.Report(StatusCategory::Diagnostic, message_id_);
   return GoalResult::Done;
 }
 
@@ -103,7 +104,7 @@ GoalResult CLpdStepGoal::AnswerText(std::string& received, std::string_view byte
   std::string text = received.size() > 1 ? received.substr(1) : std::string();
   text = text.substr(0, text.find('\0'));
   received = text;
-  reports_.Report(Level::Warning, kNegativeAcknowledgement, pellanor::common::storable_peer_text(text));
+  reports_.Report(StatusCategory::Warning, msg::kNegativeAcknowledgement, pellanor::common::storable_peer_text(text));
   return GoalResult::Failed;
 }
 

@@ -71,7 +71,7 @@ bool FileSource::Refill(bool& failed) {
 }
 
 void FileSource::ReportChanged() {
-  if (reports_ && file_) reports_->Report(Level::Warning, msg::kPrintFileMissing, file_->path());
+  if (reports_ && file_) reports_->Report(StatusCategory::Warning, msg::kPrintFileMissing, file_->path());
 }
 
 void FileSource::Consumed(std::size_t n) {

@@ -9,17 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "common/status_messages.h"
+
 namespace jobwarden {
 
-namespace {
+namespace msg = pellanor::common::msg;
 
-constexpr std::uint16_t kPresetOpened = 217;
-constexpr std::uint16_t kPresetMissing = 201;
-constexpr std::uint16_t kNoHost = 212;
-constexpr std::uint16_t kNoUser = 243;
-constexpr std::uint16_t kNoFormat = 258;
-constexpr std::uint16_t kZeroCopies = 259;
-constexpr std::uint16_t kBadFormat = 263;
+namespace {
 
 constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
     {"cif", 'c'}, {"dvi", 'd'}, {"formatted", 'f'}, {"plot", 'g'}, {"preformatted", 'l'}, {"ditroff", 'n'},
@@ -98,22 +94,22 @@ bool ControlFileBuilder::ReadPreset(const std::string& path, const Report& repor
   if (file.is_open()) bytes << file.rdbuf();
   if (!file.is_open() || file.bad()) {
     text_.clear();
-    report(Level::Warning, kPresetMissing, path);
+    report(StatusCategory::Warning, msg::kPrintFileMissing, path);
     return false;
   }
-  report(Level::Diagnostic, kPresetOpened, path);
+  report(StatusCategory::Diagnostic, msg::kPrintFileOpened, path);
   text_ = std::move(bytes).str();
   return true;
 }
 
 bool ControlFileBuilder::AppendIdentity(const ControlFileJob& job, const Report& report) {
   if (job.host.empty()) {
-    report(Level::Warning, kNoHost, std::nullopt);
+    report(StatusCategory::Warning, msg::kNoOriginatingHost, std::nullopt);
     return false;
   }
   Line('H', Field(job.host, 31));
   if (job.user.empty()) {
-    report(Level::Warning, kNoUser, std::nullopt);
+    report(StatusCategory::Warning, msg::kNoUserId, std::nullopt);
     return false;
   }
   Line('P', Field(job.user, 31));
@@ -156,11 +152,11 @@ void ControlFileBuilder::AppendOptions(const ControlFileJob& job) {
 bool ControlFileBuilder::AppendPrintLines(const ControlFileJob& job, const Report& report) {
   const CAttributeList::Pair* format = job.attributes.Find("LPDAN_print_format");
   if (!format) {
-    report(Level::Warning, kNoFormat, std::nullopt);
+    report(StatusCategory::Warning, msg::kNoFileFormat, std::nullopt);
     return false;
   }
   if (job.copies < 1) {
-    report(Level::Warning, kZeroCopies, std::nullopt);
+    report(StatusCategory::Warning, msg::kZeroCopies, std::nullopt);
     return false;
   }
   char letter = 0;
@@ -168,7 +164,7 @@ bool ControlFileBuilder::AppendPrintLines(const ControlFileJob& job, const Repor
     if (EqualsIgnoringCase(format->value, name)) letter = code;
   }
   if (letter == 0) {
-    report(Level::Warning, kBadFormat, format->value);
+    report(StatusCategory::Warning, msg::kBadFileFormat, format->value);
     return false;
   }
   const std::string data_file = DataFileName(job.job_number, job.host);

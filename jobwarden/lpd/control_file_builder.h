@@ -27,7 +27,7 @@ struct ControlFileJob {
 
 class ControlFileBuilder {
  public:
-  using Report = std::function<void(Level level, std::uint32_t code, const std::optional<std::string>& text)>;
+  using Report = std::function<void(StatusCategory level, std::uint32_t code, const std::optional<std::string>& text)>;
 
   // True: text() holds the control file. False: the job must not be sent; the reports say why.
   bool Build(const ControlFileJob& job, const Report& report);

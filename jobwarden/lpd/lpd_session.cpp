@@ -19,13 +19,6 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-constexpr std::uint16_t kSendingReceiveJob = 181;
-constexpr std::uint16_t kSendingControlSubcommand = 182;
-constexpr std::uint16_t kSendingControlFile = 183;
-constexpr std::uint16_t kSendingDataSubcommand = 184;
-constexpr std::uint16_t kSendingDataFile = 185;
-constexpr std::uint16_t kNoQueue = 204;
-
 std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
   if (!pair) return std::nullopt;
   std::uint32_t value = 0;
@@ -58,7 +51,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   if (!job_number_taken_) {
     // Without the user's product key no job number can be given: this attempt fails and the
     // binding is tried again later.
-    Reporter().ReportProgress(0, 0, progress::kFailed);
+    Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
     Complete(msg::kSocketGoalFailed);
     return false;
   }
@@ -83,7 +76,7 @@ bool CLpdSession::Prepare() {
   if (!connection_->Relaxed()) {
     // A server trusts a reserved port: no text of the user's own reaches it from there.
     if (!job.control_file().empty()) {
-      Reporter().ReportFor(*this, Level::Warning, msg::kPresetControlFileOnReservedPort);
+      Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPresetControlFileOnReservedPort);
       return false;
     }
     sender = reserved_port_sender();
@@ -91,13 +84,14 @@ bool CLpdSession::Prepare() {
   sender_host_ = sender.host;
   const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(), Binding().copy_count(),
                              attributes,  job_number_};
-  const bool built = control_file_.Build(input, [this](Level level, std::uint32_t code, const std::optional<std::string>& text) {
-    Reporter().ReportFor(*this, level, code, text);
-  });
+  const bool built = control_file_.Build(
+      input, [this](StatusCategory level, std::uint32_t code, const std::optional<std::string>& text) {
+        Reporter().ReportFor(*this, level, code, text);
+      });
   if (!built) return false;
   const CAttributeList::Pair* queue = attributes.Find("LPDAN_queue_name");
   if (!queue || queue->value.empty()) {
-    Reporter().ReportFor(*this, Level::Warning, kNoQueue);
+    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoLpdQueue);
     return false;
   }
   receive_job_ = lpd::ReceiveJob(queue->value);
@@ -112,7 +106,7 @@ bool CLpdSession::Continue(std::uint32_t status) {
   const std::uint64_t size = PrintFileSizeOrFail();
   if (size == 0) return false;
   connection_->SetGoal(BuildSteps(size));
-  Reporter().ReportFor(*this, Level::Diagnostic, kSendingReceiveJob);
+  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
   return true;
@@ -125,15 +119,15 @@ std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
   };
   late_acks_ = {};
   auto receive_job =
-      step(std::nullopt, receive_job_, reverse_order_ ? kSendingDataSubcommand : kSendingControlSubcommand);
-  auto control_subcommand = step(std::nullopt, control_subcommand_, kSendingControlFile);
-  auto control_file = step(std::nullopt, control_file_.text(), reverse_order_ ? 0 : kSendingDataSubcommand);
+      step(std::nullopt, receive_job_, reverse_order_ ? msg::kSendingDataSubcommand : msg::kSendingControlSubcommand);
+  auto control_subcommand = step(std::nullopt, control_subcommand_, msg::kSendingControlFile);
+  auto control_file = step(std::nullopt, control_file_.text(), reverse_order_ ? 0 : msg::kSendingDataSubcommand);
   control_file->SendZeroByte();
   if (IsNo("LPDAN_ctl_file_ack")) control_file->NoAck();
   auto data_subcommand =
-      step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), kSendingDataFile);
+      step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), msg::kSendingDataFile);
   auto data_file = step(FileSource(&print_file(), print_file_size, &reports_), std::string(),
-                        reverse_order_ ? kSendingControlSubcommand : 0);
+                        reverse_order_ ? msg::kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
   if (IsNo("LPDAN_data_file_ack")) data_file->NoAck();
   (reverse_order_ ? control_file : data_file)->set_last();

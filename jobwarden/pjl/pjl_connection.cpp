@@ -24,7 +24,7 @@ GoalResult CPjlConnection::HandleMessages() {
 void CPjlConnection::report_dropped_message() {
   if (text_.dropped() == 0 || dropped_reported_ != 0) return;
   dropped_reported_ = text_.dropped();
-  owner().Reporter().ReportFor(*this, Level::Diagnostic, msg::kPrinterMessageTooLong,
+  owner().Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrinterMessageTooLong,
                                std::to_string(pjl::PjlReceiveText::kMessageLimit));
 }
 
@@ -84,7 +84,7 @@ bool CPjlConnection::printer_has_the_job() const {
 // a Warning that names the report it did not send; sending the job again would print it again.
 void CPjlConnection::on_silence() {
   if (printer_has_the_job()) {
-    owner().Reporter().ReportFor(*this, Level::Warning, msg::kNoEndOfJobReport);
+    owner().Reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoEndOfJobReport);
     owner().Host().set_stop_flag(true);
   }
   CGoalConnection::on_silence();

@@ -3,13 +3,15 @@
 #include <cstdlib>
 
 #include "common/peer_text.h"
+#include "common/status_messages.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_job.h"
 
 namespace jobwarden {
 
+namespace msg = pellanor::common::msg;
+
 namespace {
-constexpr std::uint16_t kPrinterStatus = 244;
 
 std::string ValueOf(const CAttributeList& attributes, const char* name, std::string fallback = {}) {
   const CAttributeList::Pair* pair = attributes.Find(name);
@@ -47,7 +49,8 @@ void CPjlSessionBase::ReadJob() {
 }
 
 void CPjlSessionBase::ReportPrinterMessage(const std::string& message) {
-  Reporter().ReportFor(*this, Level::Information, kPrinterStatus, pellanor::common::storable_peer_text(message));
+  Reporter().ReportFor(*this, StatusCategory::Information, msg::kPrinterStatus,
+                       pellanor::common::storable_peer_text(message));
 }
 
 }  // namespace jobwarden

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/status_messages.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/process/environment.h"
@@ -9,14 +10,12 @@
 
 namespace jobwarden {
 
-namespace {
-constexpr std::uint32_t kAbnormalTermination = 211;
-}  // namespace
+namespace msg = pellanor::common::msg;
 
 std::uint32_t SpoolerStatus(std::uint64_t status) {
   if (status == 0) return 0;
   const auto code = static_cast<std::uint32_t>(status & 0xFFFFu);
-  return code == 0 ? kAbnormalTermination : code;
+  return code == 0 ? msg::kAbnormalTermination : code;
 }
 
 SpoolerProcesses::~SpoolerProcesses() {
@@ -70,7 +69,7 @@ void SpoolerProcesses::OnExit(std::uint32_t token) {
   if (it->second->watch_) loop_.remove_fd(it->second->watch_);
   it->second->watch_ = 0;
   if (answer) {
-    answer(kAbnormalTermination);
+    answer(msg::kAbnormalTermination);
   } else {
     End(token);
   }

@@ -17,7 +17,7 @@ void Scheduler::HostBackoff(CTmHost& host) {
     if (CTmBinding* head = host.Head()) {
       const std::uint32_t job = head->JobId();
       HostStopJob(host, job, StopKind::GiveUp);
-      reporter_.ReportStatus(Level::Information, msg::kQueuedAborted, job, host.id());
+      reporter_.ReportStatus(StatusCategory::Information, msg::kQueuedAborted, job, host.id());
     } else {
       HostStopAll(host, StopKind::GiveUp);
     }
@@ -30,8 +30,8 @@ bool Scheduler::HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind) 
   const bool gave_up = kind == StopKind::GiveUp;
   if (CTmBinding* queued = RemoveQueued(host, job_id)) {
     CTmJob& job = queued->job();
-    reporter_.ReportFor(*queued, Level::Information, abort ? msg::kQueuedAborted : msg::kQueuedCanceled);
-    reporter_.ReportFor(*queued, Level::Progress, gave_up ? progress::kFailed : progress::kCancelled);
+    reporter_.ReportFor(*queued, StatusCategory::Information, abort ? msg::kQueuedAborted : msg::kQueuedCanceled);
+    reporter_.ReportFor(*queued, StatusCategory::Progress, gave_up ? QSA_PROGRESS_FAILED : QSA_PROGRESS_CANCELLED);
     job.request_stop();
     job.NoteOutcome(gave_up ? CTmJob::Outcome::Failed : CTmJob::Outcome::Cancelled);
     job.RemoveBinding(*queued);
@@ -41,7 +41,7 @@ bool Scheduler::HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind) 
   if (!head || head->JobId() != job_id) return false;
   head->job().request_stop();
   host.set_gave_up(gave_up);
-  reporter_.ReportFor(host, Level::Information, abort ? msg::kAbortInitiated : msg::kCancelInitiated);
+  reporter_.ReportFor(host, StatusCategory::Information, abort ? msg::kAbortInitiated : msg::kCancelInitiated);
   host.set_state_message(abort ? msg::kAbortRequested : msg::kCancelRequested);
   host.set_stop_flag(true);
   if (CSession* session = host.session()) abort ? session->Abort() : session->Cancel();

@@ -26,7 +26,7 @@ void Scheduler::ReleaseHost(CTmHost& host) {
   host.session_slot().reset();
   host.set_session_serial(0);
   while (CTmBinding* binding = host.Head()) {
-    reporter_.ReportFor(host, Level::Information, msg::kPendingAtShutdown);
+    reporter_.ReportFor(host, StatusCategory::Information, msg::kPendingAtShutdown);
     host.TakeHead();
     CTmJob& job = binding->job();
     job.RemoveBinding(*binding);

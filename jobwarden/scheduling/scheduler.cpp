@@ -31,7 +31,7 @@ CTmJob& Scheduler::BuildJob(const TmJobData& record) {
   for (const TmDestData& destination : record.destinations) job.AddBinding(HostFor(destination), destination);
   job.ClearCursor();
   jobs_.emplace(&job, std::move(owned));
-  reporter_.ReportProgress(job.id(), 0, progress::kStarted);
+  reporter_.ReportProgress(job.id(), 0, QSA_PROGRESS_STARTED);
   job_list_.emplace(job.id(), &job);  // a held job of that id keeps its place
   return job;
 }
@@ -46,7 +46,7 @@ void Scheduler::DispatchJob(CTmJob& job) {
   if (job.stop_requested()) return;
   if (!job.has_bindings()) {
     // Nothing was sent, so the job cannot have printed.
-    job.set_final_code(progress::kFailed);
+    job.set_final_code(QSA_PROGRESS_FAILED);
     ReleaseJob(job);
     return;
   }
@@ -68,7 +68,7 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   for (const auto& binding : job.bindings())
     if (binding->queued()) binding->host().Unqueue(*binding);
   if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
-  reporter_.ReportProgress(id, 0, progress::kJobReleased);
+  reporter_.ReportProgress(id, 0, QSA_STATUS_JOB_RELEASED);
   jobs_.erase(&job);
 }
 
@@ -104,20 +104,20 @@ void Scheduler::QueueBinding(CTmBinding& binding) {
   if (binding.queued()) return;  // never twice in its host's queue
   CTmHost& host = binding.host();
   host.Enqueue(binding);
-  reporter_.ReportFor(binding, Level::Diagnostic, msg::kScheduled);
+  reporter_.ReportFor(binding, StatusCategory::Diagnostic, msg::kScheduled);
   PutOnWorkList(host);
 }
 
 CTmBinding* Scheduler::PopFirst(CTmHost& host) {
   if (!host.Head()) return nullptr;
-  reporter_.ReportFor(host, Level::Diagnostic, msg::kUnscheduled);
+  reporter_.ReportFor(host, StatusCategory::Diagnostic, msg::kUnscheduled);
   return host.TakeHead();
 }
 
 CTmBinding* Scheduler::RemoveQueued(CTmHost& host, std::uint32_t job_id) {
   CTmBinding* binding = host.TakeQueued(job_id);
   // Reported in the history of the job whose binding it is.
-  if (binding) reporter_.ReportStatus(Level::Diagnostic, msg::kUnscheduled, job_id, host.id());
+  if (binding) reporter_.ReportStatus(StatusCategory::Diagnostic, msg::kUnscheduled, job_id, host.id());
   return binding;
 }
 

@@ -18,7 +18,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   const bool arrived_ok = code == 0;
   bool requested_end = false;
   if (code != 0) {
-    reporter_.ReportFor(host, Level::Warning, code);
+    reporter_.ReportFor(host, StatusCategory::Warning, code);
     switch (host.state_message()) {
       case msg::kCompletedSuccessfully:
         host.set_state_message(msg::kSessionFailed);
@@ -56,16 +56,16 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
 
   std::uint32_t outcome = 0;
   if (host.SuspendedInto(now)) {
-    reporter_.ReportFor(host, Level::Information, msg::kHostFailedRerouting);
+    reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
   } else if (code != 0) {
-    reporter_.ReportFor(host, Level::Warning, host.state_message());
-    outcome = host.stop_flag() ? progress::kFailed : 0;
+    reporter_.ReportFor(host, StatusCategory::Warning, host.state_message());
+    outcome = host.stop_flag() ? QSA_PROGRESS_FAILED : 0;
   } else {
-    reporter_.ReportFor(host, Level::Information, host.state_message());
+    reporter_.ReportFor(host, StatusCategory::Information, host.state_message());
     if (host.state_message() == msg::kCompletedSuccessfully)
-      outcome = progress::kSucceeded;
+      outcome = QSA_PROGRESS_SUCCEEDED;
     else if (requested_end)
-      outcome = host.gave_up() ? progress::kFailed : progress::kCancelled;
+      outcome = host.gave_up() ? QSA_PROGRESS_FAILED : QSA_PROGRESS_CANCELLED;
   }
 
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, code, outcome, host.stop_flag(), requested_end);
@@ -73,7 +73,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
   // of them. The loop does not wait for it; the host waits for the store's confirmation, which
   // names it by token, as it may come after the host or this scheduler is gone.
-  if (outcome == progress::kSucceeded) {
+  if (outcome == QSA_PROGRESS_SUCCEEDED) {
     host.set_awaiting_store(true);
     reporter_.WhenStored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
   }
@@ -91,7 +91,7 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
   CTmJob& job = binding.job();
   const bool all_destinations = job.destination_type() == kAllDestinations;
   if (outcome != 0 && !all_destinations) {
-    reporter_.ReportFor(binding, Level::Progress, outcome);
+    reporter_.ReportFor(binding, StatusCategory::Progress, outcome);
     job.set_final_code(outcome);
   }
   if (code != 0 && !stopped && !job.stop_requested()) {
@@ -103,9 +103,9 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
     return;
   }
   if (all_destinations) {
-    job.NoteOutcome(code != 0 || outcome == progress::kFailed ? CTmJob::Outcome::Failed
-                    : requested_end                               ? CTmJob::Outcome::Cancelled
-                                                                  : CTmJob::Outcome::Delivered);
+    job.NoteOutcome(code != 0 || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
+                    : requested_end                             ? CTmJob::Outcome::Cancelled
+                                                                : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
     job.RemoveBinding(binding);
     if (!job.has_bindings()) ReleaseJob(job);
@@ -119,7 +119,7 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
     return;
   }
   // A transfer that failed for good never leaves the job looking printed.
-  if (code != 0 && job.final_code() == progress::kSucceeded) job.set_final_code(progress::kFailed);
+  if (code != 0 && job.final_code() == QSA_PROGRESS_SUCCEEDED) job.set_final_code(QSA_PROGRESS_FAILED);
   ReleaseJob(job);
 }
 

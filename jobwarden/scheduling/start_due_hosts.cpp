@@ -66,7 +66,7 @@ void Scheduler::StartSession(CTmHost& host) {
   }
   CSession& started = *session;
   host.session_slot() = std::move(session);
-  reporter_.ReportFor(host, Level::Information, msg::kActivated);
+  reporter_.ReportFor(host, StatusCategory::Information, msg::kActivated);
   // A refused report ends the program and drops the session.
   if (hooks_.shutting_down && hooks_.shutting_down()) return;
   started.Start(binding, host);

@@ -26,7 +26,7 @@ CTmJob::CTmJob(const TmJobData& record)
       dynamic_(record.destination_type == kDynamic),
       dynamic_destination_(record.dyna_dest),
       dynamic_attributes_(record.dyna_dest_attrs),
-      final_code_(progress::kSucceeded),
+      final_code_(QSA_PROGRESS_SUCCEEDED),
       cursor_(bindings_.end()) {}
 
 const CStatusSource* CTmJob::Owner() const {
@@ -75,10 +75,10 @@ CTmBinding& CTmJob::SelectHost(StatusReporter& reporter) const {
       candidate = it->get();
       candidate_at = at;
     } else {
-      reporter.ReportFor(**it, Level::Diagnostic, msg::kHostSuspended, (*it)->host().address());
+      reporter.ReportFor(**it, StatusCategory::Diagnostic, msg::kHostSuspended, (*it)->host().address());
     }
   }
-  if (candidate->next_try() > now) reporter.ReportFor(*candidate, Level::Diagnostic, msg::kAllHostsSuspended);
+  if (candidate->next_try() > now) reporter.ReportFor(*candidate, StatusCategory::Diagnostic, msg::kAllHostsSuspended);
   return *candidate;
 }
 
@@ -90,9 +90,9 @@ void CTmJob::NoteOutcome(Outcome outcome) {
 
 std::uint32_t CTmJob::ReleaseCode() const {
   if (destination_type_ != kAllDestinations) return final_code_;
-  if (delivered_) return progress::kSucceeded;
-  if (cancelled_) return progress::kCancelled;
-  if (failed_) return progress::kFailed;
+  if (delivered_) return QSA_PROGRESS_SUCCEEDED;
+  if (cancelled_) return QSA_PROGRESS_CANCELLED;
+  if (failed_) return QSA_PROGRESS_FAILED;
   return final_code_;
 }
 

@@ -14,17 +14,6 @@ namespace jobwarden {
 namespace msg = pellanor::common::msg;
 
 namespace {
-constexpr std::uint16_t kConnectionWasAborted = 205;
-constexpr std::uint16_t kCancelationRequested = 206;
-constexpr std::uint16_t kPrintFileOpened = 217;
-constexpr std::uint16_t kAbnormalTermination = 211;
-constexpr std::uint16_t kFileClosed = 237;
-constexpr std::uint16_t kFileCloseFailed = 238;
-constexpr std::uint16_t kFileNotOpen = 239;
-constexpr std::uint16_t kHasTransformationsFailed = 249;
-constexpr std::uint16_t kBasePathFailed = 255;
-constexpr std::uint16_t kPreProcessing = 187;
-constexpr std::uint16_t kDataFileEmpty = 257;
 constexpr std::uint32_t kUnknownJob = 4;
 }  // namespace
 
@@ -48,7 +37,7 @@ void CSessionBase::Complete(std::uint32_t end_code) {
 }
 
 void CSessionBase::Abort() {
-  Reporter().ReportFor(*this, Level::Diagnostic, kConnectionWasAborted);
+  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kConnectionWasAborted);
   if (process_token_ && spoolers_) spoolers_->GiveUp(*process_token_);
   process_token_.reset();
   ClosePrintFile();
@@ -56,7 +45,7 @@ void CSessionBase::Abort() {
 
 // Takes effect at the next print-file step; a transfer under way goes on to its end.
 void CSessionBase::Cancel() {
-  Reporter().ReportFor(*this, Level::Diagnostic, kCancelationRequested);
+  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kCancelationRequested);
   cancel_requested_ = true;
 }
 
@@ -65,7 +54,7 @@ std::uint32_t CSessionBase::HasTransformations() {
   ResultCode result = ResultCode::Failure;
   Reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
   if (result == ResultCode::Success) return count;
-  if (static_cast<std::uint32_t>(result) != kUnknownJob) Reporter().ReportWarning(0, 0, kHasTransformationsFailed);
+  if (static_cast<std::uint32_t>(result) != kUnknownJob) Reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
   return 0;
 }
 
@@ -80,8 +69,8 @@ void CSessionBase::StartSubprocess() {
   Reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
   if (found != ResultCode::Success) {
     // Without the installation folder the transformation cannot run: this job fails.
-    Reporter().ReportWarning(0, 0, kBasePathFailed);
-    Continue(kAbnormalTermination);
+    Reporter().ReportWarning(0, 0, msg::kGetBasePathFailed);
+    Continue(msg::kAbnormalTermination);
     return;
   }
   std::vector<std::pair<std::string, std::string>> variables{
@@ -97,7 +86,7 @@ void CSessionBase::StartSubprocess() {
     Continue(status);
   });
   if (!token) {
-    Continue(kAbnormalTermination);  // nothing would ever answer
+    Continue(msg::kAbnormalTermination);  // nothing would ever answer
     return;
   }
   process_token_ = token;
@@ -123,32 +112,32 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
     return false;
   }
   if (!print_file_.Open(job.print_file())) {
-    Reporter().ReportFor(*this, Level::Warning, msg::kPrintFileMissing, job.print_file());
+    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
     host_->set_stop_flag(true);
     Complete(msg::kJobFailedValidation);
     return false;
   }
-  Reporter().ReportFor(*this, Level::Diagnostic, kPrintFileOpened, job.print_file());
+  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrintFileOpened, job.print_file());
   return true;
 }
 
 void CSessionBase::ClosePrintFile() {
   switch (print_file_.Close()) {
     case PrintFile::CloseResult::NotOpen:
-      Reporter().ReportFor(*this, Level::Diagnostic, kFileNotOpen);
+      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileNotOpen);
       return;
     case PrintFile::CloseResult::Closed:
-      Reporter().ReportFor(*this, Level::Diagnostic, kFileClosed);
+      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileClosed);
       return;
     case PrintFile::CloseResult::Failed:
-      Reporter().ReportFor(*this, Level::Diagnostic, kFileCloseFailed);
+      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileCloseFailed);
       return;
   }
 }
 
 void CSessionBase::PreprocessOrContinue() {
   if (HasTransformations() > 0) {
-    Reporter().ReportFor(*this, Level::Diagnostic, kPreProcessing);
+    Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPreProcessing);
     StartSubprocess();
   } else {
     Continue(0);
@@ -158,7 +147,7 @@ void CSessionBase::PreprocessOrContinue() {
 std::uint64_t CSessionBase::PrintFileSizeOrFail() {
   const std::uint64_t size = print_file().Size().value_or(0);
   if (size == 0) {
-    Reporter().ReportFor(*this, Level::Warning, kDataFileEmpty);
+    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
     Host().set_stop_flag(true);
     Complete(msg::kJobFailedValidation);
   }

@@ -2,11 +2,16 @@
 // The destination prompt of dynamic jobs: a job of a dynamic queue takes its destination from
 // what the service location client discovered, and asks the user when it found several.
 
+#include <cstdint>
+
 #include "jobwarden/scheduling/tm_job.h"
 
 namespace jobwarden {
 
 class Scheduler;
+
+// The code of the selection's notes: diagnostics and warnings whose text says it all.
+inline constexpr std::uint32_t kSelectionNote = 2;
 
 class SelectionStep {
  public:

@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/status_messages.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/slp/slp_values.h"
 #include "platform/registry/registry.h"
 #include "platform/text/option_list.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/spoolcore.h"
 
 namespace jobwarden::slp {
 
+namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 namespace keys = spoolcore::store_keys;
 namespace pick = spoolcore::slp_pick;
 
 namespace {
 
-constexpr std::uint32_t kUnableToOpenKey = 264;
-constexpr std::uint32_t kNoSlpData = 265;
-constexpr std::uint32_t kPromptCode = 7017;  // the library announces the prompt to the picker
 constexpr std::string_view kQueueNameOption = "LPDAN_queue_name";
 constexpr std::string_view kDefaultOptions =
     "LPDAN_relax_af_inet=yes;AN_print_banner=no;LPDAN_print_format=postscript;LPDAN_reverse_order=no";
@@ -56,7 +56,7 @@ bool BindingNames(const CTmBinding& binding, const SelectionParts& parts) {
 
 StatusReporter& CSlpSelection::reporter() const { return scheduler_->reporter(); }
 
-void CSlpSelection::Report(const CTmJob& job, Level level, std::uint32_t code, const std::string& text) {
+void CSlpSelection::Report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text) {
   // On the job's behalf: its id even while it has no binding yet, and its first host.
   const std::uint32_t host = job.has_bindings() ? job.bindings().front()->HostId() : 0;
   reporter().ReportStatus(level, code, job.id(), host, text);
@@ -65,7 +65,7 @@ void CSlpSelection::Report(const CTmJob& job, Level level, std::uint32_t code, c
 bool CSlpSelection::ReadCandidates(CTmJob& job) {
   const Published published = ReadPublished();
   if (!published.key_opened) {
-    Report(job, Level::Diagnostic, kUnableToOpenKey, std::string(kSlpKeyShown));
+    Report(job, StatusCategory::Diagnostic, msg::kSlpKeyNotOpened, std::string(kSlpKeyShown));
     Diagnostic(job, "Unable to read SLP key.");
   } else {
     if (!published.destinations) Diagnostic(job, "SLP PrintDestinations not read.");
@@ -92,7 +92,7 @@ bool CSlpSelection::ReadCandidates(CTmJob& job) {
 bool CSlpSelection::StartSelection(CTmJob& job) {
   if (ReadCandidates(job)) {
     if (auto fault = SelectionFault(job.dynamic_destination())) {
-      Report(job, Level::Warning, kSlpNote, "SLP destination refused: " + *fault + ".");
+      Report(job, StatusCategory::Warning, kSelectionNote, "SLP destination refused: " + *fault + ".");
       store_.cancel_job(job.id());
       return false;
     }
@@ -110,16 +110,17 @@ bool CSlpSelection::StartSelection(CTmJob& job) {
   }
   library_.SetJobDynamic(job.id(), job.dynamic_destination(), job.dynamic_attributes());
   Diagnostic(job, "SLP prompting for dest host selection.");
-  reporter().ReportStatus(Level::Prompt, kPromptCode, job.id(), 0, std::string("Prompting for dest host selection"));
-  reporter().ReportProgress(job.id(), 0, progress::kAwaitingDestination);
+  reporter().ReportStatus(StatusCategory::Prompt, QSA_STATUS_DESTINATION_PROMPT, job.id(), 0,
+                          std::string("Prompting for dest host selection"));
+  reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_AWAITING_DESTINATION);
   return true;
 }
 
 void CSlpSelection::FailWithoutDestination(CTmJob& job) {
-  reporter().ReportWarning(job.id(), 0, kNoSlpData);
-  reporter().ReportProgress(job.id(), 0, progress::kFailed);
-  reporter().ReportWarning(job.id(), 0, kNoSlpData);
-  reporter().ReportWarning(job.id(), 0, kNoSlpData);
+  reporter().ReportWarning(job.id(), 0, msg::kNoSlpData);
+  reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_FAILED);
+  reporter().ReportWarning(job.id(), 0, msg::kNoSlpData);
+  reporter().ReportWarning(job.id(), 0, msg::kNoSlpData);
   store_.cancel_job(job.id());
 }
 
@@ -142,7 +143,7 @@ SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
     if (auto fault = SelectionFault(values.pick.destination)) {
       // It would be spliced into the new destination's options: the job is not sent.
       job.SetDynamicDestination("");
-      Report(job, Level::Warning, kSlpNote, "SLP User selection refused: " + *fault + ".");
+      Report(job, StatusCategory::Warning, kSelectionNote, "SLP User selection refused: " + *fault + ".");
       return Answer::Other;
     }
     job.SetDynamicDestination(values.pick.destination);

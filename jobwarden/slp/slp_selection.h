@@ -30,12 +30,12 @@ class CSlpSelection final : public SelectionStep {
   CTmBinding* AddSelectedDestination(CTmJob& job, const SelectionParts& parts);
 
  private:
-  void Report(const CTmJob& job, Level level, std::uint32_t code, const std::string& text);
-  void Diagnostic(const CTmJob& job, const std::string& text) { Report(job, Level::Diagnostic, kSlpNote, text); }
+  void Report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text);
+  void Diagnostic(const CTmJob& job, const std::string& text) {
+    Report(job, StatusCategory::Diagnostic, kSelectionNote, text);
+  }
   void FailWithoutDestination(CTmJob& job);
   StatusReporter& reporter() const;
-
-  static constexpr std::uint32_t kSlpNote = 2;  // the code of every SLP note
 
   JobStore& store_;
   SlpLibrary library_;

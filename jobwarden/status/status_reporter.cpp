@@ -8,17 +8,17 @@ void StatusReporter::store_entry(const StatusEntry& entry) {
   if (!store_.set_job_status(entry.job, entry.host, entry.level, entry.code, entry.text) && on_refused_) on_refused_();
 }
 
-void StatusReporter::ReportStatus(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
+void StatusReporter::ReportStatus(StatusCategory level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
                                   const std::optional<std::string>& text) {
   // Level and code travel as 16-bit numbers.
   const StatusEntry entry{job, host, static_cast<std::uint32_t>(level) & 0xFFFFu, code & 0xFFFFu, text};
   // The program's own entries (job 0) never repeat in a loop, and a prompt asks for an answer.
-  if (job == 0 || level == Level::Prompt) return store_entry(entry);
-  if (level != Level::Progress) {
+  if (job == 0 || level == StatusCategory::Prompt) return store_entry(entry);
+  if (level != StatusCategory::Progress) {
     if (runs_.admit(entry)) store_entry(entry);
     return;
   }
-  if (code == progress::kJobReleased) {
+  if (code == QSA_STATUS_JOB_RELEASED) {
     runs_.forget(job);
   } else {
     for (const StatusEntry& count : runs_.end_run(job)) store_entry(count);
@@ -26,7 +26,7 @@ void StatusReporter::ReportStatus(Level level, std::uint32_t code, std::uint32_t
   store_entry(entry);
 }
 
-void StatusReporter::ReportStatusText(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
+void StatusReporter::ReportStatusText(StatusCategory level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
                                       std::uint32_t string_id) {
   ReportStatus(level, code, job, host, std::string(pellanor::common::status_message_text(string_id & 0xFFFFu)));
 }

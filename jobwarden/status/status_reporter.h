@@ -8,24 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/status/entry_runs.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/library_thread/job_store.h"
+#include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
-
-enum class Level : std::uint32_t { Progress = 0, Warning = 1, Information = 2, Diagnostic = 3, Prompt = 5 };
-
-// Progress codes of the task manager's reports.
-namespace progress {
-inline constexpr std::uint32_t kStarted = 0;
-inline constexpr std::uint32_t kTransformed = 1;
-inline constexpr std::uint32_t kSucceeded = 2;
-inline constexpr std::uint32_t kCancelled = 3;
-inline constexpr std::uint32_t kFailed = 4;
-inline constexpr std::uint32_t kAwaitingDestination = 6;
-inline constexpr std::uint32_t kJobReleased = 77;  // only announced, never stored
-}  // namespace progress
 
 class StatusReporter {
  public:
@@ -33,23 +21,26 @@ class StatusReporter {
   StatusReporter(JobStore& store, std::function<void()> on_refused)
       : store_(store), on_refused_(std::move(on_refused)) {}
 
-  void ReportStatus(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
+  // The code of a Progress report is a ProgressCode (QSA_PROGRESS_*) or the signal
+  // QSA_STATUS_JOB_RELEASED; any other report's code is an identifier of the status message
+  // table (pellanor::common::msg).
+  void ReportStatus(StatusCategory level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
                     const std::optional<std::string>& text = std::nullopt);
   // The text is the table's message with that identifier (empty when it lacks one).
-  void ReportStatusText(Level level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
+  void ReportStatusText(StatusCategory level, std::uint32_t code, std::uint32_t job, std::uint32_t host,
                         std::uint32_t string_id);
 
   void ReportProgress(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
-    ReportStatus(Level::Progress, code, job, host);
+    ReportStatus(StatusCategory::Progress, code, job, host);
   }
   void ReportWarning(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
-    ReportStatus(Level::Warning, code, job, host);
+    ReportStatus(StatusCategory::Warning, code, job, host);
   }
   void ReportInformation(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
-    ReportStatus(Level::Information, code, job, host);
+    ReportStatus(StatusCategory::Information, code, job, host);
   }
   void ReportDiagnostic(std::uint32_t job, std::uint32_t host, std::uint32_t code) {
-    ReportStatus(Level::Diagnostic, code, job, host);
+    ReportStatus(StatusCategory::Diagnostic, code, job, host);
   }
   // Runs `stored` once every report made so far is stored, without waiting for it: it may run
   // on the store's thread, so it can only post a message.
@@ -59,7 +50,7 @@ class StatusReporter {
   // The store the reports go to: any other library call is made through it.
   JobStore& store() const { return store_; }
   // On behalf of an object: its job and host.
-  void ReportFor(const CStatusSource& source, Level level, std::uint32_t code,
+  void ReportFor(const CStatusSource& source, StatusCategory level, std::uint32_t code,
                  const std::optional<std::string>& text = std::nullopt) {
     ReportStatus(level, code, source.JobId(), source.HostId(), text);
   }

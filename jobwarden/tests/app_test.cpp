@@ -1,7 +1,11 @@
 // Fetching, the idle exit and bad input.
+#include "common/status_messages.h"
 #include "jobwarden/tests/jobwarden_fixture.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 using Behaviour = FakeSessions::Behaviour;
@@ -48,7 +52,7 @@ TEST_F(JobwardenTest, NewJobsAreTakenUpWhileAHostHangsAndNoneTwice) {
   command(kCmdNewJob, 0);
   EXPECT_EQ(state(other), 3u);
   int taken_up = 0;
-  for (const Entry& e : history(stuck)) taken_up += e == Entry{P, 0, 0};
+  for (const Entry& e : history(stuck)) taken_up += e == Entry{P, QSA_PROGRESS_STARTED, 0};
   EXPECT_EQ(taken_up, 1);
   EXPECT_EQ(sessions_.starts().size(), 2u);
 }
@@ -61,7 +65,7 @@ TEST_F(JobwardenTest, AJobThatCannotBeBuiltFailsAndTheOthersGoOn) {
   const std::uint32_t broken = submit(200);
   const std::uint32_t good = submit(100);
   start_app();
-  EXPECT_TRUE(has_entry(broken, {W, 245, 0}));
+  EXPECT_TRUE(has_entry(broken, {W, msg::kGetJobFailed, 0}));
   EXPECT_EQ(state(broken), 4u);
   EXPECT_EQ(state(good), 3u);
 }
@@ -71,7 +75,7 @@ TEST_F(JobwardenTest, AJobWithoutAnyDestinationEndsFailedNotPrinted) {
   const std::uint32_t job = submit(300);
   start_app();
   EXPECT_EQ(state(job), 4u);
-  EXPECT_FALSE(has_entry(job, {P, 2, 0}));
+  EXPECT_FALSE(has_entry(job, {P, QSA_PROGRESS_SUCCEEDED, 0}));
 }
 
 TEST_F(JobwardenTest, ReportsNameTheirJobAndHost) {
@@ -90,8 +94,8 @@ TEST_F(JobwardenTest, ReportsNameTheirJobAndHost) {
   EXPECT_EQ(idle.HostId(), 77u);
   // Codes travel as their low 16 bits.
   const std::uint32_t job = submit(100);
-  app_->reporter().ReportStatus(Level::Diagnostic, 0x10000 + 214, job, 5);
-  EXPECT_TRUE(has_entry(job, {D, 214, 5}));
+  app_->reporter().ReportStatus(StatusCategory::Diagnostic, 0x10000 + msg::kScheduled, job, 5);
+  EXPECT_TRUE(has_entry(job, {D, msg::kScheduled, 5}));
 }
 
 }  // namespace

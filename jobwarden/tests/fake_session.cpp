@@ -38,7 +38,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
 void FakeSession::Refuse() {
   binding_.Postpone();
   if (host_) host_->Backoff();
-  host_->scheduler().reporter().ReportFor(*this, Level::Warning, 306);  // connection refused
+  host_->scheduler().reporter().ReportFor(*this, StatusCategory::Warning, 306);  // connection refused
   Complete(msg::kSocketGoalFailed);
 }
 

@@ -56,7 +56,8 @@ inline std::ostream& operator<<(std::ostream& out, const Entry& e) {
   return out << "{" << e.category << ", " << e.code << ", " << e.host << "}";
 }
 
-inline constexpr std::uint32_t P = 0, W = 1, I = 2, D = 3;  // categories
+inline constexpr std::uint32_t P = QSA_CATEGORY_PROGRESS, W = QSA_CATEGORY_WARNING, I = QSA_CATEGORY_INFORMATION,
+                               D = QSA_CATEGORY_DIAGNOSTIC;
 
 inline std::vector<Entry> job_history(std::uint32_t job) {
   std::vector<Entry> out;

@@ -6,10 +6,14 @@
 #include <fstream>
 #include <vector>
 
+#include "common/status_messages.h"
 #include "jobwarden/lpd/control_file_builder.h"
 #include "jobwarden/lpd/lpd_commands.h"
 
 namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 struct Reported {
@@ -32,7 +36,7 @@ Built build(const std::string& options, std::string user = "alice", std::string 
                            attributes, "123"};
   ControlFileBuilder builder;
   Built out;
-  out.ok = builder.Build(job, [&](Level, std::uint32_t code, const std::optional<std::string>& text) {
+  out.ok = builder.Build(job, [&](StatusCategory, std::uint32_t code, const std::optional<std::string>& text) {
     out.reports.push_back({code, text.value_or("")});
   });
   out.text = builder.text();
@@ -94,12 +98,12 @@ TEST(ControlFile, AJobThatCannotBeDescribedIsNotSentAndSaysWhy) {
     std::vector<Reported> reports;
   };
   const Case cases[] = {
-      {"no host: only 212", "LPDAN_print_format=postscript", "", "", "report.ps", 1, {{212, ""}}},
-      {"no user", "LPDAN_print_format=postscript", "", "ws1", "report.ps", 1, {{243, ""}}},
+      {"no host: only 212", "LPDAN_print_format=postscript", "", "", "report.ps", 1, {{msg::kNoOriginatingHost, ""}}},
+      {"no user", "LPDAN_print_format=postscript", "", "ws1", "report.ps", 1, {{msg::kNoUserId, ""}}},
       {"no document name", "LPDAN_print_format=postscript", "alice", "ws1", "", 1, {}},
-      {"no format", "", "alice", "ws1", "report.ps", 1, {{258, ""}}},
-      {"zero copies", "LPDAN_print_format=postscript", "alice", "ws1", "report.ps", 0, {{259, ""}}},
-      {"unknown format", "LPDAN_print_format=pcl", "alice", "ws1", "report.ps", 1, {{263, "pcl"}}},
+      {"no format", "", "alice", "ws1", "report.ps", 1, {{msg::kNoFileFormat, ""}}},
+      {"zero copies", "LPDAN_print_format=postscript", "alice", "ws1", "report.ps", 0, {{msg::kZeroCopies, ""}}},
+      {"unknown format", "LPDAN_print_format=pcl", "alice", "ws1", "report.ps", 1, {{msg::kBadFileFormat, "pcl"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,11 +140,11 @@ TEST(ControlFile, APresetControlFileIsSentUnchangedOrTheJobFails) {
   const Built got = build("LPDAN_print_format=postscript", "alice", "ws1", "report.ps", 1, preset.string());
   EXPECT_TRUE(got.ok);
   EXPECT_EQ(got.text, bytes);
-  EXPECT_EQ(got.reports, (std::vector<Reported>{{217, preset.string()}}));
+  EXPECT_EQ(got.reports, (std::vector<Reported>{{msg::kPrintFileOpened, preset.string()}}));
   for (const auto& missing : {folder / "missing", folder}) {
     const Built failed = build("LPDAN_print_format=postscript", "alice", "ws1", "report.ps", 1, missing.string());
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.reports, (std::vector<Reported>{{201, missing.string()}}));
+    EXPECT_EQ(failed.reports, (std::vector<Reported>{{msg::kPrintFileMissing, missing.string()}}));
   }
   std::filesystem::remove_all(folder);
 }
