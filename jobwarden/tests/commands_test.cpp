@@ -1,7 +1,11 @@
 // The cancel, abort and shutdown paths.
+#include "common/status_messages.h"
 #include "jobwarden/tests/jobwarden_fixture.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 constexpr std::uint32_t kStarted = 0, kFailed = 4, kCancelled = 6;
@@ -30,11 +34,11 @@ TEST_F(CommandsTest, AQueuedJobIsDroppedAtOnce) {
     std::uint32_t command;
     std::uint32_t report;
   };
-  for (Case c : {Case{kCmdCancelJob, 252}, Case{kCmdAbortJob, 251}}) {
+  for (Case c : {Case{kCmdCancelJob, msg::kQueuedCanceled}, Case{kCmdAbortJob, msg::kQueuedAborted}}) {
     const std::uint32_t job = submit(100);
     command(kCmdNewJob, job);
     command(c.command, job);
-    const std::vector<Entry> tail = {{D, 215, 11}, {I, c.report, 11}, {P, 3, 11}};
+    const std::vector<Entry> tail = {{D, msg::kUnscheduled, 11}, {I, c.report, 11}, {P, QSA_PROGRESS_CANCELLED, 11}};
     const std::vector<Entry> all = history(job);
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(std::vector<Entry>(all.end() - 3, all.end()), tail) << c.command;
@@ -53,7 +57,11 @@ TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
     std::uint32_t state_message;
   };
   sessions_.complete_on_abort = false;
-  for (Case c : {Case{kCmdCancelJob, 210, 218, 254}, Case{kCmdAbortJob, 209, 305, 253}}) {
+  const Case cases[] = {
+      {kCmdCancelJob, msg::kCancelInitiated, msg::kGracefullyShutDown, msg::kCancelRequested},
+      {kCmdAbortJob, msg::kAbortInitiated, msg::kConnectionAborted, msg::kAbortRequested},
+  };
+  for (const Case& c : cases) {
     FakeSession* session = sessions_.session_of(11);
     ASSERT_NE(session, nullptr);
     const std::uint32_t job = session->binding().JobId();
@@ -62,7 +70,8 @@ TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
     EXPECT_TRUE(has_entry(job, {I, c.initiated, 11}));
     session->Complete(c.end_code);
     pump();
-    const std::vector<Entry> tail = {{W, c.end_code, 11}, {I, c.state_message, 11}, {P, 3, 11}, {P, 3, 0}};
+    const std::vector<Entry> tail = {
+        {W, c.end_code, 11}, {I, c.state_message, 11}, {P, QSA_PROGRESS_CANCELLED, 11}, {P, QSA_PROGRESS_CANCELLED, 0}};
     const std::vector<Entry> all = history(job);
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(std::vector<Entry>(all.end() - 4, all.end()), tail) << c.command;
@@ -73,10 +82,10 @@ TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
 TEST_F(CommandsTest, AJobWhoseCancelWasAskedIsNeverSentElsewhere) {
   command(kCmdCancelJob, running_);
   // The session fails instead of stopping in order.
-  sessions_.session_of(11)->Complete(226);
+  sessions_.session_of(11)->Complete(msg::kSocketGoalFailed);
   pump();
-  EXPECT_TRUE(has_entry(running_, {W, 262, 11}));
-  EXPECT_TRUE(has_entry(running_, {P, 4, 11}));
+  EXPECT_TRUE(has_entry(running_, {W, msg::kNotCanceled, 11}));
+  EXPECT_TRUE(has_entry(running_, {P, QSA_PROGRESS_FAILED, 11}));
   EXPECT_EQ(state(running_), kFailed);
   for (const auto& start : sessions_.starts()) EXPECT_FALSE(start.job == running_ && start.host == 12);
 }
@@ -85,8 +94,8 @@ TEST_F(CommandsTest, ACommandForAJobNoHostHoldsIsReported) {
   const std::uint32_t job = submit(100);
   command(kCmdAbortJob, job);
   command(kCmdCancelJob, job);
-  EXPECT_TRUE(has_entry(job, {I, 207, 0}));
-  EXPECT_TRUE(has_entry(job, {I, 208, 0}));
+  EXPECT_TRUE(has_entry(job, {I, msg::kNotAborted, 0}));
+  EXPECT_TRUE(has_entry(job, {I, msg::kNotCancelled, 0}));
 }
 
 TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
@@ -98,8 +107,8 @@ TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
   store_.refuse = false;
   app_->ExitSteps();
   for (std::uint32_t job : {running_, queued_}) {
-    EXPECT_TRUE(has_entry(job, {I, 203, 11})) << job;
-    EXPECT_FALSE(has_entry(job, {P, 3, 11})) << job;
+    EXPECT_TRUE(has_entry(job, {I, msg::kPendingAtShutdown, 11})) << job;
+    EXPECT_FALSE(has_entry(job, {P, QSA_PROGRESS_CANCELLED, 11})) << job;
     EXPECT_EQ(state(job), kStarted) << job;
   }
   // The next start takes both up again.
@@ -115,9 +124,9 @@ TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
 
 TEST_F(CommandsTest, CancelAllStopsEveryJob) {
   command(kCmdCancelAll, 0);
-  EXPECT_TRUE(has_entry(queued_, {I, 252, 11}));
-  EXPECT_TRUE(has_entry(running_, {I, 210, 11}));
-  sessions_.session_of(11)->Complete(218);
+  EXPECT_TRUE(has_entry(queued_, {I, msg::kQueuedCanceled, 11}));
+  EXPECT_TRUE(has_entry(running_, {I, msg::kCancelInitiated, 11}));
+  sessions_.session_of(11)->Complete(msg::kGracefullyShutDown);
   pump();
   EXPECT_EQ(state(running_), kCancelled);
   EXPECT_EQ(state(queued_), kCancelled);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/status_messages.h"
 #include "jobwarden/tests/pjl/chatty_printer.h"
 #include "jobwarden/tests/program_fixture.h"
 
@@ -11,6 +12,7 @@ namespace jobwarden::testing {
 namespace {
 
 using namespace std::chrono_literals;
+namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 
 constexpr std::uint32_t kPrinted = 3;
@@ -76,8 +78,8 @@ TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobE
   EXPECT_LT(peak, kMostPeakKiB) << printer.bytes_sent() << " bytes sent";
   const std::vector<Entry> history = job_history(job);
   EXPECT_LE(history.size(), 60u);
-  EXPECT_EQ(count_of(job, {2, 274}), 1);  // the page reports left out
-  EXPECT_EQ(count_of(job, {2, 273}), 1);  // the repeats of one report
+  EXPECT_EQ(count_of(job, {I, msg::kPrinterMessagesNotStored}), 1);  // the page reports left out
+  EXPECT_EQ(count_of(job, {I, msg::kRepeatsNotStored}), 1);          // the repeats of one report
 }
 
 TEST_F(HostilePrinterTest, TerminatedWhileAPrinterTalksTheProgramEndsAtOnceAndKeepsTheJob) {

@@ -17,23 +17,25 @@
 #include <set>
 #include <thread>
 
+#include "common/status_messages.h"
+#include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/lpd/lpd_peer.h"
+#include "jobwarden/tests/program_fixture.h"
 #include "platform/files/unique_fd.h"
 #include "platform/identity/credentials.h"
 #include "platform/identity/sid.h"
 #include "platform/ipc/named_event.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
 #include "testing/state_root.h"
 #include "testing/test_accounts.h"
-#include "jobwarden/tests/library_reads.h"
-#include "jobwarden/tests/program_fixture.h"
-#include "jobwarden/tests/lpd/lpd_peer.h"
-#include "spoolcore/spoolcore.h"
 
 namespace {
 
 using namespace jobwarden::testing;
 namespace fs = std::filesystem;
+namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 using namespace std::chrono_literals;
 
@@ -46,9 +48,9 @@ TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
   destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
   const std::uint32_t job = submit();  // the library starts the task manager
   ASSERT_TRUE(eventually([&] { return state(job) == 3; }));
-  EXPECT_EQ(count_of(job, {0, 0}), 1);
-  EXPECT_EQ(count_of(job, {3, 214}), 1);
-  EXPECT_EQ(count_of(job, {2, 250}), 1);
+  EXPECT_EQ(count_of(job, {P, 0}), 1);
+  EXPECT_EQ(count_of(job, {D, msg::kScheduled}), 1);
+  EXPECT_EQ(count_of(job, {I, msg::kCompletedSuccessfully}), 1);
   EXPECT_EQ(peer.jobs().size(), 1u);
   EXPECT_TRUE(eventually([] { return !running(); }, 10s));
 }
@@ -61,11 +63,10 @@ TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
     std::uint32_t warning_or_end;  // an entry the history must hold
   };
   const Case cases[] = {
-      {"answer 0", 3, 250},
-      {"answer 257", 4, 257},
-      {"answer 65536", 4, 211},  // low 16 bits 0 but not 0: a failure, never success
-      {"exit", 4, 211},          // ended without answering
-      {nullptr, 4, 211},         // cannot be started
+      {"answer 0", 3, msg::kCompletedSuccessfully},   {"answer 257", 4, msg::kDataFileEmpty},
+      {"answer 65536", 4, msg::kAbnormalTermination},  // low 16 bits 0 but not 0: a failure, never success
+      {"exit", 4, msg::kAbnormalTermination},          // ended without answering
+      {nullptr, 4, msg::kAbnormalTermination},         // cannot be started
   };
   LpdPeer peer;
   key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
@@ -86,7 +87,7 @@ TEST_F(ProgramTest, TheSpoolerSubprocessAnswerDecidesHowTheJobGoesOn) {
     // Entries that follow the final state (such as "Completed successfully") are all stored
     // once the program has ended.
     ASSERT_TRUE(eventually([] { return !running(); }, 10s));
-    EXPECT_EQ(count_of(job, {3, 187}), 1);
+    EXPECT_EQ(count_of(job, {D, msg::kPreProcessing}), 1);
     EXPECT_GE(count_of(job, {1, c.warning_or_end}) + count_of(job, {2, c.warning_or_end}), 1);
     EXPECT_EQ(peer.jobs().size(), delivered + (c.final_state == 3 ? 1 : 0));
     if (c.plan && std::string(c.plan) == "answer 0") {
@@ -197,21 +198,21 @@ TEST_F(ProgramTest, AStartForAnotherUserEndsAtOnce) {
 TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
   const std::uint32_t job = submit_waiting_job();
   start();
-  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+  ASSERT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 1; }));
   std::uint32_t pid = 0;
   ASSERT_EQ(qsaIsTMRunning(&pid), 1);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   ASSERT_TRUE(eventually([] { return !running(); }));
-  EXPECT_EQ(count_of(job, {2, 203}), 1);  // pending at shutdown
+  EXPECT_EQ(count_of(job, {I, msg::kPendingAtShutdown}), 1);  // pending at shutdown
   EXPECT_EQ(state(job), 0u);
   // Killed outright, it loses nothing either: the next start takes the job up again.
   start();
-  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 2; }));
+  ASSERT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 2; }));
   children_.back().kill(SIGKILL);
   exit_of(children_.back());
   EXPECT_EQ(state(job), 0u);
   start();
-  EXPECT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 3; }));
+  EXPECT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 3; }));
 }
 
 // Another local user makes the folders in the shared "run" folder under which the user's
@@ -263,12 +264,12 @@ TEST_F(ProgramTest, ATaskManagerThatCannotSetItselfUpSaysWhyAndEndsNonZero) {
   EXPECT_TRUE(said.starts_with(
       "jobwarden: The task manager cannot start: its runtime folder cannot be used (Permission denied)\n"))
       << said;
-  EXPECT_EQ(count_of(job, {1, 247}), 1);
+  EXPECT_EQ(count_of(job, {W, msg::kFatalSocketConfiguration}), 1);
   EXPECT_EQ(state(job) & 0xFFFu, state_before & 0xFFFu);  // still waiting
 
   fs::remove_all(run);  // mended: the next start takes the job up
   start();
-  EXPECT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+  EXPECT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 1; }));
 }
 
 // The task manager and the other processes of its user meet in one runtime folder whatever
@@ -280,7 +281,7 @@ TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnviron
     fs::permissions(root_->path() / base, fs::perms::owner_all);
   }
   start({}, {"XDG_RUNTIME_DIR=" + (root_->path() / "xdg-task-manager").string()});
-  ASSERT_TRUE(eventually([&] { return count_of(job, {3, 214}) == 1; }));
+  ASSERT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 1; }));
   const char* had = std::getenv("XDG_RUNTIME_DIR");
   const std::optional<std::string> saved = had ? std::optional<std::string>(had) : std::nullopt;
   for (bool with_base : {true, false}) {
@@ -289,7 +290,7 @@ TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnviron
     EXPECT_TRUE(event_exists()) << (with_base ? "another runtime base" : "no runtime base");
   }
   ASSERT_EQ(qsaCancelJob(job), ResultCode::Success);
-  EXPECT_TRUE(eventually([&] { return count_of(job, {2, 252}) == 1; }));  // "Queued Canceled"
+  EXPECT_TRUE(eventually([&] { return count_of(job, {I, msg::kQueuedCanceled}) == 1; }));  // "Queued Canceled"
   EXPECT_EQ(state(job) & 0xFFFu, 6u);
   if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
@@ -300,7 +301,8 @@ TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnviron
 // bytes: pellanor-history prints each entry as one line of plain characters.
 TEST_F(ProgramTest, TheHistoryProgramPrintsNoControlByte) {
   const std::uint32_t job = submit_waiting_job();
-  ASSERT_EQ(qsaSetJobStatus(job, 11, StatusCategory::Warning, 221, "\x1b]0;owned\x07\x1b[31mred\rline\nnext\x7f"),
+  ASSERT_EQ(qsaSetJobStatus(job, 11, StatusCategory::Warning, msg::kNegativeAcknowledgement,
+                            "\x1b]0;owned\x07\x1b[31mred\rline\nnext\x7f"),
             ResultCode::Success);
   std::string output;
   const std::string command = std::string(HISTORY_PROGRAM) + " " + std::to_string(job);

@@ -1,7 +1,11 @@
 // Jobs, bindings, hosts and the scheduler, in virtual time on a real job library.
+#include "common/status_messages.h"
 #include "jobwarden/tests/jobwarden_fixture.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 using Behaviour = FakeSessions::Behaviour;
@@ -16,12 +20,20 @@ TEST_F(JobwardenTest, FailOverAfterARefusalReportsEachStep) {
   sessions_.set_behaviour(11, Behaviour::Refuse);
   sessions_.set_behaviour(12, Behaviour::Succeed);
   start_app();
+  // Taken up; scheduled on the first host, activated, refused (306), the session failed; the
+  // next destination, where it is printed.
   const std::vector<Entry> expected = {
-      {P, 0, 0},                             // taken up
-      {D, 214, 11}, {I, 216, 11},            // scheduled on the first host, activated
-      {W, 306, 11}, {W, 226, 11}, {W, 260, 11},  // refused; the session failed
-      {D, 214, 12}, {I, 216, 12},            // the next destination
-      {I, 250, 12}, {P, 2, 12}, {P, 2, 0},   // printed
+      {P, QSA_PROGRESS_STARTED, 0},
+      {D, msg::kScheduled, 11},
+      {I, msg::kActivated, 11},
+      {W, 306, 11},
+      {W, msg::kSocketGoalFailed, 11},
+      {W, msg::kSessionFailed, 11},
+      {D, msg::kScheduled, 12},
+      {I, msg::kActivated, 12},
+      {I, msg::kCompletedSuccessfully, 12},
+      {P, QSA_PROGRESS_SUCCEEDED, 12},
+      {P, QSA_PROGRESS_SUCCEEDED, 0},
   };
   EXPECT_EQ(history(job), expected);
   EXPECT_EQ(state(job), kPrinted);
@@ -42,10 +54,10 @@ TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThen
   std::vector<std::int64_t> expected = {0};
   for (std::int64_t delay : {2, 10, 120}) expected.insert(expected.end(), 10, delay);
   EXPECT_EQ(gaps, expected);
-  EXPECT_TRUE(has_entry(job, {I, 209, 11}));  // abort initiated
-  EXPECT_TRUE(has_entry(job, {I, 251, 11}));
+  EXPECT_TRUE(has_entry(job, {I, msg::kAbortInitiated, 11}));
+  EXPECT_TRUE(has_entry(job, {I, msg::kQueuedAborted, 11}));
   // Nobody cancelled the job: it failed.
-  EXPECT_TRUE(has_entry(job, {P, 4, 11}));
+  EXPECT_TRUE(has_entry(job, {P, QSA_PROGRESS_FAILED, 11}));
   EXPECT_EQ(state(job), kFailed);
   EXPECT_EQ(scheduler().active_count(), 0);
   EXPECT_EQ(sessions_.live(), 0u);
@@ -66,7 +78,7 @@ TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     // A job that comes to the head of the queue makes one attempt's entries once.
     EXPECT_LE(history(jobs[i]).size(), 12u) << i;
-    EXPECT_EQ(entries_like(jobs[i], {D, 214, 11}), 1) << i;  // scheduled once
+    EXPECT_EQ(entries_like(jobs[i], {D, msg::kScheduled, 11}), 1) << i;  // scheduled once
   }
   sessions_.set_behaviour(Behaviour::Succeed);
   command(kCmdRetryHost, 11);
@@ -76,7 +88,7 @@ TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
     const std::vector<Entry> entries = history(job);
     ASSERT_GE(entries.size(), 3u);
     // The count of what was left out comes before the job's outcome.
-    EXPECT_EQ(entries[entries.size() - 3], (Entry{I, 273, 0})) << job;
+    EXPECT_EQ(entries[entries.size() - 3], (Entry{I, msg::kRepeatsNotStored, 0})) << job;
   }
 }
 
@@ -180,7 +192,7 @@ TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) 
       ASSERT_EQ(session->binding().JobId(), jobs[i]);
       if (cases[i].hosts[host - 11] == Behaviour::FailForGood) {
         session->binding().host().set_stop_flag(true);
-        session->Complete(202);
+        session->Complete(msg::kJobFailedValidation);
       } else {
         session->Complete(0);
       }
@@ -198,8 +210,11 @@ TEST_F(JobwardenTest, AnUnknownProtocolFailsThatDestinationAndTheNextIsUsed) {
   sessions_.set_behaviour(Behaviour::Succeed);
   start_app();
   const std::vector<Entry> expected = {
-      {P, 0, 0},    {D, 214, 11}, {W, 213, 11}, {W, 260, 11}, {P, 4, 11},
-      {D, 214, 12}, {I, 216, 12}, {I, 250, 12}, {P, 2, 12},   {P, 2, 0},
+      {P, QSA_PROGRESS_STARTED, 0},    {D, msg::kScheduled, 11},
+      {W, msg::kUnknownProtocol, 11},  {W, msg::kSessionFailed, 11},
+      {P, QSA_PROGRESS_FAILED, 11},    {D, msg::kScheduled, 12},
+      {I, msg::kActivated, 12},        {I, msg::kCompletedSuccessfully, 12},
+      {P, QSA_PROGRESS_SUCCEEDED, 12}, {P, QSA_PROGRESS_SUCCEEDED, 0},
   };
   EXPECT_EQ(history(job), expected);
   EXPECT_EQ(state(job), kPrinted);
@@ -219,14 +234,14 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   const SessionLink link = session->link();
   // A close after the end: the same session ends twice before the loop runs.
   link.Complete(0);
-  link.Complete(226);
+  link.Complete(msg::kSocketGoalFailed);
   pump();
   // The second end neither popped the next job's binding nor lowered the count again.
   ASSERT_NE(sessions_.session_of(11), nullptr);
   EXPECT_EQ(sessions_.session_of(11)->binding().JobId(), second);
   EXPECT_EQ(scheduler().active_count(), 1);
   EXPECT_EQ(state(first), kPrinted);
-  EXPECT_FALSE(has_entry(second, {W, 226, 11}));
+  EXPECT_FALSE(has_entry(second, {W, msg::kSocketGoalFailed, 11}));
   // An end for a host that does not exist is ignored too.
   post(TM_SPOOLER_COMPLETED, PackSessionEnd(link.serial() + 1, 0), 999);
   EXPECT_EQ(scheduler().active_count(), 1);

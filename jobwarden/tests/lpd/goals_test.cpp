@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/status_messages.h"
 #include "jobwarden/connection/lpd_step_goal.h"
 #include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 // Takes `window` bytes in all, then would block; reads come from `incoming`.
@@ -63,13 +67,13 @@ class GoalsTest : public ::testing::Test {
 };
 
 TEST_F(GoalsTest, AStepSendsItsTextAndIsDoneOnAZeroByte) {
-  CLpdStepGoal step(std::nullopt, "\x02lp\n", 182, reports_);
+  CLpdStepGoal step(std::nullopt, "\x02lp\n", msg::kSendingControlSubcommand, reports_);
   EXPECT_EQ(step.SendStep(stream_), GoalResult::Progress);  // sent; now waits for its answer
   EXPECT_EQ(stream_.written, "\x02lp\n");
   EXPECT_EQ(step.ReceiveStep(received_, stream_), GoalResult::Wait);
   stream_.incoming = std::string(1, '\0');
   EXPECT_EQ(step.ReceiveStep(received_, stream_), GoalResult::Done);
-  EXPECT_EQ(store_.entries, (std::vector<std::pair<std::uint32_t, std::string>>{{182, ""}}));
+  EXPECT_EQ(store_.entries, (std::vector<std::pair<std::uint32_t, std::string>>{{msg::kSendingControlSubcommand, ""}}));
 }
 
 TEST_F(GoalsTest, AnswersThatAreNotOneZeroByteFailTheStep) {
@@ -90,12 +94,15 @@ TEST_F(GoalsTest, AnswersThatAreNotOneZeroByteFailTheStep) {
     received_.clear();
     stream_.written.clear();
     stream_.window = c.window;
-    CLpdStepGoal step(std::nullopt, "\x02" "123 cfA007pc1\n", 183, reports_);
+    CLpdStepGoal step(std::nullopt,
+                      "\x02"
+                      "123 cfA007pc1\n",
+                      msg::kSendingControlFile, reports_);
     step.SendStep(stream_);
     stream_.incoming = c.answer;
     EXPECT_EQ(step.ReceiveStep(received_, stream_), GoalResult::Failed);
     ASSERT_EQ(store_.entries.size(), 1u);
-    EXPECT_EQ(store_.entries[0], std::make_pair(221u, c.text));
+    EXPECT_EQ(store_.entries[0], (std::pair<std::uint32_t, std::string>(msg::kNegativeAcknowledgement, c.text)));
   }
 }
 
@@ -103,17 +110,20 @@ TEST_F(GoalsTest, AnswersThatAreNotOneZeroByteFailTheStep) {
 // acknowledgement the server sends anyway is the next step's answer.
 TEST_F(GoalsTest, AStepWithoutAcknowledgementIsDoneWhenWritten) {
   CGoalSequence steps;
-  auto control = std::make_unique<CLpdStepGoal>(std::nullopt, "Hws1\n", 184, reports_);
+  auto control = std::make_unique<CLpdStepGoal>(std::nullopt, "Hws1\n", msg::kSendingDataSubcommand, reports_);
   control->SendZeroByte();
   control->NoAck();
   steps.Append(std::move(control));
-  steps.Append(std::make_unique<CLpdStepGoal>(std::nullopt, "\x03" "5 dfA001ws1\n", 185, reports_));
+  steps.Append(std::make_unique<CLpdStepGoal>(std::nullopt,
+                                              "\x03"
+                                              "5 dfA001ws1\n",
+                                              msg::kSendingDataFile, reports_));
   EXPECT_EQ(steps.SendStep(stream_), GoalResult::Progress);
   EXPECT_EQ(stream_.written, std::string("Hws1\n\0", 6));
   EXPECT_EQ(steps.SendStep(stream_), GoalResult::Progress);
   stream_.incoming = std::string(1, '\0');
   EXPECT_EQ(steps.ReceiveStep(received_, stream_), GoalResult::Done);
-  EXPECT_EQ(store_.entries, (std::vector<std::pair<std::uint32_t, std::string>>{{185, ""}}));
+  EXPECT_EQ(store_.entries, (std::vector<std::pair<std::uint32_t, std::string>>{{msg::kSendingDataFile, ""}}));
 }
 
 TEST_F(GoalsTest, EmptyGoalsNeverFinish) {
@@ -145,7 +155,8 @@ TEST_F(GoalsTest, APrintFileThatChangedSizeFailsTheStep) {
     } else {
       EXPECT_EQ(result, GoalResult::Failed);
       EXPECT_EQ(stream_.written.find('\0'), std::string::npos);  // never acknowledged as complete
-      EXPECT_EQ(store_.entries, (std::vector<std::pair<std::uint32_t, std::string>>{{201, path.string()}}));
+      EXPECT_EQ(store_.entries,
+                (std::vector<std::pair<std::uint32_t, std::string>>{{msg::kPrintFileMissing, path.string()}}));
     }
   }
   std::filesystem::remove(path);

@@ -2,6 +2,7 @@
 // failure, over real loopback sockets and a real job library.
 #include <algorithm>
 
+#include "common/status_messages.h"
 #include "jobwarden/lpd/control_file_builder.h"
 #include "jobwarden/lpd/lpd_job_number.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
@@ -12,6 +13,9 @@
 #include "testing/test_accounts.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 bool contains(const std::vector<std::uint32_t>& codes, std::uint32_t code) {
@@ -27,7 +31,9 @@ TEST_F(LpdSessionTest, AJobReachesThePeerWithEachStepReported) {
   start_lpd_app();
   ASSERT_TRUE(run_until_final(job));
   EXPECT_EQ(state(job), kPrinted);
-  const std::vector<std::uint32_t> steps = {217, 181, 182, 183, 184, 185, 225, 237};
+  const std::vector<std::uint32_t> steps = {
+      msg::kPrintFileOpened,       msg::kSendingReceiveJob, msg::kSendingControlSubcommand, msg::kSendingControlFile,
+      msg::kSendingDataSubcommand, msg::kSendingDataFile,   msg::kSocketGoalAchieved,       msg::kFileClosed};
   std::vector<std::uint32_t> seen;
   for (std::uint32_t code : codes(job))
     if (std::find(steps.begin(), steps.end(), code) != steps.end()) seen.push_back(code);
@@ -75,8 +81,8 @@ TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
     start_lpd_app();
     ASSERT_TRUE(run_until_final(job));
     EXPECT_EQ(state(job), kFailed);
-    EXPECT_EQ(texts(job, 221), std::vector<std::string>{c.stored});
-    EXPECT_TRUE(contains(codes(job), 256));
+    EXPECT_EQ(texts(job, msg::kNegativeAcknowledgement), std::vector<std::string>{c.stored});
+    EXPECT_TRUE(contains(codes(job), msg::kDiscourseError));
     EXPECT_EQ(peer.connections(), 1);
   }
 }
@@ -88,10 +94,10 @@ TEST_F(LpdSessionTest, SilencePastTheHostsTimeOutEndsTheAttempt) {
   add_queue(100, {1});
   const std::uint32_t job = submit(100);
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return contains(codes(job), 183); }));
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSendingControlFile); }));
   clock_->advance_ms(6000);
-  ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
-  EXPECT_TRUE(has_entry(job, {W, 200, 11}));
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSocketGoalFailed); }));
+  EXPECT_TRUE(has_entry(job, {W, msg::kSocketTimedOut, 11}));
   EXPECT_NE(state(job), kPrinted);
 }
 
@@ -102,14 +108,16 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   add_queue(100, {1});
   const std::uint32_t job = submit(100);
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return contains(codes(job), 183); }));
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSendingControlFile); }));
   command(kCmdAbortJob, job);
   ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
   std::vector<std::uint32_t> ending;
+  const std::vector<std::uint32_t> expected = {msg::kConnectionAborted, msg::kFileClosed, msg::kConnectionWasAborted,
+                                               msg::kFileNotOpen, msg::kConnectionAborted};
   for (std::uint32_t code : codes(job))
-    if (code == 305 || code == 237 || code == 205 || code == 239) ending.push_back(code);
+    if (std::find(expected.begin(), expected.end(), code) != expected.end()) ending.push_back(code);
   // The session's own entries, then the host's report of its end code.
-  EXPECT_EQ(ending, (std::vector<std::uint32_t>{305, 237, 205, 239, 305}));
+  EXPECT_EQ(ending, expected);
 
   TearDown();
   SetUp();
@@ -118,10 +126,10 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   add_queue(100, {1});
   const std::uint32_t cancelled = submit_bytes(100, std::string(4 << 20, 'c'));
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), 181); }));
+  ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), msg::kSendingReceiveJob); }));
   command(kCmdCancelJob, cancelled);
   ASSERT_TRUE(run_until_final(cancelled));
-  EXPECT_TRUE(contains(codes(cancelled), 206));
+  EXPECT_TRUE(contains(codes(cancelled), msg::kCancelationRequested));
   EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end
 }
 
@@ -135,7 +143,8 @@ TEST_F(LpdSessionTest, ATransferThatBreaksIsNeverPrinted) {
   };
   const Case cases[] = {
       {"reset in the data file", PeerScript{.reset_in_data = true}, 307, ""},
-      {"answer before the data file is all sent", PeerScript{.early_answer_in_file = true}, 221, ""},
+      {"answer before the data file is all sent", PeerScript{.early_answer_in_file = true},
+       msg::kNegativeAcknowledgement, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,13 +155,13 @@ TEST_F(LpdSessionTest, ATransferThatBreaksIsNeverPrinted) {
     add_queue(100, {1});
     const std::uint32_t job = submit_bytes(100, std::string(8 << 20, 'p'));
     start_lpd_app();
-    ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
+    ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSocketGoalFailed); }));
     EXPECT_TRUE(contains(codes(job), c.warning));
-    if (c.warning == 221) {
-      EXPECT_EQ(texts(job, 221), std::vector<std::string>{c.text});
+    if (c.warning == msg::kNegativeAcknowledgement) {
+      EXPECT_EQ(texts(job, msg::kNegativeAcknowledgement), std::vector<std::string>{c.text});
     }
     EXPECT_NE(state(job), kPrinted);
-    EXPECT_FALSE(contains(codes(job), 225));
+    EXPECT_FALSE(contains(codes(job), msg::kSocketGoalAchieved));
   }
 }
 
@@ -183,7 +192,7 @@ TEST_F(LpdSessionTest, ASlowReaderGetsTheJobOnce) {
   // Five seconds of the clock for each real second: the transfer takes several time-outs' length.
   ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 500, 1200, 100));
   EXPECT_EQ(state(job), kPrinted);
-  EXPECT_FALSE(contains(codes(job), 200));
+  EXPECT_FALSE(contains(codes(job), msg::kSocketTimedOut));
   EXPECT_EQ(peer.whole_data_files(), 1);
   EXPECT_EQ(peer.connections(), 1);
 }
@@ -234,9 +243,9 @@ TEST_F(LpdSessionTest, AServerThatClosesBeforeItsLastAnswerHasNotPrintedTheJob) 
   add_queue(100, {1});
   const std::uint32_t job = submit_bytes(100, std::string(5000, 'c'));
   start_lpd_app();
-  ASSERT_TRUE(run_while_time_passes([&] { return contains(codes(job), 226); }, 1000, 100));
+  ASSERT_TRUE(run_while_time_passes([&] { return contains(codes(job), msg::kSocketGoalFailed); }, 1000, 100));
   EXPECT_NE(state(job), kPrinted);
-  EXPECT_FALSE(contains(codes(job), 225));
+  EXPECT_FALSE(contains(codes(job), msg::kSocketGoalAchieved));
 }
 
 TEST_F(LpdSessionTest, ReverseOrderSendsTheDataFileFirst) {
@@ -264,10 +273,10 @@ TEST_F(LpdSessionTest, AJobThatFailsValidationIsNeverSent) {
     std::uint32_t warning;
   };
   const Case cases[] = {
-      {"empty queue name", "LPDAN_queue_name=;LPDAN_print_format=postscript", false, 204},
-      {"no print format", "LPDAN_queue_name=lp", false, 258},
-      {"unknown print format", "LPDAN_queue_name=lp;LPDAN_print_format=pcl", false, 263},
-      {"print file deleted", "LPDAN_queue_name=lp;LPDAN_print_format=postscript", true, 201},
+      {"empty queue name", "LPDAN_queue_name=;LPDAN_print_format=postscript", false, msg::kNoLpdQueue},
+      {"no print format", "LPDAN_queue_name=lp", false, msg::kNoFileFormat},
+      {"unknown print format", "LPDAN_queue_name=lp;LPDAN_print_format=pcl", false, msg::kBadFileFormat},
+      {"print file deleted", "LPDAN_queue_name=lp;LPDAN_print_format=postscript", true, msg::kPrintFileMissing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,7 +294,7 @@ TEST_F(LpdSessionTest, AJobThatFailsValidationIsNeverSent) {
     ASSERT_TRUE(run_until_final(job));
     EXPECT_EQ(state(job), kFailed);
     EXPECT_TRUE(contains(codes(job), c.warning));
-    EXPECT_TRUE(contains(codes(job), 202));
+    EXPECT_TRUE(contains(codes(job), msg::kJobFailedValidation));
     EXPECT_EQ(peer.connections(), 0);
   }
 }
@@ -302,10 +311,10 @@ TEST_F(LpdSessionTest, ARefusingDestinationFailsOverAndTheJobIsDeliveredOnce) {
   EXPECT_EQ(state(job), kPrinted);
   EXPECT_EQ(peer.jobs().size(), 1u);
   EXPECT_TRUE(has_entry(job, {W, 306, 11}));
-  EXPECT_TRUE(has_entry(job, {W, 226, 11}));
-  EXPECT_TRUE(has_entry(job, {D, 214, 12}));
-  EXPECT_TRUE(has_entry(job, {I, 250, 12}));
-  EXPECT_TRUE(has_entry(job, {P, 2, 0}));
+  EXPECT_TRUE(has_entry(job, {W, msg::kSocketGoalFailed, 11}));
+  EXPECT_TRUE(has_entry(job, {D, msg::kScheduled, 12}));
+  EXPECT_TRUE(has_entry(job, {I, msg::kCompletedSuccessfully, 12}));
+  EXPECT_TRUE(has_entry(job, {P, QSA_PROGRESS_SUCCEEDED, 0}));
 }
 
 // A name that does not resolve ends as an invalid address, and the host backs off.
@@ -314,7 +323,7 @@ TEST_F(LpdSessionTest, AnUnresolvableHostNameIsReportedAsAnInvalidAddress) {
   add_queue(100, {1});
   const std::uint32_t job = submit(100);
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return contains(codes(job), 226); }));
+  ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSocketGoalFailed); }));
   EXPECT_TRUE(has_entry(job, {W, 314, 11}));
 }
 
@@ -366,7 +375,7 @@ TEST_F(LpdSessionTest, FromAReservedPortTheJobSpeaksForTheTaskManagersUserOnly) 
   EXPECT_EQ(state(reserved), kPrinted);
   EXPECT_EQ(state(relaxed), kPrinted);
   EXPECT_EQ(state(with_preset), kFailed);
-  EXPECT_TRUE(has_entry(with_preset, {W, 272, 11}));
+  EXPECT_TRUE(has_entry(with_preset, {W, msg::kPresetControlFileOnReservedPort, 11}));
   const std::vector<ReceivedJob> received = peer.jobs();
   ASSERT_EQ(received.size(), 2u);
   for (const ReceivedJob& got : received) {
@@ -449,7 +458,8 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     int outcome = 13;
     for (int i = 0; i < 500 && outcome == 13; ++i) {
       loop->run_once(10);
-      if (entries_like(job, {W, 226, 11}) > 0) outcome = entries_like(job, {W, 300, 11}) >= 1 && peer.connections() == 0 ? 0 : 14;
+      if (entries_like(job, {W, msg::kSocketGoalFailed, 11}) > 0)
+        outcome = entries_like(job, {W, 300, 11}) >= 1 && peer.connections() == 0 ? 0 : 14;
     }
     app->Shutdown(0);
     app->ExitSteps();

@@ -1,11 +1,15 @@
 // Jobs sent by the task manager arrive at Debian's BSD lpd byte for byte: the control file as
 // built, the data file as submitted, for the print formats, banner and copies that matter.
+#include "common/status_messages.h"
 #include "jobwarden/lpd/control_file_builder.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/private_lpd.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 struct SubmittedBy {
@@ -98,7 +102,7 @@ TEST_F(LpdSessionTest, ARealLpdKeepsBothFilesWithoutADataFileAcknowledgement) {
   start_lpd_app();
   for (std::uint32_t job : jobs) {
     ASSERT_TRUE(run_until_final(job, 30))
-        << ::testing::PrintToString(codes(job)) << ::testing::PrintToString(texts(job, 221));
+        << ::testing::PrintToString(codes(job)) << ::testing::PrintToString(texts(job, msg::kNegativeAcknowledgement));
     EXPECT_EQ(state(job), kPrinted) << ::testing::PrintToString(history(job));
   }
   EXPECT_EQ(lpd.files("cfA").size(), jobs.size());

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/status_messages.h"
 #include "jobwarden/pjl/pjl_job.h"
 #include "jobwarden/pjl/pjl_message.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/pjl/pjl_peer.h"
 
 namespace jobwarden::testing {
+
+namespace msg = pellanor::common::msg;
+
 namespace {
 
 const std::string kUel = "\x1b%-12345X";
@@ -185,7 +189,8 @@ TEST_F(PjlSessionTest, ThePrintersMessagesLandInTheHistory) {
     for (std::size_t at; (at = s.find("\r\n")) != std::string::npos;) s.erase(at, 1);
     return s.substr(0, s.size() - 1);
   };
-  EXPECT_EQ(texts(job, 244), (std::vector<std::string>{strip(kStart), strip(page), strip(device), strip(kEnd)}));
+  EXPECT_EQ(texts(job, msg::kPrinterStatus),
+            (std::vector<std::string>{strip(kStart), strip(page), strip(device), strip(kEnd)}));
 }
 
 TEST_F(PjlSessionTest, ADeviceNoticeEndsTheJobWatcher) {
@@ -208,7 +213,7 @@ TEST_F(PjlSessionTest, APrinterThatHangsUpEndsTheSession) {
     start_lpd_app();
     ASSERT_TRUE(run_until_final(job));
     EXPECT_EQ(state(job), kFailed);
-    EXPECT_EQ(texts(job, 200).size(), 1u);
+    EXPECT_EQ(texts(job, msg::kSocketTimedOut).size(), 1u);
     run_until([] { return false; }, 1);
     EXPECT_EQ(peer.connections(), 1);
   }
@@ -218,7 +223,7 @@ TEST_F(PjlSessionTest, APrinterThatHangsUpEndsTheSession) {
   add_pjl_destination(peer.port(), "");
   const std::uint32_t job = submit_bytes(100, std::string(32 << 20, 'x'));
   start_lpd_app();
-  ASSERT_TRUE(run_until_code(job, 226));
+  ASSERT_TRUE(run_until_code(job, msg::kSocketGoalFailed));
   EXPECT_NE(state(job), kFailed);
   EXPECT_NE(state(job), kPrinted);
 }
@@ -238,10 +243,10 @@ TEST_F(PjlSessionTest, TheTimeOutMeasuresThePrintersSilence) {
   auto with_name = [&](std::string s) { return s.replace(s.find("{name}"), 6, name); };
   clock_->advance_ms(4000);
   peer.Say(with_name(kStart));
-  ASSERT_TRUE(run_until([&] { return texts(job, 244).size() == 1; }));
+  ASSERT_TRUE(run_until([&] { return texts(job, msg::kPrinterStatus).size() == 1; }));
   clock_->advance_ms(4000);
   run_until([] { return false; }, 1);
-  EXPECT_TRUE(texts(job, 200).empty());
+  EXPECT_TRUE(texts(job, msg::kSocketTimedOut).empty());
   peer.Say(with_name(kEnd));
   ASSERT_TRUE(run_until_final(job));
   EXPECT_EQ(state(job), kPrinted);
@@ -264,8 +269,8 @@ TEST_F(PjlSessionTest, APrinterThatNeverReportsTheEndGetsTheJobOnce) {
         [&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
     ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 30));
     EXPECT_EQ(state(job), kFailed);
-    EXPECT_TRUE(has_entry(job, {W, 270, 11}));
-    EXPECT_EQ(texts(job, 200).size(), 1u);
+    EXPECT_TRUE(has_entry(job, {W, msg::kNoEndOfJobReport, 11}));
+    EXPECT_EQ(texts(job, msg::kSocketTimedOut).size(), 1u);
     run_until([] { return false; }, 1);
     EXPECT_EQ(peer.connections(), 1);
   }
@@ -285,9 +290,9 @@ TEST_F(PjlSessionTest, WithoutReadBackTheJobIsPrintedOnlyWhenThePrinterHasEveryB
       const std::vector<std::uint32_t> seen = codes(job);
       return std::find(seen.begin(), seen.end(), code) != seen.end();
     };
-    ASSERT_TRUE(run_while_time_passes([&] { return has_code(226); }, 1000, 60));
+    ASSERT_TRUE(run_while_time_passes([&] { return has_code(msg::kSocketGoalFailed); }, 1000, 60));
     EXPECT_NE(state(job), kPrinted);
-    EXPECT_FALSE(has_code(225));
+    EXPECT_FALSE(has_code(msg::kSocketGoalAchieved));
     EXPECT_EQ(peer.whole_jobs(data), 0);
   }
   TearDown();
@@ -330,8 +335,8 @@ TEST_F(PjlSessionTest, AMessageWithoutEndCostsNoMemoryAndIsNoAnswer) {
   start_lpd_app();
   ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 100, 200));
   EXPECT_EQ(state(job), kFailed);
-  EXPECT_TRUE(has_entry(job, {W, 270, 11}));
-  EXPECT_EQ(texts(job, 271), std::vector<std::string>{"65536"});
+  EXPECT_TRUE(has_entry(job, {W, msg::kNoEndOfJobReport, 11}));
+  EXPECT_EQ(texts(job, msg::kPrinterMessageTooLong), std::vector<std::string>{"65536"});
   // Far below what keeping the talk would take (the start of the task manager counts too).
   EXPECT_LT(peak_resident_kb() - before, 24 * 1024) << "kB more at the peak";
   for (std::uint32_t code : codes(job))
@@ -350,8 +355,9 @@ TEST_F(PjlSessionTest, AnAbortEndsTheConversation) {
   ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
   std::vector<std::uint32_t> ending;
   for (std::uint32_t code : codes(job))
-    if (code == 305 || code == 205) ending.push_back(code);
-  EXPECT_EQ(ending, (std::vector<std::uint32_t>{305, 205, 305}));
+    if (code == msg::kConnectionAborted || code == msg::kConnectionWasAborted) ending.push_back(code);
+  EXPECT_EQ(ending,
+            (std::vector<std::uint32_t>{msg::kConnectionAborted, msg::kConnectionWasAborted, msg::kConnectionAborted}));
 }
 
 TEST_F(PjlSessionTest, AnEmptyPrintFileFailsTheJobWithoutAConnection) {

@@ -133,7 +133,7 @@ TEST_F(SlpSelectionTest, TheSelectionStepsDecideWhereTheJobGoes) {
       EXPECT_EQ(job_value(job, "DynaDest"), two);
       EXPECT_EQ(job_value(job, "DynaDestAttrs"), "(printer1:lp:(color=no),)");
       EXPECT_EQ(prompts(job), 1);
-      EXPECT_TRUE(has_entry(job, {P, 6, 0}));
+      EXPECT_TRUE(has_entry(job, {P, QSA_PROGRESS_AWAITING_DESTINATION, 0}));
       EXPECT_TRUE(sent_to().empty());
       if (c.answer) write_pick(job, c.answer->pick, c.answer->destination);
       for (int i = 0; i < c.answers; ++i) answer(job, c.answer ? c.answer->pick : 0);
