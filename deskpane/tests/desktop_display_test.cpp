@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
@@ -48,6 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace keys = spoolcore::store_keys;
+namespace msg = pellanor::common::msg;
 namespace msgbox = platform::msgbox;
 namespace reg = platform::registry;
 
@@ -267,7 +269,7 @@ TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
     key.set_dword("SubmitTime", submitted);
   }
   qsaSetJobStatus(jobs[0], host, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
-  qsaSetJobStatus(jobs[0], host, StatusCategory::Warning, 221,
+  qsaSetJobStatus(jobs[0], host, StatusCategory::Warning, msg::kNegativeAcknowledgement,
                   "queue 'lp' is disabled on laserjet.example.net; the job was accepted by its fallback queue "
                   "'lp-backup', which prints on the second floor next to the kitchen");
   qsaSetJobStatus(jobs[2], host, StatusCategory::Progress, QSA_PROGRESS_TRANSFORMED, nullptr);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/status_messages.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/job_properties/job_properties.h"
 #include "deskpane/slp_picker/slp_picker.h"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace keys = spoolcore::store_keys;
+namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 
 class DialogsOnDisplay : public testing::LibraryTest {
@@ -57,10 +59,10 @@ TEST_F(DialogsOnDisplay, PropertiesWithAHistoryOfTwoHosts) {
   const std::uint32_t queue = add_queue("Office");
   const std::uint32_t job = add_job(queue, "Quarterly report.pdf");
   qsaSetJobStatus(job, laser, StatusCategory::Progress, QSA_PROGRESS_STARTED, nullptr);
-  qsaSetJobStatus(job, laser, StatusCategory::Warning, 221, "NAK\r\nqueue full");
+  qsaSetJobStatus(job, laser, StatusCategory::Warning, msg::kNegativeAcknowledgement, "NAK\r\nqueue full");
   qsaSetJobStatus(job, laser, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
   qsaSetJobStatus(job, backup, StatusCategory::Progress, QSA_PROGRESS_STARTED, nullptr);
-  qsaSetJobStatus(job, backup, StatusCategory::Information, 217, "/var/spool/pellanor/job.prn");
+  qsaSetJobStatus(job, backup, StatusCategory::Information, msg::kPrintFileOpened, "/var/spool/pellanor/job.prn");
   qsaSetJobStatus(job, backup, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
   TcvnObjectMgr cache;
   TfrmJobProps dialog(cache, job);

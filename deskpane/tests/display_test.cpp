@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
@@ -29,6 +30,7 @@ namespace deskpane {
 namespace {
 
 namespace fs = std::filesystem;
+namespace msg = pellanor::common::msg;
 
 class DisplayTest : public testing::LibraryTest {
  protected:
@@ -71,11 +73,12 @@ TEST_F(DisplayTest, TheStatusWindowShowsQueuesJobsAndAStatusLine) {
   add_queue("Reception");
   add_job(office, "Quarterly report.pdf", QSA_PROGRESS_SUCCEEDED);
   const std::uint32_t letter = add_job(office, "Letter to Ms Adler.txt");
-  qsaSetJobStatus(letter, 0, StatusCategory::Information, 217, "/var/spool/pellanor/letter.txt");
+  qsaSetJobStatus(letter, 0, StatusCategory::Information, msg::kPrintFileOpened, "/var/spool/pellanor/letter.txt");
   qsaSetJobStatus(letter, 0, StatusCategory::Progress, QSA_PROGRESS_TRANSFORMED, nullptr);
-  qsaSetJobStatus(letter, host, StatusCategory::Information, 244, "STATUS\r\nEND\r\nNAME=letter\r\nPAGES=2");
+  qsaSetJobStatus(letter, host, StatusCategory::Information, msg::kPrinterStatus,
+                  "STATUS\r\nEND\r\nNAME=letter\r\nPAGES=2");
   const std::uint32_t failed = add_job(office, "Invoice 2291.pdf", QSA_PROGRESS_FAILED);
-  qsaSetJobStatus(failed, host, StatusCategory::Warning, 241, "laserjet.example.net");
+  qsaSetJobStatus(failed, host, StatusCategory::Warning, msg::kHostSuspended, "laserjet.example.net");
   add_job(office, "Draft.odt", QSA_PROGRESS_CANCELLED);
 
   std::error_code ec;

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/job_actions/job_commands.h"
 #include "deskpane/job_actions/job_progress.h"
@@ -43,6 +44,7 @@
 namespace deskpane {
 namespace {
 
+namespace msg = pellanor::common::msg;
 namespace msgbox = platform::msgbox;
 namespace keys = spoolcore::store_keys;
 namespace fs = std::filesystem;
@@ -514,7 +516,7 @@ TEST_F(JobActionsTest, PropertiesShowTheJobAndFilterItsHistory) {
   const std::uint32_t queue = add_queue("Office");
   const std::uint32_t id = add_job(queue, "report.pdf");
   qsaSetJobStatus(id, host, StatusCategory::Diagnostic, 2, nullptr);
-  qsaSetJobStatus(id, host, StatusCategory::Warning, 221, "x");
+  qsaSetJobStatus(id, host, StatusCategory::Warning, msg::kNegativeAcknowledgement, "x");
   qsaSetJobStatus(id, host, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
   TcvnObjectMgr cache;
   auto* dialog = new TfrmJobProps(cache, id);
@@ -543,7 +545,8 @@ TEST_F(JobActionsTest, PropertiesKeepLongTextsReadable) {
   ASSERT_EQ(qsaAddJobEx(file.string().c_str(), queue, "minutes"), ResultCode::Success);
   std::uint32_t id = 0;
   for (std::uint32_t job : job_ids()) id = before.count(job) ? id : job;
-  qsaSetJobStatus(id, host, StatusCategory::Warning, 221, ("queue lp is disabled " + std::string(200, 'y')).c_str());
+  qsaSetJobStatus(id, host, StatusCategory::Warning, msg::kNegativeAcknowledgement,
+                  ("queue lp is disabled " + std::string(200, 'y')).c_str());
   TcvnObjectMgr cache;
   TfrmJobProps dialog(cache, id);
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);

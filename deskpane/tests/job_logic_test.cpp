@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/status_messages.h"
 #include "deskpane/job_actions/auto_delete.h"
 #include "deskpane/job_actions/dropped_files.h"
 #include "deskpane/job_actions/failure_notice.h"
@@ -18,6 +19,8 @@
 
 namespace deskpane {
 namespace {
+
+namespace msg = pellanor::common::msg;
 
 constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED;
 constexpr std::uint32_t kFailed = QSA_JOB_FAILED;
@@ -180,7 +183,7 @@ TEST(JobProperties, HistoryIsGroupedByHostWithItsMarks) {
   const std::vector<HistoryEntry> history{
       {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 0},
       {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 11},
-      {StatusCategory::Warning, 221, "first\r\nsecond\r\n", 11},
+      {StatusCategory::Warning, msg::kNegativeAcknowledgement, "first\r\nsecond\r\n", 11},
       {StatusCategory::Progress, QSA_PROGRESS_FAILED, "", 11},
       {StatusCategory::Diagnostic, 2, "", 22},
       {StatusCategory::Progress, QSA_PROGRESS_STARTED, "", 22},
@@ -220,10 +223,12 @@ TEST(JobProperties, HistoryIsGroupedByHostWithItsMarks) {
 
 TEST(JobProperties, AWarningsFirstParameterFillsTheMessageAndTheRestHangBelow) {
   StatusParameters parameters = split_lines("one\r\ntwo\r\nthree");
-  const std::string text = history_line_text({StatusCategory::Warning, 221, "", 0}, parameters);
+  const std::string text =
+      history_line_text({StatusCategory::Warning, msg::kNegativeAcknowledgement, "", 0}, parameters);
   EXPECT_EQ(text, "Warning: \"Negative protocol acknowledgement one\"");
   EXPECT_EQ(parameters.size(), 2u);
-  const auto tree = build_history_tree({{StatusCategory::Warning, 221, "one\r\ntwo\r\nthree", 0}}, {}, {});
+  const auto tree =
+      build_history_tree({{StatusCategory::Warning, msg::kNegativeAcknowledgement, "one\r\ntwo\r\nthree", 0}}, {}, {});
   ASSERT_EQ(tree[0].lines.size(), 1u);
   EXPECT_EQ(tree[0].lines[0].parameters, (std::vector<std::string>{"two", "three"}));
   EXPECT_EQ(tree[0].icon, 11);  // the general node after a warning

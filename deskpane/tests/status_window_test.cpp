@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 
+#include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/instance/single_instance.h"
 #include "deskpane/options/about_dialog.h"
@@ -38,6 +39,7 @@ namespace {
 
 using platform::ipc::Message;
 namespace keys = spoolcore::store_keys;
+namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 
 class StatusWindowTest : public testing::WindowTest {
@@ -145,7 +147,7 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   EXPECT_EQ(window.status_panel(0), "Job Cancelled");
 
   const std::uint32_t newer = add_job(queue, "newer.txt");
-  qsaSetJobStatus(newer, 0, StatusCategory::Information, 217, "/spool/x");
+  qsaSetJobStatus(newer, 0, StatusCategory::Information, msg::kPrintFileOpened, "/spool/x");
   deliver();
   window.Tick();
   EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
@@ -404,7 +406,7 @@ TEST_F(StatusWindowTest, TheStatusBarShowsPeerTextLiterallyAndWhole) {
   const std::uint32_t job = add_job(queue, "report");
   const std::string hostile = "<img src=\"/usr/share/pixmaps/debian-logo.png\"><font size=7 color=red>PAY NOW</font>";
   qsaSetJobStatus(job, host, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
-  qsaSetJobStatus(job, host, StatusCategory::Warning, 221, hostile.c_str());
+  qsaSetJobStatus(job, host, StatusCategory::Warning, msg::kNegativeAcknowledgement, hostile.c_str());
   TfrmQSAStatus& window = open_window();
   window.show();
   select_queue(0);
