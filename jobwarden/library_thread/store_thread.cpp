@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "spoolcore/spoolcore.h"
+
 namespace jobwarden {
 
 StoreThread::StoreThread(JobStore& inner, std::function<void()> on_refused)
@@ -111,7 +113,7 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
     room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
-    if (level == kProgressLevel) ++progress_writes_;
+    if (level == QSA_CATEGORY_PROGRESS) ++progress_writes_;
   }
   Push(Lane::InOrder, {[this, job, host, level, code, text] {
                          const bool stored = inner_.set_job_status(job, host, level, code, text);
@@ -119,7 +121,7 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
                            std::lock_guard lock(mutex_);
                            if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
                            --waiting_writes_;
-                           if (level == kProgressLevel) --progress_writes_;
+                           if (level == QSA_CATEGORY_PROGRESS) --progress_writes_;
                          }
                          room_.notify_all();
                          if (!stored && on_refused_) on_refused_();

@@ -78,7 +78,6 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
-  static constexpr std::uint32_t kProgressLevel = 0;
 
   template <class Result>
   Result Call(Lane lane, std::function<Result(JobStore&)> call);

@@ -13,10 +13,6 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-namespace {
-constexpr std::uint32_t kUnknownJob = 4;
-}  // namespace
-
 CSessionBase::CSessionBase(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
     : binding_(binding), host_(&binding.host()), link_(std::move(link)), spoolers_(spoolers) {}
 
@@ -54,7 +50,7 @@ std::uint32_t CSessionBase::HasTransformations() {
   ResultCode result = ResultCode::Failure;
   Reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
   if (result == ResultCode::Success) return count;
-  if (static_cast<std::uint32_t>(result) != kUnknownJob) Reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
+  if (result != ResultCode::UnknownObject) Reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
   return 0;
 }
 
