@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "jobwarden/session/transfer_end.h"
 #include "jobwarden/status/status_reporter.h"
 
 namespace jobwarden {
@@ -18,8 +19,8 @@ class ConnectionOwner {
   virtual StatusReporter& Reporter() const = 0;
   virtual CTmBinding& Binding() const = 0;
   virtual CTmHost& Host() const = 0;
-  // Ends the session with the end code; its end is posted, never delivered inside this call.
-  virtual void Complete(std::uint32_t end_code) = 0;
+  // Ends the session; its end is posted, never delivered inside this call.
+  virtual void Complete(TransferEnd end) = 0;
 };
 
 }  // namespace jobwarden

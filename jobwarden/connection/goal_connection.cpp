@@ -12,7 +12,6 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 constexpr std::int64_t kTickSeconds = 1;
-constexpr int kState(GoalResult result) { return static_cast<int>(result); }
 }  // namespace
 
 int CGoalConnection::StartConnect() {
@@ -24,12 +23,11 @@ void CGoalConnection::OnStatus(int code) {
   CConnection::OnStatus(code);
   if (code == ev::WSAEWOULDBLOCK) return;
   if (code == 0) {
-    owner().Complete(0);
-  } else if (code == ev::WSAECONNABORTED) {
-    owner().Complete(msg::kConnectionAborted);
-  } else {
-    owner().Complete(msg::kSocketGoalFailed);
+    owner().Complete(TransferEnd::Delivered());
+    return;
   }
+  const std::uint16_t message = code == ev::WSAECONNABORTED ? msg::kConnectionAborted : msg::kSocketGoalFailed;
+  owner().Complete(fails_for_good_ ? TransferEnd::Fail(message) : TransferEnd::Retry(message));
 }
 
 void CGoalConnection::ReportStreamError(int error) {
@@ -119,40 +117,40 @@ void CGoalConnection::Drive(Direction direction, int error) {
     return;
   }
   const bool sending = direction == Direction::Send;
-  int& mine = sending ? send_state_ : receive_state_;
-  const int& other = sending ? receive_state_ : send_state_;
-  mine = kState(GoalResult::Wait);
+  GoalResult& mine = sending ? send_state_ : receive_state_;
+  const GoalResult& other = sending ? receive_state_ : send_state_;
+  mine = GoalResult::Wait;
   if (!goal_) {
-    mine = kState(GoalResult::Progress);
+    mine = GoalResult::Progress;
     return;
   }
   for (;;) {
     const GoalResult result = sending ? RunSendStep() : RunReceiveStep();
     if (ends_goal(result)) {
-      mine = kState(result);
+      mine = result;
       return;
     }
-    if (other == kState(GoalResult::Wait)) {
+    if (other == GoalResult::Wait) {
       // The other direction runs further up the stack, or waits for its socket event.
       if (result == GoalResult::Idle) {
-        mine = kState(GoalResult::Idle);
+        mine = GoalResult::Idle;
         return;
       }
     } else {
       Drive(sending ? Direction::Receive : Direction::Send, 0);
       // Both directions idle: nothing happens until the next socket event (or the time-out).
-      if (other == kState(GoalResult::Done) || other == kState(GoalResult::Failed) ||
-          (result == GoalResult::Idle && other == kState(GoalResult::Idle))) {
-        mine = kState(result);
+      if (other == GoalResult::Done || other == GoalResult::Failed ||
+          (result == GoalResult::Idle && other == GoalResult::Idle)) {
+        mine = result;
         return;
       }
     }
     if (result == GoalResult::Wait) {
-      mine = kState(GoalResult::Wait);
+      mine = GoalResult::Wait;
       return;
     }
     if (!goal_) {
-      mine = kState(result);
+      mine = result;
       return;
     }
   }

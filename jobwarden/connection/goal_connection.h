@@ -49,6 +49,9 @@ class CGoalConnection : public CConnection, public CGoalStream {
   // The peer closed (error 0) or the connection broke, and no goal took it as the end of the
   // conversation.
   virtual void on_peer_closed(int error) { CConnection::on_close(error); }
+  // What the peer said means the job must not be sent to it again, however the conversation
+  // ends short of delivering it.
+  void fail_for_good() { fails_for_good_ = true; }
   // Reports a failed read or write with the error's message.
   void ReportStreamError(int error);
   CGoal* goal() const { return goal_.get(); }
@@ -62,8 +65,10 @@ class CGoalConnection : public CConnection, public CGoalStream {
   bool ends_goal(GoalResult result);
 
   std::unique_ptr<CGoal> goal_;
-  int receive_state_ = static_cast<int>(GoalResult::Wait);
-  int send_state_ = static_cast<int>(GoalResult::Wait);
+  // The result with which each direction last stopped, Wait while it runs.
+  GoalResult receive_state_ = GoalResult::Wait;
+  GoalResult send_state_ = GoalResult::Wait;
+  bool fails_for_good_ = false;
   std::string received_;
   bool watching_ = false;
   std::int64_t last_progress_ = 0;

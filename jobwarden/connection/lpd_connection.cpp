@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "jobwarden/scheduling/tm_host.h"
 #include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
@@ -44,7 +43,7 @@ int CLpdConnection::StartConnect() {
 int CLpdConnection::Read(char* buffer, std::size_t capacity) {
   const int got = CGoalConnection::Read(buffer, capacity);
   for (int i = 0; i < got; ++i)
-    if (buffer[i] != 0) owner().Host().set_stop_flag(true);
+    if (buffer[i] != 0) fail_for_good();
   return got;
 }
 

@@ -52,12 +52,11 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
     // Without the user's product key no job number can be given: this attempt fails and the
     // binding is tried again later.
     Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
-    Complete(msg::kSocketGoalFailed);
+    Complete(TransferEnd::Retry(msg::kSocketGoalFailed));
     return false;
   }
   if (!Prepare()) {
-    host.set_stop_flag(true);
-    Complete(msg::kJobFailedValidation);
+    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
     return false;
   }
   PreprocessOrContinue();

@@ -1,7 +1,6 @@
 #include "jobwarden/pjl/pjl_connection.h"
 
 #include "common/status_messages.h"
-#include "jobwarden/scheduling/tm_host.h"
 #include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
@@ -85,7 +84,7 @@ bool CPjlConnection::printer_has_the_job() const {
 void CPjlConnection::on_silence() {
   if (printer_has_the_job()) {
     owner().Reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoEndOfJobReport);
-    owner().Host().set_stop_flag(true);
+    fail_for_good();
   }
   CGoalConnection::on_silence();
 }
@@ -101,7 +100,7 @@ void CPjlConnection::on_peer_closed(int error) {
     OnStatus(msg::kSocketGoalFailed);
     return;
   }
-  owner().Host().set_stop_flag(true);
+  fail_for_good();
   OnStatus(msg::kSocketTimedOut);
 }
 

@@ -75,7 +75,7 @@ class Scheduler {
   std::int64_t start_hold_off() const { return start_hold_off_; }
 
   // Session ends (TM_SPOOLER_COMPLETED, TM_HOST_COMPLETED). A stale or second end is ignored.
-  void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code);
+  void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end);
   void HostFinished(CTmHost& host);
   // TM_DELIVERY_STORED: the host's delivered job is stored; it may start its next session.
   void DeliveryStored(CTmHost& host);
@@ -99,8 +99,8 @@ class Scheduler {
   void TakeOffWorkList(CTmHost& host);
   bool OnWorkList(const CTmHost& host) const;
   void StartSession(CTmHost& host);
-  void EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t code, std::uint32_t outcome, bool stopped,
-                   bool requested_end);
+  TransferEnd Settle(CTmHost& host, TransferEnd end);
+  void EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);
   void ReleaseHost(CTmHost& host);
 
   platform::eventloop::EventLoop& loop_;

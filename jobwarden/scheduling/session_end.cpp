@@ -7,43 +7,18 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, std::uint32_t end_code) {
+void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end) {
   CTmHost* found = HostByToken(host_token);
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
   if (!found || serial == 0 || found->session_serial() != serial) return;
   CTmHost& host = *found;
   host.set_session_serial(0);
   const std::int64_t now = Now();
-  std::uint32_t code = end_code & 0xFFFFu;
-  const bool arrived_ok = code == 0;
-  bool requested_end = false;
-  if (code != 0) {
-    reporter_.ReportFor(host, StatusCategory::Warning, code);
-    switch (host.state_message()) {
-      case msg::kCompletedSuccessfully:
-        host.set_state_message(msg::kSessionFailed);
-        break;
-      case msg::kAbortRequested:
-        if (code == msg::kConnectionAborted) {
-          code = 0;
-          requested_end = true;
-        } else {
-          host.set_state_message(msg::kAbortFailed);
-        }
-        break;
-      case msg::kCancelRequested:
-        if (code == msg::kGracefullyShutDown) {
-          code = 0;
-          requested_end = true;
-        } else {
-          host.set_state_message(msg::kNotCanceled);
-        }
-        break;
-      default:
-        break;
-    }
+  if (end.failed()) {
+    reporter_.ReportFor(host, StatusCategory::Warning, end.message);
+    end = Settle(host, end);
   }
-  if (arrived_ok) {
+  if (end.delivered()) {
     if (host.use_configured_address() && host.session()) {
       host.set_resolved_address(host.session()->ResolvedAddress(), now + CTmHost::kAddressCacheTime);
       host.set_use_configured_address(false);
@@ -57,18 +32,20 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   std::uint32_t outcome = 0;
   if (host.SuspendedInto(now)) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
-  } else if (code != 0) {
+  } else if (end.failed()) {
     reporter_.ReportFor(host, StatusCategory::Warning, host.state_message());
-    outcome = host.stop_flag() ? QSA_PROGRESS_FAILED : 0;
+    outcome = end.next == TransferEnd::Next::Fail ? QSA_PROGRESS_FAILED : 0;
   } else {
     reporter_.ReportFor(host, StatusCategory::Information, host.state_message());
     if (host.state_message() == msg::kCompletedSuccessfully)
       outcome = QSA_PROGRESS_SUCCEEDED;
-    else if (requested_end)
-      outcome = host.gave_up() ? QSA_PROGRESS_FAILED : QSA_PROGRESS_CANCELLED;
+    else if (end.next == TransferEnd::Next::Stopped)
+      outcome = QSA_PROGRESS_CANCELLED;
+    else if (end.next == TransferEnd::Next::GaveUp)
+      outcome = QSA_PROGRESS_FAILED;
   }
 
-  if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, code, outcome, host.stop_flag(), requested_end);
+  if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, end, outcome);
   // A delivered job is recorded as delivered before its host sends anything else: a program
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
   // of them. The loop does not wait for it; the host waits for the store's confirmation, which
@@ -86,15 +63,38 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   post_(TM_HOST_COMPLETED, 0, host.token());
 }
 
-void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t code, std::uint32_t outcome, bool stopped,
-                            bool requested_end) {
+// A failed end of a session that was asked to stop: the end that was asked for is a stop, any
+// other end fails the binding for good.
+TransferEnd Scheduler::Settle(CTmHost& host, TransferEnd end) {
+  switch (host.state_message()) {
+    case msg::kCompletedSuccessfully:
+      host.set_state_message(msg::kSessionFailed);
+      break;
+    case msg::kAbortRequested:
+      if (end.message == msg::kConnectionAborted)
+        return {end.message, host.gave_up() ? TransferEnd::Next::GaveUp : TransferEnd::Next::Stopped};
+      host.set_state_message(msg::kAbortFailed);
+      break;
+    case msg::kCancelRequested:
+      if (end.message == msg::kGracefullyShutDown)
+        return {end.message, host.gave_up() ? TransferEnd::Next::GaveUp : TransferEnd::Next::Stopped};
+      host.set_state_message(msg::kNotCanceled);
+      break;
+    default:
+      break;
+  }
+  if (host.stop_flag()) end.next = TransferEnd::Next::Fail;
+  return end;
+}
+
+void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome) {
   CTmJob& job = binding.job();
   const bool all_destinations = job.destination_type() == kAllDestinations;
   if (outcome != 0 && !all_destinations) {
     reporter_.ReportFor(binding, StatusCategory::Progress, outcome);
     job.set_final_code(outcome);
   }
-  if (code != 0 && !stopped && !job.stop_requested()) {
+  if (end.next == TransferEnd::Next::Retry && !job.stop_requested()) {
     // A retry: the same host for an all-destinations job, else host selection may reroute.
     if (all_destinations)
       QueueBinding(binding);
@@ -103,9 +103,10 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
     return;
   }
   if (all_destinations) {
-    job.NoteOutcome(code != 0 || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
-                    : requested_end                             ? CTmJob::Outcome::Cancelled
-                                                                : CTmJob::Outcome::Delivered);
+    const bool stopped = end.next == TransferEnd::Next::Stopped || end.next == TransferEnd::Next::GaveUp;
+    job.NoteOutcome(end.failed() || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
+                    : stopped                                    ? CTmJob::Outcome::Cancelled
+                                                                 : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
     job.RemoveBinding(binding);
     if (!job.has_bindings()) ReleaseJob(job);
@@ -114,12 +115,12 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, std::uint32_t co
   // Any further binding of the job here is dropped with the one that ended.
   if (CTmBinding* further = RemoveQueued(host, job.id())) job.RemoveBinding(*further);
   job.RemoveBinding(binding);
-  if (code != 0 && job.has_bindings() && !job.stop_requested()) {
+  if (end.failed() && job.has_bindings() && !job.stop_requested()) {
     DispatchJob(job);
     return;
   }
   // A transfer that failed for good never leaves the job looking printed.
-  if (code != 0 && job.final_code() == QSA_PROGRESS_SUCCEEDED) job.set_final_code(QSA_PROGRESS_FAILED);
+  if (end.failed() && job.final_code() == QSA_PROGRESS_SUCCEEDED) job.set_final_code(QSA_PROGRESS_FAILED);
   ReleaseJob(job);
 }
 

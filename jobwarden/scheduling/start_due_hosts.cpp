@@ -53,7 +53,7 @@ void Scheduler::StartSession(CTmHost& host) {
   std::unique_ptr<CSession> session = sessions_.Create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
   if (!session) {
     host.set_stop_flag(true);
-    post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, msg::kUnknownProtocol), host.token());
+    post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, TransferEnd::Fail(msg::kUnknownProtocol)), host.token());
     return;
   }
   const std::int64_t now = Now();

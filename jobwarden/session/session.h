@@ -1,7 +1,7 @@
 #pragma once
 // A session sends one binding to its host. A host creates it through a factory when the
 // binding reaches the head of its queue, gives it an address and starts it; the session ends
-// by posting its completion with an end code (0 success, else a status message identifier).
+// by posting its completion with a TransferEnd (the message and what follows for the binding).
 // The end is always delivered by a posted message, never by a nested call, so a session may
 // complete from inside Start, Abort or Cancel.
 
@@ -25,8 +25,8 @@ class SessionLink {
   SessionLink(Poster post, std::uint32_t host_token, std::uint32_t serial)
       : post_(std::move(post)), host_token_(host_token), serial_(serial) {}
   // Posts TM_SPOOLER_COMPLETED; a second call posts again, and the host ignores it.
-  void Complete(std::uint32_t end_code) const {
-    if (post_) post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial_, end_code), host_token_);
+  void Complete(TransferEnd end) const {
+    if (post_) post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial_, end), host_token_);
   }
   std::uint32_t serial() const { return serial_; }
   std::uint32_t host_token() const { return host_token_; }
@@ -45,9 +45,9 @@ class CSession : public CStatusSource {
   virtual std::string ResolvedAddress() const = 0;
   // Begins the transfer; false when it ended at once (its completion is posted already).
   virtual bool Start(CTmBinding& binding, CTmHost& host) = 0;
-  // Ends the transfer early; the session then completes, 305 when the connection was aborted.
+  // Ends the transfer early; the session then completes, with 305 when the connection was aborted.
   virtual void Abort() = 0;
-  // Asks the session to stop; it then completes, 218 when it stopped in order.
+  // Asks the session to stop; it then completes, with 218 when it stopped in order.
   virtual void Cancel() = 0;
 };
 

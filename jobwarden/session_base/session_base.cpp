@@ -27,9 +27,9 @@ void CSessionBase::StartBase(CTmBinding&, CTmHost& host) {
   cancel_requested_ = false;
 }
 
-void CSessionBase::Complete(std::uint32_t end_code) {
+void CSessionBase::Complete(TransferEnd end) {
   ClosePrintFile();
-  link_.Complete(end_code);
+  link_.Complete(end);
 }
 
 void CSessionBase::Abort() {
@@ -97,20 +97,18 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
   StopSubprocess();
   CTmJob& job = binding_.job();
   if (cancel_requested_ || job.stop_requested()) {
-    Complete(msg::kGracefullyShutDown);
+    Complete(TransferEnd::Retry(msg::kGracefullyShutDown));
     host_->CancelJob(job.id());
     job.set_final_code(msg::kGracefullyShutDown);
     return false;
   }
   if (status != 0) {
-    host_->set_stop_flag(true);
-    Complete(status);
+    Complete(TransferEnd::Fail(status));
     return false;
   }
   if (!print_file_.Open(job.print_file())) {
     Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
-    host_->set_stop_flag(true);
-    Complete(msg::kJobFailedValidation);
+    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
     return false;
   }
   Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrintFileOpened, job.print_file());
@@ -144,8 +142,7 @@ std::uint64_t CSessionBase::PrintFileSizeOrFail() {
   const std::uint64_t size = print_file().Size().value_or(0);
   if (size == 0) {
     Reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
-    Host().set_stop_flag(true);
-    Complete(msg::kJobFailedValidation);
+    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
   }
   return size;
 }

@@ -26,7 +26,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   CTmBinding& Binding() const override { return binding_; }
   CTmHost& Host() const override { return *host_; }
   // Closes the print file and posts the session's end.
-  void Complete(std::uint32_t end_code) override;
+  void Complete(TransferEnd end) override;
 
   void Abort() override;
   void Cancel() override;

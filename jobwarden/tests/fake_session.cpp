@@ -28,8 +28,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
       Refuse();
       return false;
     case FakeSessions::Behaviour::FailForGood:
-      host.set_stop_flag(true);
-      Complete(msg::kJobFailedValidation);
+      Complete(TransferEnd::Fail(msg::kJobFailedValidation));
       return false;
   }
   return true;

@@ -29,8 +29,11 @@ class FakeSession final : public CSession {
   void Abort() override;
   void Cancel() override;
 
-  // The ends a connection would give.
-  void Complete(std::uint32_t end_code) const { link_.Complete(end_code); }
+  // The ends a connection would give: 0 delivered, else a failure that is retried.
+  void Complete(std::uint32_t end_code) const {
+    link_.Complete(end_code == 0 ? TransferEnd::Delivered() : TransferEnd::Retry(end_code));
+  }
+  void Complete(TransferEnd end) const { link_.Complete(end); }
   // The host refused the connection: the binding waits its refusal delay, the host backs off,
   // and the session fails.
   void Refuse();
