@@ -13,7 +13,7 @@ namespace msg = pellanor::common::msg;
 void Scheduler::HostBackoff(CTmHost& host) {
   const HostBackoffStep step = ::jobwarden::HostBackoff(host.retry_count());
   if (step.suspend_for) host.set_suspended_until(Now() + *step.suspend_for);
-  if (step.give_up && host.state_message() != msg::kAbortRequested) {
+  if (step.give_up && !IsAborting(host.state())) {
     if (CTmBinding* head = host.Head()) {
       const std::uint32_t job = head->JobId();
       HostStopJob(host, job, StopKind::GiveUp);
@@ -40,10 +40,8 @@ bool Scheduler::HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind) 
   CTmBinding* head = host.Head();
   if (!head || head->JobId() != job_id) return false;
   head->job().request_stop();
-  host.set_gave_up(gave_up);
   reporter_.ReportFor(host, StatusCategory::Information, abort ? msg::kAbortInitiated : msg::kCancelInitiated);
-  host.set_state_message(abort ? msg::kAbortRequested : msg::kCancelRequested);
-  host.set_stop_flag(true);
+  host.Advance(gave_up ? HostEvent::GaveUp : abort ? HostEvent::AbortAsked : HostEvent::CancelAsked);
   if (CSession* session = host.session()) abort ? session->Abort() : session->Cancel();
   return true;
 }
@@ -60,7 +58,7 @@ void Scheduler::StopJob(std::uint32_t job_id, StopKind kind) {
   const std::vector<CTmHost*> hosts = work_list_;
   for (CTmHost* host : hosts) {
     found = HostStopJob(*host, job_id, kind) || found;
-    if (host->queue().empty() && !host->stop_flag()) TakeOffWorkList(*host);
+    if (!host->HasWork()) TakeOffWorkList(*host);
   }
   if (!found)
     reporter_.ReportInformation(job_id, 0, kind == StopKind::Cancel ? msg::kNotCancelled : msg::kNotAborted);
@@ -70,7 +68,7 @@ void Scheduler::StopAll(StopKind kind) {
   const std::vector<CTmHost*> hosts = work_list_;
   for (CTmHost* host : hosts) {
     HostStopAll(*host, kind);
-    if (host->queue().empty() && !host->stop_flag()) TakeOffWorkList(*host);
+    if (!host->HasWork()) TakeOffWorkList(*host);
   }
 }
 

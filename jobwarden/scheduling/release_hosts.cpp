@@ -10,8 +10,7 @@ void Scheduler::StopSessions() {
   StopTimer();
   for (auto& host : host_list_) {
     // Dropping a session closes its connection; its binding stays queued and pending.
-    host->session_slot().reset();
-    host->set_session_serial(0);
+    host->Advance(HostEvent::Dropped);
   }
 }
 
@@ -23,8 +22,7 @@ void Scheduler::ReleaseHosts() {
 }
 
 void Scheduler::ReleaseHost(CTmHost& host) {
-  host.session_slot().reset();
-  host.set_session_serial(0);
+  host.Advance(HostEvent::Dropped);
   while (CTmBinding* binding = host.Head()) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kPendingAtShutdown);
     host.TakeHead();

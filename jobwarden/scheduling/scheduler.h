@@ -99,7 +99,7 @@ class Scheduler {
   void TakeOffWorkList(CTmHost& host);
   bool OnWorkList(const CTmHost& host) const;
   void StartSession(CTmHost& host);
-  TransferEnd Settle(CTmHost& host, TransferEnd end);
+  std::uint32_t ReportSessionEnd(CTmHost& host, const TransferEnd& end, std::int64_t now);
   void EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);
   void ReleaseHost(CTmHost& host);
 
@@ -114,7 +114,6 @@ class Scheduler {
   std::deque<std::unique_ptr<CTmHost>> host_list_;                  // new hosts at the front
   std::unordered_map<std::uint32_t, CTmHost*> hosts_by_id_;
   TokenTable<CTmHost> host_tokens_;
-  std::uint32_t next_session_serial_ = 1;
   std::vector<CTmHost*> work_list_;
   int active_count_ = 0;
   std::int64_t start_hold_off_ = 0;

@@ -10,14 +10,11 @@ namespace msg = pellanor::common::msg;
 void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end) {
   CTmHost* found = HostByToken(host_token);
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
-  if (!found || serial == 0 || found->session_serial() != serial) return;
+  if (!found || !found->Awaits(serial)) return;
   CTmHost& host = *found;
-  host.set_session_serial(0);
   const std::int64_t now = Now();
-  if (end.failed()) {
-    reporter_.ReportFor(host, StatusCategory::Warning, end.message);
-    end = Settle(host, end);
-  }
+  if (end.failed()) reporter_.ReportFor(host, StatusCategory::Warning, end.message);
+  end = SettledEnd(host.state(), end);
   if (end.delivered()) {
     if (host.use_configured_address() && host.session()) {
       host.set_resolved_address(host.session()->ResolvedAddress(), now + CTmHost::kAddressCacheTime);
@@ -28,63 +25,42 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     host.set_retry_count(0);
     reporter_.end_outage(host.id());
   }
-
-  std::uint32_t outcome = 0;
-  if (host.SuspendedInto(now)) {
-    reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
-  } else if (end.failed()) {
-    reporter_.ReportFor(host, StatusCategory::Warning, host.state_message());
-    outcome = end.next == TransferEnd::Next::Fail ? QSA_PROGRESS_FAILED : 0;
-  } else {
-    reporter_.ReportFor(host, StatusCategory::Information, host.state_message());
-    if (host.state_message() == msg::kCompletedSuccessfully)
-      outcome = QSA_PROGRESS_SUCCEEDED;
-    else if (end.next == TransferEnd::Next::Stopped)
-      outcome = QSA_PROGRESS_CANCELLED;
-    else if (end.next == TransferEnd::Next::GaveUp)
-      outcome = QSA_PROGRESS_FAILED;
-  }
-
+  const std::uint32_t outcome = ReportSessionEnd(host, end, now);
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, end, outcome);
   // A delivered job is recorded as delivered before its host sends anything else: a program
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
   // of them. The loop does not wait for it; the host waits for the store's confirmation, which
   // names it by token, as it may come after the host or this scheduler is gone.
-  if (outcome == QSA_PROGRESS_SUCCEEDED) {
-    host.set_awaiting_store(true);
+  if (outcome == QSA_PROGRESS_SUCCEEDED)
     reporter_.WhenStored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
-  }
-
-  host.set_stop_flag(false);
-  host.set_gave_up(false);
-  host.session_slot().reset();
+  host.Advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
   --active_count_;
   HostFinished(host);
   post_(TM_HOST_COMPLETED, 0, host.token());
 }
 
-// A failed end of a session that was asked to stop: the end that was asked for is a stop, any
-// other end fails the binding for good.
-TransferEnd Scheduler::Settle(CTmHost& host, TransferEnd end) {
-  switch (host.state_message()) {
-    case msg::kCompletedSuccessfully:
-      host.set_state_message(msg::kSessionFailed);
-      break;
-    case msg::kAbortRequested:
-      if (end.message == msg::kConnectionAborted)
-        return {end.message, host.gave_up() ? TransferEnd::Next::GaveUp : TransferEnd::Next::Stopped};
-      host.set_state_message(msg::kAbortFailed);
-      break;
-    case msg::kCancelRequested:
-      if (end.message == msg::kGracefullyShutDown)
-        return {end.message, host.gave_up() ? TransferEnd::Next::GaveUp : TransferEnd::Next::Stopped};
-      host.set_state_message(msg::kNotCanceled);
-      break;
-    default:
-      break;
+// Reports the host's end of the session; the job's progress code that follows from it, or 0
+// when the job's final code stays as it is (a transfer that completed although it was asked
+// to stop, a host whose suspension reroutes its work).
+std::uint32_t Scheduler::ReportSessionEnd(CTmHost& host, const TransferEnd& end, std::int64_t now) {
+  if (host.SuspendedInto(now)) {
+    reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
+    return 0;
   }
-  if (host.stop_flag()) end.next = TransferEnd::Next::Fail;
-  return end;
+  const std::uint16_t message = EndMessage(host.state(), end);
+  reporter_.ReportFor(host, end.failed() ? StatusCategory::Warning : StatusCategory::Information, message);
+  switch (end.next) {
+    case TransferEnd::Next::Done:
+      return host.state() == HostState::Sending ? QSA_PROGRESS_SUCCEEDED : 0;
+    case TransferEnd::Next::Retry:
+      return 0;
+    case TransferEnd::Next::Fail:
+    case TransferEnd::Next::GaveUp:
+      return QSA_PROGRESS_FAILED;
+    case TransferEnd::Next::Stopped:
+      return QSA_PROGRESS_CANCELLED;
+  }
+  return 0;
 }
 
 void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome) {
@@ -125,8 +101,8 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end,
 }
 
 void Scheduler::DeliveryStored(CTmHost& host) {
-  if (!host.awaiting_store()) return;
-  host.set_awaiting_store(false);
+  if (host.state() != HostState::AwaitingStore) return;
+  host.Advance(HostEvent::Stored);
   HostFinished(host);
 }
 
@@ -141,7 +117,7 @@ void Scheduler::HostFinished(CTmHost& host) {
   // A suspended host hands its bindings on to hosts that are available sooner; a binding it
   // is sending meanwhile stays.
   std::vector<CTmBinding*> bindings;
-  CTmBinding* sending = host.Busy() || host.stop_flag() ? host.TakeHead() : nullptr;
+  CTmBinding* sending = host.Busy() ? host.TakeHead() : nullptr;
   while (CTmBinding* binding = PopFirst(host)) bindings.push_back(binding);
   if (sending) host.Enqueue(*sending);
   for (CTmBinding* binding : bindings) {

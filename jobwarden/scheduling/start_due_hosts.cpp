@@ -19,7 +19,7 @@ void Scheduler::StartDueHosts() {
     if (hooks_.shutting_down && hooks_.shutting_down()) return;
     if (active_count_ >= kMaxActiveHosts) break;
     // A host that waits for its delivered job to be stored is started by the confirmation.
-    if (host->Busy() || host->awaiting_store() || host->stop_flag() || !host->Head()) continue;
+    if (host->state() != HostState::Idle || !host->Head()) continue;
     const std::int64_t due = host->HostDueTime();
     if (!held_off && due <= now) {
       ++active_count_;
@@ -46,13 +46,10 @@ void Scheduler::StartDueHosts() {
 }
 
 void Scheduler::StartSession(CTmHost& host) {
-  host.set_state_message(msg::kCompletedSuccessfully);
   CTmBinding& binding = *host.Head();
-  const std::uint32_t serial = next_session_serial_++;
-  host.set_session_serial(serial);
+  const std::uint32_t serial = host.BeginSession();
   std::unique_ptr<CSession> session = sessions_.Create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
   if (!session) {
-    host.set_stop_flag(true);
     post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, TransferEnd::Fail(msg::kUnknownProtocol)), host.token());
     return;
   }
@@ -65,7 +62,7 @@ void Scheduler::StartSession(CTmHost& host) {
     session->SetAddress(host.resolved_address());
   }
   CSession& started = *session;
-  host.session_slot() = std::move(session);
+  host.set_session(std::move(session));
   reporter_.ReportFor(host, StatusCategory::Information, msg::kActivated);
   // A refused report ends the program and drops the session.
   if (hooks_.shutting_down && hooks_.shutting_down()) return;

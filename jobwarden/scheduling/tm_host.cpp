@@ -29,10 +29,23 @@ std::int64_t CTmHost::AvailableTime(std::int64_t now) const {
   return suspended_until_ > now ? suspended_until_ : now;
 }
 
+std::uint32_t CTmHost::BeginSession() {
+  Advance(HostEvent::SessionStarted);
+  session_serial_ = next_serial_++;
+  return session_serial_;
+}
+
+void CTmHost::Advance(HostEvent event) {
+  state_ = NextHostState(state_, event);
+  if (Busy()) return;
+  session_serial_ = 0;
+  session_.reset();
+}
+
 void CTmHost::Enqueue(CTmBinding& binding) {
   binding.set_queued(true);
   auto it = queue_.begin();
-  if (it != queue_.end() && (Busy() || stop_flag_)) ++it;
+  if (it != queue_.end() && Busy()) ++it;
   // The queue is ordered by due time; the place is looked for from the back, where a binding
   // due no earlier than the others goes at once: a host that hands thousands of bindings on
   // to another does not walk the other's queue for each.
@@ -52,7 +65,7 @@ CTmBinding* CTmHost::TakeHead() {
 
 CTmBinding* CTmHost::TakeQueued(std::uint32_t job_id) {
   auto it = queue_.begin();
-  if (it != queue_.end() && (Busy() || stop_flag_)) ++it;
+  if (it != queue_.end() && Busy()) ++it;
   it = std::find_if(it, queue_.end(), [job_id](const CTmBinding* b) { return b->JobId() == job_id; });
   if (it == queue_.end()) return nullptr;
   CTmBinding* binding = *it;

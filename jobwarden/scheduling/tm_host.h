@@ -1,12 +1,14 @@
 #pragma once
 // One print server: a queue of bindings ordered by due time, at most one session at a time
-// for the binding at its head, and its own suspension after failures.
+// for the binding at its head, its own suspension after failures, and its state
+// (host_state.h), which moves only by the events the scheduler tells it.
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 
+#include "jobwarden/scheduling/host_state.h"
 #include "jobwarden/session/session.h"
 #include "jobwarden/status/status_source.h"
 
@@ -37,12 +39,21 @@ class CTmHost final : public CStatusSource {
     suspended_until_ = now;
     retry_count_ = 0;
   }
-  // Queued bindings, a session (or an unknown protocol being reported), or the stop flag.
-  bool HasWork() const { return !queue_.empty() || session_ || session_serial_ != 0 || stop_flag_; }
-  bool Busy() const { return session_ || session_serial_ != 0; }
+  // Queued bindings, or a session whose end is awaited.
+  bool HasWork() const { return !queue_.empty() || Busy(); }
+  // A session's end is awaited: the head is being sent.
+  bool Busy() const { return IsSending(state_); }
+
+  // Where the host stands; it moves only through Advance.
+  HostState state() const { return state_; }
+  // A session starts for the head: the serial that names its end.
+  std::uint32_t BeginSession();
+  // The end with that serial is the one the host awaits (not a late or second one).
+  bool Awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
+  void Advance(HostEvent event);
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
-  // first while a session runs for it or the stop flag is set.
+  // first while it is being sent.
   void Enqueue(CTmBinding& binding);
   CTmBinding* Head() const { return queue_.empty() ? nullptr : queue_.front(); }
   CTmBinding* TakeHead();
@@ -64,9 +75,8 @@ class CTmHost final : public CStatusSource {
   const std::string& address() const { return address_; }
   std::uint32_t timeout() const { return timeout_; }
   CSession* session() const { return session_.get(); }
-  std::unique_ptr<CSession>& session_slot() { return session_; }
-  std::uint32_t session_serial() const { return session_serial_; }
-  void set_session_serial(std::uint32_t serial) { session_serial_ = serial; }
+  // The session that sends the head; the host drops it when it leaves its sending states.
+  void set_session(std::unique_ptr<CSession> session) { session_ = std::move(session); }
   const std::string& resolved_address() const { return resolved_address_; }
   std::int64_t resolved_valid_until() const { return resolved_valid_until_; }
   void set_resolved_address(std::string address, std::int64_t valid_until) {
@@ -79,16 +89,6 @@ class CTmHost final : public CStatusSource {
   void set_suspended_until(std::int64_t until) { suspended_until_ = until; }
   std::int32_t retry_count() const { return retry_count_; }
   void set_retry_count(std::int32_t count) { retry_count_ = count; }
-  std::uint16_t state_message() const { return state_message_; }
-  void set_state_message(std::uint16_t id) { state_message_ = id; }
-  bool stop_flag() const { return stop_flag_; }
-  // The transfer in progress is aborted because the host failed too often.
-  bool gave_up() const { return gave_up_; }
-  void set_gave_up(bool on) { gave_up_ = on; }
-  void set_stop_flag(bool on) { stop_flag_ = on; }
-  // The host delivered a job and starts no session until the job's entries are stored.
-  bool awaiting_store() const { return awaiting_store_; }
-  void set_awaiting_store(bool on) { awaiting_store_ = on; }
   Scheduler& scheduler() const { return scheduler_; }
 
  private:
@@ -99,16 +99,14 @@ class CTmHost final : public CStatusSource {
   std::uint32_t timeout_;
   std::list<CTmBinding*> queue_;
   std::unique_ptr<CSession> session_;
+  HostState state_ = HostState::Idle;
   std::uint32_t session_serial_ = 0;  // of the session whose end is awaited; 0 for none
+  std::uint32_t next_serial_ = 1;     // never reused, so a late end names no later session
   std::string resolved_address_;
   std::int64_t resolved_valid_until_;
   bool use_configured_address_ = false;
   std::int64_t suspended_until_ = 0;
   std::int32_t retry_count_ = 0;
-  std::uint16_t state_message_ = 0;
-  bool stop_flag_ = false;
-  bool gave_up_ = false;
-  bool awaiting_store_ = false;
 };
 
 }  // namespace jobwarden

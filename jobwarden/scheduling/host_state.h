@@ -1,0 +1,59 @@
+#pragma once
+// Every state a host can be in, every way out of it, and what a session's end means in each.
+// The scheduler tells a host what happened (HostEvent); NextHostState alone says where that
+// leads, and an event that a state does not expect leaves it as it is.
+//
+//   Idle ──SessionStarted──▶ Sending ──Ended──▶ Idle
+//                             │   └───Printed──▶ AwaitingStore ──Stored──▶ Idle
+//                             │ AbortAsked, CancelAsked, GaveUp (again from each of them)
+//                             ▼
+//                 Aborting, Cancelling, GivingUp ──Ended──▶ Idle (Printed: AwaitingStore)
+//   Sending and the three stopping states ──Dropped (the program ends)──▶ Idle
+//
+// While a session's end is awaited (Sending and the stopping states) the head binding is the
+// one being sent: it stays first in the queue and is never taken off as a queued binding. The
+// host holds its session only in these states and drops it when it leaves them.
+
+#include <cstdint>
+
+#include "jobwarden/session/transfer_end.h"
+
+namespace jobwarden {
+
+enum class HostState {
+  Idle,           // no session; one starts when the head binding is due
+  Sending,        // a session sends the head binding (or an unknown protocol is being reported)
+  Aborting,       // as Sending; the head's job asked to stop at once
+  Cancelling,     // as Sending; the head's job asked to stop before its next step
+  GivingUp,       // as Aborting; the host failed too often, so the job fails
+  AwaitingStore,  // the head was printed; no session starts until its entries are stored
+};
+
+enum class HostEvent {
+  SessionStarted,  // a session began for the head binding
+  AbortAsked,      // an abort of the head's job
+  CancelAsked,     // a cancel of the head's job
+  GaveUp,          // the host's failures reached their limit during the transfer
+  Ended,           // the session's end arrived; the job did not print (or not here)
+  Printed,         // the session's end arrived and the job printed
+  Stored,          // the printed job's entries are stored
+  Dropped,         // the program ends: the session is dropped unfinished
+};
+
+HostState NextHostState(HostState state, HostEvent event);
+
+// A session's end is awaited.
+constexpr bool IsSending(HostState state) {
+  return state == HostState::Sending || state == HostState::Aborting || state == HostState::Cancelling ||
+         state == HostState::GivingUp;
+}
+constexpr bool IsAborting(HostState state) { return state == HostState::Aborting || state == HostState::GivingUp; }
+
+// What a session's end means in the state it arrives in: the abort or cancel that went as
+// asked is Stopped (GaveUp when the host gave up); any other failure of a transfer that was
+// asked to stop fails it for good; otherwise the session's own end stands.
+TransferEnd SettledEnd(HostState state, TransferEnd end);
+// The message the host reports at the end of its session, for the settled end.
+std::uint16_t EndMessage(HostState state, const TransferEnd& settled);
+
+}  // namespace jobwarden
