@@ -71,6 +71,16 @@ void CGoalConnection::on_close(int error) {
   on_peer_closed(error);
 }
 
+void CGoalConnection::on_connect(int error) {
+  CConnection::on_connect(error);
+  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
+}
+
+void CGoalConnection::on_send(int error) {
+  note_progress();
+  Drive(Direction::Send, error);
+}
+
 void CGoalConnection::start_silence_watch() {
   watching_ = true;
   last_progress_ = Now();

@@ -4,10 +4,10 @@
 // The goal's end, its failure or a socket failure completes the session.
 //
 // Once connected, a silence watch ticks every second: the host's time-out counts from the
-// last progress of either direction. Progress is what the subclass notes (a socket event, an
-// answer) and also a peer that keeps taking bytes: the kernel buffers megabytes, so a slow
-// reader may bring no socket event for a long time while the queue of unacknowledged bytes
-// shrinks.
+// last progress of either direction. Progress is a socket that can be written again, what the
+// subclass notes (a socket event, an answer), and also a peer that keeps taking bytes: the
+// kernel buffers megabytes, so a slow reader may bring no socket event for a long time while
+// the queue of unacknowledged bytes shrinks.
 
 #include <memory>
 #include <string>
@@ -36,12 +36,11 @@ class CGoalConnection : public CConnection, public CGoalStream {
   GoalResult RunReceiveStep() override { return goal_->ReceiveStep(received_, *this); }
 
  protected:
-  void on_send(int error) override { Drive(Direction::Send, error); }
+  void on_connect(int error) override;
+  void on_send(int error) override;
   void on_receive(int error) override { Drive(Direction::Receive, error); }
   void on_close(int error) override;
   void OnTimeout() override;
-  // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
-  void start_silence_watch();
   // Something happened that counts as progress: the silence starts again.
   void note_progress();
   // The host's time-out passed without progress; by default a time-out of the attempt.
@@ -60,6 +59,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
  private:
   enum class Direction { Send, Receive };
   void Drive(Direction direction, int error);
+  // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
+  void start_silence_watch();
   void tick();
   // Ends the conversation when the goal is done or failed; false when it goes on.
   bool ends_goal(GoalResult result);

@@ -1,8 +1,5 @@
 #include "jobwarden/connection/lpd_connection.h"
 
-#include <cstdlib>
-
-#include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
 
@@ -45,17 +42,6 @@ int CLpdConnection::Read(char* buffer, std::size_t capacity) {
   for (int i = 0; i < got; ++i)
     if (buffer[i] != 0) fail_for_good();
   return got;
-}
-
-void CLpdConnection::on_connect(int error) {
-  if (error == 0 && std::getenv("NODELAY")) set_no_delay(true);
-  CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
-}
-
-void CLpdConnection::on_send(int error) {
-  note_progress();
-  CGoalConnection::on_send(error);
 }
 
 void CLpdConnection::on_receive(int error) {

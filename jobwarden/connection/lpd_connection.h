@@ -35,8 +35,7 @@ class CLpdConnection final : public CGoalConnection {
   static std::uint32_t NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil);
 
  protected:
-  void on_connect(int error) override;
-  void on_send(int error) override;
+  // Every answer of the server counts as progress.
   void on_receive(int error) override;
 
  private:

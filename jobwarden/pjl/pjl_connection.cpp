@@ -1,11 +1,9 @@
 #include "jobwarden/pjl/pjl_connection.h"
 
 #include "common/status_messages.h"
-#include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
 
-namespace ev = platform::eventloop;
 namespace msg = pellanor::common::msg;
 
 GoalResult CPjlConnection::HandleMessages() {
@@ -62,16 +60,6 @@ GoalResult CPjlConnection::RunReceiveStep() {
     const GoalResult result = HandleMessages();
     if (result == GoalResult::Failed || result == GoalResult::Done) return result;
   }
-}
-
-void CPjlConnection::on_connect(int error) {
-  CGoalConnection::on_connect(error);
-  if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
-}
-
-void CPjlConnection::on_send(int error) {
-  note_progress();
-  CGoalConnection::on_send(error);
 }
 
 bool CPjlConnection::printer_has_the_job() const {

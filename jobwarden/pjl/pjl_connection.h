@@ -29,8 +29,6 @@ class CPjlConnection final : public CGoalConnection {
   void note_answer() { note_progress(); }
 
  protected:
-  void on_connect(int error) override;
-  void on_send(int error) override;
   void on_silence() override;
   void on_peer_closed(int error) override;
 
