@@ -65,7 +65,7 @@ void CConnection::on_close(int error) {
   close();
 }
 
-void CConnection::OnTimeout() { OnStatus(msg::kSocketTimedOut); }
+void CConnection::OnTimeout() { OnFailure(msg::kSocketTimedOut); }
 
 void CConnection::TakeAction(int code) {
   switch (SocketErrorActionOf(code)) {
@@ -89,21 +89,33 @@ void CConnection::TakeAction(int code) {
 }
 
 void CConnection::OnStatus(int code) {
-  if (code != ev::WSAEWOULDBLOCK) timer_.Cancel();
+  if (code == ev::WSAEWOULDBLOCK) return;
+  timer_.Cancel();
   TakeAction(code);
   if (code == 0) {
     owner_.Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSocketGoalAchieved);
     return;
   }
-  if (code == ev::WSAEWOULDBLOCK) return;
   const std::uint16_t message = SocketErrorMessage(code);
-  if (message != 0) {
-    owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
-  } else {
-    // The conversation's own failures (time-out, discourse error) retry the binding.
-    owner_.Reporter().ReportFor(*this, StatusCategory::Warning, static_cast<std::uint32_t>(code));
-    if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
+  if (message == 0) {
+    // An error without a message of its own is reported by its number, as the conversation's
+    // own failures are.
+    FailConversation(static_cast<std::uint32_t>(code));
+    return;
   }
+  owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
+  close();
+}
+
+void CConnection::OnFailure(std::uint16_t message) {
+  timer_.Cancel();
+  FailConversation(message);
+}
+
+// The conversation's own failures retry the binding after its back-off.
+void CConnection::FailConversation(std::uint32_t message) {
+  owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
+  if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
   close();
 }
 

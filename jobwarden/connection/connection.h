@@ -34,8 +34,12 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   void ShutdownSend();
   // The host refused the connection: the binding waits its refusal delay.
   virtual void OnRefused();
-  // The status handler: 0 the goal was achieved, WSAEWOULDBLOCK nothing, else a failure.
+  // The status handler of the socket's results: 0 the goal was achieved, WSAEWOULDBLOCK
+  // nothing, else a socket error as the event loop numbers it.
   virtual void OnStatus(int code);
+  // The conversation failed on its own terms (a time-out, an answer that is not the one
+  // expected, a peer that hung up too early): the message is reported, the binding backs off.
+  virtual void OnFailure(std::uint16_t message);
   // Ends the conversation early; the session completes with 305.
   void Abort();
 
@@ -52,6 +56,7 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
 
  private:
   void TakeAction(int code);
+  void FailConversation(std::uint32_t message);
 
   ConnectionOwner& owner_;
   CTimeoutTimer timer_;

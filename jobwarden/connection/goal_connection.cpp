@@ -26,7 +26,15 @@ void CGoalConnection::OnStatus(int code) {
     owner().Complete(TransferEnd::Delivered());
     return;
   }
-  const std::uint16_t message = code == ev::WSAECONNABORTED ? msg::kConnectionAborted : msg::kSocketGoalFailed;
+  complete_failed(code == ev::WSAECONNABORTED ? msg::kConnectionAborted : msg::kSocketGoalFailed);
+}
+
+void CGoalConnection::OnFailure(std::uint16_t message) {
+  CConnection::OnFailure(message);
+  complete_failed(msg::kSocketGoalFailed);
+}
+
+void CGoalConnection::complete_failed(std::uint16_t message) {
   owner().Complete(fails_for_good_ ? TransferEnd::Fail(message) : TransferEnd::Retry(message));
 }
 
@@ -112,12 +120,15 @@ void CGoalConnection::tick() {
   Timer().Arm(kTickSeconds);
 }
 
-void CGoalConnection::on_silence() { OnStatus(msg::kSocketTimedOut); }
+void CGoalConnection::on_silence() { OnFailure(msg::kSocketTimedOut); }
 
 bool CGoalConnection::ends_goal(GoalResult result) {
   if (result != GoalResult::Done && result != GoalResult::Failed) return false;
   goal_.reset();
-  OnStatus(result == GoalResult::Done ? 0 : msg::kDiscourseError);
+  if (result == GoalResult::Done)
+    OnStatus(0);
+  else
+    OnFailure(msg::kDiscourseError);
   return true;
 }
 

@@ -26,6 +26,7 @@ class CGoalConnection : public CConnection, public CGoalStream {
 
   int StartConnect() override;
   void OnStatus(int code) override;
+  void OnFailure(std::uint16_t message) override;
 
   int Write(const char* data, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;
@@ -62,6 +63,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
   // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
   void start_silence_watch();
   void tick();
+  // Completes the session after a failure: retried, unless the peer said otherwise.
+  void complete_failed(std::uint16_t message);
   // Ends the conversation when the goal is done or failed; false when it goes on.
   bool ends_goal(GoalResult result);
 

@@ -85,11 +85,11 @@ void CPjlConnection::on_peer_closed(int error) {
     return;
   }
   if (!printer_has_the_job()) {
-    OnStatus(msg::kSocketGoalFailed);
+    OnFailure(msg::kSocketGoalFailed);
     return;
   }
   fail_for_good();
-  OnStatus(msg::kSocketTimedOut);
+  OnFailure(msg::kSocketTimedOut);
 }
 
 }  // namespace jobwarden
