@@ -79,6 +79,30 @@ TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
   }
 }
 
+// A stop that does not go as asked: the session ends with another failure, the host reports
+// that the stop failed, and the job fails for good on that host and goes to no other.
+TEST_F(CommandsTest, AJobWhoseStopEndedOtherwiseFailsForGood) {
+  struct Case {
+    std::uint32_t command;
+    std::uint32_t stop_failed;
+  };
+  sessions_.complete_on_abort = false;
+  for (Case c : {Case{kCmdCancelJob, 262}, Case{kCmdAbortJob, 261}}) {
+    FakeSession* session = sessions_.session_of(11);
+    ASSERT_NE(session, nullptr);
+    const std::uint32_t job = session->binding().JobId();
+    command(c.command, job);
+    session->Complete(226);
+    pump();
+    const std::vector<Entry> tail = {{W, 226, 11}, {W, c.stop_failed, 11}, {P, 4, 11}, {P, 4, 0}};
+    const std::vector<Entry> all = history(job);
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(std::vector<Entry>(all.end() - 4, all.end()), tail) << c.command;
+    EXPECT_EQ(state(job), kFailed);
+    for (const auto& start : sessions_.starts()) EXPECT_FALSE(start.job == job && start.host == 12) << c.command;
+  }
+}
+
 TEST_F(CommandsTest, AJobWhoseCancelWasAskedIsNeverSentElsewhere) {
   command(kCmdCancelJob, running_);
   // The session fails instead of stopping in order.
