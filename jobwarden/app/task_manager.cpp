@@ -39,7 +39,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       RunScheduler();
       return true;
     case TM_SPOOLER_COMPLETED:
-      scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam), SessionEnd(message.wparam));
+      scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam), session_end(message.wparam));
       return true;
     case TM_CONTINUE_JOB:
       if (services_.continue_job) services_.continue_job(message.wparam, message.lparam, message.sender_pid);

@@ -65,7 +65,7 @@ void CConnection::on_close(int error) {
   close();
 }
 
-void CConnection::OnTimeout() { OnFailure(msg::kSocketTimedOut); }
+void CConnection::OnTimeout() { fail_conversation(msg::kSocketTimedOut); }
 
 void CConnection::TakeAction(int code) {
   switch (SocketErrorActionOf(code)) {
@@ -100,20 +100,20 @@ void CConnection::OnStatus(int code) {
   if (message == 0) {
     // An error without a message of its own is reported by its number, as the conversation's
     // own failures are.
-    FailConversation(static_cast<std::uint32_t>(code));
+    report_failure(static_cast<std::uint32_t>(code));
     return;
   }
   owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
   close();
 }
 
-void CConnection::OnFailure(std::uint16_t message) {
+void CConnection::fail_conversation(std::uint16_t message) {
   timer_.Cancel();
-  FailConversation(message);
+  report_failure(message);
 }
 
 // The conversation's own failures retry the binding after its back-off.
-void CConnection::FailConversation(std::uint32_t message) {
+void CConnection::report_failure(std::uint32_t message) {
   owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
   if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
   close();

@@ -39,7 +39,7 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   virtual void OnStatus(int code);
   // The conversation failed on its own terms (a time-out, an answer that is not the one
   // expected, a peer that hung up too early): the message is reported, the binding backs off.
-  virtual void OnFailure(std::uint16_t message);
+  virtual void fail_conversation(std::uint16_t message);
   // Ends the conversation early; the session completes with 305.
   void Abort();
 
@@ -56,7 +56,7 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
 
  private:
   void TakeAction(int code);
-  void FailConversation(std::uint32_t message);
+  void report_failure(std::uint32_t message);
 
   ConnectionOwner& owner_;
   CTimeoutTimer timer_;

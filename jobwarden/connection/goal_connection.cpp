@@ -23,19 +23,19 @@ void CGoalConnection::OnStatus(int code) {
   CConnection::OnStatus(code);
   if (code == ev::WSAEWOULDBLOCK) return;
   if (code == 0) {
-    owner().Complete(TransferEnd::Delivered());
+    owner().Complete(TransferEnd::done());
     return;
   }
   complete_failed(code == ev::WSAECONNABORTED ? msg::kConnectionAborted : msg::kSocketGoalFailed);
 }
 
-void CGoalConnection::OnFailure(std::uint16_t message) {
-  CConnection::OnFailure(message);
+void CGoalConnection::fail_conversation(std::uint16_t message) {
+  CConnection::fail_conversation(message);
   complete_failed(msg::kSocketGoalFailed);
 }
 
 void CGoalConnection::complete_failed(std::uint16_t message) {
-  owner().Complete(fails_for_good_ ? TransferEnd::Fail(message) : TransferEnd::Retry(message));
+  owner().Complete(fails_for_good_ ? TransferEnd::fail(message) : TransferEnd::retry(message));
 }
 
 void CGoalConnection::ReportStreamError(int error) {
@@ -120,7 +120,7 @@ void CGoalConnection::tick() {
   Timer().Arm(kTickSeconds);
 }
 
-void CGoalConnection::on_silence() { OnFailure(msg::kSocketTimedOut); }
+void CGoalConnection::on_silence() { fail_conversation(msg::kSocketTimedOut); }
 
 bool CGoalConnection::ends_goal(GoalResult result) {
   if (result != GoalResult::Done && result != GoalResult::Failed) return false;
@@ -128,7 +128,7 @@ bool CGoalConnection::ends_goal(GoalResult result) {
   if (result == GoalResult::Done)
     OnStatus(0);
   else
-    OnFailure(msg::kDiscourseError);
+    fail_conversation(msg::kDiscourseError);
   return true;
 }
 

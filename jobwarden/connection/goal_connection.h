@@ -26,7 +26,7 @@ class CGoalConnection : public CConnection, public CGoalStream {
 
   int StartConnect() override;
   void OnStatus(int code) override;
-  void OnFailure(std::uint16_t message) override;
+  void fail_conversation(std::uint16_t message) override;
 
   int Write(const char* data, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;

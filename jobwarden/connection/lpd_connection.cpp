@@ -1,6 +1,5 @@
 #include "jobwarden/connection/lpd_connection.h"
 
-
 namespace jobwarden {
 
 namespace ev = platform::eventloop;

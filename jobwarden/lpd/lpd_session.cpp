@@ -52,11 +52,11 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
     // Without the user's product key no job number can be given: this attempt fails and the
     // binding is tried again later.
     Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
-    Complete(TransferEnd::Retry(msg::kSocketGoalFailed));
+    Complete(TransferEnd::retry(msg::kSocketGoalFailed));
     return false;
   }
   if (!Prepare()) {
-    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
+    Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
   }
   PreprocessOrContinue();

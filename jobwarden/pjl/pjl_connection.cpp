@@ -85,11 +85,11 @@ void CPjlConnection::on_peer_closed(int error) {
     return;
   }
   if (!printer_has_the_job()) {
-    OnFailure(msg::kSocketGoalFailed);
+    fail_conversation(msg::kSocketGoalFailed);
     return;
   }
   fail_for_good();
-  OnFailure(msg::kSocketTimedOut);
+  fail_conversation(msg::kSocketTimedOut);
 }
 
 }  // namespace jobwarden

@@ -13,7 +13,7 @@ namespace msg = pellanor::common::msg;
 void Scheduler::HostBackoff(CTmHost& host) {
   const HostBackoffStep step = ::jobwarden::HostBackoff(host.retry_count());
   if (step.suspend_for) host.set_suspended_until(Now() + *step.suspend_for);
-  if (step.give_up && !IsAborting(host.state())) {
+  if (step.give_up && !is_aborting(host.state())) {
     if (CTmBinding* head = host.Head()) {
       const std::uint32_t job = head->JobId();
       HostStopJob(host, job, StopKind::GiveUp);
@@ -41,7 +41,7 @@ bool Scheduler::HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind) 
   if (!head || head->JobId() != job_id) return false;
   head->job().request_stop();
   reporter_.ReportFor(host, StatusCategory::Information, abort ? msg::kAbortInitiated : msg::kCancelInitiated);
-  host.Advance(gave_up ? HostEvent::GaveUp : abort ? HostEvent::AbortAsked : HostEvent::CancelAsked);
+  host.advance(gave_up ? HostEvent::GaveUp : abort ? HostEvent::AbortAsked : HostEvent::CancelAsked);
   if (CSession* session = host.session()) abort ? session->Abort() : session->Cancel();
   return true;
 }

@@ -9,54 +9,45 @@ namespace msg = pellanor::common::msg;
 namespace {
 
 // The ways out of every state in which a session's end is awaited.
-HostState NextWhileSending(HostState state, HostEvent event) {
+HostState next_while_sending(HostState state, HostEvent event) {
   switch (event) {
-    case HostEvent::AbortAsked:
-      return HostState::Aborting;
-    case HostEvent::CancelAsked:
-      return HostState::Cancelling;
-    case HostEvent::GaveUp:
-      return HostState::GivingUp;
+    case HostEvent::AbortAsked: return HostState::Aborting;
+    case HostEvent::CancelAsked: return HostState::Cancelling;
+    case HostEvent::GaveUp: return HostState::GivingUp;
     case HostEvent::Ended:
-    case HostEvent::Dropped:
-      return HostState::Idle;
-    case HostEvent::Printed:
-      return HostState::AwaitingStore;
+    case HostEvent::Dropped: return HostState::Idle;
+    case HostEvent::Printed: return HostState::AwaitingStore;
     case HostEvent::SessionStarted:
-    case HostEvent::Stored:
-      break;
+    case HostEvent::Stored: break;
   }
   return state;
 }
 
 }  // namespace
 
-HostState NextHostState(HostState state, HostEvent event) {
+HostState next_host_state(HostState state, HostEvent event) {
   switch (state) {
-    case HostState::Idle:
-      return event == HostEvent::SessionStarted ? HostState::Sending : state;
+    case HostState::Idle: return event == HostEvent::SessionStarted ? HostState::Sending : state;
     case HostState::Sending:
     case HostState::Aborting:
     case HostState::Cancelling:
-    case HostState::GivingUp:
-      return NextWhileSending(state, event);
-    case HostState::AwaitingStore:
-      return event == HostEvent::Stored ? HostState::Idle : state;
+    case HostState::GivingUp: return next_while_sending(state, event);
+    case HostState::AwaitingStore: return event == HostEvent::Stored ? HostState::Idle : state;
   }
   return state;
 }
 
-TransferEnd SettledEnd(HostState state, TransferEnd end) {
-  if (!end.failed() || state == HostState::Sending || !IsSending(state)) return end;
-  const bool as_asked = IsAborting(state) ? end.message == msg::kConnectionAborted
-                                          : state == HostState::Cancelling && end.message == msg::kGracefullyShutDown;
+TransferEnd settled_end(HostState state, TransferEnd end) {
+  if (!end.failed() || state == HostState::Sending || !is_sending(state)) return end;
+  const bool as_asked = is_aborting(state) ? end.message == msg::kConnectionAborted
+                                           : state == HostState::Cancelling && end.message == msg::kGracefullyShutDown;
   if (!as_asked) return {end.message, TransferEnd::Next::Fail};
   return {end.message, state == HostState::GivingUp ? TransferEnd::Next::GaveUp : TransferEnd::Next::Stopped};
 }
 
-std::uint16_t EndMessage(HostState state, const TransferEnd& settled) {
+std::uint16_t end_message(HostState state, const TransferEnd& settled) {
   const bool failed = settled.failed();
-  if (IsAborting(state)) return failed ? msg::kAbortFailed : msg::kAbortRequested;
+  if (is_aborting(state)) return failed ? msg::kAbortFailed : msg::kAbortRequested;
   if (state == HostState::Cancelling) return failed ? msg::kNotCanceled : msg::kCancelRequested;
   return failed ? msg::kSessionFailed : msg::kCompletedSuccessfully;
 }

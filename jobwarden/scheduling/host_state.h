@@ -1,6 +1,6 @@
 #pragma once
 // Every state a host can be in, every way out of it, and what a session's end means in each.
-// The scheduler tells a host what happened (HostEvent); NextHostState alone says where that
+// The scheduler tells a host what happened (HostEvent); next_host_state alone says where that
 // leads, and an event that a state does not expect leaves it as it is.
 //
 //   Idle ──SessionStarted──▶ Sending ──Ended──▶ Idle
@@ -40,20 +40,20 @@ enum class HostEvent {
   Dropped,         // the program ends: the session is dropped unfinished
 };
 
-HostState NextHostState(HostState state, HostEvent event);
+HostState next_host_state(HostState state, HostEvent event);
 
 // A session's end is awaited.
-constexpr bool IsSending(HostState state) {
+constexpr bool is_sending(HostState state) {
   return state == HostState::Sending || state == HostState::Aborting || state == HostState::Cancelling ||
          state == HostState::GivingUp;
 }
-constexpr bool IsAborting(HostState state) { return state == HostState::Aborting || state == HostState::GivingUp; }
+constexpr bool is_aborting(HostState state) { return state == HostState::Aborting || state == HostState::GivingUp; }
 
 // What a session's end means in the state it arrives in: the abort or cancel that went as
 // asked is Stopped (GaveUp when the host gave up); any other failure of a transfer that was
 // asked to stop fails it for good; otherwise the session's own end stands.
-TransferEnd SettledEnd(HostState state, TransferEnd end);
+TransferEnd settled_end(HostState state, TransferEnd end);
 // The message the host reports at the end of its session, for the settled end.
-std::uint16_t EndMessage(HostState state, const TransferEnd& settled);
+std::uint16_t end_message(HostState state, const TransferEnd& settled);
 
 }  // namespace jobwarden

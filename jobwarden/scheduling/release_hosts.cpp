@@ -10,7 +10,7 @@ void Scheduler::StopSessions() {
   StopTimer();
   for (auto& host : host_list_) {
     // Dropping a session closes its connection; its binding stays queued and pending.
-    host->Advance(HostEvent::Dropped);
+    host->advance(HostEvent::Dropped);
   }
 }
 
@@ -22,7 +22,7 @@ void Scheduler::ReleaseHosts() {
 }
 
 void Scheduler::ReleaseHost(CTmHost& host) {
-  host.Advance(HostEvent::Dropped);
+  host.advance(HostEvent::Dropped);
   while (CTmBinding* binding = host.Head()) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kPendingAtShutdown);
     host.TakeHead();

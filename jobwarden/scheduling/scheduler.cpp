@@ -22,7 +22,7 @@ Scheduler::Scheduler(platform::eventloop::EventLoop& loop, StatusReporter& repor
 Scheduler::~Scheduler() {
   StopTimer();
   // Sessions go first: they refer to their bindings and hosts.
-  for (auto& host : host_list_) host->Advance(HostEvent::Dropped);
+  for (auto& host : host_list_) host->advance(HostEvent::Dropped);
 }
 
 CTmJob& Scheduler::BuildJob(const TmJobData& record) {

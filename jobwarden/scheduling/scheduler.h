@@ -99,7 +99,7 @@ class Scheduler {
   void TakeOffWorkList(CTmHost& host);
   bool OnWorkList(const CTmHost& host) const;
   void StartSession(CTmHost& host);
-  std::uint32_t ReportSessionEnd(CTmHost& host, const TransferEnd& end, std::int64_t now);
+  std::uint32_t report_session_end(CTmHost& host, const TransferEnd& end, std::int64_t now);
   void EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);
   void ReleaseHost(CTmHost& host);
 

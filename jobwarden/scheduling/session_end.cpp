@@ -10,11 +10,11 @@ namespace msg = pellanor::common::msg;
 void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end) {
   CTmHost* found = HostByToken(host_token);
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
-  if (!found || !found->Awaits(serial)) return;
+  if (!found || !found->awaits(serial)) return;
   CTmHost& host = *found;
   const std::int64_t now = Now();
   if (end.failed()) reporter_.ReportFor(host, StatusCategory::Warning, end.message);
-  end = SettledEnd(host.state(), end);
+  end = settled_end(host.state(), end);
   if (end.delivered()) {
     if (host.use_configured_address() && host.session()) {
       host.set_resolved_address(host.session()->ResolvedAddress(), now + CTmHost::kAddressCacheTime);
@@ -25,7 +25,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     host.set_retry_count(0);
     reporter_.end_outage(host.id());
   }
-  const std::uint32_t outcome = ReportSessionEnd(host, end, now);
+  const std::uint32_t outcome = report_session_end(host, end, now);
   if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, end, outcome);
   // A delivered job is recorded as delivered before its host sends anything else: a program
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
@@ -33,7 +33,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   // names it by token, as it may come after the host or this scheduler is gone.
   if (outcome == QSA_PROGRESS_SUCCEEDED)
     reporter_.WhenStored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
-  host.Advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
+  host.advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
   --active_count_;
   HostFinished(host);
   post_(TM_HOST_COMPLETED, 0, host.token());
@@ -42,23 +42,19 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
 // Reports the host's end of the session; the job's progress code that follows from it, or 0
 // when the job's final code stays as it is (a transfer that completed although it was asked
 // to stop, a host whose suspension reroutes its work).
-std::uint32_t Scheduler::ReportSessionEnd(CTmHost& host, const TransferEnd& end, std::int64_t now) {
+std::uint32_t Scheduler::report_session_end(CTmHost& host, const TransferEnd& end, std::int64_t now) {
   if (host.SuspendedInto(now)) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
     return 0;
   }
-  const std::uint16_t message = EndMessage(host.state(), end);
+  const std::uint16_t message = end_message(host.state(), end);
   reporter_.ReportFor(host, end.failed() ? StatusCategory::Warning : StatusCategory::Information, message);
   switch (end.next) {
-    case TransferEnd::Next::Done:
-      return host.state() == HostState::Sending ? QSA_PROGRESS_SUCCEEDED : 0;
-    case TransferEnd::Next::Retry:
-      return 0;
+    case TransferEnd::Next::Done: return host.state() == HostState::Sending ? QSA_PROGRESS_SUCCEEDED : 0;
+    case TransferEnd::Next::Retry: return 0;
     case TransferEnd::Next::Fail:
-    case TransferEnd::Next::GaveUp:
-      return QSA_PROGRESS_FAILED;
-    case TransferEnd::Next::Stopped:
-      return QSA_PROGRESS_CANCELLED;
+    case TransferEnd::Next::GaveUp: return QSA_PROGRESS_FAILED;
+    case TransferEnd::Next::Stopped: return QSA_PROGRESS_CANCELLED;
   }
   return 0;
 }
@@ -81,8 +77,8 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end,
   if (all_destinations) {
     const bool stopped = end.next == TransferEnd::Next::Stopped || end.next == TransferEnd::Next::GaveUp;
     job.NoteOutcome(end.failed() || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
-                    : stopped                                    ? CTmJob::Outcome::Cancelled
-                                                                 : CTmJob::Outcome::Delivered);
+                    : stopped                                      ? CTmJob::Outcome::Cancelled
+                                                                   : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
     job.RemoveBinding(binding);
     if (!job.has_bindings()) ReleaseJob(job);
@@ -102,7 +98,7 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end,
 
 void Scheduler::DeliveryStored(CTmHost& host) {
   if (host.state() != HostState::AwaitingStore) return;
-  host.Advance(HostEvent::Stored);
+  host.advance(HostEvent::Stored);
   HostFinished(host);
 }
 

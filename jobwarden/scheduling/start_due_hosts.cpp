@@ -47,10 +47,10 @@ void Scheduler::StartDueHosts() {
 
 void Scheduler::StartSession(CTmHost& host) {
   CTmBinding& binding = *host.Head();
-  const std::uint32_t serial = host.BeginSession();
+  const std::uint32_t serial = host.begin_session();
   std::unique_ptr<CSession> session = sessions_.Create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
   if (!session) {
-    post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, TransferEnd::Fail(msg::kUnknownProtocol)), host.token());
+    post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, TransferEnd::fail(msg::kUnknownProtocol)), host.token());
     return;
   }
   const std::int64_t now = Now();

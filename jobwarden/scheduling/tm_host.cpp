@@ -29,14 +29,14 @@ std::int64_t CTmHost::AvailableTime(std::int64_t now) const {
   return suspended_until_ > now ? suspended_until_ : now;
 }
 
-std::uint32_t CTmHost::BeginSession() {
-  Advance(HostEvent::SessionStarted);
+std::uint32_t CTmHost::begin_session() {
+  advance(HostEvent::SessionStarted);
   session_serial_ = next_serial_++;
   return session_serial_;
 }
 
-void CTmHost::Advance(HostEvent event) {
-  state_ = NextHostState(state_, event);
+void CTmHost::advance(HostEvent event) {
+  state_ = next_host_state(state_, event);
   if (Busy()) return;
   session_serial_ = 0;
   session_.reset();

@@ -42,15 +42,15 @@ class CTmHost final : public CStatusSource {
   // Queued bindings, or a session whose end is awaited.
   bool HasWork() const { return !queue_.empty() || Busy(); }
   // A session's end is awaited: the head is being sent.
-  bool Busy() const { return IsSending(state_); }
+  bool Busy() const { return is_sending(state_); }
 
-  // Where the host stands; it moves only through Advance.
+  // Where the host stands; it moves only through advance.
   HostState state() const { return state_; }
   // A session starts for the head: the serial that names its end.
-  std::uint32_t BeginSession();
+  std::uint32_t begin_session();
   // The end with that serial is the one the host awaits (not a late or second one).
-  bool Awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
-  void Advance(HostEvent event);
+  bool awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
+  void advance(HostEvent event);
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
   // first while it is being sent.

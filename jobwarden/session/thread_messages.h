@@ -12,7 +12,7 @@
 namespace jobwarden {
 
 inline constexpr std::uint32_t TM_HOST_COMPLETED = 1025;     // lParam: host token
-inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | packed TransferEnd; lParam: host token
+inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | TransferEnd; lParam: host token
 inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; lParam: process record token
 inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;      // wParam: 0 picked, 6 cancelled; lParam: job id
 // Private: the entries of a host's delivered job are stored, so the host may go on. lParam: host token.
@@ -32,8 +32,8 @@ using Poster = std::function<bool(std::uint32_t message, std::uint64_t wparam, s
 inline std::uint64_t PackSessionEnd(std::uint32_t serial, TransferEnd end) {
   return (std::uint64_t{serial} << 32) | end.packed();
 }
-inline TransferEnd SessionEnd(std::uint64_t wparam) {
-  return TransferEnd::Unpacked(static_cast<std::uint32_t>(wparam & 0xFFFFFFFFu));
+inline TransferEnd session_end(std::uint64_t wparam) {
+  return TransferEnd::unpacked(static_cast<std::uint32_t>(wparam & 0xFFFFFFFFu));
 }
 inline std::uint32_t SessionSerial(std::uint64_t wparam) { return static_cast<std::uint32_t>(wparam >> 32); }
 

@@ -20,10 +20,10 @@ struct TransferEnd {
   std::uint16_t message = 0;
   Next next = Next::Done;
 
-  static constexpr TransferEnd Delivered() { return {0, Next::Done}; }
+  static constexpr TransferEnd done() { return {0, Next::Done}; }
   // A failure; the low 16 bits of the code are the message.
-  static constexpr TransferEnd Retry(std::uint32_t code) { return {Low(code), Next::Retry}; }
-  static constexpr TransferEnd Fail(std::uint32_t code) { return {Low(code), Next::Fail}; }
+  static constexpr TransferEnd retry(std::uint32_t code) { return {low(code), Next::Retry}; }
+  static constexpr TransferEnd fail(std::uint32_t code) { return {low(code), Next::Fail}; }
 
   bool delivered() const { return next == Next::Done; }
   // The transfer failed (for now or for good), as opposed to delivered or stopped as asked.
@@ -32,14 +32,14 @@ struct TransferEnd {
 
   // The thread message's form: the message in the low 16 bits, what follows above it.
   std::uint32_t packed() const { return static_cast<std::uint32_t>(next) << 16 | message; }
-  static TransferEnd Unpacked(std::uint32_t packed) {
+  static TransferEnd unpacked(std::uint32_t packed) {
     const auto next = static_cast<Next>((packed >> 16) & 0xFFu);
-    if (next > Next::GaveUp) return Retry(packed);
-    return {Low(packed), next};
+    if (next > Next::GaveUp) return retry(packed);
+    return {low(packed), next};
   }
 
  private:
-  static constexpr std::uint16_t Low(std::uint32_t code) { return static_cast<std::uint16_t>(code & 0xFFFFu); }
+  static constexpr std::uint16_t low(std::uint32_t code) { return static_cast<std::uint16_t>(code & 0xFFFFu); }
 };
 
 }  // namespace jobwarden

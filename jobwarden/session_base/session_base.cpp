@@ -97,18 +97,18 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
   StopSubprocess();
   CTmJob& job = binding_.job();
   if (cancel_requested_ || job.stop_requested()) {
-    Complete(TransferEnd::Retry(msg::kGracefullyShutDown));
+    Complete(TransferEnd::retry(msg::kGracefullyShutDown));
     host_->CancelJob(job.id());
     job.set_final_code(msg::kGracefullyShutDown);
     return false;
   }
   if (status != 0) {
-    Complete(TransferEnd::Fail(status));
+    Complete(TransferEnd::fail(status));
     return false;
   }
   if (!print_file_.Open(job.print_file())) {
     Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
-    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
+    Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
   }
   Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrintFileOpened, job.print_file());
@@ -142,7 +142,7 @@ std::uint64_t CSessionBase::PrintFileSizeOrFail() {
   const std::uint64_t size = print_file().Size().value_or(0);
   if (size == 0) {
     Reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
-    Complete(TransferEnd::Fail(msg::kJobFailedValidation));
+    Complete(TransferEnd::fail(msg::kJobFailedValidation));
   }
   return size;
 }

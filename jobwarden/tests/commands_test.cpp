@@ -87,14 +87,17 @@ TEST_F(CommandsTest, AJobWhoseStopEndedOtherwiseFailsForGood) {
     std::uint32_t stop_failed;
   };
   sessions_.complete_on_abort = false;
-  for (Case c : {Case{kCmdCancelJob, 262}, Case{kCmdAbortJob, 261}}) {
+  for (Case c : {Case{kCmdCancelJob, msg::kNotCanceled}, Case{kCmdAbortJob, msg::kAbortFailed}}) {
     FakeSession* session = sessions_.session_of(11);
     ASSERT_NE(session, nullptr);
     const std::uint32_t job = session->binding().JobId();
     command(c.command, job);
-    session->Complete(226);
+    session->Complete(msg::kSocketGoalFailed);
     pump();
-    const std::vector<Entry> tail = {{W, 226, 11}, {W, c.stop_failed, 11}, {P, 4, 11}, {P, 4, 0}};
+    const std::vector<Entry> tail = {{W, msg::kSocketGoalFailed, 11},
+                                     {W, c.stop_failed, 11},
+                                     {P, QSA_PROGRESS_FAILED, 11},
+                                     {P, QSA_PROGRESS_FAILED, 0}};
     const std::vector<Entry> all = history(job);
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(std::vector<Entry>(all.end() - 4, all.end()), tail) << c.command;

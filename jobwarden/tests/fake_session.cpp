@@ -28,7 +28,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
       Refuse();
       return false;
     case FakeSessions::Behaviour::FailForGood:
-      Complete(TransferEnd::Fail(msg::kJobFailedValidation));
+      Complete(TransferEnd::fail(msg::kJobFailedValidation));
       return false;
   }
   return true;

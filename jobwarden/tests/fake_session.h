@@ -31,7 +31,7 @@ class FakeSession final : public CSession {
 
   // The ends a connection would give: 0 delivered, else a failure that is retried.
   void Complete(std::uint32_t end_code) const {
-    link_.Complete(end_code == 0 ? TransferEnd::Delivered() : TransferEnd::Retry(end_code));
+    link_.Complete(end_code == 0 ? TransferEnd::done() : TransferEnd::retry(end_code));
   }
   void Complete(TransferEnd end) const { link_.Complete(end); }
   // The host refused the connection: the binding waits its refusal delay, the host backs off,

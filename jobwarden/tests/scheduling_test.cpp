@@ -191,7 +191,7 @@ TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) 
       ASSERT_NE(session, nullptr);
       ASSERT_EQ(session->binding().JobId(), jobs[i]);
       if (cases[i].hosts[host - 11] == Behaviour::FailForGood) {
-        session->Complete(TransferEnd::Fail(msg::kJobFailedValidation));
+        session->Complete(TransferEnd::fail(msg::kJobFailedValidation));
       } else {
         session->Complete(0);
       }
@@ -232,8 +232,8 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   const std::uint32_t second = first == one ? other : one;
   const SessionLink link = session->link();
   // A close after the end: the same session ends twice before the loop runs.
-  link.Complete(TransferEnd::Delivered());
-  link.Complete(TransferEnd::Retry(msg::kSocketGoalFailed));
+  link.Complete(TransferEnd::done());
+  link.Complete(TransferEnd::retry(msg::kSocketGoalFailed));
   pump();
   // The second end neither popped the next job's binding nor lowered the count again.
   ASSERT_NE(sessions_.session_of(11), nullptr);
@@ -242,7 +242,7 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   EXPECT_EQ(state(first), kPrinted);
   EXPECT_FALSE(has_entry(second, {W, msg::kSocketGoalFailed, 11}));
   // An end for a host that does not exist is ignored too.
-  post(TM_SPOOLER_COMPLETED, PackSessionEnd(link.serial() + 1, TransferEnd::Delivered()), 999);
+  post(TM_SPOOLER_COMPLETED, PackSessionEnd(link.serial() + 1, TransferEnd::done()), 999);
   EXPECT_EQ(scheduler().active_count(), 1);
 }
 
