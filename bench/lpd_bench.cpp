@@ -250,6 +250,9 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n", ms(library_time.together().total),
               static_cast<unsigned long long>(library_time.together().calls));
   std::printf("loop waiting for the store    %.1f ms (only the idle end waits)\n", ms(loop_time.flushes().total));
+  std::printf("loop taking LPD job numbers    %.1f ms in %llu sessions, longest %.2f ms (from the store thread)\n",
+              ms(loop_time.job_numbers().total), static_cast<unsigned long long>(loop_time.job_numbers().calls),
+              ms(loop_time.job_numbers().longest));
   std::printf("hosts held for the store      %.1f ms in all, %llu times, longest %.1f ms (a delivered job is stored\n"
               "                              before its host goes on; the loop serves the others meanwhile)\n",
               ms(loop_time.confirmations().total),

@@ -32,6 +32,14 @@ class ReleaseClock final : public jobwarden::JobStore {
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
+  std::optional<std::string> take_lpd_job_number() override { return inner_.take_lpd_job_number(); }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t id) override { return inner_.read_slp_pick(id); }
+  std::optional<jobwarden::QueueDestinations> read_queue_destinations(std::uint32_t id) override {
+    return inner_.read_queue_destinations(id);
+  }
+  bool set_queue_destinations(std::uint32_t id, const std::string& listed) override {
+    return inner_.set_queue_destinations(id, listed);
+  }
   void flush() override { inner_.flush(); }
   bool congested() const override { return inner_.congested(); }
   void when_stored(std::function<void()> stored) override { inner_.when_stored(std::move(stored)); }

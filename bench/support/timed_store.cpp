@@ -44,6 +44,22 @@ bool TimedStore::cancel_job(std::uint32_t job_id) {
   return Timed(writes_, [&] { return inner_.cancel_job(job_id); });
 }
 
+std::optional<std::string> TimedStore::take_lpd_job_number() {
+  return Timed(job_numbers_, [&] { return inner_.take_lpd_job_number(); });
+}
+
+spoolcore::slp_pick::PickRead TimedStore::read_slp_pick(std::uint32_t job_id) {
+  return Timed(reads_, [&] { return inner_.read_slp_pick(job_id); });
+}
+
+std::optional<QueueDestinations> TimedStore::read_queue_destinations(std::uint32_t queue_id) {
+  return Timed(reads_, [&] { return inner_.read_queue_destinations(queue_id); });
+}
+
+bool TimedStore::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
+  return Timed(writes_, [&] { return inner_.set_queue_destinations(queue_id, listed); });
+}
+
 void TimedStore::flush() {
   Timed(flushes_, [&] {
     inner_.flush();

@@ -25,6 +25,10 @@ class TimedStore final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  std::optional<std::string> take_lpd_job_number() override;
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   void flush() override;
   void when_stored(std::function<void()> stored) override;
   bool write_together(const std::function<void()>& writes) override;
@@ -34,6 +38,8 @@ class TimedStore final : public JobStore {
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
   const BlockedTime& reads() const { return reads_; }
+  // Taking an LPD job number, which every LPD session does as it is made.
+  const BlockedTime& job_numbers() const { return job_numbers_; }
   // Waiting for every entry to be stored (only before the idle end, when no session runs).
   const BlockedTime& flushes() const { return flushes_; }
   // Runs of writes made durable together: their writes and the one flush.
@@ -52,6 +58,7 @@ class TimedStore final : public JobStore {
   JobStore& inner_;
   BlockedTime writes_;
   BlockedTime reads_;
+  BlockedTime job_numbers_;
   BlockedTime flushes_;
   BlockedTime together_;
   BlockedTime confirmations_;

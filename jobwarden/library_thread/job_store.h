@@ -1,12 +1,16 @@
 #pragma once
 // Everything the task manager asks of the job library, as values: a job's record is copied
-// out of the library's buffer so that it can cross threads and outlive the call.
+// out of the library's buffer so that it can cross threads and outlive the call. The values
+// the task manager keeps in the user's hive beside the library's (the LPD job number, a
+// destination pick) go through the store as well: one thread talks to the hive.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "spoolcore/private/slp_pick.h"
 
 namespace jobwarden {
 
@@ -56,6 +60,12 @@ struct JobFetch {
   TmJobData job;
 };
 
+// A queue's own options and the destinations it lists, as its key holds them.
+struct QueueDestinations {
+  std::string options;  // NameValuePairs
+  std::string listed;   // Destinations: ids of eight hexadecimal digits, separated by ";"
+};
+
 // What a call of the library, made through the store, does: read, or change the configuration.
 enum class LibraryCall { Read, Change };
 
@@ -72,6 +82,15 @@ class JobStore {
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
   virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
   virtual bool cancel_job(std::uint32_t job_id) = 0;
+  // The next LPD job number ("001" to "999"), stored before it is given; nothing when it
+  // could not be stored.
+  virtual std::optional<std::string> take_lpd_job_number() = 0;
+  // The picker's answer in a dynamic job's key.
+  virtual spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) = 0;
+  // A queue's options and destinations; nothing when its key cannot be opened for writing.
+  virtual std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) = 0;
+  // Makes `listed` the destinations of the queue; false when it could not be written.
+  virtual bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) = 0;
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
   // Runs `stored` once every status entry reported so far is stored. A store that writes on a

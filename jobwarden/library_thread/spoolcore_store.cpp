@@ -3,8 +3,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/private/status_batch.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -90,6 +92,37 @@ bool SpoolcoreStore::cancel_job(std::uint32_t job_id) { return qsaCancelJob(job_
 bool SpoolcoreStore::write_together(const std::function<void()>& writes) {
   auto run = [](void* context) { (*static_cast<const std::function<void()>*>(context))(); };
   return qsaSetJobStatusesTogether(run, const_cast<std::function<void()>*>(&writes)) == ResultCode::Success;
+}
+
+spoolcore::slp_pick::PickRead SpoolcoreStore::read_slp_pick(std::uint32_t job_id) {
+  return spoolcore::slp_pick::read_values(job_id);
+}
+
+namespace {
+
+namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
+
+// The queue's key, opened for writing: a pick rewrites its destinations.
+bool open_queue(std::uint32_t queue_id, reg::RegKey& key) {
+  return reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kQueues, queue_id), reg::Access::All, key) ==
+         reg::Status::Ok;
+}
+
+}  // namespace
+
+std::optional<QueueDestinations> SpoolcoreStore::read_queue_destinations(std::uint32_t queue_id) {
+  reg::RegKey key;
+  if (!open_queue(queue_id, key)) return std::nullopt;
+  QueueDestinations out;
+  if (key.get_string(keys::kNameValuePairs, out.options) != reg::Status::Ok) out.options.clear();
+  if (key.get_string(keys::kQueueDestinations, out.listed) != reg::Status::Ok) out.listed.clear();
+  return out;
+}
+
+bool SpoolcoreStore::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
+  reg::RegKey key;
+  return open_queue(queue_id, key) && key.set_string(keys::kQueueDestinations, listed) == reg::Status::Ok;
 }
 
 }  // namespace jobwarden

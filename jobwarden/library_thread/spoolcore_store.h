@@ -2,6 +2,7 @@
 // The job library itself, called on the calling thread.
 
 #include "jobwarden/library_thread/job_store.h"
+#include "jobwarden/library_thread/lpd_job_numbers.h"
 
 namespace jobwarden {
 
@@ -13,8 +14,15 @@ class SpoolcoreStore final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  std::optional<std::string> take_lpd_job_number() override { return lpd_job_numbers_.take(); }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // One flush of the library for all the writes, whose announcements follow it.
   bool write_together(const std::function<void()>& writes) override;
+
+ private:
+  LpdJobNumbers lpd_job_numbers_;
 };
 
 }  // namespace jobwarden

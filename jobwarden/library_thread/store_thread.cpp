@@ -160,6 +160,68 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
   return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
+std::optional<std::string> StoreThread::take_lpd_job_number() {
+  std::optional<std::string> number;
+  {
+    std::lock_guard lock(mutex_);
+    if (!job_numbers_.empty()) {
+      number = std::move(job_numbers_.front());
+      job_numbers_.pop_front();
+    }
+  }
+  // None ready (the first session, or the numbers are taken slower than sessions are made):
+  // this one waits for the call under way, as a fetch does.
+  if (!number) {
+    number = Call<std::optional<std::string>>(Lane::Ahead, [this](JobStore& store) {
+      std::unique_lock lock(mutex_);
+      if (job_numbers_.empty()) {
+        lock.unlock();
+        return store.take_lpd_job_number();
+      }
+      std::optional<std::string> ready = std::move(job_numbers_.front());
+      job_numbers_.pop_front();
+      return ready;
+    });
+  }
+  if (number) take_job_numbers_ahead();
+  return number;
+}
+
+void StoreThread::take_job_numbers_ahead() {
+  {
+    std::lock_guard lock(mutex_);
+    if (taking_job_numbers_ || job_numbers_.size() >= kJobNumbersAhead / 2) return;
+    taking_job_numbers_ = true;
+  }
+  Push(Lane::Ahead, {[this] {
+                       std::deque<std::string> taken;
+                       while (taken.size() < kJobNumbersAhead) {
+                         std::optional<std::string> number = inner_.take_lpd_job_number();
+                         if (!number) break;
+                         taken.push_back(std::move(*number));
+                       }
+                       std::lock_guard lock(mutex_);
+                       job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
+                       taking_job_numbers_ = false;
+                     },
+                     std::nullopt});
+}
+
+spoolcore::slp_pick::PickRead StoreThread::read_slp_pick(std::uint32_t job_id) {
+  return Call<spoolcore::slp_pick::PickRead>(Lane::InOrder,
+                                            [job_id](JobStore& store) { return store.read_slp_pick(job_id); });
+}
+
+std::optional<QueueDestinations> StoreThread::read_queue_destinations(std::uint32_t queue_id) {
+  return Call<std::optional<QueueDestinations>>(
+      Lane::InOrder, [queue_id](JobStore& store) { return store.read_queue_destinations(queue_id); });
+}
+
+bool StoreThread::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
+  return Call<bool>(Lane::InOrder,
+                    [queue_id, &listed](JobStore& store) { return store.set_queue_destinations(queue_id, listed); });
+}
+
 void StoreThread::with_library(const std::function<void()>& call, LibraryCall kind) {
   Call<bool>(kind == LibraryCall::Read ? Lane::Ahead : Lane::InOrder, [&call, kind](JobStore& store) {
     store.with_library(call, kind);

@@ -7,7 +7,10 @@
 // backlog of entries to be flushed. A job that still has entries waiting is left out of such
 // a fetch: it is one the task manager holds or has just released (its final entry not yet
 // stored), never one to build anew; a later fetch finds it if it is still pending then.
-// Everything else (one job's record, a cancel) keeps its place behind the writes.
+// Everything else (one job's record, a cancel, the values of a destination pick) keeps its
+// place behind the writes. LPD job numbers relate to no write: this thread takes a few ahead
+// of need, so that a session made by the loop finds its number ready (each number is stored
+// before it is given; those never given are skipped, as after a restart).
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
 // entries are reported faster than one flush each can keep up with. The confirmations that
@@ -53,6 +56,10 @@ class StoreThread final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  std::optional<std::string> take_lpd_job_number() override;
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // Waits until every queued write is made.
   void Drain();
   void flush() override { Drain(); }
@@ -78,6 +85,8 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
+  // How many LPD job numbers are taken ahead; more are taken when half of them are given.
+  static constexpr std::size_t kJobNumbersAhead = 16;
 
   template <class Result>
   Result Call(Lane lane, std::function<Result(JobStore&)> call);
@@ -87,6 +96,8 @@ class StoreThread final : public JobStore {
   // nothing left.
   std::vector<Task> Next();
   void WriteTogether(std::vector<Task>& writes);
+  // Takes job numbers ahead when few are ready and none are being taken.
+  void take_job_numbers_ahead();
   void run_together(std::vector<Task>& run);
   void Run();
 
@@ -100,6 +111,8 @@ class StoreThread final : public JobStore {
   std::deque<Task> in_order_;
   std::deque<Task> ahead_;
   std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
+  std::deque<std::string> job_numbers_;  // taken ahead, ready to be given
+  bool taking_job_numbers_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };

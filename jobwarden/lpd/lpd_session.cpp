@@ -6,7 +6,6 @@
 #include "common/status_messages.h"
 #include "jobwarden/connection/lpd_step_goal.h"
 #include "jobwarden/lpd/lpd_commands.h"
-#include "jobwarden/lpd/lpd_job_number.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
@@ -33,7 +32,7 @@ CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses
     : CSessionBase(binding, std::move(link), spoolers),
       reports_{Reporter(), *this},
       connection_(std::make_unique<CLpdConnection>(loop(), *this)) {
-  if (std::optional<std::string> number = TakeLpdJobNumber()) {
+  if (std::optional<std::string> number = Reporter().store().take_lpd_job_number()) {
     job_number_ = *number;
     job_number_taken_ = true;
   }

@@ -6,7 +6,6 @@
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/slp/slp_values.h"
-#include "platform/registry/registry.h"
 #include "platform/text/option_list.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
@@ -15,7 +14,6 @@
 namespace jobwarden::slp {
 
 namespace msg = pellanor::common::msg;
-namespace reg = platform::registry;
 namespace keys = spoolcore::store_keys;
 namespace pick = spoolcore::slp_pick;
 
@@ -125,7 +123,7 @@ void CSlpSelection::FailWithoutDestination(CTmJob& job) {
 }
 
 SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
-  const pick::PickRead values = pick::read_values(job.id());
+  const pick::PickRead values = store_.read_slp_pick(job.id());
   switch (values.failed) {
     case pick::ReadFailure::JobKey:
       Diagnostic(job, "SLP User selection error on open.");
@@ -178,13 +176,10 @@ CTmBinding* CSlpSelection::ApplySelection(CTmJob& job) {
 }
 
 CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionParts& parts) {
-  const std::string queue_path = keys::object_path(keys::kQueues, job.queue_id());
-  reg::RegKey queue;
-  if (reg::open_key(reg::RootKey::CurrentUser, queue_path, reg::Access::All, queue) != reg::Status::Ok) return nullptr;
-  std::string queue_options;
-  if (queue.get_string(keys::kNameValuePairs, queue_options) != reg::Status::Ok) queue_options.clear();
-  std::string listed;
-  if (queue.get_string(keys::kQueueDestinations, listed) != reg::Status::Ok) listed.clear();
+  const std::optional<QueueDestinations> queue = store_.read_queue_destinations(job.queue_id());
+  if (!queue) return nullptr;
+  const std::string& queue_options = queue->options;
+  const std::string& listed = queue->listed;
 
   std::optional<PickedDestination> picked = library_.NewIds();
   if (!picked) return nullptr;
@@ -198,8 +193,7 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
   std::vector<std::uint32_t> replaced = ParseDestinationIds(listed);
   std::erase(replaced, picked->destination_id);
   library_.DeleteUnshared(job.queue_id(), replaced);
-  if (queue.set_string(keys::kQueueDestinations, keys::object_key_name(picked->destination_id)) != reg::Status::Ok)
-    return nullptr;
+  if (!store_.set_queue_destinations(job.queue_id(), keys::object_key_name(picked->destination_id))) return nullptr;
 
   const TmDestData destination{picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout,
                                      kPickedPort, kPickedProtocol, 1, picked->options};

@@ -39,10 +39,12 @@ inline std::string hex8(std::uint32_t id) {
   return text;
 }
 
-// The library, with a switch that makes it refuse status reports.
+// The library, with a switch that makes it refuse status reports. It notes the values of the
+// user's hive asked of it and the configuration changes, in order.
 class SwitchableStore final : public JobStore {
  public:
   bool refuse = false;
+  std::vector<std::string> hive_calls;
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override {
     if (refuse) return false;
@@ -52,7 +54,26 @@ class SwitchableStore final : public JobStore {
   JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  void with_library(const std::function<void()>& call, LibraryCall kind) override { inner_.with_library(call, kind); }
+  std::optional<std::string> take_lpd_job_number() override {
+    hive_calls.push_back("job number");
+    return inner_.take_lpd_job_number();
+  }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t id) override {
+    hive_calls.push_back("read pick");
+    return inner_.read_slp_pick(id);
+  }
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t id) override {
+    hive_calls.push_back("read queue");
+    return inner_.read_queue_destinations(id);
+  }
+  bool set_queue_destinations(std::uint32_t id, const std::string& listed) override {
+    hive_calls.push_back("write queue");
+    return inner_.set_queue_destinations(id, listed);
+  }
+  void with_library(const std::function<void()>& call, LibraryCall kind) override {
+    if (kind == LibraryCall::Change) hive_calls.push_back("library change");
+    inner_.with_library(call, kind);
+  }
   // The entries are stored at once; the confirmation may be held back, as a busy store thread's.
   bool hold_confirmations = false;
   void when_stored(std::function<void()> stored) override {

@@ -1,11 +1,14 @@
 // The store thread: writes in order behind the loop's back, fetches ahead of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,6 +39,28 @@ class SlowStore final : public JobStore {
   JobFetch get_job(std::uint32_t) override { return {}; }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::vector<std::uint32_t>{7, 8}; }
   bool cancel_job(std::uint32_t) override { return true; }
+  // The values of the user's hive: each noted as (its id, its mark), with the thread it ran on.
+  std::optional<std::string> take_lpd_job_number() override {
+    note(0, kJobNumber);
+    return std::to_string(++job_numbers);
+  }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job) override {
+    note(job, kReadPick);
+    return {};
+  }
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue) override {
+    note(queue, kReadQueue);
+    return QueueDestinations{};
+  }
+  bool set_queue_destinations(std::uint32_t queue, const std::string&) override {
+    note(queue, kWriteQueue);
+    return true;
+  }
+  void note(std::uint32_t id, std::uint32_t mark) {
+    std::lock_guard lock(mutex);
+    written.emplace_back(id, mark);
+    hive_threads.insert(std::this_thread::get_id());
+  }
   bool write_together(const std::function<void()>& writes) override {
     {
       std::lock_guard lock(mutex);
@@ -48,6 +73,9 @@ class SlowStore final : public JobStore {
   }
 
   static constexpr std::pair<std::uint32_t, std::uint32_t> kBegin{0, 1}, kCommit{0, 2};
+  static constexpr std::uint32_t kJobNumber = 3, kReadPick = 4, kReadQueue = 5, kWriteQueue = 6, kChange = 7;
+  std::set<std::thread::id> hive_threads;
+  int job_numbers = 0;
   bool commits = true;
   std::shared_future<void> release;
   std::atomic<std::thread::id> writer;
@@ -115,6 +143,49 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
   EXPECT_EQ(written_before, 1u);
   store.Drain();
   EXPECT_EQ(slow.written.size(), 5u);  // the two that waited, made together
+}
+
+// The values a destination pick and an LPD job number keep in the user's hive are read and
+// written on the store thread, never by the caller: a pick's in order with the configuration
+// changes around them; a job number ahead of the writes that wait (it relates to none of
+// them), and the next ones are taken ahead, so that a session finds its number ready.
+TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  using Made = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::pair<std::uint32_t, std::uint32_t> job_number{0, SlowStore::kJobNumber};
+  {
+    StoreThread store(slow, [] {});
+    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+    store.set_job_status(7, 1, 2, 216, std::nullopt);
+    std::thread picker([&] {  // the loop applying a pick
+      store.read_slp_pick(9);
+      store.read_queue_destinations(400);
+      store.with_library([&] { slow.note(0, SlowStore::kChange); }, LibraryCall::Change);
+      store.set_queue_destinations(400, "00000001");
+    });
+    std::optional<std::string> number;
+    std::thread session([&] { number = store.take_lpd_job_number(); });
+    while (store.WaitingFetches() == 0) std::this_thread::yield();  // the job number waits
+    go.set_value();
+    session.join();
+    picker.join();
+    EXPECT_EQ(number, "1");
+    store.Drain();
+    EXPECT_EQ(store.take_lpd_job_number(), "2");  // ready: the store is not asked again
+    store.Drain();
+  }
+  ASSERT_GE(slow.written.size(), 2u);
+  EXPECT_EQ(slow.written[1], job_number);
+  Made rest;
+  std::copy_if(slow.written.begin() + 2, slow.written.end(), std::back_inserter(rest),
+               [&](const auto& made) { return made != job_number; });
+  EXPECT_EQ(rest, (Made{{7, 216}, {9, SlowStore::kReadPick}, {400, SlowStore::kReadQueue}, {0, SlowStore::kChange},
+                        {400, SlowStore::kWriteQueue}}));
+  EXPECT_EQ(slow.job_numbers, 17);  // the first, then 16 ahead
+  EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
 // Writes that waited in a row get one flush, in the order they were reported; a flush that

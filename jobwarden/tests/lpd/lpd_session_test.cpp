@@ -1,10 +1,12 @@
 // The LPD session against a small scripted peer: every step, refusal, time-out and socket
 // failure, over real loopback sockets and a real job library.
 #include <algorithm>
+#include <set>
 
 #include "common/status_messages.h"
+#include "jobwarden/library_thread/lpd_job_numbers.h"
+#include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/lpd/control_file_builder.h"
-#include "jobwarden/lpd/lpd_job_number.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
@@ -49,6 +51,8 @@ TEST_F(LpdSessionTest, AJobReachesThePeerWithEachStepReported) {
   EXPECT_EQ(got.data_name, "dfA" + got.control_name.substr(3));
   EXPECT_NE(got.control.find("\nodfA"), std::string::npos) << got.control;
   EXPECT_TRUE(got.control.ends_with("\nU" + got.data_name + "\n")) << got.control;
+  // The session's job number came through the store, which alone writes the hive.
+  EXPECT_EQ(store_.hive_calls, std::vector<std::string>{"job number"});
 }
 
 // The server refuses one of the five steps: the job fails for good and is not sent again. The
@@ -399,8 +403,39 @@ TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
       {41, 1042, "042"},           {999, 1001, "001"},  {0xFFFFFFFF, 1001, "001"}, {5000, 1001, "001"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NextLpdJobValue(c.stored), c.next);
-    EXPECT_EQ(LpdJobNumberText(c.next), c.text);
+    EXPECT_EQ(next_lpd_job_value(c.stored), c.next);
+    EXPECT_EQ(lpd_job_number_text(c.next), c.text);
+  }
+}
+
+// The library's store takes the numbers a block at a time: LPDJobNum holds the last of the
+// block taken, so each number is stored before it is given and the next process goes on after
+// the block.
+TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestart) {
+  struct Case {
+    std::optional<std::uint32_t> stored;
+    std::vector<std::string> given;  // the first, the 16th and the 17th
+    std::uint32_t stored_after;
+    std::string after_restart;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"001", "016", "017"}, 1032, "033"},
+      {1990, {"991", "007", "008"}, 1023, "024"},  // round from 999 to 001
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given.front());
+    if (c.stored) user_key("").set_dword("LPDJobNum", *c.stored);
+    std::vector<std::string> given;
+    {
+      SpoolcoreStore store;
+      for (int i = 0; i < 17; ++i) given.push_back(store.take_lpd_job_number().value_or("none"));
+    }
+    EXPECT_EQ((std::vector<std::string>{given[0], given[15], given[16]}), c.given);
+    EXPECT_EQ(std::set<std::string>(given.begin(), given.end()).size(), given.size());
+    std::uint32_t stored = 0;
+    user_key("").get_dword("LPDJobNum", stored);
+    EXPECT_EQ(stored, c.stored_after);
+    EXPECT_EQ(SpoolcoreStore().take_lpd_job_number(), c.after_restart);
   }
 }
 

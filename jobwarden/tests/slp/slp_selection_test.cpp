@@ -163,6 +163,10 @@ TEST_F(SlpSelectionTest, APickReplacesTheQueuesDestinationsAndKeepsWhatOthersUse
   const std::uint32_t job = submit(400);
   start();
   ASSERT_EQ(state(job), kPrinted) << ::testing::PrintToString(history(job));
+  // Through the store, in order: the queue's values, two ids, the new host and destination,
+  // the ones replaced, then the queue's new list.
+  EXPECT_EQ(store_.hive_calls, (std::vector<std::string>{"read queue", "library change", "library change",
+                                                         "library change", "write queue"}));
 
   const std::string listed = queue_value(400, "Destinations");
   ASSERT_EQ(listed.size(), 8u);
