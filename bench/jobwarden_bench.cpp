@@ -122,7 +122,7 @@ int serve(bool threaded) {
   loop->run();
   const auto loop_ended = Clock::now();
   app->ExitSteps();
-  if (store_thread) store_thread->Drain();
+  if (store_thread) store_thread->drain();
   const auto drained = Clock::now();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -229,7 +229,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   app->RunScheduler();
   loop->run();
   app->ExitSteps();
-  store_thread->Drain();
+  store_thread->drain();
   const auto drained = Clock::now();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -116,7 +116,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     }
     exit_code = loop->run();
     app->ExitSteps();
-    store.Drain();
+    store.drain();
     loop->set_message_source(nullptr);
     signals.reset();
     app.reset();

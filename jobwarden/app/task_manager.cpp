@@ -15,7 +15,7 @@ CTaskManagerApp::CTaskManagerApp(Services services)
   scheduler_ = std::make_unique<Scheduler>(
       services_.loop, reporter_, services_.sessions, services_.post,
       Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; }});
-  if (services_.selection) services_.selection->Attach(*scheduler_);
+  if (services_.selection) services_.selection->attach(*scheduler_);
 }
 
 CTaskManagerApp::~CTaskManagerApp() = default;

@@ -7,7 +7,7 @@
 namespace jobwarden {
 
 StoreThread::StoreThread(JobStore& inner, std::function<void()> on_refused)
-    : inner_(inner), on_refused_(std::move(on_refused)), thread_([this] { Run(); }) {}
+    : inner_(inner), on_refused_(std::move(on_refused)), thread_([this] { serve(); }) {}
 
 StoreThread::~StoreThread() {
   {
@@ -18,7 +18,7 @@ StoreThread::~StoreThread() {
   thread_.join();
 }
 
-void StoreThread::Push(Lane lane, Task task) {
+void StoreThread::push(Lane lane, Task task) {
   {
     std::lock_guard lock(mutex_);
     (lane == Lane::Ahead ? ahead_ : in_order_).push_back(std::move(task));
@@ -26,7 +26,7 @@ void StoreThread::Push(Lane lane, Task task) {
   wake_.notify_one();
 }
 
-std::vector<StoreThread::Task> StoreThread::Next() {
+std::vector<StoreThread::Task> StoreThread::next_tasks() {
   std::unique_lock lock(mutex_);
   wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
   // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
@@ -60,7 +60,7 @@ std::vector<StoreThread::Task> StoreThread::Next() {
   return tasks;
 }
 
-void StoreThread::WriteTogether(std::vector<Task>& writes) {
+void StoreThread::write_durable_together(std::vector<Task>& writes) {
   const bool durable = inner_.write_together([&writes] {
     for (Task& write : writes) write.run();
   });
@@ -74,16 +74,16 @@ void StoreThread::run_together(std::vector<Task>& run) {
   std::vector<Task> confirmations;
   for (Task& task : run) (task.written_job ? writes : confirmations).push_back(std::move(task));
   if (writes.size() > 1) {
-    WriteTogether(writes);
+    write_durable_together(writes);
   } else if (!writes.empty()) {
     writes.front().run();
   }
   for (Task& confirmation : confirmations) confirmation.run();
 }
 
-void StoreThread::Run() {
+void StoreThread::serve() {
   while (true) {
-    std::vector<Task> tasks = Next();
+    std::vector<Task> tasks = next_tasks();
     if (tasks.empty()) return;
     if (tasks.size() > 1) {
       run_together(tasks);
@@ -94,14 +94,14 @@ void StoreThread::Run() {
 }
 
 template <class Result>
-Result StoreThread::Call(Lane lane, std::function<Result(JobStore&)> call) {
+Result StoreThread::call_on_thread(Lane lane, std::function<Result(JobStore&)> call) {
   std::promise<Result> promise;
   std::future<Result> result = promise.get_future();
-  Push(lane, {[&] { promise.set_value(call(inner_)); }, std::nullopt});
+  push(lane, {[&] { promise.set_value(call(inner_)); }, std::nullopt});
   return result.get();
 }
 
-bool StoreThread::HasWaitingEntries(std::uint32_t job) {
+bool StoreThread::has_waiting_entries(std::uint32_t job) {
   std::lock_guard lock(mutex_);
   return waiting_entries_.contains(job);
 }
@@ -115,7 +115,7 @@ bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uin
     ++waiting_entries_[job];
     if (level == QSA_CATEGORY_PROGRESS) ++progress_writes_;
   }
-  Push(Lane::InOrder, {[this, job, host, level, code, text] {
+  push(Lane::InOrder, {[this, job, host, level, code, text] {
                          const bool stored = inner_.set_job_status(job, host, level, code, text);
                          {
                            std::lock_guard lock(mutex_);
@@ -137,27 +137,27 @@ bool StoreThread::congested() const {
 
 
 JobsFetch StoreThread::get_jobs() {
-  return Call<JobsFetch>(Lane::Ahead, [this](JobStore& store) {
+  return call_on_thread<JobsFetch>(Lane::Ahead, [this](JobStore& store) {
     JobsFetch fetch = store.get_jobs();
-    std::erase_if(fetch.jobs, [this](const TmJobData& job) { return HasWaitingEntries(job.id); });
+    std::erase_if(fetch.jobs, [this](const TmJobData& job) { return has_waiting_entries(job.id); });
     return fetch;
   });
 }
 
 std::optional<std::vector<std::uint32_t>> StoreThread::pending_job_ids() {
-  return Call<std::optional<std::vector<std::uint32_t>>>(Lane::Ahead, [this](JobStore& store) {
+  return call_on_thread<std::optional<std::vector<std::uint32_t>>>(Lane::Ahead, [this](JobStore& store) {
     auto ids = store.pending_job_ids();
-    if (ids) std::erase_if(*ids, [this](std::uint32_t id) { return HasWaitingEntries(id); });
+    if (ids) std::erase_if(*ids, [this](std::uint32_t id) { return has_waiting_entries(id); });
     return ids;
   });
 }
 
 JobFetch StoreThread::get_job(std::uint32_t job_id) {
-  return Call<JobFetch>(Lane::InOrder, [job_id](JobStore& store) { return store.get_job(job_id); });
+  return call_on_thread<JobFetch>(Lane::InOrder, [job_id](JobStore& store) { return store.get_job(job_id); });
 }
 
 bool StoreThread::cancel_job(std::uint32_t job_id) {
-  return Call<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
+  return call_on_thread<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
 std::optional<std::string> StoreThread::take_lpd_job_number() {
@@ -172,7 +172,7 @@ std::optional<std::string> StoreThread::take_lpd_job_number() {
   // None ready (the first session, or the numbers are taken slower than sessions are made):
   // this one waits for the call under way, as a fetch does.
   if (!number) {
-    number = Call<std::optional<std::string>>(Lane::Ahead, [this](JobStore& store) {
+    number = call_on_thread<std::optional<std::string>>(Lane::Ahead, [this](JobStore& store) {
       std::unique_lock lock(mutex_);
       if (job_numbers_.empty()) {
         lock.unlock();
@@ -193,7 +193,7 @@ void StoreThread::take_job_numbers_ahead() {
     if (taking_job_numbers_ || job_numbers_.size() >= kJobNumbersAhead / 2) return;
     taking_job_numbers_ = true;
   }
-  Push(Lane::Ahead, {[this] {
+  push(Lane::Ahead, {[this] {
                        std::deque<std::string> taken;
                        while (taken.size() < kJobNumbersAhead) {
                          std::optional<std::string> number = inner_.take_lpd_job_number();
@@ -208,38 +208,38 @@ void StoreThread::take_job_numbers_ahead() {
 }
 
 spoolcore::slp_pick::PickRead StoreThread::read_slp_pick(std::uint32_t job_id) {
-  return Call<spoolcore::slp_pick::PickRead>(Lane::InOrder,
-                                            [job_id](JobStore& store) { return store.read_slp_pick(job_id); });
+  return call_on_thread<spoolcore::slp_pick::PickRead>(
+      Lane::InOrder, [job_id](JobStore& store) { return store.read_slp_pick(job_id); });
 }
 
 std::optional<QueueDestinations> StoreThread::read_queue_destinations(std::uint32_t queue_id) {
-  return Call<std::optional<QueueDestinations>>(
+  return call_on_thread<std::optional<QueueDestinations>>(
       Lane::InOrder, [queue_id](JobStore& store) { return store.read_queue_destinations(queue_id); });
 }
 
 bool StoreThread::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
-  return Call<bool>(Lane::InOrder,
+  return call_on_thread<bool>(Lane::InOrder,
                     [queue_id, &listed](JobStore& store) { return store.set_queue_destinations(queue_id, listed); });
 }
 
 void StoreThread::with_library(const std::function<void()>& call, LibraryCall kind) {
-  Call<bool>(kind == LibraryCall::Read ? Lane::Ahead : Lane::InOrder, [&call, kind](JobStore& store) {
+  call_on_thread<bool>(kind == LibraryCall::Read ? Lane::Ahead : Lane::InOrder, [&call, kind](JobStore& store) {
     store.with_library(call, kind);
     return true;
   });
 }
 
-std::size_t StoreThread::WaitingFetches() {
+std::size_t StoreThread::waiting_fetches() {
   std::lock_guard lock(mutex_);
   return ahead_.size();
 }
 
 void StoreThread::when_stored(std::function<void()> stored) {
-  Push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt, true});
+  push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt, true});
 }
 
-void StoreThread::Drain() {
-  Call<bool>(Lane::InOrder, [](JobStore&) { return true; });
+void StoreThread::drain() {
+  call_on_thread<bool>(Lane::InOrder, [](JobStore&) { return true; });
 }
 
 }  // namespace jobwarden

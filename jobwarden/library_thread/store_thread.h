@@ -61,8 +61,8 @@ class StoreThread final : public JobStore {
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // Waits until every queued write is made.
-  void Drain();
-  void flush() override { Drain(); }
+  void drain();
+  void flush() override { drain(); }
   // Queued behind the writes reported so far; `stored` runs on this thread once they are made.
   void when_stored(std::function<void()> stored) override;
   // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
@@ -70,7 +70,7 @@ class StoreThread final : public JobStore {
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
   bool congested() const override;
   // Fetches that wait for the thread.
-  std::size_t WaitingFetches();
+  std::size_t waiting_fetches();
 
  private:
   enum class Lane { InOrder, Ahead };
@@ -89,17 +89,17 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kJobNumbersAhead = 16;
 
   template <class Result>
-  Result Call(Lane lane, std::function<Result(JobStore&)> call);
-  void Push(Lane lane, Task task);
-  bool HasWaitingEntries(std::uint32_t job);
+  Result call_on_thread(Lane lane, std::function<Result(JobStore&)> call);
+  void push(Lane lane, Task task);
+  bool has_waiting_entries(std::uint32_t job);
   // The next task, or the writes and confirmations waiting in a row; empty once stopping with
   // nothing left.
-  std::vector<Task> Next();
-  void WriteTogether(std::vector<Task>& writes);
+  std::vector<Task> next_tasks();
+  void write_durable_together(std::vector<Task>& writes);
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
   void run_together(std::vector<Task>& run);
-  void Run();
+  void serve();
 
   JobStore& inner_;
   std::function<void()> on_refused_;

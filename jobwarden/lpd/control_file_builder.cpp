@@ -49,7 +49,7 @@ std::string WithoutPath(const std::string& document) {
 
 }  // namespace
 
-std::string ControlFileBuilder::Field(const std::string& text, std::size_t limit) {
+std::string ControlFileBuilder::field(const std::string& text, std::size_t limit) {
   std::string field = text.substr(0, limit);
   for (char& c : field) {
     const auto byte = static_cast<unsigned char>(c);
@@ -58,7 +58,7 @@ std::string ControlFileBuilder::Field(const std::string& text, std::size_t limit
   return field;
 }
 
-std::string ControlFileBuilder::NamePart(const std::string& host) {
+std::string ControlFileBuilder::name_part(const std::string& host) {
   std::string name = host;
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -68,25 +68,25 @@ std::string ControlFileBuilder::NamePart(const std::string& host) {
 }
 
 std::string ControlFileBuilder::DataFileName(const std::string& job_number, const std::string& host) {
-  return "dfA" + job_number + NamePart(host);
+  return "dfA" + job_number + name_part(host);
 }
 
-void ControlFileBuilder::Line(char letter, const std::string& value) {
+void ControlFileBuilder::line(char letter, const std::string& value) {
   text_ += letter;
   text_ += value;
   text_ += '\n';
 }
 
-bool ControlFileBuilder::Build(const ControlFileJob& job, const Report& report) {
+bool ControlFileBuilder::BuildControlFile(const ControlFileJob& job, const Report& report) {
   text_.clear();
-  if (!job.preset_path.empty()) return ReadPreset(job.preset_path, report);
-  const bool ok = AppendIdentity(job, report);
-  AppendOptions(job);
+  if (!job.preset_path.empty()) return read_preset(job.preset_path, report);
+  const bool ok = append_identity(job, report);
+  append_options(job);
   if (!ok) return false;
-  return AppendPrintLines(job, report);
+  return append_print_lines(job, report);
 }
 
-bool ControlFileBuilder::ReadPreset(const std::string& path, const Report& report) {
+bool ControlFileBuilder::read_preset(const std::string& path, const Report& report) {
   std::error_code ec;
   std::ifstream file;
   if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
@@ -102,54 +102,54 @@ bool ControlFileBuilder::ReadPreset(const std::string& path, const Report& repor
   return true;
 }
 
-bool ControlFileBuilder::AppendIdentity(const ControlFileJob& job, const Report& report) {
+bool ControlFileBuilder::append_identity(const ControlFileJob& job, const Report& report) {
   if (job.host.empty()) {
     report(StatusCategory::Warning, msg::kNoOriginatingHost, std::nullopt);
     return false;
   }
-  Line('H', Field(job.host, 31));
+  line('H', field(job.host, 31));
   if (job.user.empty()) {
     report(StatusCategory::Warning, msg::kNoUserId, std::nullopt);
     return false;
   }
-  Line('P', Field(job.user, 31));
+  line('P', field(job.user, 31));
   const CAttributeList::Pair* description = job.attributes.Find("LPDAN_job_desc");
-  Line('J', Field(description ? description->value : job.document, 99));
+  line('J', field(description ? description->value : job.document, 99));
   // An empty document name cannot name the job; the session reports the failed validation.
   if (job.document.empty()) return false;
-  Line('N', Field(job.document, 131));
+  line('N', field(job.document, 131));
   if (IsYes(job.attributes, "AN_print_banner")) {
     const CAttributeList::Pair* banner_class = job.attributes.Find("AN_banner_class");
-    const std::string class_text = Field(banner_class ? banner_class->value : job.host, 31);
-    if (!class_text.empty()) Line('C', class_text);
+    const std::string class_text = field(banner_class ? banner_class->value : job.host, 31);
+    if (!class_text.empty()) line('C', class_text);
     const CAttributeList::Pair* banner_user = job.attributes.Find("AN_banner_user");
-    Line('L', Field(banner_user ? banner_user->value : job.user));
+    line('L', field(banner_user ? banner_user->value : job.user));
   }
   return true;
 }
 
-void ControlFileBuilder::AppendOptions(const ControlFileJob& job) {
+void ControlFileBuilder::append_options(const ControlFileJob& job) {
   const CAttributeList& attributes = job.attributes;
-  if (const auto* indent = attributes.Find("AN_indent_count")) Line('I', std::to_string(NumberOf(indent->value)));
+  if (const auto* indent = attributes.Find("AN_indent_count")) line('I', std::to_string(NumberOf(indent->value)));
   // An empty mail address or font name would ask the server to mail no one or load no font.
-  if (const auto* mail = attributes.Find("AN_email"); mail && !mail->value.empty()) Line('M', Field(mail->value));
+  if (const auto* mail = attributes.Find("AN_email"); mail && !mail->value.empty()) line('M', field(mail->value));
   if (IsYes(attributes, "LPDAN_job_as_title")) {
-    const std::string title = Field(WithoutPath(job.document), 79);
-    if (!title.empty()) Line('T', title);
+    const std::string title = field(WithoutPath(job.document), 79);
+    if (!title.empty()) line('T', title);
   }
-  if (const auto* title = attributes.Find("LPDAN_pr_title")) Line('T', Field(title->value));
-  if (const auto* width = attributes.Find("AN_page_width")) Line('W', std::to_string(NumberOf(width->value)));
+  if (const auto* title = attributes.Find("LPDAN_pr_title")) line('T', field(title->value));
+  if (const auto* width = attributes.Find("AN_page_width")) line('W', std::to_string(NumberOf(width->value)));
   const auto* small_font = attributes.Find("LPDAN_s_font");
   const auto* bold_font = attributes.Find("LPDAN_b_font");
   const bool small = small_font && !small_font->value.empty();
   const bool bold = bold_font && !bold_font->value.empty();
-  if (small) Line('1', Field(small_font->value));
-  if (small) Line('2', Field(small_font->value));
-  if (bold) Line('3', Field(bold_font->value));
-  if (small) Line('4', Field(small_font->value));
+  if (small) line('1', field(small_font->value));
+  if (small) line('2', field(small_font->value));
+  if (bold) line('3', field(bold_font->value));
+  if (small) line('4', field(small_font->value));
 }
 
-bool ControlFileBuilder::AppendPrintLines(const ControlFileJob& job, const Report& report) {
+bool ControlFileBuilder::append_print_lines(const ControlFileJob& job, const Report& report) {
   const CAttributeList::Pair* format = job.attributes.Find("LPDAN_print_format");
   if (!format) {
     report(StatusCategory::Warning, msg::kNoFileFormat, std::nullopt);
@@ -168,8 +168,8 @@ bool ControlFileBuilder::AppendPrintLines(const ControlFileJob& job, const Repor
     return false;
   }
   const std::string data_file = DataFileName(job.job_number, job.host);
-  for (std::uint32_t copy = 0; copy < job.copies; ++copy) Line(letter, data_file);
-  Line('U', data_file);
+  for (std::uint32_t copy = 0; copy < job.copies; ++copy) line(letter, data_file);
+  line('U', data_file);
   return true;
 }
 

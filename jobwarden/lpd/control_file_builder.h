@@ -30,24 +30,24 @@ class ControlFileBuilder {
   using Report = std::function<void(StatusCategory level, std::uint32_t code, const std::optional<std::string>& text)>;
 
   // True: text() holds the control file. False: the job must not be sent; the reports say why.
-  bool Build(const ControlFileJob& job, const Report& report);
+  bool BuildControlFile(const ControlFileJob& job, const Report& report);
   const std::string& text() const { return text_; }
 
   // "dfA", the job number and the submitting host: the data file's name on the server.
   static std::string DataFileName(const std::string& job_number, const std::string& host);
   // The host part of a file name: no "/", blank or unprintable byte reaches the server's
   // spool folder.
-  static std::string NamePart(const std::string& host);
+  static std::string name_part(const std::string& host);
   // A field of a line: control bytes (CR, LF, NUL, ...) become blanks, so no field can add
   // a line of its own.
-  static std::string Field(const std::string& text, std::size_t limit = std::string::npos);
+  static std::string field(const std::string& text, std::size_t limit = std::string::npos);
 
  private:
-  bool ReadPreset(const std::string& path, const Report& report);
-  bool AppendIdentity(const ControlFileJob& job, const Report& report);
-  void AppendOptions(const ControlFileJob& job);
-  bool AppendPrintLines(const ControlFileJob& job, const Report& report);
-  void Line(char letter, const std::string& value);
+  bool read_preset(const std::string& path, const Report& report);
+  bool append_identity(const ControlFileJob& job, const Report& report);
+  void append_options(const ControlFileJob& job);
+  bool append_print_lines(const ControlFileJob& job, const Report& report);
+  void line(char letter, const std::string& value);
 
   std::string text_;
 };

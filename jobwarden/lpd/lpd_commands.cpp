@@ -7,14 +7,14 @@ namespace jobwarden::lpd {
 namespace {
 std::string Command(char code, const std::string& operand) {
   std::string command(1, code);
-  command += ControlFileBuilder::Field(operand);
+  command += ControlFileBuilder::field(operand);
   command += '\n';
   return command;
 }
 
 std::string FileSubcommand(char code, std::uint64_t length, const char* kind, const std::string& job_number,
                            const std::string& host) {
-  return Command(code, std::to_string(length) + ' ' + kind + job_number + ControlFileBuilder::NamePart(host));
+  return Command(code, std::to_string(length) + ' ' + kind + job_number + ControlFileBuilder::name_part(host));
 }
 }  // namespace
 

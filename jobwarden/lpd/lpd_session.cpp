@@ -36,12 +36,12 @@ CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses
     job_number_ = *number;
     job_number_taken_ = true;
   }
-  if (IsNo("LPDAN_relax_af_inet")) connection_->SetRelaxed(false);
+  if (is_no("LPDAN_relax_af_inet")) connection_->SetRelaxed(false);
 }
 
 CLpdSession::~CLpdSession() = default;
 
-bool CLpdSession::IsNo(const char* attribute) const {
+bool CLpdSession::is_no(const char* attribute) const {
   return Binding().Attributes().ValueIs(attribute, "no");
 }
 
@@ -54,7 +54,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
     Complete(TransferEnd::retry(msg::kSocketGoalFailed));
     return false;
   }
-  if (!Prepare()) {
+  if (!prepare()) {
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
   }
@@ -62,7 +62,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   return true;
 }
 
-bool CLpdSession::Prepare() {
+bool CLpdSession::prepare() {
   const CAttributeList& attributes = Binding().Attributes();
   reverse_order_ = attributes.ValueIs("LPDAN_reverse_order", "yes");
   if (auto base = Decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
@@ -82,7 +82,7 @@ bool CLpdSession::Prepare() {
   sender_host_ = sender.host;
   const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(), Binding().copy_count(),
                              attributes,  job_number_};
-  const bool built = control_file_.Build(
+  const bool built = control_file_.BuildControlFile(
       input, [this](StatusCategory level, std::uint32_t code, const std::optional<std::string>& text) {
         Reporter().ReportFor(*this, level, code, text);
       });
@@ -103,14 +103,14 @@ bool CLpdSession::Continue(std::uint32_t status) {
   connection_->SetRemotePort(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
   const std::uint64_t size = PrintFileSizeOrFail();
   if (size == 0) return false;
-  connection_->SetGoal(BuildSteps(size));
+  connection_->SetGoal(build_steps(size));
   Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
   return true;
 }
 
-std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
+std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
   const std::string& host = sender_host_;
   auto step = [this](std::optional<FileSource> file, std::string text, std::uint16_t message_id) {
     return std::make_unique<CLpdStepGoal>(std::move(file), std::move(text), message_id, reports_, &late_acks_);
@@ -121,13 +121,13 @@ std::unique_ptr<CGoal> CLpdSession::BuildSteps(std::uint64_t print_file_size) {
   auto control_subcommand = step(std::nullopt, control_subcommand_, msg::kSendingControlFile);
   auto control_file = step(std::nullopt, control_file_.text(), reverse_order_ ? 0 : msg::kSendingDataSubcommand);
   control_file->SendZeroByte();
-  if (IsNo("LPDAN_ctl_file_ack")) control_file->NoAck();
+  if (is_no("LPDAN_ctl_file_ack")) control_file->NoAck();
   auto data_subcommand =
       step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), msg::kSendingDataFile);
   auto data_file = step(FileSource(&print_file(), print_file_size, &reports_), std::string(),
                         reverse_order_ ? msg::kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
-  if (IsNo("LPDAN_data_file_ack")) data_file->NoAck();
+  if (is_no("LPDAN_data_file_ack")) data_file->NoAck();
   (reverse_order_ ? control_file : data_file)->set_last();
 
   auto steps = std::make_unique<CGoalSequence>();

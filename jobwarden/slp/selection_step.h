@@ -20,7 +20,7 @@ class SelectionStep {
   virtual ~SelectionStep() = default;
   // The task manager's scheduler, which the step dispatches jobs through; set once, before
   // the first job.
-  virtual void Attach(Scheduler&) {}
+  virtual void attach(Scheduler&) {}
   // Starts the selection of a dynamic job: dispatches it when it needs no prompt (or fails it),
   // or opens a prompt and answers true; the job then waits for the user's answer.
   virtual bool StartSelection(CTmJob& job) = 0;

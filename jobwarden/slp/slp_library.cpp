@@ -23,12 +23,12 @@ std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
   return ids;
 }
 
-void SlpLibrary::SetJobDynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes) {
+void SlpLibrary::set_job_dynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes) {
   store_.with_library([&] { qsaSetJobDynamic(job_id, candidates.c_str(), attributes.empty() ? 0 : 1, attributes.c_str()); },
                       LibraryCall::Change);
 }
 
-std::optional<PickedDestination> SlpLibrary::NewIds() {
+std::optional<PickedDestination> SlpLibrary::new_ids() {
   std::optional<PickedDestination> out;
   store_.with_library([&] {
     PickedDestination ids;
@@ -39,7 +39,7 @@ std::optional<PickedDestination> SlpLibrary::NewIds() {
   return out;
 }
 
-bool SlpLibrary::Add(const PickedDestination& picked) {
+bool SlpLibrary::add(const PickedDestination& picked) {
   bool added = false;
   store_.with_library([&] {
     const std::string host_name = "Print Host: " + picked.host;
@@ -52,7 +52,7 @@ bool SlpLibrary::Add(const PickedDestination& picked) {
   return added;
 }
 
-void SlpLibrary::DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
+void SlpLibrary::delete_unshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
   store_.with_library([&] {
     // A destination that another queue lists, and a host that another destination uses, stay.
     std::set<std::uint32_t> listed_elsewhere;

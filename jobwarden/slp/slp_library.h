@@ -30,14 +30,14 @@ class SlpLibrary {
   explicit SlpLibrary(JobStore& store) : store_(store) {}
 
   // Stores the candidates (and their attributes, when there are any) in the job.
-  void SetJobDynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes);
+  void set_job_dynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes);
   // A new destination id and a new host id.
-  std::optional<PickedDestination> NewIds();
+  std::optional<PickedDestination> new_ids();
   // Adds the host and the destination to the configuration.
-  bool Add(const PickedDestination& picked);
+  bool add(const PickedDestination& picked);
   // Deletes each of the destinations that no queue but `queue_id` lists, and each of their
   // hosts that no destination left over uses; ids that name no destination are skipped.
-  void DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations);
+  void delete_unshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations);
 
  private:
   JobStore& store_;

@@ -54,7 +54,7 @@ bool BindingNames(const CTmBinding& binding, const SelectionParts& parts) {
 
 StatusReporter& CSlpSelection::reporter() const { return scheduler_->reporter(); }
 
-void CSlpSelection::Report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text) {
+void CSlpSelection::report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text) {
   // On the job's behalf: its id even while it has no binding yet, and its first host.
   const std::uint32_t host = job.has_bindings() ? job.bindings().front()->HostId() : 0;
   reporter().ReportStatus(level, code, job.id(), host, text);
@@ -63,11 +63,11 @@ void CSlpSelection::Report(const CTmJob& job, StatusCategory level, std::uint32_
 bool CSlpSelection::ReadCandidates(CTmJob& job) {
   const Published published = ReadPublished();
   if (!published.key_opened) {
-    Report(job, StatusCategory::Diagnostic, msg::kSlpKeyNotOpened, std::string(kSlpKeyShown));
-    Diagnostic(job, "Unable to read SLP key.");
+    report(job, StatusCategory::Diagnostic, msg::kSlpKeyNotOpened, std::string(kSlpKeyShown));
+    diagnostic(job, "Unable to read SLP key.");
   } else {
-    if (!published.destinations) Diagnostic(job, "SLP PrintDestinations not read.");
-    if (!published.attributes) Diagnostic(job, "SLP PrintDestinationsAttrs not read.");
+    if (!published.destinations) diagnostic(job, "SLP PrintDestinations not read.");
+    if (!published.attributes) diagnostic(job, "SLP PrintDestinationsAttrs not read.");
   }
   if (!published.destinations) {
     job.SetDynamicDestination("");
@@ -77,20 +77,20 @@ bool CSlpSelection::ReadCandidates(CTmJob& job) {
   if (published.destinations->empty()) {
     job.SetDynamicDestination("");
     job.set_dynamic(false);
-    Diagnostic(job, "SLP Dynamic Destination string is empty.");
+    diagnostic(job, "SLP Dynamic Destination string is empty.");
     return true;
   }
   job.SetDynamicDestination(*published.destinations);
   job.SetDynamicAttributes(published.attributes.value_or(""));
   if (HoldsSeveralItems(*published.destinations)) return false;
-  Diagnostic(job, "Dispatching single SLP Destination...");
+  diagnostic(job, "Dispatching single SLP Destination...");
   return true;
 }
 
 bool CSlpSelection::StartSelection(CTmJob& job) {
   if (ReadCandidates(job)) {
     if (auto fault = SelectionFault(job.dynamic_destination())) {
-      Report(job, StatusCategory::Warning, kSelectionNote, "SLP destination refused: " + *fault + ".");
+      report(job, StatusCategory::Warning, kSelectionNote, "SLP destination refused: " + *fault + ".");
       store_.cancel_job(job.id());
       return false;
     }
@@ -98,7 +98,7 @@ bool CSlpSelection::StartSelection(CTmJob& job) {
       job.set_dynamic(false);
       scheduler_->DispatchJob(job);
     } else {
-      FailWithoutDestination(job);
+      fail_without_destination(job);
     }
     return false;
   }
@@ -106,15 +106,15 @@ bool CSlpSelection::StartSelection(CTmJob& job) {
     scheduler_->DispatchJob(job);  // the published data is unreadable: the queue's own destinations
     return false;
   }
-  library_.SetJobDynamic(job.id(), job.dynamic_destination(), job.dynamic_attributes());
-  Diagnostic(job, "SLP prompting for dest host selection.");
+  library_.set_job_dynamic(job.id(), job.dynamic_destination(), job.dynamic_attributes());
+  diagnostic(job, "SLP prompting for dest host selection.");
   reporter().ReportStatus(StatusCategory::Prompt, QSA_STATUS_DESTINATION_PROMPT, job.id(), 0,
                           std::string("Prompting for dest host selection"));
   reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_AWAITING_DESTINATION);
   return true;
 }
 
-void CSlpSelection::FailWithoutDestination(CTmJob& job) {
+void CSlpSelection::fail_without_destination(CTmJob& job) {
   reporter().ReportWarning(job.id(), 0, msg::kNoSlpData);
   reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_FAILED);
   reporter().ReportWarning(job.id(), 0, msg::kNoSlpData);
@@ -126,13 +126,13 @@ SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
   const pick::PickRead values = store_.read_slp_pick(job.id());
   switch (values.failed) {
     case pick::ReadFailure::JobKey:
-      Diagnostic(job, "SLP User selection error on open.");
+      diagnostic(job, "SLP User selection error on open.");
       return Answer::ReadError;
     case pick::ReadFailure::Outcome:
-      Diagnostic(job, "SLP User selection error on read Pick.");
+      diagnostic(job, "SLP User selection error on read Pick.");
       return Answer::ReadError;
     case pick::ReadFailure::Destination:
-      Diagnostic(job, "SLP User selection error on read Dest.");
+      diagnostic(job, "SLP User selection error on read Dest.");
       return Answer::ReadError;
     case pick::ReadFailure::None:
       break;
@@ -141,19 +141,19 @@ SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
     if (auto fault = SelectionFault(values.pick.destination)) {
       // It would be spliced into the new destination's options: the job is not sent.
       job.SetDynamicDestination("");
-      Report(job, StatusCategory::Warning, kSelectionNote, "SLP User selection refused: " + *fault + ".");
+      report(job, StatusCategory::Warning, kSelectionNote, "SLP User selection refused: " + *fault + ".");
       return Answer::Other;
     }
     job.SetDynamicDestination(values.pick.destination);
-    Diagnostic(job, "SLP User selection was completed.");
+    diagnostic(job, "SLP User selection was completed.");
     return Answer::Picked;
   }
   job.SetDynamicDestination("");
   if (values.pick.outcome == pick::kCancelled) {
-    Diagnostic(job, "SLP User selection was cancelled.");
+    diagnostic(job, "SLP User selection was cancelled.");
     return Answer::Cancelled;
   }
-  Diagnostic(job, "SLP User selection is unknown/other.");
+  diagnostic(job, "SLP User selection is unknown/other.");
   return Answer::Other;
 }
 
@@ -161,17 +161,17 @@ CTmBinding* CSlpSelection::ApplySelection(CTmJob& job) {
   const std::optional<SelectionParts> parts = SplitSelection(job.dynamic_destination());
   if (!parts) return job.FirstBinding();
   if (!job.has_bindings()) {
-    Diagnostic(job, "SLP Dest Post, dest list is empty, adding new.");
+    diagnostic(job, "SLP Dest Post, dest list is empty, adding new.");
     return AddSelectedDestination(job, *parts);
   }
   for (const auto& binding : job.bindings()) {
     if (!BindingNames(*binding, *parts)) continue;
-    Diagnostic(job, "SLP Dest Post, match found, activating.");
+    diagnostic(job, "SLP Dest Post, match found, activating.");
     CTmBinding& found = *binding;
     job.MoveToFront(found);
     return &found;
   }
-  Diagnostic(job, "SLP Dest Post, Adding new after no match.");
+  diagnostic(job, "SLP Dest Post, Adding new after no match.");
   return AddSelectedDestination(job, *parts);
 }
 
@@ -181,18 +181,18 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
   const std::string& queue_options = queue->options;
   const std::string& listed = queue->listed;
 
-  std::optional<PickedDestination> picked = library_.NewIds();
+  std::optional<PickedDestination> picked = library_.new_ids();
   if (!picked) return nullptr;
   picked->host = parts.host;
   picked->options = OptionsFor(queue_options, parts.queue);
-  library_.Add(*picked);
+  library_.add(*picked);
   job.set_submitting_host(parts.host);
 
   // The picked destination becomes the queue's only one; the ones it replaces leave the
   // configuration unless another queue still lists them.
   std::vector<std::uint32_t> replaced = ParseDestinationIds(listed);
   std::erase(replaced, picked->destination_id);
-  library_.DeleteUnshared(job.queue_id(), replaced);
+  library_.delete_unshared(job.queue_id(), replaced);
   if (!store_.set_queue_destinations(job.queue_id(), keys::object_key_name(picked->destination_id))) return nullptr;
 
   const TmDestData destination{picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout,

@@ -19,7 +19,7 @@ class CSlpSelection final : public SelectionStep {
  public:
   explicit CSlpSelection(JobStore& store) : store_(store), library_(store) {}
 
-  void Attach(Scheduler& scheduler) override { scheduler_ = &scheduler; }
+  void attach(Scheduler& scheduler) override { scheduler_ = &scheduler; }
   bool StartSelection(CTmJob& job) override;
   Answer ReadSelection(CTmJob& job) override;
   CTmBinding* ApplySelection(CTmJob& job) override;
@@ -30,11 +30,11 @@ class CSlpSelection final : public SelectionStep {
   CTmBinding* AddSelectedDestination(CTmJob& job, const SelectionParts& parts);
 
  private:
-  void Report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text);
-  void Diagnostic(const CTmJob& job, const std::string& text) {
-    Report(job, StatusCategory::Diagnostic, kSelectionNote, text);
+  void report(const CTmJob& job, StatusCategory level, std::uint32_t code, const std::string& text);
+  void diagnostic(const CTmJob& job, const std::string& text) {
+    report(job, StatusCategory::Diagnostic, kSelectionNote, text);
   }
-  void FailWithoutDestination(CTmJob& job);
+  void fail_without_destination(CTmJob& job);
   StatusReporter& reporter() const;
 
   JobStore& store_;

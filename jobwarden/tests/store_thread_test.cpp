@@ -101,12 +101,12 @@ TEST(StoreThread, FetchesGoAheadOfWaitingWritesAndLeaveTheirJobsOut) {
       fetched = true;
     });
     // The fetch waits behind the write under way (and never hangs the test if it did not).
-    while (store.WaitingFetches() == 0 && !fetched) std::this_thread::yield();
+    while (store.waiting_fetches() == 0 && !fetched) std::this_thread::yield();
     go.set_value();
     fetcher.join();
     ASSERT_EQ(fetch.jobs.size(), 1u);  // job 7 still has entries waiting
     EXPECT_EQ(fetch.jobs[0].id, 8u);
-    store.Drain();
+    store.drain();
     EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));
   }
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> in_order = {
@@ -136,12 +136,12 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
     });
     returned = true;
   });
-  while (store.WaitingFetches() == 0 && !returned) std::this_thread::yield();
+  while (store.waiting_fetches() == 0 && !returned) std::this_thread::yield();
   go.set_value();
   caller.join();
   EXPECT_EQ(ran_on, slow.writer.load());
   EXPECT_EQ(written_before, 1u);
-  store.Drain();
+  store.drain();
   EXPECT_EQ(slow.written.size(), 5u);  // the two that waited, made together
 }
 
@@ -168,14 +168,14 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
     });
     std::optional<std::string> number;
     std::thread session([&] { number = store.take_lpd_job_number(); });
-    while (store.WaitingFetches() == 0) std::this_thread::yield();  // the job number waits
+    while (store.waiting_fetches() == 0) std::this_thread::yield();  // the job number waits
     go.set_value();
     session.join();
     picker.join();
     EXPECT_EQ(number, "1");
-    store.Drain();
+    store.drain();
     EXPECT_EQ(store.take_lpd_job_number(), "2");  // ready: the store is not asked again
-    store.Drain();
+    store.drain();
   }
   ASSERT_GE(slow.written.size(), 2u);
   EXPECT_EQ(slow.written[1], job_number);
@@ -206,7 +206,7 @@ TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {
                {7, 216}, {7, 217}, {8, 214}, {8, 216}, {7, 250}, {8, 250}})
         store.set_job_status(job, 1, 3, code, std::nullopt);
       go.set_value();
-      store.Drain();
+      store.drain();
       EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));  // none waits any more
     }
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> made = {

@@ -36,7 +36,7 @@ Built build(const std::string& options, std::string user = "alice", std::string 
                            attributes, "123"};
   ControlFileBuilder builder;
   Built out;
-  out.ok = builder.Build(job, [&](StatusCategory, std::uint32_t code, const std::optional<std::string>& text) {
+  out.ok = builder.BuildControlFile(job, [&](StatusCategory, std::uint32_t code, const std::optional<std::string>& text) {
     out.reports.push_back({code, text.value_or("")});
   });
   out.text = builder.text();

@@ -388,7 +388,7 @@ TEST_F(LpdSessionTest, FromAReservedPortTheJobSpeaksForTheTaskManagersUserOnly) 
     const std::string host = from_reserved ? own.host : "forged.example";
     const std::string user = from_reserved ? own.user : "mallory";
     EXPECT_TRUE(got.control.starts_with("H" + host.substr(0, 31) + "\nP" + user + "\n")) << got.control;
-    EXPECT_EQ(got.data_name.substr(6), ControlFileBuilder::NamePart(host));
+    EXPECT_EQ(got.data_name.substr(6), ControlFileBuilder::name_part(host));
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
     // From a reserved port the control file names the task manager's user and this machine.
     const LpdSender sender = reserved_port_sender();
     const SubmittedBy by{sender.user, sender.host};
-    const std::string data_name = "dfA" + number + ControlFileBuilder::NamePart(by.host);
+    const std::string data_name = "dfA" + number + ControlFileBuilder::name_part(by.host);
     std::string expected = "H" + by.host.substr(0, 31) + "\nP" + by.user + "\n";
     for (std::size_t at = 0; at < cases[i].lines.size(); ++at) {
       if (cases[i].lines.compare(at, 2, "df") == 0 && (at + 2 == cases[i].lines.size() || cases[i].lines[at + 2] == '\n')) {
