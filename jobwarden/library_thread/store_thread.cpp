@@ -161,30 +161,37 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
 }
 
 std::optional<std::string> StoreThread::take_lpd_job_number() {
-  std::optional<std::string> number;
-  {
-    std::lock_guard lock(mutex_);
-    if (!job_numbers_.empty()) {
-      number = std::move(job_numbers_.front());
-      job_numbers_.pop_front();
-    }
-  }
-  // None ready (the first session, or the numbers are taken slower than sessions are made):
-  // this one waits for the call under way, as a fetch does.
+  std::optional<std::string> number = pop_job_number();
+  // None ready (the first session, or sessions made faster than numbers are taken): this one
+  // waits for the call under way, as a fetch does, and the next sessions' numbers come with it.
   if (!number) {
-    number = call_on_thread<std::optional<std::string>>(Lane::Ahead, [this](JobStore& store) {
-      std::unique_lock lock(mutex_);
-      if (job_numbers_.empty()) {
-        lock.unlock();
-        return store.take_lpd_job_number();
-      }
-      std::optional<std::string> ready = std::move(job_numbers_.front());
-      job_numbers_.pop_front();
-      return ready;
+    number = call_on_thread<std::optional<std::string>>(Lane::Ahead, [this](JobStore&) {
+      if (std::optional<std::string> ready = pop_job_number()) return ready;
+      take_job_numbers();
+      return pop_job_number();
     });
   }
   if (number) take_job_numbers_ahead();
   return number;
+}
+
+std::optional<std::string> StoreThread::pop_job_number() {
+  std::lock_guard lock(mutex_);
+  if (job_numbers_.empty()) return std::nullopt;
+  std::optional<std::string> number = std::move(job_numbers_.front());
+  job_numbers_.pop_front();
+  return number;
+}
+
+void StoreThread::take_job_numbers() {
+  std::deque<std::string> taken;
+  while (taken.size() < kJobNumbersAhead) {
+    std::optional<std::string> number = inner_.take_lpd_job_number();
+    if (!number) break;
+    taken.push_back(std::move(*number));
+  }
+  std::lock_guard lock(mutex_);
+  job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
 }
 
 void StoreThread::take_job_numbers_ahead() {
@@ -194,14 +201,8 @@ void StoreThread::take_job_numbers_ahead() {
     taking_job_numbers_ = true;
   }
   push(Lane::Ahead, {[this] {
-                       std::deque<std::string> taken;
-                       while (taken.size() < kJobNumbersAhead) {
-                         std::optional<std::string> number = inner_.take_lpd_job_number();
-                         if (!number) break;
-                         taken.push_back(std::move(*number));
-                       }
+                       take_job_numbers();
                        std::lock_guard lock(mutex_);
-                       job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
                        taking_job_numbers_ = false;
                      },
                      std::nullopt});

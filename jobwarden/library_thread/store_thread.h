@@ -85,7 +85,7 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
-  // How many LPD job numbers are taken ahead; more are taken when half of them are given.
+  // How many LPD job numbers are taken at once; more are taken when half of them are given.
   static constexpr std::size_t kJobNumbersAhead = 16;
 
   template <class Result>
@@ -96,6 +96,10 @@ class StoreThread final : public JobStore {
   // nothing left.
   std::vector<Task> next_tasks();
   void write_durable_together(std::vector<Task>& writes);
+  // A job number taken ahead; nothing when none is ready.
+  std::optional<std::string> pop_job_number();
+  // On this thread: takes kJobNumbersAhead job numbers (fewer when one cannot be stored).
+  void take_job_numbers();
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
   void run_together(std::vector<Task>& run);

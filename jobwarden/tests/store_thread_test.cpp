@@ -148,7 +148,7 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
 // The values a destination pick and an LPD job number keep in the user's hive are read and
 // written on the store thread, never by the caller: a pick's in order with the configuration
 // changes around them; a job number ahead of the writes that wait (it relates to none of
-// them), and the next ones are taken ahead, so that a session finds its number ready.
+// them), and the next sessions' numbers are taken with it, so that they find theirs ready.
 TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   SlowStore slow;
   std::promise<void> go;
@@ -184,7 +184,7 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
                [&](const auto& made) { return made != job_number; });
   EXPECT_EQ(rest, (Made{{7, 216}, {9, SlowStore::kReadPick}, {400, SlowStore::kReadQueue}, {0, SlowStore::kChange},
                         {400, SlowStore::kWriteQueue}}));
-  EXPECT_EQ(slow.job_numbers, 17);  // the first, then 16 ahead
+  EXPECT_EQ(slow.job_numbers, 16);  // taken at once with the first
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
