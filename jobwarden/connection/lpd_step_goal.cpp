@@ -71,7 +71,18 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
+  if (last_ && late_acks_ && late_acks_->owed > 0) return wait_for_the_rest(stream);
   return accepted();
+}
+
+// A late acknowledgement may have been taken for an earlier step's own, so this zero byte may
+// answer the step before: the server has answered this one only once it sent the zero byte
+// still owed or closed after reading the end of the stream. Whatever else it sends until then
+// is read, a refusal among it.
+GoalResult CLpdStepGoal::wait_for_the_rest(CGoalStream& stream) {
+  if (!stream.shutdown_send()) return GoalResult::Failed;
+  awaiting_close_ = true;
+  return GoalResult::Progress;
 }
 
 GoalResult CLpdStepGoal::accepted() {

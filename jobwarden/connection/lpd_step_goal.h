@@ -5,7 +5,8 @@
 // later, and that zero byte is taken as the late acknowledgement it is. The last step of a
 // conversation that does not wait for its answer ends the sending side and waits for the
 // server to close (or to acknowledge): closing at once would make the server's last write
-// fail, and a server whose write fails throws the job away.
+// fail, and a server whose write fails throws the job away. So does a last step that got its
+// zero byte while a late acknowledgement is still owed: that byte may be the one owed.
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,7 @@ class CLpdStepGoal final : public CFileThenText {
   // bytes are left for this step's own answer.
   void drop_late_acks(std::string_view& answer, std::size_t keep);
   GoalResult awaiting_close(std::string_view answer);
+  GoalResult wait_for_the_rest(CGoalStream& stream);
   GoalResult accepted();
   GoalResult AnswerText(std::string& received, std::string_view bytes);
 

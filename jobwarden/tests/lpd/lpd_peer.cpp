@@ -96,9 +96,20 @@ void LpdPeer::Converse(int fd, std::uint16_t client_port) {
   ReceivedJob job;
   job.client_port = client_port;
   int step = 0;
+  bool answer_owed = false;  // a late step's answer not sent yet
   // Answers one step as scripted; false when the conversation ends here.
   auto answer = [&]() {
     ++step;
+    const char zero = 0;
+    if (answer_owed) {
+      answer_owed = false;
+      if (::send(fd, &zero, 1, MSG_NOSIGNAL) != 1) return false;
+      ::usleep(100000);
+    }
+    if (script_.late_steps.contains(step)) {
+      answer_owed = true;
+      return true;
+    }
     if (step == script_.silent_step) {
       WaitForClose(fd, stop_);
       return false;
@@ -109,7 +120,6 @@ void LpdPeer::Converse(int fd, std::uint16_t client_port) {
       WaitForClose(fd, stop_);
       return false;
     }
-    const char zero = 0;
     return ::send(fd, &zero, 1, MSG_NOSIGNAL) == 1;
   };
   auto record = [&] {

@@ -24,6 +24,8 @@ struct PeerScript {
   bool close_after_last = false;  // close at once after the last acknowledgement
   bool close_before_last = false;       // take the second file whole, then close without answering
   std::set<int> unanswered_steps = {};  // take these steps without answering them
+  // answer these steps late: just before the next step's answer, and a moment apart from it
+  std::set<int> late_steps = {};
   std::size_t read_rate = 0;            // bytes per second the data file is read at (0: at once)
   int receive_buffer = 0;               // the socket's receive buffer (0: the system's)
 };

@@ -240,6 +240,36 @@ TEST_F(LpdSessionTest, StepsWithoutAcknowledgementDeliverTheJobOnce) {
   }
 }
 
+// A server told not to acknowledge the control file that does so late, just before it answers
+// the next step, shifts its answers by one: the zero byte that looks like the data file's
+// acknowledgement may be the one before it. The job is Printed only once the server has
+// answered the data file too, and not when it refuses it.
+TEST_F(LpdSessionTest, ALateAcknowledgementIsNeverTakenForTheDataFiles) {
+  struct Case {
+    const char* name;
+    PeerScript script;
+    std::uint32_t state;
+  };
+  const Case cases[] = {
+      {"the server takes the data file", {.late_steps = {3}}, kPrinted},
+      {"the server refuses the data file", {.refuse_step = 5, .late_steps = {3}}, kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LpdPeer peer(c.script);
+    add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_ctl_file_ack=no");
+    add_queue(100, {1});
+    const std::uint32_t job = submit_bytes(100, std::string(5000, 'l'));
+    start_lpd_app();
+    ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 100));
+    EXPECT_EQ(state(job), c.state) << ::testing::PrintToString(codes(job));
+    EXPECT_EQ(peer.whole_data_files(), 1);
+    EXPECT_EQ(peer.connections(), 1);
+  }
+}
+
 // A server that takes the data file and closes before acknowledging it has not taken the job.
 TEST_F(LpdSessionTest, AServerThatClosesBeforeItsLastAnswerHasNotPrintedTheJob) {
   LpdPeer peer(PeerScript{.close_before_last = true});
