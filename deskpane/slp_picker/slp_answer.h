@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "spoolcore/private/slp_pick.h"
+
 namespace deskpane {
 
-inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;
-inline constexpr std::uint64_t kSlpPicked = 0;
-inline constexpr std::uint64_t kSlpCancelled = 6;
+using spoolcore::slp_pick::TM_SLP_SELECTION;
+inline constexpr std::uint64_t kSlpPicked = spoolcore::slp_pick::kAnswerPicked;
+inline constexpr std::uint64_t kSlpCancelled = spoolcore::slp_pick::kAnswerCancelled;
 
 struct SlpJobTexts {
   std::string candidates;  // DynaDest as the task manager stored it

@@ -82,7 +82,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     return !ipc::post_thread_message(main_thread, message, wparam, lparam);
   };
   std::optional<WakeupWatcher> watcher;
-  if (event) watcher.emplace(*event, loop->clock(), [post, tm_message] { post(tm_message, kCmdNewJob, 0); });
+  if (event) watcher.emplace(*event, loop->clock(), [post, tm_message] { post(tm_message, TM_CMD_NEW_JOB, 0); });
 
   qsaInitialize(QSA_API_VERSION);
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));

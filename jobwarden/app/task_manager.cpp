@@ -53,12 +53,12 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
   }
   if (services_.tm_message == 0 || message.message != services_.tm_message) return false;
   switch (message.wparam) {
-    case kCmdNewJob:
-    case kCmdCancelJob:
-    case kCmdAbortJob:
-    case kCmdRetryHost:
-    case kCmdAbortAll:
-    case kCmdCancelAll:
+    case TM_CMD_NEW_JOB:
+    case TM_CMD_CANCEL_JOB:
+    case TM_CMD_ABORT_JOB:
+    case TM_CMD_RETRY_HOST:
+    case TM_CMD_ABORT_ALL:
+    case TM_CMD_CANCEL_ALL:
       HandleCommand(message.wparam, message.lparam);
       return true;
     default:
@@ -69,7 +69,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
 void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t parameter) {
   const auto id = static_cast<std::uint32_t>(parameter);
   switch (command) {
-    case kCmdNewJob:
+    case TM_CMD_NEW_JOB:
       if (id != 0) {
         FetchJob(id);
       } else {
@@ -79,23 +79,23 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
         scheduler_->StartDueHosts();
       }
       break;
-    case kCmdCancelJob:
+    case TM_CMD_CANCEL_JOB:
       // A job that waits for a destination is on no host: it leaves the selection instead.
       if (!DropFromSelection(id)) scheduler_->StopJob(id, StopKind::Cancel);
       LeaveSelection();
       break;
-    case kCmdAbortJob:
+    case TM_CMD_ABORT_JOB:
       scheduler_->StopJob(id, StopKind::Abort);
       LeaveSelection();
       break;
-    case kCmdRetryHost:
+    case TM_CMD_RETRY_HOST:
       scheduler_->RetryHost(id);
       break;
-    case kCmdAbortAll:
+    case TM_CMD_ABORT_ALL:
       scheduler_->StopAll(StopKind::Abort);
       LeaveSelection();
       break;
-    case kCmdCancelAll:
+    case TM_CMD_CANCEL_ALL:
       scheduler_->StopAll(StopKind::Cancel);
       while (!selection_queue_.empty()) DropFromSelection(selection_queue_.back());
       LeaveSelection();

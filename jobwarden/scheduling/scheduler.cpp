@@ -50,7 +50,7 @@ void Scheduler::DispatchJob(CTmJob& job) {
     ReleaseJob(job);
     return;
   }
-  if (job.destination_type() == kAllDestinations) {
+  if (job.destination_type() == QSA_DEST_ALL) {
     for (const auto& binding : job.bindings()) QueueBinding(*binding);
     return;
   }

@@ -61,7 +61,7 @@ std::uint32_t Scheduler::report_session_end(CTmHost& host, const TransferEnd& en
 
 void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome) {
   CTmJob& job = binding.job();
-  const bool all_destinations = job.destination_type() == kAllDestinations;
+  const bool all_destinations = job.destination_type() == QSA_DEST_ALL;
   if (outcome != 0 && !all_destinations) {
     reporter_.ReportFor(binding, StatusCategory::Progress, outcome);
     job.set_final_code(outcome);
@@ -117,7 +117,7 @@ void Scheduler::HostFinished(CTmHost& host) {
   while (CTmBinding* binding = PopFirst(host)) bindings.push_back(binding);
   if (sending) host.Enqueue(*sending);
   for (CTmBinding* binding : bindings) {
-    if (binding->job().destination_type() == kAllDestinations)
+    if (binding->job().destination_type() == QSA_DEST_ALL)
       QueueBinding(*binding);
     else
       QueueBinding(binding->job().SelectHost(reporter_));

@@ -23,7 +23,7 @@ CTmJob::CTmJob(const TmJobData& record)
       destination_type_(record.destination_type),
       print_options_(record.print_options),
       copy_count_(record.copy_count == 0 ? 1 : record.copy_count),
-      dynamic_(record.destination_type == kDynamic),
+      dynamic_(record.destination_type == QSA_DEST_DYNAMIC),
       dynamic_destination_(record.dyna_dest),
       dynamic_attributes_(record.dyna_dest_attrs),
       final_code_(QSA_PROGRESS_SUCCEEDED),
@@ -89,7 +89,7 @@ void CTmJob::NoteOutcome(Outcome outcome) {
 }
 
 std::uint32_t CTmJob::ReleaseCode() const {
-  if (destination_type_ != kAllDestinations) return final_code_;
+  if (destination_type_ != QSA_DEST_ALL) return final_code_;
   if (delivered_) return QSA_PROGRESS_SUCCEEDED;
   if (cancelled_) return QSA_PROGRESS_CANCELLED;
   if (failed_) return QSA_PROGRESS_FAILED;

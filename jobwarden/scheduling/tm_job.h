@@ -10,13 +10,9 @@
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/status/status_source.h"
 #include "jobwarden/library_thread/job_store.h"
+#include "spoolcore/spoolcore.h"  // QSA_DEST_*: how a queue sends its jobs
 
 namespace jobwarden {
-
-inline constexpr std::uint32_t kDestinationsInTurn = 0;
-inline constexpr std::uint32_t kRoundRobin = 1;
-inline constexpr std::uint32_t kAllDestinations = 2;
-inline constexpr std::uint32_t kDynamic = 4;
 
 class CTmJob final : public CStatusSource {
  public:

@@ -8,23 +8,19 @@
 #include <functional>
 
 #include "jobwarden/session/transfer_end.h"
+#include "spoolcore/private/slp_pick.h"
+#include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
 
 inline constexpr std::uint32_t TM_HOST_COMPLETED = 1025;     // lParam: host token
 inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | TransferEnd; lParam: host token
 inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; lParam: process record token
-inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;      // wParam: 0 picked, 6 cancelled; lParam: job id
+using spoolcore::slp_pick::TM_SLP_SELECTION;  // from the management program's picker
 // Private: the entries of a host's delivered job are stored, so the host may go on. lParam: host token.
 inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
 
-// Commands of QSA_TM_MESSAGE (wParam).
-inline constexpr std::uint32_t kCmdNewJob = 0;
-inline constexpr std::uint32_t kCmdCancelJob = 1;
-inline constexpr std::uint32_t kCmdAbortJob = 1027;
-inline constexpr std::uint32_t kCmdRetryHost = 1029;
-inline constexpr std::uint32_t kCmdAbortAll = 1030;
-inline constexpr std::uint32_t kCmdCancelAll = 1031;
+// The commands of QSA_TM_MESSAGE (wParam) are the library's TM_CMD_*.
 
 // Posts a message to the main thread; false when the post failed.
 using Poster = std::function<bool(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam)>;

@@ -13,14 +13,14 @@ using Behaviour = FakeSessions::Behaviour;
 TEST_F(JobwardenTest, WithoutWorkTheProgramEndsTwoSecondsLater) {
   start_app();
   EXPECT_EQ(app_->state(), SchedulerState::Running);
-  command(kCmdRetryHost, 5);  // a command without work does not bring the end forward
+  command(TM_CMD_RETRY_HOST, 5);  // a command without work does not bring the end forward
   advance(1);
   EXPECT_FALSE(loop_->quit_requested());
   advance(1);
   EXPECT_TRUE(loop_->quit_requested());
   EXPECT_EQ(loop_->exit_code(), 0);
   // Messages after the end are ignored.
-  app_->DispatchThreadMessage({tm_message(), kCmdNewJob, 0});
+  app_->DispatchThreadMessage({tm_message(), TM_CMD_NEW_JOB, 0});
   EXPECT_EQ(app_->state(), SchedulerState::ShuttingDown);
   EXPECT_EQ(scheduler().timer_due(), std::nullopt);
 }
@@ -48,8 +48,8 @@ TEST_F(JobwardenTest, NewJobsAreTakenUpWhileAHostHangsAndNoneTwice) {
   start_app();  // host 11 never answers
   sessions_.set_behaviour(12, Behaviour::Succeed);
   const std::uint32_t other = submit(102);
-  command(kCmdNewJob, 0);
-  command(kCmdNewJob, 0);
+  command(TM_CMD_NEW_JOB, 0);
+  command(TM_CMD_NEW_JOB, 0);
   EXPECT_EQ(state(other), 3u);
   int taken_up = 0;
   for (const Entry& e : history(stuck)) taken_up += e == Entry{P, QSA_PROGRESS_STARTED, 0};

@@ -8,7 +8,7 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-constexpr std::uint32_t kStarted = 0, kFailed = 4, kCancelled = 6;
+constexpr std::uint32_t kStarted = QSA_JOB_STARTED, kFailed = QSA_JOB_FAILED, kCancelled = QSA_JOB_CANCELLED;
 
 class CommandsTest : public JobwardenTest {
  protected:
@@ -34,9 +34,9 @@ TEST_F(CommandsTest, AQueuedJobIsDroppedAtOnce) {
     std::uint32_t command;
     std::uint32_t report;
   };
-  for (Case c : {Case{kCmdCancelJob, msg::kQueuedCanceled}, Case{kCmdAbortJob, msg::kQueuedAborted}}) {
+  for (Case c : {Case{TM_CMD_CANCEL_JOB, msg::kQueuedCanceled}, Case{TM_CMD_ABORT_JOB, msg::kQueuedAborted}}) {
     const std::uint32_t job = submit(100);
-    command(kCmdNewJob, job);
+    command(TM_CMD_NEW_JOB, job);
     command(c.command, job);
     const std::vector<Entry> tail = {{D, msg::kUnscheduled, 11}, {I, c.report, 11}, {P, QSA_PROGRESS_CANCELLED, 11}};
     const std::vector<Entry> all = history(job);
@@ -58,15 +58,15 @@ TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
   };
   sessions_.complete_on_abort = false;
   const Case cases[] = {
-      {kCmdCancelJob, msg::kCancelInitiated, msg::kGracefullyShutDown, msg::kCancelRequested},
-      {kCmdAbortJob, msg::kAbortInitiated, msg::kConnectionAborted, msg::kAbortRequested},
+      {TM_CMD_CANCEL_JOB, msg::kCancelInitiated, msg::kGracefullyShutDown, msg::kCancelRequested},
+      {TM_CMD_ABORT_JOB, msg::kAbortInitiated, msg::kConnectionAborted, msg::kAbortRequested},
   };
   for (const Case& c : cases) {
     FakeSession* session = sessions_.session_of(11);
     ASSERT_NE(session, nullptr);
     const std::uint32_t job = session->binding().JobId();
     command(c.command, job);
-    EXPECT_TRUE(c.command == kCmdCancelJob ? session->cancelled() : session->aborted());
+    EXPECT_TRUE(c.command == TM_CMD_CANCEL_JOB ? session->cancelled() : session->aborted());
     EXPECT_TRUE(has_entry(job, {I, c.initiated, 11}));
     session->Complete(c.end_code);
     pump();
@@ -87,7 +87,7 @@ TEST_F(CommandsTest, AJobWhoseStopEndedOtherwiseFailsForGood) {
     std::uint32_t stop_failed;
   };
   sessions_.complete_on_abort = false;
-  for (Case c : {Case{kCmdCancelJob, msg::kNotCanceled}, Case{kCmdAbortJob, msg::kAbortFailed}}) {
+  for (Case c : {Case{TM_CMD_CANCEL_JOB, msg::kNotCanceled}, Case{TM_CMD_ABORT_JOB, msg::kAbortFailed}}) {
     FakeSession* session = sessions_.session_of(11);
     ASSERT_NE(session, nullptr);
     const std::uint32_t job = session->binding().JobId();
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, AJobWhoseStopEndedOtherwiseFailsForGood) {
 }
 
 TEST_F(CommandsTest, AJobWhoseCancelWasAskedIsNeverSentElsewhere) {
-  command(kCmdCancelJob, running_);
+  command(TM_CMD_CANCEL_JOB, running_);
   // The session fails instead of stopping in order.
   sessions_.session_of(11)->Complete(msg::kSocketGoalFailed);
   pump();
@@ -119,15 +119,15 @@ TEST_F(CommandsTest, AJobWhoseCancelWasAskedIsNeverSentElsewhere) {
 
 TEST_F(CommandsTest, ACommandForAJobNoHostHoldsIsReported) {
   const std::uint32_t job = submit(100);
-  command(kCmdAbortJob, job);
-  command(kCmdCancelJob, job);
+  command(TM_CMD_ABORT_JOB, job);
+  command(TM_CMD_CANCEL_JOB, job);
   EXPECT_TRUE(has_entry(job, {I, msg::kNotAborted, 0}));
   EXPECT_TRUE(has_entry(job, {I, msg::kNotCancelled, 0}));
 }
 
 TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
   store_.refuse = true;
-  command(kCmdAbortJob, 0x12345678);  // its report is refused
+  command(TM_CMD_ABORT_JOB, 0x12345678);  // its report is refused
   EXPECT_TRUE(loop_->quit_requested());
   EXPECT_EQ(loop_->exit_code(), -1);
   EXPECT_EQ(sessions_.live(), 0u);
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
 }
 
 TEST_F(CommandsTest, CancelAllStopsEveryJob) {
-  command(kCmdCancelAll, 0);
+  command(TM_CMD_CANCEL_ALL, 0);
   EXPECT_TRUE(has_entry(queued_, {I, msg::kQueuedCanceled, 11}));
   EXPECT_TRUE(has_entry(running_, {I, msg::kCancelInitiated, 11}));
   sessions_.session_of(11)->Complete(msg::kGracefullyShutDown);
@@ -177,7 +177,7 @@ TEST_F(JobwardenTest, AShutdownWhileHostsStartStopsTheWalk) {
   pump();
   for (std::uint32_t i = 1; i <= 3; ++i) submit(100 + i);
   scheduler().set_start_hold_off(now() + 5);
-  command(kCmdNewJob, 0);
+  command(TM_CMD_NEW_JOB, 0);
   const std::size_t before = sessions_.starts().size();
   store_.refuse = true;  // the first "Activated" report is refused
   advance(5);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 
-constexpr std::uint32_t kPrinted = 3;
+constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED;
 constexpr std::uint64_t kMostFloodBytes = 512ull << 20;
 
 // The peak resident memory of the process so far (VmHWM) in KiB; 0 once it has ended.

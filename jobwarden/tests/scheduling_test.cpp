@@ -10,7 +10,7 @@ namespace {
 
 using Behaviour = FakeSessions::Behaviour;
 
-constexpr std::uint32_t kPrinted = 3, kFailed = 4, kCancelled = 6;
+constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED, kFailed = QSA_JOB_FAILED, kCancelled = QSA_JOB_CANCELLED;
 
 TEST_F(JobwardenTest, FailOverAfterARefusalReportsEachStep) {
   add_destination(1, 11);
@@ -81,7 +81,7 @@ TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
     EXPECT_EQ(entries_like(jobs[i], {D, msg::kScheduled, 11}), 1) << i;  // scheduled once
   }
   sessions_.set_behaviour(Behaviour::Succeed);
-  command(kCmdRetryHost, 11);
+  command(TM_CMD_RETRY_HOST, 11);
   advance(5);
   for (std::uint32_t job : jobs) {
     EXPECT_EQ(state(job), kPrinted) << job;
@@ -122,7 +122,7 @@ TEST_F(JobwardenTest, TheTimerIsArmedForTheEarliestWaitingHost) {
   // due first afterwards, while it stands behind host 12.
   const std::uint32_t early = submit(101);
   user_key("Jobs\\" + hex8(early)).set_dword("PrintTime", static_cast<std::uint32_t>(now() + 10));
-  command(kCmdNewJob, early);
+  command(TM_CMD_NEW_JOB, early);
   ASSERT_EQ(scheduler().work_list().size(), 2u);
   EXPECT_EQ(scheduler().work_list().front()->id(), 12u);
   EXPECT_EQ(scheduler().timer_due(), now() + 10);
@@ -142,7 +142,7 @@ TEST_F(JobwardenTest, NoSessionStartsBeforeTheHoldOffEnds) {
   sessions_.session_of(11)->Complete(0);
   submit(100);
   scheduler().set_start_hold_off(now() + 10);
-  command(kCmdNewJob, 0);
+  command(TM_CMD_NEW_JOB, 0);
   // A due host waits: the timer looks again a second ahead.
   EXPECT_EQ(scheduler().timer_due(), now() + 1);
   advance(9);
@@ -185,7 +185,7 @@ TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     jobs.push_back(submit(100));
     if (i == 0) start_app();
-    else command(kCmdNewJob, 0);
+    else command(TM_CMD_NEW_JOB, 0);
     for (std::uint32_t host = 11; host <= 13; ++host) {
       FakeSession* session = sessions_.session_of(host);
       ASSERT_NE(session, nullptr);
@@ -267,7 +267,7 @@ TEST_F(JobwardenTest, AHostGoesOnOnceItsDeliveredJobIsStoredWhileOthersGoOnMeanw
   EXPECT_FALSE(loop_->quit_requested());
   EXPECT_EQ(sessions_.session_of(11), nullptr);
   const std::uint32_t third = submit(102);
-  command(kCmdNewJob, 0);
+  command(TM_CMD_NEW_JOB, 0);
   ASSERT_NE(sessions_.session_of(12), nullptr);
   EXPECT_EQ(sessions_.session_of(12)->binding().JobId(), third);
   EXPECT_EQ(sessions_.session_of(11), nullptr);
@@ -301,7 +301,7 @@ TEST_F(JobwardenTest, AHostResumesAtOnceOnRetryAndCountsAfreshAfterASuccess) {
   EXPECT_EQ(host->retry_count(), 2);
   EXPECT_TRUE(host->SuspendedInto(now()));
   const std::size_t attempts = sessions_.starts().size();
-  command(kCmdRetryHost, 11);
+  command(TM_CMD_RETRY_HOST, 11);
   EXPECT_EQ(sessions_.starts().size(), attempts + 1);
   EXPECT_EQ(host->retry_count(), 0);
   sessions_.session_of(11)->Refuse();

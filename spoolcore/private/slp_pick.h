@@ -19,6 +19,12 @@ namespace spoolcore::slp_pick {
 inline constexpr std::uint32_t kPicked = 0;
 inline constexpr std::uint32_t kCancelled = 1;
 
+// The picker's thread message to the task manager once both values are written: wParam
+// kAnswerPicked or kAnswerCancelled (only the values in the key count), lParam the job.
+inline constexpr std::uint32_t TM_SLP_SELECTION = 7017;
+inline constexpr std::uint64_t kAnswerPicked = 0;
+inline constexpr std::uint64_t kAnswerCancelled = 6;
+
 struct Pick {
   std::uint32_t outcome = kCancelled;  // kPicked or kCancelled
   std::string destination;             // "host : queue"; "" after a cancel

@@ -15,7 +15,7 @@
 
 namespace jobwarden::testing {
 
-constexpr std::uint32_t kPrinted = 3, kFailed = 4;
+constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED, kFailed = QSA_JOB_FAILED;
 
 class LpdSessionTest : public JobwardenTest {
  protected:

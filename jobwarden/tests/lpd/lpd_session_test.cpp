@@ -113,7 +113,7 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   const std::uint32_t job = submit(100);
   start_lpd_app();
   ASSERT_TRUE(run_until([&] { return contains(codes(job), msg::kSendingControlFile); }));
-  command(kCmdAbortJob, job);
+  command(TM_CMD_ABORT_JOB, job);
   ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
   std::vector<std::uint32_t> ending;
   const std::vector<std::uint32_t> expected = {msg::kConnectionAborted, msg::kFileClosed, msg::kConnectionWasAborted,
@@ -131,7 +131,7 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   const std::uint32_t cancelled = submit_bytes(100, std::string(4 << 20, 'c'));
   start_lpd_app();
   ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), msg::kSendingReceiveJob); }));
-  command(kCmdCancelJob, cancelled);
+  command(TM_CMD_CANCEL_JOB, cancelled);
   ASSERT_TRUE(run_until_final(cancelled));
   EXPECT_TRUE(contains(codes(cancelled), msg::kCancelationRequested));
   EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end

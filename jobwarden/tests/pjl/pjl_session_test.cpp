@@ -351,7 +351,7 @@ TEST_F(PjlSessionTest, AnAbortEndsTheConversation) {
   const std::uint32_t job = submit_bytes(100, "DATA");
   start_lpd_app();
   ASSERT_TRUE(run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
-  command(kCmdAbortJob, job);
+  command(TM_CMD_ABORT_JOB, job);
   ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
   std::vector<std::uint32_t> ending;
   for (std::uint32_t code : codes(job))

@@ -6,7 +6,7 @@
 namespace jobwarden::testing {
 namespace {
 
-constexpr std::uint32_t kPrinted = 3, kCancelled = 6;
+constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED, kCancelled = QSA_JOB_CANCELLED;
 using Behaviour = FakeSessions::Behaviour;
 
 TEST(SelectionText, OnlyAHostAndAQueueNameAreTaken) {
@@ -201,7 +201,7 @@ TEST_F(SlpSelectionTest, APickReplacesTheQueuesDestinationsAndKeepsWhatOthersUse
 
   // A queue without options gives its new destination the usual ones.
   const std::uint32_t second = submit(600);
-  command(kCmdNewJob, second);
+  command(TM_CMD_NEW_JOB, second);
   ASSERT_EQ(state(second), kPrinted);
   user_key("Destinations\\" + queue_value(600, "Destinations")).get_string("NameValuePairs", options);
   EXPECT_EQ(options,
@@ -264,7 +264,7 @@ TEST_F(SlpSelectionTest, AnOpenPromptOutlivesCommandsAndTheIdleCheck) {
   const std::uint32_t plain = submit(500);
   start();
   EXPECT_EQ(state(plain), kPrinted);
-  for (std::uint32_t cmd : {kCmdAbortAll, kCmdAbortJob, kCmdCancelJob}) command(cmd, cmd == kCmdAbortAll ? 0 : plain);
+  for (std::uint32_t cmd : {TM_CMD_ABORT_ALL, TM_CMD_ABORT_JOB, TM_CMD_CANCEL_JOB}) command(cmd, cmd == TM_CMD_ABORT_ALL ? 0 : plain);
   EXPECT_EQ(app_->state(), SchedulerState::AwaitingSelection);
   advance(10);
   EXPECT_FALSE(loop_->quit_requested());
@@ -272,7 +272,7 @@ TEST_F(SlpSelectionTest, AnOpenPromptOutlivesCommandsAndTheIdleCheck) {
 
   // The user cancels the waiting job: its prompt closes, and its late answer changes nothing.
   ASSERT_EQ(qsaCancelJob(waiting), ResultCode::Success);
-  command(kCmdCancelJob, waiting);
+  command(TM_CMD_CANCEL_JOB, waiting);
   EXPECT_NE(app_->state(), SchedulerState::AwaitingSelection);
   write_pick(waiting, 0, "printer2 : pcl");
   answer(waiting, 0);
