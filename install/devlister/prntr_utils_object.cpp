@@ -22,8 +22,9 @@ bool parse_number(const std::string& text, std::uint32_t& out) {
 com::HRESULT PrntrUtilsObject::invoke(std::uint32_t dispid, const std::vector<std::string>& a,
                                       std::vector<std::string>& results) {
   results.clear();
-  if (dispid == 0 || dispid >= kArgumentCounts.size()) return com::DISP_E_MEMBERNOTFOUND;
-  if (a.size() != kArgumentCounts[dispid]) return com::DISP_E_BADPARAMCOUNT;
+  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, a.size());
+      checked != com::S_OK)
+    return checked;
   CPrntrUtils utils;
   switch (dispid) {
     case kAddPrinter:

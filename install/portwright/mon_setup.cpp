@@ -22,8 +22,9 @@ com::HRESULT hookport_clean(const std::vector<std::string>& a) {
 com::HRESULT MonSetup::invoke(std::uint32_t dispid, const std::vector<std::string>& args,
                               std::vector<std::string>& results) {
   results.clear();
-  if (dispid == 0 || dispid >= kArgumentCounts.size()) return com::DISP_E_MEMBERNOTFOUND;
-  if (args.size() != kArgumentCounts[dispid]) return com::DISP_E_BADPARAMCOUNT;
+  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, args.size());
+      checked != com::S_OK)
+    return checked;
   CMonUtils utils;
   switch (dispid) {
     case kHookportClean: return hookport_clean(args);

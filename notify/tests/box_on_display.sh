@@ -31,7 +31,7 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 export PELLANOR_ROOT="$work/root"
 mkdir -p "$PELLANOR_ROOT"
 # Under the sanitizers: what Qt's libraries keep is theirs, not a leak of ours.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../testing" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 "$msgrelay" /RegServer
 text='Printer busy or destination failure detected, please see Help "Automatic Fail-Over."'
