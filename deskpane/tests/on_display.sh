@@ -44,5 +44,5 @@ if [[ "${ON_DISPLAY_TRAY:-yes}" != no ]]; then
 fi
 
 # Under the sanitizers: what Qt's libraries keep is theirs, not a leak of ours.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../notify/tests" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../testing" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$@"
