@@ -121,7 +121,7 @@ int serve(bool threaded) {
   app->RunScheduler();
   loop->run();
   const auto loop_ended = Clock::now();
-  app->ExitSteps();
+  app->exit_steps();
   if (store_thread) store_thread->drain();
   const auto drained = Clock::now();
   rusage usage{};

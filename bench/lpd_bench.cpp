@@ -127,7 +127,7 @@ class Sink {
       const int on = 1;
       if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       if (fd >= 0) workers_.emplace_back([this, fd] {
-        plain_ ? Plain(fd) : Converse(fd);
+        plain_ ? Plain(fd) : converse(fd);
         ::close(fd);
       });
     }
@@ -137,7 +137,7 @@ class Sink {
     ssize_t got;
     while ((got = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) bytes_ += static_cast<std::uint64_t>(got);
   }
-  void Converse(int fd) {
+  void converse(int fd) {
     std::vector<char> buffer(1 << 16);
     const char zero = 0;
     std::string line;
@@ -228,7 +228,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   app->FetchAllJobs();
   app->RunScheduler();
   loop->run();
-  app->ExitSteps();
+  app->exit_steps();
   store_thread->drain();
   const auto drained = Clock::now();
   rusage usage{};

@@ -115,7 +115,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
       app->Start();
     }
     exit_code = loop->run();
-    app->ExitSteps();
+    app->exit_steps();
     store.drain();
     loop->set_message_source(nullptr);
     signals.reset();

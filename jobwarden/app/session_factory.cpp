@@ -21,7 +21,7 @@ std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBi
 }
 
 void ProtocolSessions::ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) {
-  if (spoolers_) spoolers_->OnAnswer(status, record_token, sender);
+  if (spoolers_) spoolers_->on_answer(status, record_token, sender);
 }
 
 }  // namespace jobwarden

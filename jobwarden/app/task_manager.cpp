@@ -30,12 +30,12 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
   if (state_ == SchedulerState::ShuttingDown) return true;
   switch (message.message) {
     case TM_HOST_COMPLETED:
-      if (CTmHost* host = scheduler_->HostByToken(message.lparam))
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam))
         scheduler_->HostFinished(*host);
       RunScheduler();
       return true;
     case TM_DELIVERY_STORED:
-      if (CTmHost* host = scheduler_->HostByToken(message.lparam)) scheduler_->DeliveryStored(*host);
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->delivery_stored(*host);
       RunScheduler();
       return true;
     case TM_SPOOLER_COMPLETED:
@@ -46,7 +46,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       RunScheduler();
       return true;
     case TM_SLP_SELECTION:
-      HandleSelectionAnswer(static_cast<std::uint32_t>(message.lparam));
+      handle_selection_answer(static_cast<std::uint32_t>(message.lparam));
       return true;
     default:
       break;
@@ -59,14 +59,14 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
     case TM_CMD_RETRY_HOST:
     case TM_CMD_ABORT_ALL:
     case TM_CMD_CANCEL_ALL:
-      HandleCommand(message.wparam, message.lparam);
+      handle_command(message.wparam, message.lparam);
       return true;
     default:
       return false;
   }
 }
 
-void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t parameter) {
+void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parameter) {
   const auto id = static_cast<std::uint32_t>(parameter);
   switch (command) {
     case TM_CMD_NEW_JOB:
@@ -81,24 +81,24 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
       break;
     case TM_CMD_CANCEL_JOB:
       // A job that waits for a destination is on no host: it leaves the selection instead.
-      if (!DropFromSelection(id)) scheduler_->StopJob(id, StopKind::Cancel);
-      LeaveSelection();
+      if (!drop_from_selection(id)) scheduler_->stop_job(id, StopKind::Cancel);
+      leave_selection();
       break;
     case TM_CMD_ABORT_JOB:
-      scheduler_->StopJob(id, StopKind::Abort);
-      LeaveSelection();
+      scheduler_->stop_job(id, StopKind::Abort);
+      leave_selection();
       break;
     case TM_CMD_RETRY_HOST:
       scheduler_->RetryHost(id);
       break;
     case TM_CMD_ABORT_ALL:
-      scheduler_->StopAll(StopKind::Abort);
-      LeaveSelection();
+      scheduler_->stop_all(StopKind::Abort);
+      leave_selection();
       break;
     case TM_CMD_CANCEL_ALL:
-      scheduler_->StopAll(StopKind::Cancel);
-      while (!selection_queue_.empty()) DropFromSelection(selection_queue_.back());
-      LeaveSelection();
+      scheduler_->stop_all(StopKind::Cancel);
+      while (!selection_queue_.empty()) drop_from_selection(selection_queue_.back());
+      leave_selection();
       break;
     default:
       return;
@@ -106,22 +106,22 @@ void CTaskManagerApp::HandleCommand(std::uint64_t command, std::uint64_t paramet
   RunScheduler();
 }
 
-void CTaskManagerApp::LeaveSelection() {
+void CTaskManagerApp::leave_selection() {
   // An open prompt keeps the state: its answer is still to come.
   if (state_ == SchedulerState::AwaitingSelection && selection_queue_.empty()) state_ = SchedulerState::Idle;
 }
 
-bool CTaskManagerApp::DropFromSelection(std::uint32_t job_id) {
+bool CTaskManagerApp::drop_from_selection(std::uint32_t job_id) {
   auto it = std::find(selection_queue_.begin(), selection_queue_.end(), job_id);
   if (it == selection_queue_.end()) return false;
   const bool had_prompt = it == selection_queue_.begin();
   selection_queue_.erase(it);
   if (CTmJob* job = scheduler_->FindJob(job_id)) job->request_stop();
-  if (had_prompt) StartNextSelection();
+  if (had_prompt) start_next_selection();
   return true;
 }
 
-void CTaskManagerApp::TakeUpNewJob(CTmJob& job) {
+void CTaskManagerApp::take_up_new_job(CTmJob& job) {
   if (!job.dynamic() || !services_.selection) {
     scheduler_->DispatchJob(job);
     return;
@@ -142,7 +142,7 @@ bool CTaskManagerApp::FetchAllJobs() {
   if (fetch.status != FetchStatus::Ok) {
     reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
     reporter_.ReportProgress(0, 0, QSA_PROGRESS_FAILED);
-    scheduler_->EmptyJobList();
+    scheduler_->empty_job_list();
     Shutdown(-1);
     return true;
   }
@@ -153,13 +153,13 @@ bool CTaskManagerApp::FetchAllJobs() {
     if (state_ == SchedulerState::ShuttingDown) return true;
     fetched.insert(record.id);
     if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id)) continue;
-    TakeUpNewJob(scheduler_->BuildJob(record));
+    take_up_new_job(scheduler_->build_job(record));
   }
-  if (pending) FailUnbuildableJobs(*pending, fetched);
+  if (pending) fail_unbuildable_jobs(*pending, fetched);
   return true;
 }
 
-void CTaskManagerApp::FailUnbuildableJobs(const std::vector<std::uint32_t>& pending,
+void CTaskManagerApp::fail_unbuildable_jobs(const std::vector<std::uint32_t>& pending,
                                           const std::unordered_set<std::uint32_t>& fetched) {
   for (std::uint32_t id : pending) {
     if (state_ == SchedulerState::ShuttingDown) return;
@@ -176,18 +176,18 @@ bool CTaskManagerApp::FetchJob(std::uint32_t job_id) {
   if (fetch.status == FetchStatus::NoSuchJob) return true;  // deleted meanwhile
   if (fetch.status != FetchStatus::Ok) {
     // This job cannot be sent; every other job goes on.
-    FailJob(job_id);
+    fail_job(job_id);
     return true;
   }
   if (fetch.job.temp_file.empty()) {
-    FailJob(job_id);
+    fail_job(job_id);
     return true;
   }
-  TakeUpNewJob(scheduler_->BuildJob(fetch.job));
+  take_up_new_job(scheduler_->build_job(fetch.job));
   return true;
 }
 
-void CTaskManagerApp::FailJob(std::uint32_t job_id) {
+void CTaskManagerApp::fail_job(std::uint32_t job_id) {
   reporter_.ReportWarning(job_id, 0, msg::kGetJobFailed);
   reporter_.ReportProgress(job_id, 0, QSA_PROGRESS_FAILED);
 }
@@ -195,7 +195,7 @@ void CTaskManagerApp::FailJob(std::uint32_t job_id) {
 void CTaskManagerApp::RunScheduler() {
   scheduler_->StopTimer();
   if (state_ == SchedulerState::ShuttingDown) return;
-  if (scheduler_->WorkListEmpty()) {
+  if (scheduler_->work_list_empty()) {
     if (state_ == SchedulerState::Idle || state_ == SchedulerState::AwaitingSelection) {
       if (state_ == SchedulerState::Idle) state_ = SchedulerState::Running;
       idle_check_at_ = Now() + kIdleCheckSeconds;
@@ -212,14 +212,14 @@ void CTaskManagerApp::RunScheduler() {
     services_.store.flush();
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
-    if (scheduler_->WorkListEmpty()) {
+    if (scheduler_->work_list_empty()) {
       if (state_ != SchedulerState::Running || !selection_queue_.empty()) {
         // A destination prompt is open: look again later.
         idle_check_at_ = Now() + kIdleCheckSeconds;
         scheduler_->ArmTimer(idle_check_at_);
         return;
       }
-      scheduler_->EmptyJobList();
+      scheduler_->empty_job_list();
       reporter_.ReportProgress(0, 0, QSA_PROGRESS_SUCCEEDED);
       Shutdown(0);
       return;
@@ -234,15 +234,15 @@ void CTaskManagerApp::Shutdown(int exit_code) {
   if (state_ == SchedulerState::ShuttingDown) return;
   state_ = SchedulerState::ShuttingDown;
   // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
-  scheduler_->StopSessions();
-  scheduler_->EmptyJobList();
+  scheduler_->stop_sessions();
+  scheduler_->empty_job_list();
   scheduler_->StopTimer();
   services_.loop.quit(exit_code);
 }
 
-void CTaskManagerApp::ExitSteps() { scheduler_->ReleaseHosts(); }
+void CTaskManagerApp::exit_steps() { scheduler_->release_hosts(); }
 
-void CTaskManagerApp::HandleSelectionAnswer(std::uint32_t job_id) {
+void CTaskManagerApp::handle_selection_answer(std::uint32_t job_id) {
   // Only the job whose prompt is open takes an answer. A late or repeated one, or one for a
   // job that was dispatched or cancelled meanwhile, would otherwise reopen its selection,
   // overwrite its destination or send it a second time.
@@ -265,12 +265,12 @@ void CTaskManagerApp::HandleSelectionAnswer(std::uint32_t job_id) {
       services_.store.cancel_job(job_id);
     }
   }
-  StartNextSelection();
+  start_next_selection();
   scheduler_->StartDueHosts();
   RunScheduler();
 }
 
-void CTaskManagerApp::StartNextSelection() {
+void CTaskManagerApp::start_next_selection() {
   while (!selection_queue_.empty() && state_ != SchedulerState::ShuttingDown) {
     CTmJob* next = scheduler_->FindJob(selection_queue_.front());
     if (!next) {

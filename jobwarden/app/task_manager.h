@@ -53,23 +53,23 @@ class CTaskManagerApp {
   // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
   void Shutdown(int exit_code);
   // After the loop ended: every host reports its pending bindings; their jobs stay pending.
-  void ExitSteps();
+  void exit_steps();
 
   SchedulerState state() const { return state_; }
   Scheduler& scheduler() { return *scheduler_; }
   StatusReporter& reporter() { return reporter_; }
 
  private:
-  void HandleCommand(std::uint64_t command, std::uint64_t parameter);
-  void HandleSelectionAnswer(std::uint32_t job_id);
-  void TakeUpNewJob(CTmJob& job);
-  void StartNextSelection();
-  void FailUnbuildableJobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
-  void FailJob(std::uint32_t job_id);
-  void LeaveSelection();
+  void handle_command(std::uint64_t command, std::uint64_t parameter);
+  void handle_selection_answer(std::uint32_t job_id);
+  void take_up_new_job(CTmJob& job);
+  void start_next_selection();
+  void fail_unbuildable_jobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
+  void fail_job(std::uint32_t job_id);
+  void leave_selection();
   // Takes a cancelled job out of the selection queue (the next prompt opens when it had the
   // open one); false when it did not wait there.
-  bool DropFromSelection(std::uint32_t job_id);
+  bool drop_from_selection(std::uint32_t job_id);
 
   Services services_;
   StatusReporter reporter_;

@@ -2,8 +2,8 @@
 
 namespace jobwarden {
 
-bool WakeupCoalescer::OnWake(std::int64_t now) {
-  if (!WindowOpen(now)) {
+bool WakeupCoalescer::on_wake(std::int64_t now) {
+  if (!window_open(now)) {
     pending_ = true;
     return false;
   }
@@ -18,7 +18,7 @@ std::optional<std::int64_t> WakeupCoalescer::PendingDue() const {
 }
 
 bool WakeupCoalescer::OnTimeout(std::int64_t now) {
-  if (!pending_ || !WindowOpen(now)) return false;
+  if (!pending_ || !window_open(now)) return false;
   pending_ = false;
   last_post_ = now;
   return true;

@@ -25,7 +25,7 @@ void WakeupWatcher::Run() {
     const std::int64_t now = clock_.wall_seconds();
     if (result == NamedEvent::WaitResult::Signaled) {
       event_.reset();
-      if (window.OnWake(now)) post_();
+      if (window.on_wake(now)) post_();
     } else if (result == NamedEvent::WaitResult::TimedOut) {
       if (window.OnTimeout(now)) post_();
     } else {

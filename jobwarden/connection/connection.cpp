@@ -67,7 +67,7 @@ void CConnection::on_close(int error) {
 
 void CConnection::OnTimeout() { fail_conversation(msg::kSocketTimedOut); }
 
-void CConnection::TakeAction(int code) {
+void CConnection::take_action(int code) {
   switch (SocketErrorActionOf(code)) {
     case SocketErrorAction::None:
       return;
@@ -82,8 +82,8 @@ void CConnection::TakeAction(int code) {
       return;
     case SocketErrorAction::Fatal:
       // Cannot happen on this platform's sockets; the transfer fails like any other.
-      owner_.Reporter().ReportWarning(0, 0, msg::kFatalSocketConfiguration);
-      owner_.Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
+      owner_.reporter().ReportWarning(0, 0, msg::kFatalSocketConfiguration);
+      owner_.reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
       return;
   }
 }
@@ -91,9 +91,9 @@ void CConnection::TakeAction(int code) {
 void CConnection::OnStatus(int code) {
   if (code == ev::WSAEWOULDBLOCK) return;
   timer_.Cancel();
-  TakeAction(code);
+  take_action(code);
   if (code == 0) {
-    owner_.Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSocketGoalAchieved);
+    owner_.reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSocketGoalAchieved);
     return;
   }
   const std::uint16_t message = SocketErrorMessage(code);
@@ -103,7 +103,7 @@ void CConnection::OnStatus(int code) {
     report_failure(static_cast<std::uint32_t>(code));
     return;
   }
-  owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
+  owner_.reporter().ReportFor(*this, StatusCategory::Warning, message);
   close();
 }
 
@@ -114,8 +114,8 @@ void CConnection::fail_conversation(std::uint16_t message) {
 
 // The conversation's own failures retry the binding after its back-off.
 void CConnection::report_failure(std::uint32_t message) {
-  owner_.Reporter().ReportFor(*this, StatusCategory::Warning, message);
-  if (CTmBinding* head = owner_.Host().Head()) head->Backoff();
+  owner_.reporter().ReportFor(*this, StatusCategory::Warning, message);
+  if (CTmBinding* head = owner_.Host().head()) head->Backoff();
   close();
 }
 

@@ -18,12 +18,12 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   CConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner);
   ~CConnection() override;
 
-  const CStatusSource* Owner() const override { return &owner_.StatusSource(); }
+  const CStatusSource* Owner() const override { return &owner_.status_source(); }
 
   // The host name or numeric address to connect to; after a connect, the peer's address.
   void SetAddress(std::string address) { address_ = std::move(address); }
   const std::string& Address() const { return address_; }
-  void SetRemotePort(std::uint32_t port) { remote_port_ = port; }
+  void set_remote_port(std::uint32_t port) { remote_port_ = port; }
   std::uint32_t RemotePort() const { return remote_port_; }
   std::uint32_t LocalPort() const { return local_port_; }
 
@@ -55,7 +55,7 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   void set_local_port(std::uint32_t port) { local_port_ = port; }
 
  private:
-  void TakeAction(int code);
+  void take_action(int code);
   void report_failure(std::uint32_t message);
 
   ConnectionOwner& owner_;

@@ -15,8 +15,8 @@ class CTmHost;
 class ConnectionOwner {
  public:
   virtual ~ConnectionOwner() = default;
-  virtual const CStatusSource& StatusSource() const = 0;
-  virtual StatusReporter& Reporter() const = 0;
+  virtual const CStatusSource& status_source() const = 0;
+  virtual StatusReporter& reporter() const = 0;
   virtual CTmBinding& Binding() const = 0;
   virtual CTmHost& Host() const = 0;
   // Ends the session; its end is posted, never delivered inside this call.

@@ -8,7 +8,7 @@ GoalResult CGoal::DeviceStatusStep() { return GoalResult::Idle; }
 GoalResult CGoal::quiet_step(CGoalStream&, bool) { return GoalResult::Idle; }
 
 template <typename Step>
-GoalResult CGoalSequence::RunHead(Step&& step) {
+GoalResult CGoalSequence::run_head(Step&& step) {
   if (goals_.empty()) return GoalResult::Done;
   const GoalResult result = step(*goals_.front());
   if (result != GoalResult::Done) return result;
@@ -17,23 +17,23 @@ GoalResult CGoalSequence::RunHead(Step&& step) {
 }
 
 GoalResult CGoalSequence::ReceiveStep(std::string& received, CGoalStream& stream) {
-  return RunHead([&](CGoal& goal) { return goal.ReceiveStep(received, stream); });
+  return run_head([&](CGoal& goal) { return goal.ReceiveStep(received, stream); });
 }
 
 GoalResult CGoalSequence::SendStep(CGoalStream& stream) {
-  return RunHead([&](CGoal& goal) { return goal.SendStep(stream); });
+  return run_head([&](CGoal& goal) { return goal.SendStep(stream); });
 }
 
 GoalResult CGoalSequence::DeviceStatusStep() {
-  return RunHead([](CGoal& goal) { return goal.DeviceStatusStep(); });
+  return run_head([](CGoal& goal) { return goal.DeviceStatusStep(); });
 }
 
 GoalResult CGoalSequence::quiet_step(CGoalStream& stream, bool peer_closed) {
-  return RunHead([&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
+  return run_head([&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
 }
 
 template <typename Step>
-GoalResult CGoalSet::RunOwned(CGoal*& owner, Step&& step) {
+GoalResult CGoalSet::run_owned(CGoal*& owner, Step&& step) {
   if (goals_.empty()) return GoalResult::Failed;
   GoalResult answer = GoalResult::Idle;
   for (auto it = goals_.begin(); it != goals_.end();) {
@@ -60,16 +60,16 @@ GoalResult CGoalSet::RunOwned(CGoal*& owner, Step&& step) {
 }
 
 GoalResult CGoalSet::ReceiveStep(std::string& received, CGoalStream& stream) {
-  return RunOwned(receive_owner_, [&](CGoal& goal) { return goal.ReceiveStep(received, stream); });
+  return run_owned(receive_owner_, [&](CGoal& goal) { return goal.ReceiveStep(received, stream); });
 }
 
 GoalResult CGoalSet::SendStep(CGoalStream& stream) {
-  return RunOwned(send_owner_, [&](CGoal& goal) { return goal.SendStep(stream); });
+  return run_owned(send_owner_, [&](CGoal& goal) { return goal.SendStep(stream); });
 }
 
 GoalResult CGoalSet::quiet_step(CGoalStream& stream, bool peer_closed) {
   CGoal* none = nullptr;
-  return RunOwned(none, [&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
+  return run_owned(none, [&](CGoal& goal) { return goal.quiet_step(stream, peer_closed); });
 }
 
 GoalResult CGoalSet::DeviceStatusStep() {

@@ -68,7 +68,7 @@ class CGoalSequence final : public CGoal {
 
  private:
   template <typename Step>
-  GoalResult RunHead(Step&& step);
+  GoalResult run_head(Step&& step);
   GoalList goals_;
 };
 
@@ -84,7 +84,7 @@ class CGoalSet : public CGoal {
 
  private:
   template <typename Step>
-  GoalResult RunOwned(CGoal*& owner, Step&& step);
+  GoalResult run_owned(CGoal*& owner, Step&& step);
   GoalList goals_;
   CGoal* receive_owner_ = nullptr;
   CGoal* send_owner_ = nullptr;

@@ -38,13 +38,13 @@ void CGoalConnection::complete_failed(std::uint16_t message) {
   owner().Complete(fails_for_good_ ? TransferEnd::fail(message) : TransferEnd::retry(message));
 }
 
-void CGoalConnection::ReportStreamError(int error) {
-  owner().Reporter().ReportFor(*this, StatusCategory::Warning, SocketErrorMessage(error));
+void CGoalConnection::report_stream_error(int error) {
+  owner().reporter().ReportFor(*this, StatusCategory::Warning, SocketErrorMessage(error));
 }
 
 bool CGoalConnection::shutdown_send() {
   if (shutdown(AsyncSocket::Direction::Send) == 0) return true;
-  ReportStreamError(last_error());
+  report_stream_error(last_error());
   return false;
 }
 
@@ -54,7 +54,7 @@ int CGoalConnection::Write(const char* data, std::size_t length) {
     if (sent > 0) return sent;
     if (sent == 0) continue;
     if (last_error() == ev::WSAEWOULDBLOCK) return 0;
-    ReportStreamError(last_error());
+    report_stream_error(last_error());
     return -1;
   }
 }
@@ -63,14 +63,14 @@ int CGoalConnection::Read(char* buffer, std::size_t capacity) {
   const int got = receive(buffer, capacity);
   if (got >= 0) return got;
   if (last_error() == ev::WSAEWOULDBLOCK) return 0;
-  ReportStreamError(last_error());
+  report_stream_error(last_error());
   return -1;
 }
 
 // Bytes that came before the peer closed are read first: the last answer is never lost. A
 // clean close may be the end the goal waits for.
 void CGoalConnection::on_close(int error) {
-  if (goal_ && is_open()) Drive(Direction::Receive, 0);
+  if (goal_ && is_open()) drive(Direction::Receive, 0);
   if (!is_open()) return;
   if (error == 0 && goal_) {
     const GoalResult result = goal_->quiet_step(*this, true);
@@ -86,7 +86,7 @@ void CGoalConnection::on_connect(int error) {
 
 void CGoalConnection::on_send(int error) {
   note_progress();
-  Drive(Direction::Send, error);
+  drive(Direction::Send, error);
 }
 
 void CGoalConnection::start_silence_watch() {
@@ -132,7 +132,7 @@ bool CGoalConnection::ends_goal(GoalResult result) {
   return true;
 }
 
-void CGoalConnection::Drive(Direction direction, int error) {
+void CGoalConnection::drive(Direction direction, int error) {
   if (error != 0) {
     OnStatus(error);
     return;
@@ -158,7 +158,7 @@ void CGoalConnection::Drive(Direction direction, int error) {
         return;
       }
     } else {
-      Drive(sending ? Direction::Receive : Direction::Send, 0);
+      drive(sending ? Direction::Receive : Direction::Send, 0);
       // Both directions idle: nothing happens until the next socket event (or the time-out).
       if (other == GoalResult::Done || other == GoalResult::Failed ||
           (result == GoalResult::Idle && other == GoalResult::Idle)) {

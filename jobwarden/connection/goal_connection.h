@@ -21,8 +21,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
  public:
   using CConnection::CConnection;
 
-  void SetGoal(std::unique_ptr<CGoal> goal) { goal_ = std::move(goal); }
-  bool HasGoal() const { return static_cast<bool>(goal_); }
+  void set_goal(std::unique_ptr<CGoal> goal) { goal_ = std::move(goal); }
+  bool has_goal() const { return static_cast<bool>(goal_); }
 
   int StartConnect() override;
   void OnStatus(int code) override;
@@ -39,7 +39,7 @@ class CGoalConnection : public CConnection, public CGoalStream {
  protected:
   void on_connect(int error) override;
   void on_send(int error) override;
-  void on_receive(int error) override { Drive(Direction::Receive, error); }
+  void on_receive(int error) override { drive(Direction::Receive, error); }
   void on_close(int error) override;
   void OnTimeout() override;
   // Something happened that counts as progress: the silence starts again.
@@ -53,13 +53,13 @@ class CGoalConnection : public CConnection, public CGoalStream {
   // ends short of delivering it.
   void fail_for_good() { fails_for_good_ = true; }
   // Reports a failed read or write with the error's message.
-  void ReportStreamError(int error);
+  void report_stream_error(int error);
   CGoal* goal() const { return goal_.get(); }
   std::string& received() { return received_; }
 
  private:
   enum class Direction { Send, Receive };
-  void Drive(Direction direction, int error);
+  void drive(Direction direction, int error);
   // Starts the silence watch (after the connect); a time-out of 0 ends the conversation at once.
   void start_silence_watch();
   void tick();

@@ -11,7 +11,7 @@ constexpr std::uint32_t kHighestReservedPort = 1023;
 }  // namespace
 
 CLpdConnection::CLpdConnection(ev::EventLoop& loop, ConnectionOwner& owner) : CGoalConnection(loop, owner) {
-  SetRemotePort(kDefaultPort);
+  set_remote_port(kDefaultPort);
 }
 
 std::uint32_t CLpdConnection::NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil) {

@@ -19,10 +19,10 @@ class CLpdConnection final : public CGoalConnection {
   CLpdConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner);
 
   // false: send from a reserved source port within the local range.
-  void SetRelaxed(bool relaxed) { relaxed_ = relaxed; }
-  bool Relaxed() const { return relaxed_; }
+  void set_relaxed(bool relaxed) { relaxed_ = relaxed; }
+  bool relaxed() const { return relaxed_; }
   // The reserved range; a range outside 1..1023 (or upside down) means 721..732.
-  void SetLocalRange(std::uint32_t base, std::uint32_t ceil) {
+  void set_local_range(std::uint32_t base, std::uint32_t ceil) {
     local_base_ = base;
     local_ceil_ = ceil;
   }

@@ -17,7 +17,7 @@ GoalResult CLpdStepGoal::SendStep(CGoalStream& stream) {
   if (awaiting_close_) return GoalResult::Idle;
   GoalResult result = CFileThenText::SendStep(stream);
   if ((result == GoalResult::Done || result == GoalResult::Idle) && send_zero_byte_) {
-    result = WriteZeroByte(stream, result);
+    result = write_zero_byte(stream, result);
     if (result == GoalResult::Wait) return result;
   }
   if (result != GoalResult::Done) return result;
@@ -35,7 +35,7 @@ GoalResult CLpdStepGoal::written(CGoalStream& stream) {
 }
 
 // The zero byte ends a file: pushed out at once rather than held back for more data.
-GoalResult CLpdStepGoal::WriteZeroByte(CGoalStream& stream, GoalResult result) {
+GoalResult CLpdStepGoal::write_zero_byte(CGoalStream& stream, GoalResult result) {
   if (!no_delay_on_ && stream.SetNoDelay(true)) no_delay_on_ = true;
   const char zero = 0;
   const int written = stream.Write(&zero, 1);
@@ -65,7 +65,7 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
   const bool out = bytes_out();
   if (received.empty()) drop_late_acks(answer, out ? 1 : 0);
   if (answer.empty()) return GoalResult::Wait;
-  if (!received.empty() || answer.size() > 1 || !out) return AnswerText(received, answer);
+  if (!received.empty() || answer.size() > 1 || !out) return answer_text(received, answer);
   if (answer[0] != 0) {
     reports_.Report(StatusCategory::Warning, msg::kNegativeAcknowledgement,
                     std::string(pellanor::common::status_message_text(message_id_)));
@@ -97,7 +97,7 @@ GoalResult CLpdStepGoal::awaiting_close(std::string_view answer) {
   if (answer.empty()) return GoalResult::Wait;
   if (answer.find_first_not_of('\0') != std::string_view::npos) {
     std::string received;
-    return AnswerText(received, answer);
+    return answer_text(received, answer);
   }
   drop_late_acks(answer, 0);
   if (late_acks_ && late_acks_->owed > 0) return GoalResult::Wait;
@@ -110,7 +110,7 @@ GoalResult CLpdStepGoal::quiet_step(CGoalStream&, bool peer_closed) {
 }
 
 // A server that answers with more than one byte sends an error text after its first byte.
-GoalResult CLpdStepGoal::AnswerText(std::string& received, std::string_view bytes) {
+GoalResult CLpdStepGoal::answer_text(std::string& received, std::string_view bytes) {
   received.append(bytes);
   std::string text = received.size() > 1 ? received.substr(1) : std::string();
   text = text.substr(0, text.find('\0'));

@@ -43,7 +43,7 @@ class CLpdStepGoal final : public CFileThenText {
   GoalResult quiet_step(CGoalStream& stream, bool peer_closed) override;
 
  private:
-  GoalResult WriteZeroByte(CGoalStream& stream, GoalResult result);
+  GoalResult write_zero_byte(CGoalStream& stream, GoalResult result);
   GoalResult written(CGoalStream& stream);
   bool bytes_out();
   // Drops zero bytes at the front that are late acknowledgements of earlier steps; `keep`
@@ -52,7 +52,7 @@ class CLpdStepGoal final : public CFileThenText {
   GoalResult awaiting_close(std::string_view answer);
   GoalResult wait_for_the_rest(CGoalStream& stream);
   GoalResult accepted();
-  GoalResult AnswerText(std::string& received, std::string_view bytes);
+  GoalResult answer_text(std::string& received, std::string_view bytes);
 
   std::uint16_t message_id_;
   const GoalReports& reports_;

@@ -48,7 +48,7 @@ bool FileSource::Refill(bool& failed) {
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, remaining_));
   std::optional<std::size_t> got = want ? file_->Read(buffer_->data(), want) : std::size_t{0};
   if (!got || *got < want) {
-    ReportChanged();
+    report_changed();
     failed = true;
     file_ = nullptr;
     return false;
@@ -60,7 +60,7 @@ bool FileSource::Refill(bool& failed) {
     char probe;
     std::optional<std::size_t> more = file_->Read(&probe, 1);
     if (!more || *more != 0) {
-      ReportChanged();
+      report_changed();
       failed = true;
       file_ = nullptr;
       return false;
@@ -70,11 +70,11 @@ bool FileSource::Refill(bool& failed) {
   return true;
 }
 
-void FileSource::ReportChanged() {
+void FileSource::report_changed() {
   if (reports_ && file_) reports_->Report(StatusCategory::Warning, msg::kPrintFileMissing, file_->path());
 }
 
-void FileSource::Consumed(std::size_t n) {
+void FileSource::consumed(std::size_t n) {
   if (n > 0) {
     position_ += n;
   } else {
@@ -85,12 +85,12 @@ void FileSource::Consumed(std::size_t n) {
 
 std::size_t CFileSendGoal::SendLength() { return file_.Length(source_failed_); }
 
-bool CFileThenText::FileHasBytes() { return file_ && file_->Length(source_failed_) > 0; }
+bool CFileThenText::file_has_bytes() { return file_ && file_->Length(source_failed_) > 0; }
 
 const char* CFileThenText::SendData() {
   if (file_) {
     const char* data = file_->Data();
-    if (data && FileHasBytes()) return file_->Data();
+    if (data && file_has_bytes()) return file_->Data();
     if (source_failed_) return nullptr;
     file_.reset();
   }
@@ -98,7 +98,7 @@ const char* CFileThenText::SendData() {
 }
 
 std::size_t CFileThenText::SendLength() {
-  if (FileHasBytes()) return file_->Length(source_failed_);
+  if (file_has_bytes()) return file_->Length(source_failed_);
   if (source_failed_) return 0;
   file_.reset();
   return text_.Length();
@@ -107,14 +107,14 @@ std::size_t CFileThenText::SendLength() {
 void CFileThenText::SendConsumed(std::size_t n) {
   if (n == 0) {
     file_.reset();
-    text_.Consumed(0);
+    text_.consumed(0);
     return;
   }
   if (file_) {
-    file_->Consumed(n);
+    file_->consumed(n);
     return;
   }
-  text_.Consumed(n);
+  text_.consumed(n);
 }
 
 }  // namespace jobwarden

@@ -37,8 +37,8 @@ class TextSource {
   explicit TextSource(std::string text) : text_(std::move(text)) {}
   const char* Data() const { return text_.data() + position_; }
   std::size_t Length() const { return text_.size() - position_; }
-  void Consumed(std::size_t n) { position_ += n; }
-  void Rewind() { position_ = 0; }
+  void consumed(std::size_t n) { position_ += n; }
+  void rewind() { position_ = 0; }
   bool Sent() const { return position_ >= text_.size(); }
   const std::string& text() const { return text_; }
 
@@ -61,11 +61,11 @@ class FileSource {
   const char* Data();
   // Reads the next block when the last one was sent; sets `failed` when the file misbehaves.
   std::size_t Length(bool& failed);
-  void Consumed(std::size_t n);
+  void consumed(std::size_t n);
 
  private:
   bool Refill(bool& failed);
-  void ReportChanged();
+  void report_changed();
 
   PrintFile* file_;
   std::uint64_t remaining_;  // bytes still to read from the file
@@ -82,7 +82,7 @@ class CTextSendGoal : public CTransferGoal {
  protected:
   const char* SendData() override { return text_.Data(); }
   std::size_t SendLength() override { return text_.Length(); }
-  void SendConsumed(std::size_t n) override { text_.Consumed(n); }
+  void SendConsumed(std::size_t n) override { text_.consumed(n); }
   TextSource text_;
 };
 
@@ -93,7 +93,7 @@ class CFileSendGoal final : public CTransferGoal {
  protected:
   const char* SendData() override { return file_.Data(); }
   std::size_t SendLength() override;
-  void SendConsumed(std::size_t n) override { file_.Consumed(n); }
+  void SendConsumed(std::size_t n) override { file_.consumed(n); }
 
  private:
   FileSource file_;
@@ -108,7 +108,7 @@ class CFileThenText : public CTransferGoal {
   const char* SendData() override;
   std::size_t SendLength() override;
   void SendConsumed(std::size_t n) override;
-  bool FileHasBytes();
+  bool file_has_bytes();
 
   std::optional<FileSource> file_;
   TextSource text_;

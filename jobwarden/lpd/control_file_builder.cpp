@@ -23,7 +23,7 @@ constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
 }};
 
 bool IsYes(const CAttributeList& attributes, std::string_view name) {
-  return attributes.ValueIs(name, "yes");
+  return attributes.value_is(name, "yes");
 }
 
 // Leading blanks and one sign, then decimal digits up to the first other character; 0 when

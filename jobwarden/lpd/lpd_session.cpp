@@ -30,27 +30,27 @@ std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
 
 CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
     : CSessionBase(binding, std::move(link), spoolers),
-      reports_{Reporter(), *this},
+      reports_{reporter(), *this},
       connection_(std::make_unique<CLpdConnection>(loop(), *this)) {
-  if (std::optional<std::string> number = Reporter().store().take_lpd_job_number()) {
+  if (std::optional<std::string> number = reporter().store().take_lpd_job_number()) {
     job_number_ = *number;
     job_number_taken_ = true;
   }
-  if (is_no("LPDAN_relax_af_inet")) connection_->SetRelaxed(false);
+  if (is_no("LPDAN_relax_af_inet")) connection_->set_relaxed(false);
 }
 
 CLpdSession::~CLpdSession() = default;
 
 bool CLpdSession::is_no(const char* attribute) const {
-  return Binding().Attributes().ValueIs(attribute, "no");
+  return Binding().Attributes().value_is(attribute, "no");
 }
 
 bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
-  StartBase(binding, host);
+  start_base(binding, host);
   if (!job_number_taken_) {
     // Without the user's product key no job number can be given: this attempt fails and the
     // binding is tried again later.
-    Reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
+    reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
     Complete(TransferEnd::retry(msg::kSocketGoalFailed));
     return false;
   }
@@ -58,23 +58,23 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
   }
-  PreprocessOrContinue();
+  preprocess_or_continue();
   return true;
 }
 
 bool CLpdSession::prepare() {
   const CAttributeList& attributes = Binding().Attributes();
-  reverse_order_ = attributes.ValueIs("LPDAN_reverse_order", "yes");
+  reverse_order_ = attributes.value_is("LPDAN_reverse_order", "yes");
   if (auto base = Decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
   if (auto ceil = Decimal(attributes.Find("LPDAN_local_ceil"))) local_ceil_ = *ceil;
   remote_port_ = Binding().port();
 
   const CTmJob& job = Binding().job();
   LpdSender sender{job.user_name(), job.submitting_host()};
-  if (!connection_->Relaxed()) {
+  if (!connection_->relaxed()) {
     // A server trusts a reserved port: no text of the user's own reaches it from there.
     if (!job.control_file().empty()) {
-      Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPresetControlFileOnReservedPort);
+      reporter().ReportFor(*this, StatusCategory::Warning, msg::kPresetControlFileOnReservedPort);
       return false;
     }
     sender = reserved_port_sender();
@@ -84,12 +84,12 @@ bool CLpdSession::prepare() {
                              attributes,  job_number_};
   const bool built = control_file_.BuildControlFile(
       input, [this](StatusCategory level, std::uint32_t code, const std::optional<std::string>& text) {
-        Reporter().ReportFor(*this, level, code, text);
+        reporter().ReportFor(*this, level, code, text);
       });
   if (!built) return false;
   const CAttributeList::Pair* queue = attributes.Find("LPDAN_queue_name");
   if (!queue || queue->value.empty()) {
-    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoLpdQueue);
+    reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoLpdQueue);
     return false;
   }
   receive_job_ = lpd::ReceiveJob(queue->value);
@@ -99,12 +99,12 @@ bool CLpdSession::prepare() {
 
 bool CLpdSession::Continue(std::uint32_t status) {
   if (!OpenPrintFile(status)) return false;
-  connection_->SetLocalRange(local_base_, local_ceil_);
-  connection_->SetRemotePort(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
+  connection_->set_local_range(local_base_, local_ceil_);
+  connection_->set_remote_port(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
   const std::uint64_t size = PrintFileSizeOrFail();
   if (size == 0) return false;
-  connection_->SetGoal(build_steps(size));
-  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
+  connection_->set_goal(build_steps(size));
+  reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
   return true;

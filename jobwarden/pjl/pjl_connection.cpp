@@ -6,7 +6,7 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-GoalResult CPjlConnection::HandleMessages() {
+GoalResult CPjlConnection::handle_messages() {
   GoalResult result = GoalResult::Progress;
   while (result != GoalResult::Failed && result != GoalResult::Done) {
     std::optional<std::string> message = text_.next();
@@ -21,7 +21,7 @@ GoalResult CPjlConnection::HandleMessages() {
 void CPjlConnection::report_dropped_message() {
   if (text_.dropped() == 0 || dropped_reported_ != 0) return;
   dropped_reported_ = text_.dropped();
-  owner().Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrinterMessageTooLong,
+  owner().reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrinterMessageTooLong,
                                std::to_string(pjl::PjlReceiveText::kMessageLimit));
 }
 
@@ -48,7 +48,7 @@ void CPjlConnection::resume_later() {
 GoalResult CPjlConnection::RunReceiveStep() {
   char piece[kReadPiece];
   for (std::size_t read = 0;; read += kReadPiece) {
-    if (owner().Reporter().store().congested()) {
+    if (owner().reporter().store().congested()) {
       resume_later();
       return GoalResult::Wait;
     }
@@ -57,7 +57,7 @@ GoalResult CPjlConnection::RunReceiveStep() {
     if (got < 0) return GoalResult::Failed;
     if (got == 0) return GoalResult::Wait;
     text_.append(std::string_view(piece, static_cast<std::size_t>(got)));
-    const GoalResult result = HandleMessages();
+    const GoalResult result = handle_messages();
     if (result == GoalResult::Failed || result == GoalResult::Done) return result;
   }
 }
@@ -71,7 +71,7 @@ bool CPjlConnection::printer_has_the_job() const {
 // a Warning that names the report it did not send; sending the job again would print it again.
 void CPjlConnection::on_silence() {
   if (printer_has_the_job()) {
-    owner().Reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoEndOfJobReport);
+    owner().reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoEndOfJobReport);
     fail_for_good();
   }
   CGoalConnection::on_silence();

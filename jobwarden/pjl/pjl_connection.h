@@ -24,7 +24,7 @@ class CPjlConnection final : public CGoalConnection {
 
   GoalResult RunReceiveStep() override;
   // The whole document has gone to the socket.
-  void MarkDataSent() { data_sent_ = true; }
+  void mark_data_sent() { data_sent_ = true; }
   // A goal took one of the printer's messages: the printer answers.
   void note_answer() { note_progress(); }
 
@@ -33,7 +33,7 @@ class CPjlConnection final : public CGoalConnection {
   void on_peer_closed(int error) override;
 
  private:
-  GoalResult HandleMessages();
+  GoalResult handle_messages();
   void report_dropped_message();
   // Every byte of the document went out and the printer acknowledged all that was sent.
   bool printer_has_the_job() const;

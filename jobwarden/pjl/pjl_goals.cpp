@@ -18,7 +18,7 @@ GoalResult CEchoGoal::ReceiveStep(std::string& message, CGoalStream&) {
 }
 
 GoalResult CEchoGoal::DeviceStatusStep() {
-  if (text_.Sent()) text_.Rewind();
+  if (text_.Sent()) text_.rewind();
   return GoalResult::Progress;
 }
 

@@ -58,11 +58,11 @@ std::unique_ptr<CGoal> Watcher(const PjlJob& job, const MessageSink& sink) {
 
 std::uint8_t StatusOptionsOf(const CAttributeList& attributes) {
   std::uint8_t options = 0;
-  if (attributes.ValueIs("JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
-  if (attributes.ValueIs("JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
-  if (attributes.ValueIs("JDAN_job_status", "yes")) options |= PjlJobStatus;
-  if (attributes.ValueIs("JDAN_page_status", "yes")) options |= PjlPageStatus | PjlJobStatus;
-  if (attributes.ValueIs("JDAN_variables", "yes")) options |= PjlVariables;
+  if (attributes.value_is("JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
+  if (attributes.value_is("JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
+  if (attributes.value_is("JDAN_job_status", "yes")) options |= PjlJobStatus;
+  if (attributes.value_is("JDAN_page_status", "yes")) options |= PjlPageStatus | PjlJobStatus;
+  if (attributes.value_is("JDAN_variables", "yes")) options |= PjlVariables;
   return options;
 }
 

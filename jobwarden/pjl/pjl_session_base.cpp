@@ -20,18 +20,18 @@ std::string ValueOf(const CAttributeList& attributes, const char* name, std::str
 }  // namespace
 
 bool CPjlSessionBase::Start(CTmBinding& binding, CTmHost& host) {
-  StartBase(binding, host);
-  PreprocessOrContinue();
+  start_base(binding, host);
+  preprocess_or_continue();
   return true;
 }
 
 bool CPjlSessionBase::Continue(std::uint32_t status) {
   if (!OpenPrintFile(status)) return false;
-  ReadJob();
+  read_job();
   return true;
 }
 
-void CPjlSessionBase::ReadJob() {
+void CPjlSessionBase::read_job() {
   const CAttributeList& attributes = Binding().Attributes();
   const CTmJob& job = Binding().job();
   job_.options = pjl::StatusOptionsOf(attributes);
@@ -42,14 +42,14 @@ void CPjlSessionBase::ReadJob() {
   job_.personality = pjl::pjl_command_value(ValueOf(attributes, "JDAN_personality"));
   if (EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
   job_.banner.clear();
-  if (attributes.ValueIs("AN_print_banner", "yes")) {
+  if (attributes.value_is("AN_print_banner", "yes")) {
     job_.banner = pjl::BannerPage({ValueOf(attributes, "AN_banner_user", job.user_name()),
                                    ValueOf(attributes, "AN_banner_class", job.submitting_host()), pjl::UtcText(now)});
   }
 }
 
-void CPjlSessionBase::ReportPrinterMessage(const std::string& message) {
-  Reporter().ReportFor(*this, StatusCategory::Information, msg::kPrinterStatus,
+void CPjlSessionBase::report_printer_message(const std::string& message) {
+  reporter().ReportFor(*this, StatusCategory::Information, msg::kPrinterStatus,
                        pellanor::common::storable_peer_text(message));
 }
 

@@ -22,10 +22,10 @@ class CPjlSessionBase : public CSessionBase {
 
  protected:
   // An Information entry 244 with the printer's message.
-  void ReportPrinterMessage(const std::string& message);
+  void report_printer_message(const std::string& message);
 
  private:
-  void ReadJob();
+  void read_job();
 
   pjl::PjlJob job_;
 };

@@ -8,7 +8,7 @@ namespace jobwarden {
 
 CPjlSocketSession::CPjlSocketSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
     : CPjlSessionBase(binding, std::move(link), spoolers),
-      reports_{Reporter(), *this},
+      reports_{reporter(), *this},
       connection_(std::make_unique<CPjlConnection>(loop(), *this)) {}
 
 CPjlSocketSession::~CPjlSocketSession() = default;
@@ -16,18 +16,18 @@ CPjlSocketSession::~CPjlSocketSession() = default;
 bool CPjlSocketSession::Continue(std::uint32_t status) {
   if (!CPjlSessionBase::Continue(status)) return false;
   const std::uint32_t port = Binding().port();
-  connection_->SetRemotePort(port != 0 ? port : CPjlConnection::kDefaultPort);
+  connection_->set_remote_port(port != 0 ? port : CPjlConnection::kDefaultPort);
   // Nothing to print: the job fails for good, as on an LPD destination.
   const std::uint64_t size = PrintFileSizeOrFail();
   if (size == 0) return false;
   CPjlConnection* connection = connection_.get();
-  connection_->SetGoal(pjl::BuildPjlGoals(
+  connection_->set_goal(pjl::BuildPjlGoals(
       pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_),
       [this, connection](const std::string& message) {
         connection->note_answer();
-        ReportPrinterMessage(message);
+        report_printer_message(message);
       },
-      [connection] { connection->MarkDataSent(); }));
+      [connection] { connection->mark_data_sent(); }));
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
   return true;

@@ -14,7 +14,7 @@ bool PrintFile::Open(const std::string& path) {
   file_.reset(std::fopen(path.c_str(), "rb"));
   // Blocks are read straight into the sender's buffer, without a second copy.
   if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-  return IsOpen();
+  return is_open();
 }
 
 // Of the open file: a file deleted after it was opened still has its size.

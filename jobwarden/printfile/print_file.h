@@ -17,7 +17,7 @@ class PrintFile {
 
   // False when the file cannot be opened for reading.
   bool Open(const std::string& path);
-  bool IsOpen() const { return static_cast<bool>(file_); }
+  bool is_open() const { return static_cast<bool>(file_); }
   // The size as the file system reports it now; nothing when it cannot be told.
   std::optional<std::uint64_t> Size() const;
   // Up to `capacity` bytes from the current position; 0 at the end; nothing on a read error.

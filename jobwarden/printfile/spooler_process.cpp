@@ -42,13 +42,13 @@ std::optional<std::uint32_t> SpoolerProcesses::Start(const std::string& folder,
   record->answer_ = std::move(answer);
   const int fd = child->fd();
   record->child_ = std::move(child);
-  record->watch_ = loop_.add_fd(fd, platform::eventloop::kReadable, [this, token](std::uint32_t) { OnExit(token); }, ec);
+  record->watch_ = loop_.add_fd(fd, platform::eventloop::kReadable, [this, token](std::uint32_t) { on_exit(token); }, ec);
   if (ec) record->watch_ = 0;
   records_.emplace(token, std::move(record));
   return token;
 }
 
-void SpoolerProcesses::OnAnswer(std::uint64_t status, std::uint64_t token, pid_t sender) {
+void SpoolerProcesses::on_answer(std::uint64_t status, std::uint64_t token, pid_t sender) {
   auto it = token <= 0xFFFFFFFFu ? records_.find(static_cast<std::uint32_t>(token)) : records_.end();
   if (it == records_.end() || it->second->pid() != sender) return;
   SpoolerAnswer answer = std::move(it->second->answer_);
@@ -61,7 +61,7 @@ void SpoolerProcesses::OnAnswer(std::uint64_t status, std::uint64_t token, pid_t
 }
 
 // Ended without answering: the waiting session fails instead of waiting for ever.
-void SpoolerProcesses::OnExit(std::uint32_t token) {
+void SpoolerProcesses::on_exit(std::uint32_t token) {
   auto it = records_.find(token);
   if (it == records_.end()) return;
   SpoolerAnswer answer = std::move(it->second->answer_);
@@ -77,7 +77,7 @@ void SpoolerProcesses::OnExit(std::uint32_t token) {
 
 void SpoolerProcesses::Stop(std::uint32_t token) { End(token); }
 
-void SpoolerProcesses::GiveUp(std::uint32_t token) {
+void SpoolerProcesses::give_up(std::uint32_t token) {
   auto it = records_.find(token);
   if (it == records_.end()) return;
   it->second->answer_ = nullptr;

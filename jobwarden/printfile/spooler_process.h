@@ -56,15 +56,15 @@ class SpoolerProcesses {
                                      SpoolerAnswer answer);
   // TM_CONTINUE_JOB: only the subprocess itself may answer for its record. A record whose
   // session gave up is ended; an unknown token or a stranger's answer is ignored.
-  void OnAnswer(std::uint64_t status, std::uint64_t token, pid_t sender);
+  void on_answer(std::uint64_t status, std::uint64_t token, pid_t sender);
   // The session is done with the subprocess: WM_QUIT to it while it runs, record released.
   void Stop(std::uint32_t token);
   // The session goes away first: a later answer finds no session and only ends the record.
-  void GiveUp(std::uint32_t token);
+  void give_up(std::uint32_t token);
   std::size_t live() const { return records_.size(); }
 
  private:
-  void OnExit(std::uint32_t token);
+  void on_exit(std::uint32_t token);
   void End(std::uint32_t token);
 
   platform::eventloop::EventLoop& loop_;

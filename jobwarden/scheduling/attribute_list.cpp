@@ -17,7 +17,7 @@ const CAttributeList::Pair* CAttributeList::Find(std::string_view name) const {
   return nullptr;
 }
 
-bool CAttributeList::ValueIs(std::string_view name, std::string_view word) const {
+bool CAttributeList::value_is(std::string_view name, std::string_view word) const {
   const Pair* pair = Find(name);
   return pair && EqualsIgnoringCase(pair->value, word);
 }

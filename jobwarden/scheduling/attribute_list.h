@@ -21,7 +21,7 @@ class CAttributeList {
   void Parse(std::string_view text);
   const Pair* Find(std::string_view name) const;
   // Whether the value of `name` is `word`, whatever the case ("Yes", "yes").
-  bool ValueIs(std::string_view name, std::string_view word) const;
+  bool value_is(std::string_view name, std::string_view word) const;
   const std::vector<Pair>& pairs() const { return pairs_; }
 
  private:

@@ -9,7 +9,7 @@ std::optional<std::int64_t> BindingRetryDelay(std::int32_t n) {
   return kBackoffBase;
 }
 
-HostBackoffStep HostBackoff(std::int32_t n) {
+HostBackoffStep host_backoff(std::int32_t n) {
   if (n <= 0) return {};
   if (n <= 10) return {kBackoffBase / 60, false};
   if (n <= 20) return {kBackoffBase / 12, false};

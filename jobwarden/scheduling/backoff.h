@@ -21,6 +21,6 @@ struct HostBackoffStep {
 // A host's suspension after a counted failure (n counted before the step): none for the first,
 // 2 seconds for the next ten, 10 seconds for ten more, 120 seconds for ten more; after that
 // the host gives its transfer up.
-HostBackoffStep HostBackoff(std::int32_t failures_before);
+HostBackoffStep host_backoff(std::int32_t failures_before);
 
 }  // namespace jobwarden

@@ -6,7 +6,7 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-void Scheduler::StopSessions() {
+void Scheduler::stop_sessions() {
   StopTimer();
   for (auto& host : host_list_) {
     // Dropping a session closes its connection; its binding stays queued and pending.
@@ -14,7 +14,7 @@ void Scheduler::StopSessions() {
   }
 }
 
-void Scheduler::ReleaseHosts() {
+void Scheduler::release_hosts() {
   StopTimer();
   for (auto& host : host_list_) ReleaseHost(*host);
   work_list_.clear();
@@ -23,11 +23,11 @@ void Scheduler::ReleaseHosts() {
 
 void Scheduler::ReleaseHost(CTmHost& host) {
   host.advance(HostEvent::Dropped);
-  while (CTmBinding* binding = host.Head()) {
+  while (CTmBinding* binding = host.head()) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kPendingAtShutdown);
-    host.TakeHead();
+    host.take_head();
     CTmJob& job = binding->job();
-    job.RemoveBinding(*binding);
+    job.remove_binding(*binding);
     if (!job.has_bindings()) ReleaseJob(job, ReleaseKind::AtExit);
   }
 }

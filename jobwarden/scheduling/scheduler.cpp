@@ -25,11 +25,11 @@ Scheduler::~Scheduler() {
   for (auto& host : host_list_) host->advance(HostEvent::Dropped);
 }
 
-CTmJob& Scheduler::BuildJob(const TmJobData& record) {
+CTmJob& Scheduler::build_job(const TmJobData& record) {
   auto owned = std::make_unique<CTmJob>(record);
   CTmJob& job = *owned;
-  for (const TmDestData& destination : record.destinations) job.AddBinding(HostFor(destination), destination);
-  job.ClearCursor();
+  for (const TmDestData& destination : record.destinations) job.add_binding(host_for(destination), destination);
+  job.clear_cursor();
   jobs_.emplace(&job, std::move(owned));
   reporter_.ReportProgress(job.id(), 0, QSA_PROGRESS_STARTED);
   job_list_.emplace(job.id(), &job);  // a held job of that id keeps its place
@@ -66,7 +66,7 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   if (held != job_list_.end() && held->second == &job) job_list_.erase(held);
   // No binding may stay queued behind its job.
   for (const auto& binding : job.bindings())
-    if (binding->queued()) binding->host().Unqueue(*binding);
+    if (binding->queued()) binding->host().unqueue(*binding);
   if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
   reporter_.ReportProgress(id, 0, QSA_STATUS_JOB_RELEASED);
   jobs_.erase(&job);
@@ -77,7 +77,7 @@ CTmHost* Scheduler::FindHost(std::uint32_t id) const {
   return it == hosts_by_id_.end() ? nullptr : it->second;
 }
 
-CTmHost& Scheduler::HostFor(const TmDestData& destination) {
+CTmHost& Scheduler::host_for(const TmDestData& destination) {
   if (CTmHost* held = FindHost(destination.host_id)) return *held;
   host_list_.push_front(
       std::make_unique<CTmHost>(*this, destination.host_id, destination.address, destination.timeout, Now()));
@@ -87,35 +87,35 @@ CTmHost& Scheduler::HostFor(const TmDestData& destination) {
   return host;
 }
 
-bool Scheduler::OnWorkList(const CTmHost& host) const {
+bool Scheduler::on_work_list(const CTmHost& host) const {
   return std::find(work_list_.begin(), work_list_.end(), &host) != work_list_.end();
 }
 
-void Scheduler::PutOnWorkList(CTmHost& host) {
-  if (OnWorkList(host)) return;
+void Scheduler::put_on_work_list(CTmHost& host) {
+  if (on_work_list(host)) return;
   const std::int64_t due = host.HostDueTime();
   auto it = std::find_if(work_list_.begin(), work_list_.end(), [due](const CTmHost* h) { return h->HostDueTime() > due; });
   work_list_.insert(it, &host);
 }
 
-void Scheduler::TakeOffWorkList(CTmHost& host) { std::erase(work_list_, &host); }
+void Scheduler::take_off_work_list(CTmHost& host) { std::erase(work_list_, &host); }
 
 void Scheduler::QueueBinding(CTmBinding& binding) {
   if (binding.queued()) return;  // never twice in its host's queue
   CTmHost& host = binding.host();
   host.Enqueue(binding);
   reporter_.ReportFor(binding, StatusCategory::Diagnostic, msg::kScheduled);
-  PutOnWorkList(host);
+  put_on_work_list(host);
 }
 
 CTmBinding* Scheduler::PopFirst(CTmHost& host) {
-  if (!host.Head()) return nullptr;
+  if (!host.head()) return nullptr;
   reporter_.ReportFor(host, StatusCategory::Diagnostic, msg::kUnscheduled);
-  return host.TakeHead();
+  return host.take_head();
 }
 
 CTmBinding* Scheduler::RemoveQueued(CTmHost& host, std::uint32_t job_id) {
-  CTmBinding* binding = host.TakeQueued(job_id);
+  CTmBinding* binding = host.take_queued(job_id);
   // Reported in the history of the job whose binding it is.
   if (binding) reporter_.ReportStatus(StatusCategory::Diagnostic, msg::kUnscheduled, job_id, host.id());
   return binding;

@@ -42,27 +42,27 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   // Jobs (the JobList holds the jobs that fetches must not build again).
-  CTmJob& BuildJob(const TmJobData& record);
+  CTmJob& build_job(const TmJobData& record);
   CTmJob* FindJob(std::uint32_t id) const;
   std::size_t held_jobs() const { return job_list_.size(); }
   // Forgets the held jobs without releasing them; their hosts release them at exit.
-  void EmptyJobList() { job_list_.clear(); }
+  void empty_job_list() { job_list_.clear(); }
   void DispatchJob(CTmJob& job);
   void ReleaseJob(CTmJob& job, ReleaseKind kind = ReleaseKind::Finished);
 
   // Hosts.
   CTmHost* FindHost(std::uint32_t id) const;
-  CTmHost* HostByToken(std::uint64_t token) const { return host_tokens_.Find(token); }
-  CTmHost& HostFor(const TmDestData& destination);
+  CTmHost* host_by_token(std::uint64_t token) const { return host_tokens_.Find(token); }
+  CTmHost& host_for(const TmDestData& destination);
   void QueueBinding(CTmBinding& binding);
   CTmBinding* PopFirst(CTmHost& host);
   CTmBinding* RemoveQueued(CTmHost& host, std::uint32_t job_id);
-  void HostBackoff(CTmHost& host);
-  bool HostStopJob(CTmHost& host, std::uint32_t job_id, StopKind kind);
-  void HostStopAll(CTmHost& host, StopKind kind);
+  void host_backoff(CTmHost& host);
+  bool host_stop_job(CTmHost& host, std::uint32_t job_id, StopKind kind);
+  void host_stop_all(CTmHost& host, StopKind kind);
 
   // Scheduling.
-  bool WorkListEmpty() const { return work_list_.empty(); }
+  bool work_list_empty() const { return work_list_.empty(); }
   const std::vector<CTmHost*>& work_list() const { return work_list_; }
   int active_count() const { return active_count_; }
   void StartDueHosts();
@@ -78,29 +78,29 @@ class Scheduler {
   void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end);
   void HostFinished(CTmHost& host);
   // TM_DELIVERY_STORED: the host's delivered job is stored; it may start its next session.
-  void DeliveryStored(CTmHost& host);
+  void delivery_stored(CTmHost& host);
 
   // Commands over all hosts.
-  void StopJob(std::uint32_t job_id, StopKind kind);
-  void StopAll(StopKind kind);
+  void stop_job(std::uint32_t job_id, StopKind kind);
+  void stop_all(StopKind kind);
   void RetryHost(std::uint32_t host_id);
 
   // Ending: the running sessions are dropped, their bindings stay queued; at exit every host
   // reports its pending bindings and lets their jobs go unfinished.
-  void StopSessions();
-  void ReleaseHosts();
+  void stop_sessions();
+  void release_hosts();
 
   StatusReporter& reporter() const { return reporter_; }
   platform::eventloop::EventLoop& loop() const { return loop_; }
   const std::deque<std::unique_ptr<CTmHost>>& hosts() const { return host_list_; }
 
  private:
-  void PutOnWorkList(CTmHost& host);
-  void TakeOffWorkList(CTmHost& host);
-  bool OnWorkList(const CTmHost& host) const;
+  void put_on_work_list(CTmHost& host);
+  void take_off_work_list(CTmHost& host);
+  bool on_work_list(const CTmHost& host) const;
   void StartSession(CTmHost& host);
   std::uint32_t report_session_end(CTmHost& host, const TransferEnd& end, std::int64_t now);
-  void EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);
+  void end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);
   void ReleaseHost(CTmHost& host);
 
   platform::eventloop::EventLoop& loop_;

@@ -8,7 +8,7 @@ namespace jobwarden {
 namespace msg = pellanor::common::msg;
 
 void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end) {
-  CTmHost* found = HostByToken(host_token);
+  CTmHost* found = host_by_token(host_token);
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
   if (!found || !found->awaits(serial)) return;
   CTmHost& host = *found;
@@ -19,20 +19,20 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     if (host.use_configured_address() && host.session()) {
       host.set_resolved_address(host.session()->ResolvedAddress(), now + CTmHost::kAddressCacheTime);
       host.set_use_configured_address(false);
-      if (host.SuspendedInto(now)) host.EndSuspension(now);
+      if (host.suspended_into(now)) host.end_suspension(now);
     }
     // A host that worked starts counting its failures afresh.
     host.set_retry_count(0);
     reporter_.end_outage(host.id());
   }
   const std::uint32_t outcome = report_session_end(host, end, now);
-  if (CTmBinding* binding = host.TakeHead()) EndTransfer(host, *binding, end, outcome);
+  if (CTmBinding* binding = host.take_head()) end_transfer(host, *binding, end, outcome);
   // A delivered job is recorded as delivered before its host sends anything else: a program
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
   // of them. The loop does not wait for it; the host waits for the store's confirmation, which
   // names it by token, as it may come after the host or this scheduler is gone.
   if (outcome == QSA_PROGRESS_SUCCEEDED)
-    reporter_.WhenStored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
+    reporter_.when_stored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
   host.advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
   --active_count_;
   HostFinished(host);
@@ -43,7 +43,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
 // when the job's final code stays as it is (a transfer that completed although it was asked
 // to stop, a host whose suspension reroutes its work).
 std::uint32_t Scheduler::report_session_end(CTmHost& host, const TransferEnd& end, std::int64_t now) {
-  if (host.SuspendedInto(now)) {
+  if (host.suspended_into(now)) {
     reporter_.ReportFor(host, StatusCategory::Information, msg::kHostFailedRerouting);
     return 0;
   }
@@ -59,7 +59,7 @@ std::uint32_t Scheduler::report_session_end(CTmHost& host, const TransferEnd& en
   return 0;
 }
 
-void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome) {
+void Scheduler::end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome) {
   CTmJob& job = binding.job();
   const bool all_destinations = job.destination_type() == QSA_DEST_ALL;
   if (outcome != 0 && !all_destinations) {
@@ -76,17 +76,17 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end,
   }
   if (all_destinations) {
     const bool stopped = end.next == TransferEnd::Next::Stopped || end.next == TransferEnd::Next::GaveUp;
-    job.NoteOutcome(end.failed() || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
+    job.note_outcome(end.failed() || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
                     : stopped                                      ? CTmJob::Outcome::Cancelled
                                                                    : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
-    job.RemoveBinding(binding);
+    job.remove_binding(binding);
     if (!job.has_bindings()) ReleaseJob(job);
     return;
   }
   // Any further binding of the job here is dropped with the one that ended.
-  if (CTmBinding* further = RemoveQueued(host, job.id())) job.RemoveBinding(*further);
-  job.RemoveBinding(binding);
+  if (CTmBinding* further = RemoveQueued(host, job.id())) job.remove_binding(*further);
+  job.remove_binding(binding);
   if (end.failed() && job.has_bindings() && !job.stop_requested()) {
     DispatchJob(job);
     return;
@@ -96,24 +96,24 @@ void Scheduler::EndTransfer(CTmHost& host, CTmBinding& binding, TransferEnd end,
   ReleaseJob(job);
 }
 
-void Scheduler::DeliveryStored(CTmHost& host) {
+void Scheduler::delivery_stored(CTmHost& host) {
   if (host.state() != HostState::AwaitingStore) return;
   host.advance(HostEvent::Stored);
   HostFinished(host);
 }
 
 void Scheduler::HostFinished(CTmHost& host) {
-  if (!OnWorkList(host)) return;
-  TakeOffWorkList(host);
+  if (!on_work_list(host)) return;
+  take_off_work_list(host);
   const std::int64_t now = Now();
-  if (!host.SuspendedInto(now)) {
-    if (host.HasWork()) PutOnWorkList(host);
+  if (!host.suspended_into(now)) {
+    if (host.has_work()) put_on_work_list(host);
     return;
   }
   // A suspended host hands its bindings on to hosts that are available sooner; a binding it
   // is sending meanwhile stays.
   std::vector<CTmBinding*> bindings;
-  CTmBinding* sending = host.Busy() ? host.TakeHead() : nullptr;
+  CTmBinding* sending = host.Busy() ? host.take_head() : nullptr;
   while (CTmBinding* binding = PopFirst(host)) bindings.push_back(binding);
   if (sending) host.Enqueue(*sending);
   for (CTmBinding* binding : bindings) {
@@ -122,7 +122,7 @@ void Scheduler::HostFinished(CTmHost& host) {
     else
       QueueBinding(binding->job().SelectHost(reporter_));
   }
-  if (host.HasWork()) PutOnWorkList(host);
+  if (host.has_work()) put_on_work_list(host);
 }
 
 }  // namespace jobwarden

@@ -19,7 +19,7 @@ void Scheduler::StartDueHosts() {
     if (hooks_.shutting_down && hooks_.shutting_down()) return;
     if (active_count_ >= kMaxActiveHosts) break;
     // A host that waits for its delivered job to be stored is started by the confirmation.
-    if (host->state() != HostState::Idle || !host->Head()) continue;
+    if (host->state() != HostState::Idle || !host->head()) continue;
     const std::int64_t due = host->HostDueTime();
     if (!held_off && due <= now) {
       ++active_count_;
@@ -46,7 +46,7 @@ void Scheduler::StartDueHosts() {
 }
 
 void Scheduler::StartSession(CTmHost& host) {
-  CTmBinding& binding = *host.Head();
+  CTmBinding& binding = *host.head();
   const std::uint32_t serial = host.begin_session();
   std::unique_ptr<CSession> session = sessions_.Create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
   if (!session) {

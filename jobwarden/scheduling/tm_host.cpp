@@ -55,7 +55,7 @@ void CTmHost::Enqueue(CTmBinding& binding) {
   queue_.insert(place, &binding);
 }
 
-CTmBinding* CTmHost::TakeHead() {
+CTmBinding* CTmHost::take_head() {
   if (queue_.empty()) return nullptr;
   CTmBinding* head = queue_.front();
   queue_.pop_front();
@@ -63,7 +63,7 @@ CTmBinding* CTmHost::TakeHead() {
   return head;
 }
 
-CTmBinding* CTmHost::TakeQueued(std::uint32_t job_id) {
+CTmBinding* CTmHost::take_queued(std::uint32_t job_id) {
   auto it = queue_.begin();
   if (it != queue_.end() && Busy()) ++it;
   it = std::find_if(it, queue_.end(), [job_id](const CTmBinding* b) { return b->JobId() == job_id; });
@@ -74,7 +74,7 @@ CTmBinding* CTmHost::TakeQueued(std::uint32_t job_id) {
   return binding;
 }
 
-bool CTmHost::Unqueue(CTmBinding& binding) {
+bool CTmHost::unqueue(CTmBinding& binding) {
   auto it = std::find(queue_.begin(), queue_.end(), &binding);
   if (it == queue_.end()) return false;
   queue_.erase(it);
@@ -82,8 +82,8 @@ bool CTmHost::Unqueue(CTmBinding& binding) {
   return true;
 }
 
-void CTmHost::Backoff() { scheduler_.HostBackoff(*this); }
-bool CTmHost::AbortJob(std::uint32_t job_id) { return scheduler_.HostStopJob(*this, job_id, StopKind::Abort); }
-bool CTmHost::CancelJob(std::uint32_t job_id) { return scheduler_.HostStopJob(*this, job_id, StopKind::Cancel); }
+void CTmHost::Backoff() { scheduler_.host_backoff(*this); }
+bool CTmHost::AbortJob(std::uint32_t job_id) { return scheduler_.host_stop_job(*this, job_id, StopKind::Abort); }
+bool CTmHost::CancelJob(std::uint32_t job_id) { return scheduler_.host_stop_job(*this, job_id, StopKind::Cancel); }
 
 }  // namespace jobwarden

@@ -34,13 +34,13 @@ class CTmHost final : public CStatusSource {
   std::int64_t HostDueTime() const;
   // The end of the suspension when it lies ahead, else now.
   std::int64_t AvailableTime(std::int64_t now) const;
-  bool SuspendedInto(std::int64_t now) const { return suspended_until_ > now; }
-  void EndSuspension(std::int64_t now) {
+  bool suspended_into(std::int64_t now) const { return suspended_until_ > now; }
+  void end_suspension(std::int64_t now) {
     suspended_until_ = now;
     retry_count_ = 0;
   }
   // Queued bindings, or a session whose end is awaited.
-  bool HasWork() const { return !queue_.empty() || Busy(); }
+  bool has_work() const { return !queue_.empty() || Busy(); }
   // A session's end is awaited: the head is being sent.
   bool Busy() const { return is_sending(state_); }
 
@@ -55,12 +55,12 @@ class CTmHost final : public CStatusSource {
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
   // first while it is being sent.
   void Enqueue(CTmBinding& binding);
-  CTmBinding* Head() const { return queue_.empty() ? nullptr : queue_.front(); }
-  CTmBinding* TakeHead();
+  CTmBinding* head() const { return queue_.empty() ? nullptr : queue_.front(); }
+  CTmBinding* take_head();
   // The first queued binding of the job (not the head while it is being sent), taken off.
-  CTmBinding* TakeQueued(std::uint32_t job_id);
+  CTmBinding* take_queued(std::uint32_t job_id);
   // Takes the binding off the queue wherever it is; false when it is not queued here.
-  bool Unqueue(CTmBinding& binding);
+  bool unqueue(CTmBinding& binding);
   const std::list<CTmBinding*>& queue() const { return queue_; }
 
   // Commands that the session layer uses.

@@ -34,17 +34,17 @@ const CStatusSource* CTmJob::Owner() const {
   return bindings_.empty() ? nullptr : bindings_.front().get();
 }
 
-CTmBinding& CTmJob::AddBinding(CTmHost& host, const TmDestData& destination) {
+CTmBinding& CTmJob::add_binding(CTmHost& host, const TmDestData& destination) {
   bindings_.push_back(std::make_unique<CTmBinding>(*this, host, destination, copy_count_));
   return *bindings_.back();
 }
 
-void CTmJob::MoveToFront(CTmBinding& binding) {
+void CTmJob::move_to_front(CTmBinding& binding) {
   auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) { return b.get() == &binding; });
   if (it != bindings_.end()) bindings_.splice(bindings_.begin(), bindings_, it);
 }
 
-void CTmJob::RemoveBinding(CTmBinding& binding) {
+void CTmJob::remove_binding(CTmBinding& binding) {
   auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) { return b.get() == &binding; });
   if (it == bindings_.end()) return;
   if (cursor_ == it) cursor_ = bindings_.end();
@@ -82,7 +82,7 @@ CTmBinding& CTmJob::SelectHost(StatusReporter& reporter) const {
   return *candidate;
 }
 
-void CTmJob::NoteOutcome(Outcome outcome) {
+void CTmJob::note_outcome(Outcome outcome) {
   if (outcome == Outcome::Delivered) delivered_ = true;
   if (outcome == Outcome::Cancelled) cancelled_ = true;
   if (outcome == Outcome::Failed) failed_ = true;

@@ -22,14 +22,14 @@ class CTmJob final : public CStatusSource {
   const CStatusSource* Owner() const override;
   std::string HostText() const override { return submitting_host_; }
 
-  CTmBinding& AddBinding(CTmHost& host, const TmDestData& destination);
+  CTmBinding& add_binding(CTmHost& host, const TmDestData& destination);
   // The binding becomes the job's first.
-  void MoveToFront(CTmBinding& binding);
+  void move_to_front(CTmBinding& binding);
   // Destroys the binding (the caller has taken it off its host's queue).
-  void RemoveBinding(CTmBinding& binding);
+  void remove_binding(CTmBinding& binding);
   CTmBinding* FirstBinding() const;
   CTmBinding* NextBinding() const;
-  void ClearCursor() const { cursor_ = bindings_.end(); }
+  void clear_cursor() const { cursor_ = bindings_.end(); }
   const std::list<std::unique_ptr<CTmBinding>>& bindings() const { return bindings_; }
   bool has_bindings() const { return !bindings_.empty(); }
 
@@ -38,7 +38,7 @@ class CTmJob final : public CStatusSource {
   CTmBinding& SelectHost(class StatusReporter& reporter) const;
 
   void SetDynamicDestination(std::string text) { dynamic_destination_ = std::move(text); }
-  void SetDynamicAttributes(std::string text) { dynamic_attributes_ = std::move(text); }
+  void set_dynamic_attributes(std::string text) { dynamic_attributes_ = std::move(text); }
 
   std::uint32_t id() const { return id_; }
   std::uint32_t queue_id() const { return queue_id_; }
@@ -66,7 +66,7 @@ class CTmJob final : public CStatusSource {
 
   // How the destinations of an all-destinations job ended, for its final code.
   enum class Outcome { Delivered, Cancelled, Failed };
-  void NoteOutcome(Outcome outcome);
+  void note_outcome(Outcome outcome);
   // The progress code reported at release: for an all-destinations job, Succeeded when one
   // destination printed it, Cancelled when it was cancelled, else Failed.
   std::uint32_t ReleaseCode() const;

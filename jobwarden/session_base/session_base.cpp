@@ -18,11 +18,11 @@ CSessionBase::CSessionBase(CTmBinding& binding, SessionLink link, SpoolerProcess
 
 CSessionBase::~CSessionBase() { StopSubprocess(); }
 
-StatusReporter& CSessionBase::Reporter() const { return host_->scheduler().reporter(); }
+StatusReporter& CSessionBase::reporter() const { return host_->scheduler().reporter(); }
 
 platform::eventloop::EventLoop& CSessionBase::loop() const { return host_->scheduler().loop(); }
 
-void CSessionBase::StartBase(CTmBinding&, CTmHost& host) {
+void CSessionBase::start_base(CTmBinding&, CTmHost& host) {
   host_ = &host;
   cancel_requested_ = false;
 }
@@ -33,24 +33,24 @@ void CSessionBase::Complete(TransferEnd end) {
 }
 
 void CSessionBase::Abort() {
-  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kConnectionWasAborted);
-  if (process_token_ && spoolers_) spoolers_->GiveUp(*process_token_);
+  reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kConnectionWasAborted);
+  if (process_token_ && spoolers_) spoolers_->give_up(*process_token_);
   process_token_.reset();
   ClosePrintFile();
 }
 
 // Takes effect at the next print-file step; a transfer under way goes on to its end.
 void CSessionBase::Cancel() {
-  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kCancelationRequested);
+  reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kCancelationRequested);
   cancel_requested_ = true;
 }
 
 std::uint32_t CSessionBase::HasTransformations() {
   std::uint32_t count = 0;
   ResultCode result = ResultCode::Failure;
-  Reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
+  reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
   if (result == ResultCode::Success) return count;
-  if (result != ResultCode::UnknownObject) Reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
+  if (result != ResultCode::UnknownObject) reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
   return 0;
 }
 
@@ -62,10 +62,10 @@ void CSessionBase::StartSubprocess() {
   }
   std::array<char, 261> base{};
   ResultCode found = ResultCode::Failure;
-  Reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
+  reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
   if (found != ResultCode::Success) {
     // Without the installation folder the transformation cannot run: this job fails.
-    Reporter().ReportWarning(0, 0, msg::kGetBasePathFailed);
+    reporter().ReportWarning(0, 0, msg::kGetBasePathFailed);
     Continue(msg::kAbnormalTermination);
     return;
   }
@@ -107,31 +107,31 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
     return false;
   }
   if (!print_file_.Open(job.print_file())) {
-    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
+    reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
   }
-  Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrintFileOpened, job.print_file());
+  reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPrintFileOpened, job.print_file());
   return true;
 }
 
 void CSessionBase::ClosePrintFile() {
   switch (print_file_.Close()) {
     case PrintFile::CloseResult::NotOpen:
-      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileNotOpen);
+      reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileNotOpen);
       return;
     case PrintFile::CloseResult::Closed:
-      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileClosed);
+      reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileClosed);
       return;
     case PrintFile::CloseResult::Failed:
-      Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileCloseFailed);
+      reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileCloseFailed);
       return;
   }
 }
 
-void CSessionBase::PreprocessOrContinue() {
+void CSessionBase::preprocess_or_continue() {
   if (HasTransformations() > 0) {
-    Reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPreProcessing);
+    reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kPreProcessing);
     StartSubprocess();
   } else {
     Continue(0);
@@ -141,7 +141,7 @@ void CSessionBase::PreprocessOrContinue() {
 std::uint64_t CSessionBase::PrintFileSizeOrFail() {
   const std::uint64_t size = print_file().Size().value_or(0);
   if (size == 0) {
-    Reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
+    reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
   }
   return size;

@@ -21,8 +21,8 @@ class CSessionBase : public CSession, public ConnectionOwner {
   ~CSessionBase() override;
 
   const CStatusSource* Owner() const override { return &binding_; }
-  const CStatusSource& StatusSource() const override { return *this; }
-  StatusReporter& Reporter() const override;
+  const CStatusSource& status_source() const override { return *this; }
+  StatusReporter& reporter() const override;
   CTmBinding& Binding() const override { return binding_; }
   CTmHost& Host() const override { return *host_; }
   // Closes the print file and posts the session's end.
@@ -35,13 +35,13 @@ class CSessionBase : public CSession, public ConnectionOwner {
 
  protected:
   // Keeps host and binding; clears a cancel request.
-  void StartBase(CTmBinding& binding, CTmHost& host);
+  void start_base(CTmBinding& binding, CTmHost& host);
   // The queue's transformations, 0 when there are none or they cannot be told.
   std::uint32_t HasTransformations();
   // Starts the subprocess; its answer (or its end without one) calls Continue.
   void StartSubprocess();
   // The subprocess when the queue has transformations, else Continue at once.
-  void PreprocessOrContinue();
+  void preprocess_or_continue();
   // The size of the open print file; 0 when it is empty, and then the job has failed for
   // good (nothing to print) and the session has ended.
   std::uint64_t PrintFileSizeOrFail();

@@ -81,7 +81,7 @@ bool CSlpSelection::ReadCandidates(CTmJob& job) {
     return true;
   }
   job.SetDynamicDestination(*published.destinations);
-  job.SetDynamicAttributes(published.attributes.value_or(""));
+  job.set_dynamic_attributes(published.attributes.value_or(""));
   if (HoldsSeveralItems(*published.destinations)) return false;
   diagnostic(job, "Dispatching single SLP Destination...");
   return true;
@@ -168,7 +168,7 @@ CTmBinding* CSlpSelection::ApplySelection(CTmJob& job) {
     if (!BindingNames(*binding, *parts)) continue;
     diagnostic(job, "SLP Dest Post, match found, activating.");
     CTmBinding& found = *binding;
-    job.MoveToFront(found);
+    job.move_to_front(found);
     return &found;
   }
   diagnostic(job, "SLP Dest Post, Adding new after no match.");
@@ -197,8 +197,8 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
 
   const TmDestData destination{picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout,
                                      kPickedPort, kPickedProtocol, 1, picked->options};
-  CTmBinding& binding = job.AddBinding(scheduler_->HostFor(destination), destination);
-  job.MoveToFront(binding);
+  CTmBinding& binding = job.add_binding(scheduler_->host_for(destination), destination);
+  job.move_to_front(binding);
   return &binding;
 }
 

@@ -44,7 +44,7 @@ class StatusReporter {
   }
   // Runs `stored` once every report made so far is stored, without waiting for it: it may run
   // on the store's thread, so it can only post a message.
-  void WhenStored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
+  void when_stored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
   // The host worked, or the user asked to retry it: what fails on it next is stored again.
   void end_outage(std::uint32_t host) { runs_.end_outage(host); }
   // The store the reports go to: any other library call is made through it.

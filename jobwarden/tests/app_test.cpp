@@ -85,11 +85,11 @@ TEST_F(JobwardenTest, ReportsNameTheirJobAndHost) {
   TmJobData record;
   record.id = 0x42;
   record.temp_file = "x";
-  CTmJob& bare = scheduler().BuildJob(record);
+  CTmJob& bare = scheduler().build_job(record);
   EXPECT_EQ(bare.JobId(), 0u);
   EXPECT_EQ(bare.HostId(), 0u);
   TmDestData destination{1, 77, "host77", 30, 515, 1, 0, ""};
-  CTmHost& idle = scheduler().HostFor(destination);
+  CTmHost& idle = scheduler().host_for(destination);
   EXPECT_EQ(idle.JobId(), 0u);
   EXPECT_EQ(idle.HostId(), 77u);
   // Codes travel as their low 16 bits.

@@ -132,7 +132,7 @@ TEST_F(CommandsTest, AFatalShutdownLeavesTheJobsPendingForTheNextStart) {
   EXPECT_EQ(loop_->exit_code(), -1);
   EXPECT_EQ(sessions_.live(), 0u);
   store_.refuse = false;
-  app_->ExitSteps();
+  app_->exit_steps();
   for (std::uint32_t job : {running_, queued_}) {
     EXPECT_TRUE(has_entry(job, {I, msg::kPendingAtShutdown, 11})) << job;
     EXPECT_FALSE(has_entry(job, {P, QSA_PROGRESS_CANCELLED, 11})) << job;

@@ -25,7 +25,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
       Complete(0);
       return false;
     case FakeSessions::Behaviour::Refuse:
-      Refuse();
+      refuse();
       return false;
     case FakeSessions::Behaviour::FailForGood:
       Complete(TransferEnd::fail(msg::kJobFailedValidation));
@@ -34,7 +34,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
   return true;
 }
 
-void FakeSession::Refuse() {
+void FakeSession::refuse() {
   binding_.Postpone();
   if (host_) host_->Backoff();
   host_->scheduler().reporter().ReportFor(*this, StatusCategory::Warning, 306);  // connection refused

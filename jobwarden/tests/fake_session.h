@@ -36,7 +36,7 @@ class FakeSession final : public CSession {
   void Complete(TransferEnd end) const { link_.Complete(end); }
   // The host refused the connection: the binding waits its refusal delay, the host backs off,
   // and the session fails.
-  void Refuse();
+  void refuse();
 
   CTmBinding& binding() const { return binding_; }
   const SessionLink& link() const { return link_; }

@@ -127,7 +127,7 @@ class JobwardenTest : public ::testing::Test {
 
   void TearDown() override {
     if (app_ && app_->state() != SchedulerState::ShuttingDown) app_->Shutdown(0);
-    if (app_) app_->ExitSteps();
+    if (app_) app_->exit_steps();
     app_.reset();
     loop_->set_message_source(nullptr);
     loop_.reset();

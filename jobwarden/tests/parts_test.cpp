@@ -47,7 +47,7 @@ TEST(Backoff, HostFailures) {
   for (Case c : {Case{-3, 0, std::nullopt, false}, Case{1, 10, 2, false}, Case{11, 20, 10, false},
                  Case{21, 30, 120, false}, Case{31, 40, std::nullopt, true}}) {
     for (int n = c.from; n <= c.to; ++n) {
-      const HostBackoffStep step = HostBackoff(n);
+      const HostBackoffStep step = host_backoff(n);
       EXPECT_EQ(step.suspend_for, c.suspend) << n;
       EXPECT_EQ(step.give_up, c.give_up) << n;
     }
@@ -56,16 +56,16 @@ TEST(Backoff, HostFailures) {
 
 TEST(WakeupCoalescer, WakesInsideTheWindowArePostedOnceWhenItEnds) {
   WakeupCoalescer window(100);
-  EXPECT_FALSE(window.OnWake(100));  // too soon after the start
-  EXPECT_FALSE(window.OnWake(101));
+  EXPECT_FALSE(window.on_wake(100));  // too soon after the start
+  EXPECT_FALSE(window.on_wake(101));
   EXPECT_EQ(window.PendingDue(), 102);
   EXPECT_FALSE(window.OnTimeout(101));
   EXPECT_TRUE(window.OnTimeout(102));  // one post for both
   EXPECT_EQ(window.PendingDue(), std::nullopt);
   EXPECT_FALSE(window.OnTimeout(110));
-  EXPECT_TRUE(window.OnWake(110));  // outside the window: at once
-  EXPECT_FALSE(window.OnWake(111));
-  EXPECT_TRUE(window.OnWake(112));  // the waiting wake goes with this post
+  EXPECT_TRUE(window.on_wake(110));  // outside the window: at once
+  EXPECT_FALSE(window.on_wake(111));
+  EXPECT_TRUE(window.on_wake(112));  // the waiting wake goes with this post
   EXPECT_EQ(window.PendingDue(), std::nullopt);
 }
 

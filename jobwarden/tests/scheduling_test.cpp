@@ -281,7 +281,7 @@ TEST_F(JobwardenTest, AHostGoesOnOnceItsDeliveredJobIsStoredWhileOthersGoOnMeanw
   pump();
   ASSERT_EQ(store_.held_confirmations(), 1u);
   app_->Shutdown(0);
-  app_->ExitSteps();
+  app_->exit_steps();
   app_.reset();
   store_.confirm();  // names the host only by token: nothing of the ended program is touched
   EXPECT_EQ(state(second), kPrinted);
@@ -294,17 +294,17 @@ TEST_F(JobwardenTest, AHostResumesAtOnceOnRetryAndCountsAfreshAfterASuccess) {
   start_app();
   CTmHost* host = scheduler().FindHost(11);
   // Two refusals: the host is suspended for two seconds.
-  sessions_.session_of(11)->Refuse();
+  sessions_.session_of(11)->refuse();
   pump();
-  sessions_.session_of(11)->Refuse();
+  sessions_.session_of(11)->refuse();
   pump();
   EXPECT_EQ(host->retry_count(), 2);
-  EXPECT_TRUE(host->SuspendedInto(now()));
+  EXPECT_TRUE(host->suspended_into(now()));
   const std::size_t attempts = sessions_.starts().size();
   command(TM_CMD_RETRY_HOST, 11);
   EXPECT_EQ(sessions_.starts().size(), attempts + 1);
   EXPECT_EQ(host->retry_count(), 0);
-  sessions_.session_of(11)->Refuse();
+  sessions_.session_of(11)->refuse();
   pump();
   sessions_.session_of(11)->Complete(0);
   pump();

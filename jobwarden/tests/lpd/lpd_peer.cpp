@@ -66,7 +66,7 @@ LpdPeer::LpdPeer(PeerScript script) : script_(std::move(script)) {
   // Accepted connections take the listener's buffer size.
   if (script_.receive_buffer > 0)
     ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &script_.receive_buffer, sizeof script_.receive_buffer);
-  thread_ = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] { serve(); });
 }
 
 LpdPeer::~LpdPeer() {
@@ -80,19 +80,19 @@ std::vector<ReceivedJob> LpdPeer::jobs() const {
   return jobs_;
 }
 
-void LpdPeer::Serve() {
+void LpdPeer::serve() {
   while (WaitReadable(listen_fd_, stop_)) {
     sockaddr_in client{};
     socklen_t length = sizeof client;
     const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&client), &length, SOCK_CLOEXEC);
     if (fd < 0) continue;
     ++connections_;
-    Converse(fd, ntohs(client.sin_port));
+    converse(fd, ntohs(client.sin_port));
     ::close(fd);
   }
 }
 
-void LpdPeer::Converse(int fd, std::uint16_t client_port) {
+void LpdPeer::converse(int fd, std::uint16_t client_port) {
   ReceivedJob job;
   job.client_port = client_port;
   int step = 0;

@@ -50,8 +50,8 @@ class LpdPeer {
   int whole_data_files() const { return whole_data_; }  // data files received in full
 
  private:
-  void Serve();
-  void Converse(int fd, std::uint16_t client_port);
+  void serve();
+  void converse(int fd, std::uint16_t client_port);
 
   PeerScript script_;
   int listen_fd_ = -1;

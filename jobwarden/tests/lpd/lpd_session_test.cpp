@@ -527,7 +527,7 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
         outcome = entries_like(job, {W, 300, 11}) >= 1 && peer.connections() == 0 ? 0 : 14;
     }
     app->Shutdown(0);
-    app->ExitSteps();
+    app->exit_steps();
     app.reset();
     loop->set_message_source(nullptr);
     qsaDeInitialize();

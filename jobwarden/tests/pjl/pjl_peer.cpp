@@ -46,7 +46,7 @@ void Send(int fd, const std::string& text) { ::send(fd, text.data(), text.size()
 PjlPeer::PjlPeer(PjlScript script) : script_(std::move(script)) {
   listen_fd_ = platform::testing::listen_on_loopback(port_);
   if (listen_fd_ < 0) std::abort();
-  thread_ = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] { serve(); });
 }
 
 PjlPeer::~PjlPeer() {
@@ -72,7 +72,7 @@ void PjlPeer::Say(const std::string& text) {
   if (current_fd_ >= 0) Send(current_fd_, text);
 }
 
-void PjlPeer::Serve() {
+void PjlPeer::serve() {
   while (WaitReadable(listen_fd_, stop_)) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
@@ -85,14 +85,14 @@ void PjlPeer::Serve() {
       std::lock_guard lock(mutex_);
       current_fd_ = fd;
     }
-    Converse(fd);
+    converse(fd);
     std::lock_guard lock(mutex_);
     current_fd_ = -1;
     ::close(fd);
   }
 }
 
-void PjlPeer::Converse(int fd) {
+void PjlPeer::converse(int fd) {
   std::string text;
   std::size_t echoed = 0;  // how far the text was searched for echo commands
   std::vector<bool> done(script_.replies.size(), false);

@@ -44,8 +44,8 @@ class PjlPeer {
   void Say(const std::string& text);
 
  private:
-  void Serve();
-  void Converse(int fd);
+  void serve();
+  void converse(int fd);
 
   PjlScript script_;
   int listen_fd_ = -1;
