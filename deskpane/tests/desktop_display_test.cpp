@@ -345,14 +345,14 @@ TEST_F(DesktopDisplayTest, WithoutANotificationAreaClosingTheWindowEndsTheProgra
   ASSERT_TRUE(run_until([&window] {
     window = output_of("xdotool search --onlyvisible --name '^Pellanor Status$' 2>/dev/null | head -n1");
     return !window.empty();
-  }, 20000)) << "the window did not open";
+  }, 60000)) << "the window did not open";  // a ceiling: a loaded machine under the sanitizers is slow
   window.erase(window.find_last_not_of("\n") + 1);
   screenshot("deskpane-without-notification-area.png");
 
   // Alt+F4: the window manager asks the window to close, as its close box does.
   ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4").c_str()), 0);
   std::optional<platform::process::ExitStatus> ended;
-  run_until([&] { return (ended = program->try_wait(ec)).has_value(); }, 20000);
+  run_until([&] { return (ended = program->try_wait(ec)).has_value(); }, 40000);
   if (!ended) program->kill(SIGKILL);
   ASSERT_TRUE(ended) << "the program lives on without a window";
   EXPECT_EQ(ended->code, 0);
