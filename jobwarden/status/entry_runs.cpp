@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/status_messages.h"
+#include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
 
@@ -11,10 +12,8 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-constexpr std::uint32_t kInformation = 2;
-
 bool IsPrinterMessage(const StatusEntry& entry) {
-  return entry.level == kInformation && entry.code == msg::kPrinterStatus;
+  return entry.level == QSA_CATEGORY_INFORMATION && entry.code == msg::kPrinterStatus;
 }
 
 std::size_t Mix(std::size_t seed, std::size_t value) {
@@ -60,9 +59,10 @@ std::vector<StatusEntry> EntryRuns::end_run(std::uint32_t job) {
   if (found == runs_.end()) return counts;
   const Run& run = found->second;
   if (run.repeats)
-    counts.push_back({job, 0, kInformation, msg::kRepeatsNotStored, std::to_string(run.repeats)});
+    counts.push_back({job, 0, QSA_CATEGORY_INFORMATION, msg::kRepeatsNotStored, std::to_string(run.repeats)});
   if (run.printer_messages_left_out)
-    counts.push_back({job, 0, kInformation, msg::kPrinterMessagesNotStored, std::to_string(run.printer_messages_left_out)});
+    counts.push_back(
+        {job, 0, QSA_CATEGORY_INFORMATION, msg::kPrinterMessagesNotStored, std::to_string(run.printer_messages_left_out)});
   runs_.erase(found);
   return counts;
 }
