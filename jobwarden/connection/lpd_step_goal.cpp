@@ -29,9 +29,7 @@ GoalResult CLpdStepGoal::written(CGoalStream& stream) {
   if (wait_for_answer_) return GoalResult::Progress;
   if (late_acks_) ++late_acks_->owed;
   if (!last_) return GoalResult::Done;
-  if (!stream.shutdown_send()) return GoalResult::Failed;
-  awaiting_close_ = true;
-  return GoalResult::Progress;
+  return end_sending(stream);
 }
 
 // The zero byte ends a file: pushed out at once rather than held back for more data.
@@ -71,15 +69,15 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
-  if (last_ && late_acks_ && late_acks_->owed > 0) return wait_for_the_rest(stream);
+  // A late acknowledgement may have been taken for an earlier step's own, so this zero byte may
+  // answer the step before: the server has answered this one only once it sent the zero byte
+  // still owed or closed after reading the end of the stream. Whatever else it sends until then
+  // is read, a refusal among it.
+  if (last_ && late_acks_ && late_acks_->owed > 0) return end_sending(stream);
   return accepted();
 }
 
-// A late acknowledgement may have been taken for an earlier step's own, so this zero byte may
-// answer the step before: the server has answered this one only once it sent the zero byte
-// still owed or closed after reading the end of the stream. Whatever else it sends until then
-// is read, a refusal among it.
-GoalResult CLpdStepGoal::wait_for_the_rest(CGoalStream& stream) {
+GoalResult CLpdStepGoal::end_sending(CGoalStream& stream) {
   if (!stream.shutdown_send()) return GoalResult::Failed;
   awaiting_close_ = true;
   return GoalResult::Progress;

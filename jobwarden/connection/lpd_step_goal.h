@@ -50,7 +50,9 @@ class CLpdStepGoal final : public CFileThenText {
   // bytes are left for this step's own answer.
   void drop_late_acks(std::string_view& answer, std::size_t keep);
   GoalResult awaiting_close(std::string_view answer);
-  GoalResult wait_for_the_rest(CGoalStream& stream);
+  // Ends the sending side and waits for the server to close (or to send the acknowledgements
+  // still owed).
+  GoalResult end_sending(CGoalStream& stream);
   GoalResult accepted();
   GoalResult answer_text(std::string& received, std::string_view bytes);
 
