@@ -108,25 +108,28 @@ bool StoreThread::has_waiting_entries(std::uint32_t job) {
 
 bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                  const std::optional<std::string>& text) {
+  Task write{[this, job, host, level, code, text] {
+               const bool stored = inner_.set_job_status(job, host, level, code, text);
+               {
+                 std::lock_guard lock(mutex_);
+                 if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
+                 --waiting_writes_;
+                 if (level == QSA_CATEGORY_PROGRESS) --progress_writes_;
+               }
+               room_.notify_all();
+               if (!stored && on_refused_) on_refused_();
+             },
+             job};
+  // Counted and queued under one lock: every report passes here.
   {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
     if (level == QSA_CATEGORY_PROGRESS) ++progress_writes_;
+    in_order_.push_back(std::move(write));
   }
-  push(Lane::InOrder, {[this, job, host, level, code, text] {
-                         const bool stored = inner_.set_job_status(job, host, level, code, text);
-                         {
-                           std::lock_guard lock(mutex_);
-                           if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
-                           --waiting_writes_;
-                           if (level == QSA_CATEGORY_PROGRESS) --progress_writes_;
-                         }
-                         room_.notify_all();
-                         if (!stored && on_refused_) on_refused_();
-                       },
-                       job});
+  wake_.notify_one();
   return true;
 }
 
