@@ -239,7 +239,7 @@ std::size_t StoreThread::waiting_fetches() {
 }
 
 void StoreThread::when_stored(std::function<void()> stored) {
-  push(Lane::InOrder, {[stored = std::move(stored)] { stored(); }, std::nullopt, true});
+  push(Lane::InOrder, {std::move(stored), std::nullopt, true});
 }
 
 void StoreThread::drain() {
