@@ -26,6 +26,7 @@
 #include "platform/ipc/message.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/named_event.h"
+#include "spoolcore/private/task_manager_lock.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   if (argc > 1 && std::string(argv[1]) == "--idle") {
     std::error_code ec;
-    auto lock = platform::ipc::InstanceLock::try_acquire("Pellanor LPD Socket App", ec);
+    auto lock = platform::ipc::InstanceLock::try_acquire(spoolcore::kTaskManagerInstanceLock, ec);
     std::ofstream(fs::path(argv[0]).parent_path() / ("idle-" + std::to_string(::getpid()))) << "idle\n";
     while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
     return 0;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   line += " " + fs::current_path(ec).string();
   append(folder / "starts.log", line);
 
-  auto lock = platform::ipc::InstanceLock::try_acquire("Pellanor LPD Socket App", ec);
+  auto lock = platform::ipc::InstanceLock::try_acquire(spoolcore::kTaskManagerInstanceLock, ec);
   if (!lock) {
     append(folder / "starts.log", "second");
     return 0;
