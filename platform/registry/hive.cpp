@@ -378,7 +378,7 @@ void Hive::ValueSet::clear() {
   bytes.clear();
   entries.clear();
   keys.clear();
-  missing = unkept = parent = 0;
+  missing = unkept = 0;
 }
 
 void Hive::ValueSet::append(std::string_view name, std::string_view folded, ValueType type,
@@ -535,7 +535,6 @@ Status Hive::read_subkey_batch(std::int64_t key, bool& read) {
     if (std::find(skipped.begin(), skipped.end(), id) == skipped.end())
       set.keys.try_emplace(id, ValueSet::Range{end, end});
   }
-  set.parent = batches_.parent;
   set.snapshot = snapshot_count_;
   batches_.next = last + 1;
   read = true;

@@ -128,7 +128,6 @@ class Hive {
     std::unordered_map<std::int64_t, Range> keys;
     std::int64_t missing = 0;  // a key found deleted, kept for answering it again
     std::int64_t unkept = 0;   // a key found with too many values to keep
-    std::int64_t parent = 0;   // the key whose subkeys these are; 0 for one key's own
     std::string_view text(std::uint32_t at, std::uint32_t size) const { return {bytes.data() + at, size}; }
     std::span<const std::byte> data(const Entry& e) const {
       return {reinterpret_cast<const std::byte*>(bytes.data()) + e.data, e.data_size};
