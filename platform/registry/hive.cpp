@@ -496,14 +496,14 @@ Status Hive::keep_subkey_values(std::int64_t key) {
   return Status::Ok;
 }
 
-bool Hive::reads_subkeys_of(std::int64_t parent) const {
-  return batches_.snapshot == snapshot_count_ && batches_.parent == parent && children_.parent == parent &&
+bool Hive::reads_subkey_batches() const {
+  return batches_.snapshot == snapshot_count_ && children_.parent == batches_.parent &&
          children_.snapshot == snapshot_count_;
 }
 
 Status Hive::read_subkey_batch(std::int64_t key, bool& read) {
   read = false;
-  if (!reads_subkeys_of(batches_.parent)) return Status::Ok;
+  if (!reads_subkey_batches()) return Status::Ok;
   const std::vector<Child>& children = children_.children;
   // Subkeys are read in their order: the key is one of the next few, or none of a batch.
   std::size_t first = batches_.next;

@@ -190,7 +190,8 @@ class Hive {
     std::uint64_t snapshot = 0;
     std::size_t next = 0;
   } batches_;
-  bool reads_subkeys_of(std::int64_t parent) const;
+  // Batches are read in this snapshot, and the subkeys at hand are still those of their parent.
+  bool reads_subkey_batches() const;
   // Reads the batch that begins with `key` when it is one of the next subkeys (`read` true).
   Status read_subkey_batch(std::int64_t key, bool& read);
 };
