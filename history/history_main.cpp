@@ -12,27 +12,36 @@
 
 namespace {
 
-const char* CategoryName(std::uint32_t category) {
-  switch (category) {
-    case 0: return "Progress";
-    case 1: return "Warning";
-    case 2: return "Information";
-    case 3: return "Diagnostic";
+const char* category_name(std::uint32_t category) {
+  switch (static_cast<StatusCategory>(category)) {
+    case StatusCategory::Progress: return "Progress";
+    case StatusCategory::Warning: return "Warning";
+    case StatusCategory::Information: return "Information";
+    case StatusCategory::Diagnostic: return "Diagnostic";
     default: return "Other";
   }
 }
 
-const char* ProgressName(std::uint32_t code) {
-  static const char* names[] = {"Started", "Transformed", "Succeeded", "Cancelled", "Failed", "Reset", "Awaiting destination"};
-  return code < 7 ? names[code] : "";
+const char* progress_name(std::uint32_t code) {
+  switch (static_cast<ProgressCode>(code)) {
+    case ProgressCode::Started: return "Started";
+    case ProgressCode::Transformed: return "Transformed";
+    case ProgressCode::Succeeded: return "Succeeded";
+    case ProgressCode::Cancelled: return "Cancelled";
+    case ProgressCode::Failed: return "Failed";
+    case ProgressCode::AwaitingDestination: return "Awaiting destination";
+  }
+  return code == 5 ? "Reset" : "";  // 5 is no progress code of the library: shown as the tool always has
 }
 
 // The message with %1 replaced by the entry's text (the first parameter).
-std::string MessageOf(std::uint32_t code, const char* text) {
+std::string message_of(std::uint32_t code, const char* text) {
   std::string message(pellanor::common::status_message_text(code));
   const std::string parameter = text ? std::string(text).substr(0, std::string(text).find("\r\n")) : "";
-  if (const auto at = message.find("%1"); at != std::string::npos) message.replace(at, 2, parameter);
-  else if (message.empty()) message = parameter;
+  if (const auto at = message.find("%1"); at != std::string::npos)
+    message.replace(at, 2, parameter);
+  else if (message.empty())
+    message = parameter;
   return message;
 }
 
@@ -53,9 +62,9 @@ int main(int argc, char** argv) {
   }
   for (const JobStatusEntry& e : buffer.records<JobStatusEntry>()) {
     // Stored texts may come from printers and servers: the terminal sees no control byte.
-    const std::string what =
-        pellanor::common::one_line_text(e.Category == 0 ? ProgressName(e.Code) : MessageOf(e.Code, e.Text));
-    std::printf("%-11s %4u  %s%s\n", CategoryName(e.Category), e.Code, what.c_str(),
+    const std::string what = pellanor::common::one_line_text(
+        e.Category == QSA_CATEGORY_PROGRESS ? progress_name(e.Code) : message_of(e.Code, e.Text));
+    std::printf("%-11s %4u  %s%s\n", category_name(e.Category), e.Code, what.c_str(),
                 e.Extra ? (" (host " + std::to_string(e.Extra) + ")").c_str() : "");
   }
   qsaDeInitialize();
