@@ -133,8 +133,9 @@ std::vector<JobControl> OwnJobControls::take() {
 std::optional<OwnJobChannel> own_job_channel() {
   const std::string value = env_text(kChannelVariable);
   const auto colon = value.find(':');
-  const auto second = value.find(':', colon == std::string::npos ? colon : colon + 1);
-  if (colon == std::string::npos || second == std::string::npos) return std::nullopt;
+  if (colon == std::string::npos) return std::nullopt;
+  const auto second = value.find(':', colon + 1);
+  if (second == std::string::npos) return std::nullopt;
   const std::string_view text(value);
   OwnJobChannel channel;
   if (!parse_number(text.substr(0, colon), channel.job_id) ||
