@@ -18,6 +18,8 @@ const char* category_name(std::uint32_t category) {
     case StatusCategory::Warning: return "Warning";
     case StatusCategory::Information: return "Information";
     case StatusCategory::Diagnostic: return "Diagnostic";
+    case StatusCategory::Reset: return "Reset";
+    case StatusCategory::Prompt: return "Prompt";
     default: return "Other";
   }
 }
@@ -31,7 +33,7 @@ const char* progress_name(std::uint32_t code) {
     case ProgressCode::Failed: return "Failed";
     case ProgressCode::AwaitingDestination: return "Awaiting destination";
   }
-  return code == 5 ? "Reset" : "";  // 5 is no progress code of the library: shown as the tool always has
+  return "";
 }
 
 // The message with %1 replaced by the entry's text (the first parameter).
