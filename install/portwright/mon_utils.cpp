@@ -78,6 +78,31 @@ std::optional<std::string> printer_using(const InstalledMonitor& monitor, std::e
   return std::string();
 }
 
+// Copies the backend into CUPS's backend folder; one there already is replaced by an atomic
+// rename (a job printing now finishes with the old one).
+HRESULT put_backend(const std::filesystem::path& bin, const std::filesystem::path& backend) {
+  if (auto failed = spooler::install_backend(bin, kBackendScheme, backend))
+    return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(failed),
+                                        spooler::backend_path(bin, kBackendScheme).string());
+  return com::S_OK;
+}
+
+// A new version over one that printers use: the backend is replaced and the record names the
+// new library; the ports and the printers stay as they are.
+HRESULT replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
+                         const std::filesystem::path& backend, const std::filesystem::path& bin) {
+  std::error_code ec;
+  auto user = printer_using(installed, ec);
+  if (!user)
+    return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(ec),
+                                        "the printers cannot be listed: " + ec.message());
+  if (user->empty()) return CMonUtils::ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
+  if (HRESULT hr = put_backend(bin, backend); com::failed(hr)) return hr;
+  if (auto failed = update_monitor({installed.name, library, std::string(kBackendScheme)}))
+    return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(failed), installed.name);
+  return com::S_OK;
+}
+
 }  // namespace
 
 HRESULT CMonUtils::ShowMonUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
@@ -107,31 +132,12 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
   auto bin = server_bin(hr);
   if (!bin) return hr;
   std::error_code ec;
-  if (auto installed = find_monitor(monitor, ec)) return replace_in_place(*installed, library, *bin);
-  if (auto failed = spooler::install_backend(*bin, kBackendScheme, backend))
-    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), spooler::backend_path(*bin, kBackendScheme).string());
+  if (auto installed = find_monitor(monitor, ec)) return replace_in_place(*installed, library, backend, *bin);
+  if (HRESULT put = put_backend(*bin, backend); com::failed(put)) return put;
   if (auto failed = record_monitor({std::string(monitor), library, std::string(kBackendScheme)})) {
     spooler::remove_backend(*bin, kBackendScheme);
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), monitor);
   }
-  return com::S_OK;
-}
-
-// A new version over one that printers use: the backend is replaced by an atomic rename (a job
-// printing now finishes with the old one) and the record names the new library; the ports
-// and the printers stay as they are.
-HRESULT CMonUtils::replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
-                                    const std::filesystem::path& server_bin) {
-  std::error_code ec;
-  auto user = printer_using(installed, ec);
-  if (!user) return ShowMonUtilsError("AddMonitor()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
-  if (user->empty()) return ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
-  const std::filesystem::path backend = library.parent_path() / std::string(kBackendScheme);
-  if (auto failed = spooler::install_backend(server_bin, kBackendScheme, backend))
-    return ShowMonUtilsError("AddMonitor()", hresult_of(failed),
-                             spooler::backend_path(server_bin, kBackendScheme).string());
-  if (auto failed = update_monitor({installed.name, library, std::string(kBackendScheme)}))
-    return ShowMonUtilsError("AddMonitor()", hresult_of(failed), installed.name);
   return com::S_OK;
 }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "install/portwright/backend_scheme.h"
-#include "install/portwright/monitor_registry.h"
 #include "platform/com/hresult.h"
 
 namespace portwright {
@@ -22,10 +21,8 @@ class CMonUtils {
   // through it.
   HRESULT EnumClean(std::string_view monitor);
   // Records the monitor with its library and copies its backend into CUPS; a monitor of that
-  // name that printers use is replaced in place (replace_in_place).
+  // name that printers use is replaced in place.
   HRESULT InstallMonitor(std::string_view monitor, const std::filesystem::path& library);
-  HRESULT replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
-                           const std::filesystem::path& server_bin);
   // Deletes the ports of that name, then asks the monitor to add its port.
   HRESULT ReplacePort(std::string_view port, std::string_view monitor);
   // Removes the monitor and its backend; refused while a printer still uses its backend.
