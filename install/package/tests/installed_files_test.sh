@@ -11,8 +11,10 @@ DESTDIR=$scratch cmake --install "$build" >/dev/null
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for f in pellanor hookport drvplacer purgetool svcstopper pellanor-regsvr jobwarden pellanor-history pellanor-reg \
-  pushjob deskpane msgrelay noticeshow libspoolcore.so libportcatcher.so libportwright.so libdevlister.so \
+programs=(pellanor hookport drvplacer purgetool svcstopper pellanor-regsvr jobwarden pellanor-history pellanor-reg
+  pushjob deskpane msgrelay noticeshow)
+
+for f in "${programs[@]}" libspoolcore.so libportcatcher.so libportwright.so libdevlister.so \
   pellanor-machine.reg pellanor-policy.conf; do
   [[ -f $scratch$folder/$f ]] || fail "$folder/$f is not installed"
 done
@@ -25,8 +27,7 @@ for f in "$scratch$folder"/*; do
   [[ $paths == "$folder" ]] || fail "${f#"$scratch"} loads its libraries from \"$paths\", not from $folder"
   ! grep -q -F "$build" <(readelf -d "$f") || fail "${f#"$scratch"} names the build folder"
 done
-for f in pellanor hookport drvplacer purgetool svcstopper pellanor-regsvr jobwarden pellanor-history pellanor-reg \
-  pushjob deskpane msgrelay noticeshow; do
+for f in "${programs[@]}"; do
   compgen -G "$scratch/usr/share/man/man[18]/$f.[18]" >/dev/null || fail "no man page for $f"
 done
 for page in "$scratch"/usr/share/man/man*/*; do
