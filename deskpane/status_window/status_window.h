@@ -132,6 +132,8 @@ class TfrmQSAStatus : public QMainWindow {
   void SetToolbarVisible(bool visible);
   void SetStatusBarVisible(bool visible);
   std::optional<std::uint32_t> SelectedQueue() const;
+  // Runs `change` on the selected queue of a freshly loaded cache; applies it when it answers true.
+  void ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change);
   bool UpdateJobItems(const std::vector<JobRow>& rows);
   void ReplaceJobItems(const std::vector<JobRow>& rows);
 

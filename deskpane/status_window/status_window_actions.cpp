@@ -144,38 +144,34 @@ void TfrmQSAStatus::DoShowJobProps() {
 
 // The queue is found by its id in a freshly loaded cache, and the cache is loaded again after
 // the change: nothing stale is sent, and nothing sent stays marked for a later apply.
-void TfrmQSAStatus::mniPrinterDeleteClick() {
+void TfrmQSAStatus::ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change) {
   const auto queue_id = SelectedQueue();
   if (!queue_id) return;
   CurrentQueue_ = *queue_id;
   cache_.Reload();
-  if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_)) {
-    const auto answer = msgbox::show({"Warning", "Delete Virtual Printer " + queue->Name + "?", msgbox::Icon::Warning,
-                                      msgbox::Buttons::OkCancel});
-    if (answer == msgbox::Answer::Ok) {
-      queue->MarkDeleted();
-      cache_.ApplyChanges();
-      cache_.Reload();
-    }
+  if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_); queue && change(*queue)) {
+    cache_.ApplyChanges();
+    cache_.Reload();
   }
   FillQueueTree();
   RefreshJobList();
 }
 
+void TfrmQSAStatus::mniPrinterDeleteClick() {
+  ChangeSelectedQueue([](TcvnQueue& queue) {
+    const auto answer = msgbox::show({"Warning", "Delete Virtual Printer " + queue.Name + "?", msgbox::Icon::Warning,
+                                      msgbox::Buttons::OkCancel});
+    if (answer != msgbox::Answer::Ok) return false;
+    queue.MarkDeleted();
+    return true;
+  });
+}
+
 void TfrmQSAStatus::mniRenameVPPClick() {
-  const auto queue_id = SelectedQueue();
-  if (!queue_id) return;
-  CurrentQueue_ = *queue_id;
-  cache_.Reload();
-  if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_)) {
-    TfrmVPRename dialog(*queue, tvwQueues_->mapToGlobal(QPoint(0, 0)), this);
-    if (dialog.exec() == QDialog::Accepted) {
-      cache_.ApplyChanges();
-      cache_.Reload();
-    }
-  }
-  FillQueueTree();
-  RefreshJobList();
+  ChangeSelectedQueue([this](TcvnQueue& queue) {
+    TfrmVPRename dialog(queue, tvwQueues_->mapToGlobal(QPoint(0, 0)), this);
+    return dialog.exec() == QDialog::Accepted;
+  });
 }
 
 void TfrmQSAStatus::mniUpdateClick() {
