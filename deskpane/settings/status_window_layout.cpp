@@ -1,5 +1,7 @@
 #include "deskpane/settings/status_window_layout.h"
 
+#include <string_view>
+
 #include "deskpane/settings/form_settings.h"
 
 namespace deskpane {
@@ -7,56 +9,55 @@ namespace {
 
 const char* const kFormName = "frmQSAStatus";
 
-std::optional<bool> flag(const FormSettings& settings, std::string_view name) {
-  const auto value = settings.number(name);
-  if (!value) return std::nullopt;
-  return *value != 0;
-}
+// Each stored value once, with its name.
+template <class T>
+struct StoredValue {
+  std::string_view name;
+  std::optional<T> StatusWindowLayout::*member;
+};
+using NumberValue = StoredValue<std::int32_t>;
+using FlagValue = StoredValue<bool>;
 
-void store(const FormSettings& settings, std::string_view name, const std::optional<std::int32_t>& value) {
-  if (value) settings.set_number(name, *value);
-}
-
-void store(const FormSettings& settings, std::string_view name, const std::optional<bool>& value) {
-  if (value) settings.set_number(name, *value ? 1 : 0);
-}
+constexpr NumberValue kNumbers[] = {
+    {"Left", &StatusWindowLayout::left},
+    {"Top", &StatusWindowLayout::top},
+    {"Width", &StatusWindowLayout::width},
+    {"Height", &StatusWindowLayout::height},
+    {"tvwQueues.Width", &StatusWindowLayout::queue_tree_width},
+    {"pnlQueues.Width", &StatusWindowLayout::queue_panel_width},
+};
+constexpr FlagValue kFlags[] = {
+    {"mniViewStatusBar.Checked", &StatusWindowLayout::status_bar_checked},
+    {"mniViewToolbar.Checked", &StatusWindowLayout::toolbar_checked},
+    {"pnlToolbar.Visible", &StatusWindowLayout::toolbar_visible},
+    {"stsMain.Visible", &StatusWindowLayout::status_bar_visible},
+    {"mniPopGenVS.Checked", &StatusWindowLayout::popup_status_bar_checked},
+    {"mniPopGenVT.Checked", &StatusWindowLayout::popup_toolbar_checked},
+};
+constexpr std::string_view kColumnWidths = "List Column Widths";
 
 }  // namespace
 
 StatusWindowLayout read_status_window_layout() {
   const FormSettings settings(kFormName);
   StatusWindowLayout layout;
-  layout.left = settings.number("Left");
-  layout.top = settings.number("Top");
-  layout.width = settings.number("Width");
-  layout.height = settings.number("Height");
-  layout.queue_tree_width = settings.number("tvwQueues.Width");
-  layout.queue_panel_width = settings.number("pnlQueues.Width");
-  layout.status_bar_checked = flag(settings, "mniViewStatusBar.Checked");
-  layout.toolbar_checked = flag(settings, "mniViewToolbar.Checked");
-  layout.toolbar_visible = flag(settings, "pnlToolbar.Visible");
-  layout.status_bar_visible = flag(settings, "stsMain.Visible");
-  layout.popup_status_bar_checked = flag(settings, "mniPopGenVS.Checked");
-  layout.popup_toolbar_checked = flag(settings, "mniPopGenVT.Checked");
-  layout.column_widths = settings.texts("List Column Widths");
+  for (const NumberValue& value : kNumbers) layout.*value.member = settings.number(value.name);
+  for (const FlagValue& value : kFlags) {
+    if (const auto number = settings.number(value.name)) layout.*value.member = *number != 0;
+  }
+  layout.column_widths = settings.texts(kColumnWidths);
   return layout;
 }
 
 void save_status_window_layout(const StatusWindowLayout& layout) {
   const FormSettings settings(kFormName);
-  store(settings, "Left", layout.left);
-  store(settings, "Top", layout.top);
-  store(settings, "Width", layout.width);
-  store(settings, "Height", layout.height);
-  store(settings, "tvwQueues.Width", layout.queue_tree_width);
-  store(settings, "pnlQueues.Width", layout.queue_panel_width);
-  store(settings, "mniViewStatusBar.Checked", layout.status_bar_checked);
-  store(settings, "mniViewToolbar.Checked", layout.toolbar_checked);
-  store(settings, "pnlToolbar.Visible", layout.toolbar_visible);
-  store(settings, "stsMain.Visible", layout.status_bar_visible);
-  store(settings, "mniPopGenVS.Checked", layout.popup_status_bar_checked);
-  store(settings, "mniPopGenVT.Checked", layout.popup_toolbar_checked);
-  if (layout.column_widths) settings.set_texts("List Column Widths", *layout.column_widths);
+  for (const NumberValue& value : kNumbers) {
+    if (const auto& number = layout.*value.member) settings.set_number(value.name, *number);
+  }
+  for (const FlagValue& value : kFlags) {
+    if (const auto& flag = layout.*value.member) settings.set_number(value.name, *flag ? 1 : 0);
+  }
+  if (layout.column_widths) settings.set_texts(kColumnWidths, *layout.column_widths);
 }
 
 }  // namespace deskpane
