@@ -139,15 +139,19 @@ void CTaskManagerApp::take_up_new_job(CTmJob& job) {
 
 bool CTaskManagerApp::FetchAllJobs() {
   JobsFetch fetch = services_.store.get_jobs();
+  // Asked before the new jobs report anything, so the answer does not wait for those writes.
+  const auto pending = services_.store.pending_job_ids();
   if (fetch.status != FetchStatus::Ok) {
     reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
+    // Jobs that wait are never left behind by a failed fetch: the idle check fetches again.
+    fetch_failed_ = !pending || !pending->empty();
+    if (fetch_failed_) return true;
     reporter_.ReportProgress(0, 0, QSA_PROGRESS_FAILED);
     scheduler_->empty_job_list();
     Shutdown(-1);
     return true;
   }
-  // Asked before the new jobs report anything, so the answer does not wait for those writes.
-  const auto pending = services_.store.pending_job_ids();
+  fetch_failed_ = false;
   std::unordered_set<std::uint32_t> fetched;
   for (const TmJobData& record : fetch.jobs) {
     if (state_ == SchedulerState::ShuttingDown) return true;
@@ -213,8 +217,9 @@ void CTaskManagerApp::RunScheduler() {
     FetchAllJobs();
     if (state_ == SchedulerState::ShuttingDown) return;
     if (scheduler_->work_list_empty()) {
-      if (state_ != SchedulerState::Running || !selection_queue_.empty()) {
-        // A destination prompt is open: look again later.
+      if (state_ != SchedulerState::Running || !selection_queue_.empty() || fetch_failed_) {
+        // A destination prompt is open, or jobs wait that could not be fetched: look again
+        // later.
         idle_check_at_ = Now() + kIdleCheckSeconds;
         scheduler_->ArmTimer(idle_check_at_);
         return;

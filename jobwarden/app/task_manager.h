@@ -76,6 +76,7 @@ class CTaskManagerApp {
   std::unique_ptr<Scheduler> scheduler_;
   SchedulerState state_ = SchedulerState::Idle;
   std::int64_t idle_check_at_ = 0;          // when the work ran out, plus two seconds
+  bool fetch_failed_ = false;               // the last fetch of all jobs failed while jobs wait
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
 };
 

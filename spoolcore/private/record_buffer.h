@@ -1,12 +1,15 @@
 #pragma once
 // The library's caller-owned buffer protocol, once for all our programs: ask the size, allocate,
 // call again. A list can grow between the two calls (a job submitted, a status recorded): the
-// fetch then answers MoreData with the new size and is made again with it, for as long as the
-// size asked for grows and at most kRecordFetchAttempts calls in all, so that a list that never
-// settles ends as a failure instead of a loop. A caller that knows about how large the list is
-// (it listed it before) passes a starting size: the first call then brings the records at once,
-// and the size call is made only when it was too small. Header only.
+// fetch then answers MoreData with the new size and is made again, for as long as that answer
+// comes with a larger size: a list that grows while it is read (jobs submitted by the thousand)
+// is still read whole. Once it has grown under a call, the next buffer leaves room for as much
+// growth again, so that a list that keeps growing is caught up with in a few calls. A caller
+// that knows about how large the list is (it listed it before) passes a starting size: the
+// first call then brings the records at once, and the size call is made only when it was too
+// small. Header only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,8 +19,6 @@
 #include "spoolcore/spoolcore.h"
 
 namespace spoolcore {
-
-inline constexpr int kRecordFetchAttempts = 5;
 
 // What the calls brought: the last call's result, and on Success its records. The buffer is
 // pointer-aligned (the records hold pointers) and keeps the records' texts, which lie at its
@@ -55,14 +56,16 @@ template <class Call>
 RecordBuffer fetch_records(Call call, std::uint32_t size_hint = 0) {
   RecordBuffer buffer;
   buffer.resize(size_hint);
-  for (int attempt = 0; attempt < kRecordFetchAttempts; ++attempt) {
+  bool sized = false;  // a call has told the size already: a later MoreData means the list grew
+  while (true) {
     buffer.count = 0;
     buffer.result = call(buffer.data(), buffer.size(), &buffer.needed, &buffer.count);
     // MoreData without a larger size would only ask the same again.
     if (buffer.result != ResultCode::MoreData || buffer.needed <= buffer.size()) return buffer;
-    buffer.resize(buffer.needed);
+    const std::uint64_t growth = sized ? std::uint64_t{buffer.needed} - buffer.size() : 0;
+    buffer.resize(static_cast<std::uint32_t>(std::min<std::uint64_t>(buffer.needed + growth, UINT32_MAX)));
+    sized = true;
   }
-  return buffer;
 }
 
 // The same for a list function that takes a key first: qsaGetJobStatus and a job id.

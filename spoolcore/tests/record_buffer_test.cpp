@@ -41,11 +41,11 @@ TEST(RecordBuffer, AListThatGrowsBetweenTheCallsIsFetchedWithItsNewSize) {
   const Case cases[] = {
       {"size call, then the fetch", 0, 0, ResultCode::Success, 1, 2},
       {"grown once after the size call", 1, 0, ResultCode::Success, 2, 3},
-      {"grown three times: still within the bound", 3, 0, ResultCode::Success, 4, 5},
       {"a hint large enough: the fetch alone", 0, 4 * kRecord, ResultCode::Success, 1, 1},
       {"a hint too small: its MoreData tells the size", 0, kRecord / 2, ResultCode::Success, 1, 2},
-      {"never settles: a bounded number of tries, then nothing", 1000, 0, ResultCode::MoreData, 0,
-       kRecordFetchAttempts},
+      // Jobs submitted by the thousand while the list is read: it grows under every call, and
+      // is still read whole, the room left for growth catching up with it.
+      {"grows under every call: read whole all the same", 1000, 0, ResultCode::Success, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

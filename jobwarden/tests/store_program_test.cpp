@@ -1,0 +1,87 @@
+// The real jobwarden program while its store is busy, out of reach or cut short: jobs submitted
+// by the thousand while it runs, a hive it cannot write, a kill right after a delivery.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/status_messages.h"
+#include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/lpd/lpd_peer.h"
+#include "jobwarden/tests/program_fixture.h"
+#include "platform/files/unique_fd.h"
+#include "platform/identity/sid.h"
+#include "spoolcore/spoolcore.h"
+
+namespace jobwarden::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace msg = pellanor::common::msg;
+namespace reg = platform::registry;
+
+class StoreProgramTest : public ProgramTest {
+ protected:
+  // The queue's destination becomes the peer on its port.
+  void use_peer(const LpdPeer& peer) {
+    key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+    reg::RegKey destination = key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+    destination.set_dword("Port", peer.port());
+    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  }
+  // Adds a job whose file says `text`; the library wakes or starts the task manager.
+  void submit_text(const std::string& text) {
+    const fs::path file = root_->path() / "doc.ps";
+    std::ofstream(file) << text;
+    EXPECT_EQ(qsaAddJobEx(file.c_str(), 100, "doc.ps"), ResultCode::Success);
+  }
+  // True once there are `count` jobs, all in the state.
+  static bool all_in_state(std::size_t count, std::uint32_t wanted) {
+    const std::vector<JobRecord> records = job_records();
+    if (records.size() != count) return false;
+    for (const JobRecord& r : records)
+      if ((r.CompletionStatus & QSA_JOB_STATE_MASK) != wanted) return false;
+    return true;
+  }
+};
+
+constexpr std::uint32_t kPrinted = QSA_JOB_PRINTED;
+
+// Sets or clears the immutable flag of a file (as `chattr +i` does); false when it cannot.
+bool set_immutable(const fs::path& file, bool immutable) {
+  platform::files::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A thousand files submitted one after another while the task manager runs: the list of pending
+// jobs grows under every fetch of it, and the fetch still reads it whole. Every job is printed;
+// none is left waiting for a later start.
+TEST_F(StoreProgramTest, AThousandJobsSubmittedWhileItRunsAreAllPrinted) {
+  constexpr int kJobs = 1000;
+  LpdPeer peer;
+  use_peer(peer);
+  for (int i = 0; i < kJobs; ++i) submit_text("%!PS job " + std::to_string(i) + "\n");
+  EXPECT_TRUE(eventually([&] { return all_in_state(kJobs, kPrinted); }, 300s));
+  int pending_at_shutdown = 0;
+  for (std::uint32_t job : jobs()) pending_at_shutdown += count_of(job, {I, msg::kPendingAtShutdown});
+  EXPECT_EQ(pending_at_shutdown, 0);
+  std::set<std::string> delivered;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) delivered.insert(got.data);
+  EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kJobs));
+}
+
+}  // namespace
+}  // namespace jobwarden::testing
