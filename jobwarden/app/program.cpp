@@ -9,10 +9,10 @@
 #include "jobwarden/app/message_gate.h"
 #include "jobwarden/app/setup_failure.h"
 #include "jobwarden/app/task_manager.h"
-#include "jobwarden/slp/slp_selection.h"
 #include "jobwarden/app/wakeup_watcher.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/library_thread/store_thread.h"
+#include "jobwarden/slp/slp_selection.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/termination_signals.h"
 #include "platform/identity/credentials.h"
@@ -22,6 +22,8 @@
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/process/environment.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/private/task_manager_lock.h"
 #include "spoolcore/spoolcore.h"
 
@@ -41,6 +43,15 @@ bool StartedForThisUser(int argc, char** argv) {
   argument = argument.substr(1, argument.size() - 2);
   const auto uid = platform::identity::uid_of_sid(argument);
   return uid && *uid == platform::identity::effective_uid();
+}
+
+// Why the user's hive cannot be written, or nothing when it can.
+std::optional<std::string> UserHiveNotWritable() {
+  namespace reg = platform::registry;
+  reg::RegKey key;
+  const reg::Status status = reg::create_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, key);
+  if (status == reg::Status::Ok) return std::nullopt;
+  return "the user's settings cannot be written (" + reg::status_message(status) + ")";
 }
 
 }  // namespace
@@ -85,6 +96,13 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   if (event) watcher.emplace(*event, loop->clock(), [post, tm_message] { post(tm_message, TM_CMD_NEW_JOB, 0); });
 
   qsaInitialize(QSA_API_VERSION);
+  // Every step of a job is written to the user's hive: a process that opened it while it could
+  // not be written (made read-only) would keep it so, store nothing and take no job number. It
+  // ends at once instead; the next start, once the hive can be written, sends the jobs.
+  if (const std::optional<std::string> why = UserHiveNotWritable()) {
+    qsaDeInitialize();
+    return ReportSetUpFailure(*why);
+  }
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
 
   int exit_code = -1;

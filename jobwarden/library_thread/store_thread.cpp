@@ -1,6 +1,7 @@
 #include "jobwarden/library_thread/store_thread.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "spoolcore/spoolcore.h"
 
@@ -28,7 +29,10 @@ void StoreThread::push(Lane lane, Task task) {
 
 std::vector<StoreThread::Task> StoreThread::next_tasks() {
   std::unique_lock lock(mutex_);
-  wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); });
+  // Never asleep on a wake-up alone: one the condition variable loses (a waiter timing out
+  // just as it is signalled, as the ride-along wait below does) costs a moment, not the thread.
+  while (!wake_.wait_for(lock, kLookAgain, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); })) {
+  }
   // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
   // moment for it, or for a full run, rather than pay a flush of their own.
   auto only_writes = [this] {
@@ -167,12 +171,24 @@ std::optional<std::string> StoreThread::take_lpd_job_number() {
   std::optional<std::string> number = pop_job_number();
   // None ready (the first session, or sessions made faster than numbers are taken): this one
   // waits for the call under way, as a fetch does, and the next sessions' numbers come with it.
+  // It waits a bounded time: a hive that cannot answer (locked by another process, a disk that
+  // hangs) fails this session, which is tried again later, and never holds up the loop.
   if (!number) {
-    number = call_on_thread<std::optional<std::string>>(Lane::Ahead, [this](JobStore&) {
-      if (std::optional<std::string> ready = pop_job_number()) return ready;
-      take_job_numbers();
-      return pop_job_number();
-    });
+    // The numbers go to the ready ones: a session that stopped waiting leaves them to the next.
+    auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> done = taken->get_future();
+    push(Lane::Ahead, {[this, taken] {
+                         bool ready = false;
+                         {
+                           std::lock_guard lock(mutex_);
+                           ready = !job_numbers_.empty();
+                         }
+                         if (!ready) take_job_numbers();
+                         taken->set_value();
+                       },
+                       std::nullopt});
+    if (done.wait_for(kMostWaitForJobNumber) != std::future_status::ready) return std::nullopt;
+    number = pop_job_number();
   }
   if (number) take_job_numbers_ahead();
   return number;

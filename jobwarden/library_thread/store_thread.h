@@ -87,6 +87,10 @@ class StoreThread final : public JobStore {
   static constexpr std::chrono::milliseconds kRideAlong{20};
   // How many LPD job numbers are taken at once; more are taken when half of them are given.
   static constexpr std::size_t kJobNumbersAhead = 16;
+  // How long a session waits for its job number when none is ready.
+  static constexpr std::chrono::seconds kMostWaitForJobNumber{5};
+  // How often the idle thread looks at its queues even when nothing woke it.
+  static constexpr std::chrono::milliseconds kLookAgain{100};
 
   template <class Result>
   Result call_on_thread(Lane lane, std::function<Result(JobStore&)> call);

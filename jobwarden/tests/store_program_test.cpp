@@ -83,5 +83,33 @@ TEST_F(StoreProgramTest, AThousandJobsSubmittedWhileItRunsAreAllPrinted) {
   EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kJobs));
 }
 
+// The task manager started while the user's hive cannot be written (made immutable, as by
+// `chattr +i`): it says why and ends at once instead of running on a hive it can neither write
+// nor take job numbers from. Once the hive can be written again, the jobs submitted are all
+// printed, and a running task manager ends on SIGTERM.
+TEST_F(StoreProgramTest, AStartWithAReadOnlyHiveEndsAndTheNextStartPrintsEveryJob) {
+  LpdPeer peer;
+  use_peer(peer);
+  const fs::path hive = root_->path() / "users" / (platform::identity::sid_of_uid(::geteuid()) + ".hive");
+  ASSERT_TRUE(fs::exists(hive));
+  // A first start records the user's runtime folder in the hive, as any earlier session has.
+  platform::process::Child& earlier = start();
+  ASSERT_TRUE(eventually(event_exists, 20s));
+  earlier.kill(SIGTERM);
+  ASSERT_TRUE(exit_of(earlier));
+  if (!set_immutable(hive, true)) GTEST_SKIP() << "this file system keeps no immutable flag";
+  platform::process::Child& read_only = start();
+  const auto ended = exit_of(read_only);
+  ASSERT_TRUE(set_immutable(hive, false));
+  ASSERT_TRUE(ended) << "it went on with a hive it cannot write";
+  EXPECT_EQ(ended->code, 1);
+  for (int i = 0; i < 3; ++i) submit_text("%!PS read-only " + std::to_string(i) + "\n");
+  EXPECT_TRUE(eventually([&] { return all_in_state(3, kPrinted); }, 60s));
+  platform::process::Child& last = start();
+  ASSERT_TRUE(eventually(event_exists, 20s));
+  last.kill(SIGTERM);
+  EXPECT_TRUE(exit_of(last)) << "SIGTERM was not honoured";
+}
+
 }  // namespace
 }  // namespace jobwarden::testing
