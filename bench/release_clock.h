@@ -43,6 +43,9 @@ class ReleaseClock final : public jobwarden::JobStore {
   void flush() override { inner_.flush(); }
   bool congested() const override { return inner_.congested(); }
   void when_stored(std::function<void()> stored) override { inner_.when_stored(std::move(stored)); }
+  void when_job_stored(std::uint32_t job, std::function<void()> stored) override {
+    inner_.when_job_stored(job, std::move(stored));
+  }
   void with_library(const std::function<void()>& call, jobwarden::LibraryCall kind) override {
     inner_.with_library(call, kind);
   }

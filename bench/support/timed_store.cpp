@@ -67,12 +67,20 @@ void TimedStore::flush() {
   });
 }
 
-void TimedStore::when_stored(std::function<void()> stored) {
-  inner_.when_stored([this, start = std::chrono::steady_clock::now(), stored = std::move(stored)] {
+std::function<void()> TimedStore::timed_confirmation(std::function<void()> stored) {
+  return [this, start = std::chrono::steady_clock::now(), stored = std::move(stored)] {
     Count(confirmations_, start);
     last_confirmation_ = std::chrono::steady_clock::now();
     stored();
-  });
+  };
+}
+
+void TimedStore::when_stored(std::function<void()> stored) {
+  inner_.when_stored(timed_confirmation(std::move(stored)));
+}
+
+void TimedStore::when_job_stored(std::uint32_t job, std::function<void()> stored) {
+  inner_.when_job_stored(job, timed_confirmation(std::move(stored)));
 }
 
 bool TimedStore::write_together(const std::function<void()>& writes) {

@@ -31,6 +31,7 @@ class TimedStore final : public JobStore {
   bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   void flush() override;
   void when_stored(std::function<void()> stored) override;
+  void when_job_stored(std::uint32_t job, std::function<void()> stored) override;
   bool write_together(const std::function<void()>& writes) override;
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
   bool congested() const override { return inner_.congested(); }
@@ -52,6 +53,8 @@ class TimedStore final : public JobStore {
   std::chrono::steady_clock::time_point last_confirmation() const { return last_confirmation_; }
 
  private:
+  // `stored`, counted as a confirmation once it runs.
+  std::function<void()> timed_confirmation(std::function<void()> stored);
   template <class F>
   auto Timed(BlockedTime& into, F&& call);
 

@@ -100,6 +100,14 @@ class JobStore {
     flush();
     stored();
   }
+  // Runs `stored` once every status entry of `job` reported so far is stored: the record that
+  // a job was delivered. A store that writes on a thread of its own makes those entries ahead of
+  // the entries of other jobs that wait, so that the window between a server's acknowledgement
+  // and the durable record does not grow with a backlog. Same rules for `stored` as above.
+  virtual void when_job_stored(std::uint32_t job, std::function<void()> stored) {
+    (void)job;
+    when_stored(std::move(stored));
+  }
   // Runs `writes` (status writes of this store) so that they become durable together, with one
   // flush; false when they could not be made durable (then none of them is stored).
   virtual bool write_together(const std::function<void()>& writes) {

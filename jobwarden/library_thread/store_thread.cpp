@@ -258,6 +258,17 @@ void StoreThread::when_stored(std::function<void()> stored) {
   push(Lane::InOrder, {std::move(stored), std::nullopt, true});
 }
 
+void StoreThread::when_job_stored(std::uint32_t job, std::function<void()> stored) {
+  {
+    std::lock_guard lock(mutex_);
+    // Stable: the job's entries keep their order, and so do the others behind them.
+    auto others = std::stable_partition(in_order_.begin(), in_order_.end(),
+                                        [job](const Task& task) { return task.written_job == job; });
+    in_order_.insert(others, Task{std::move(stored), std::nullopt, true});
+  }
+  wake_.notify_one();
+}
+
 void StoreThread::drain() {
   call_on_thread<bool>(Lane::InOrder, [](JobStore&) { return true; });
 }

@@ -10,15 +10,18 @@
 // Everything else (one job's record, a cancel, the values of a destination pick) keeps its
 // place behind the writes. LPD job numbers relate to no write: this thread takes a few ahead
 // of need, so that a session made by the loop finds its number ready (each number is stored
-// before it is given; those never given are skipped, as after a restart).
+// before it is given); those never given go back when the thread ends, so that the next start
+// goes on after the last one used.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
 // entries are reported faster than one flush each can keep up with. The confirmations that
 // wait among them (a host waiting for its delivered job to be stored) join the run and are
 // told once it is durable, so that the hosts that deliver at the same time share one flush;
-// such a run ends with the last confirmation that waits. Writes that nobody waits for wait a
-// moment (kRideAlong) for one that somebody waits for, and are made with it; a job's progress
-// (its state, which the user watches) does not wait. At most kMostWaiting
+// such a run ends with the last confirmation that waits. The confirmation that a job was
+// delivered takes that job's waiting entries with it to the head of the writes: the entries of
+// other jobs keep their order, and a job's own entries always keep theirs. Writes that nobody
+// waits for wait a moment (kRideAlong) for one that somebody waits for, and are made with it;
+// a job's progress (its state, which the user watches) does not wait. At most kMostWaiting
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
@@ -65,6 +68,8 @@ class StoreThread final : public JobStore {
   void flush() override { drain(); }
   // Queued behind the writes reported so far; `stored` runs on this thread once they are made.
   void when_stored(std::function<void()> stored) override;
+  // The job's waiting entries, then `stored`, go ahead of every other write that waits.
+  void when_job_stored(std::uint32_t job, std::function<void()> stored) override;
   // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
   // under way.
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;

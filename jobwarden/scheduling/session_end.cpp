@@ -26,13 +26,19 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     reporter_.end_outage(host.id());
   }
   const std::uint32_t outcome = report_session_end(host, end, now);
-  if (CTmBinding* binding = host.take_head()) end_transfer(host, *binding, end, outcome);
+  std::uint32_t job_id = 0;
+  if (CTmBinding* binding = host.take_head()) {
+    job_id = binding->job().id();
+    end_transfer(host, *binding, end, outcome);
+  }
   // A delivered job is recorded as delivered before its host sends anything else: a program
   // that is killed now sends at most the jobs whose record was under way again, not a backlog
-  // of them. The loop does not wait for it; the host waits for the store's confirmation, which
-  // names it by token, as it may come after the host or this scheduler is gone.
+  // of them. The record goes ahead of the entries of other jobs that wait, so that the window
+  // stays short whatever the backlog. The loop does not wait for it; the host waits for the
+  // store's confirmation, which names it by token, as it may come after the host or this
+  // scheduler is gone.
   if (outcome == QSA_PROGRESS_SUCCEEDED)
-    reporter_.when_stored([post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
+    reporter_.when_job_stored(job_id, [post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
   host.advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
   --active_count_;
   HostFinished(host);

@@ -45,6 +45,10 @@ class StatusReporter {
   // Runs `stored` once every report made so far is stored, without waiting for it: it may run
   // on the store's thread, so it can only post a message.
   void when_stored(std::function<void()> stored) { store_.when_stored(std::move(stored)); }
+  // Runs `stored` once every report made so far for `job` is stored, ahead of other jobs'.
+  void when_job_stored(std::uint32_t job, std::function<void()> stored) {
+    store_.when_job_stored(job, std::move(stored));
+  }
   // The host worked, or the user asked to retry it: what fails on it next is stored again.
   void end_outage(std::uint32_t host) { runs_.end_outage(host); }
   // The store the reports go to: any other library call is made through it.

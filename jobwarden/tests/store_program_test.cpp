@@ -83,6 +83,34 @@ TEST_F(StoreProgramTest, AThousandJobsSubmittedWhileItRunsAreAllPrinted) {
   EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kJobs));
 }
 
+// A start with 2,000 pending jobs schedules every one of them, and those entries wait to be
+// stored. The record that a job was delivered goes ahead of them: a kill 70 ms after the
+// server acknowledged the start's first job finds that job recorded, so the next start does not
+// send it again. Twenty such starts send no job more than twice.
+TEST_F(StoreProgramTest, AKillSoonAfterADeliveryBehindABacklogSendsNoJobAgainAndAgain) {
+  constexpr int kJobs = 2000;
+  constexpr int kStarts = 20;
+  LpdPeer peer(PeerScript{.close_after_last = true});
+  use_peer(peer);
+  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");  // nothing takes them up yet
+  for (int i = 0; i < kJobs; ++i) submit_text("%!PS job " + std::to_string(i) + "\n");
+  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  for (int start_count = 0; start_count < kStarts; ++start_count) {
+    const int delivered = peer.completed();
+    platform::process::Child& child = start();
+    ASSERT_TRUE(eventually([&] { return peer.completed() > delivered; }, 60s));
+    std::this_thread::sleep_for(70ms);
+    child.kill(SIGKILL);
+    exit_of(child);
+  }
+  std::map<std::string, int> deliveries;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) ++deliveries[got.data];
+  int most = 0;
+  for (const auto& [data, times] : deliveries) most = std::max(most, times);
+  EXPECT_LE(most, 2);
+}
+
 // The task manager started while the user's hive cannot be written (made immutable, as by
 // `chattr +i`): it says why and ends at once instead of running on a hive it can neither write
 // nor take job numbers from. Once the hive can be written again, the jobs submitted are all

@@ -282,3 +282,42 @@ TEST(StoreThread, ConfirmationsWaitingAmongWritesShareOneFlush) {
 
 }  // namespace
 }  // namespace jobwarden
+
+namespace jobwarden {
+namespace {
+
+// The record that a job was delivered waits for the run under way and for its own job's
+// entries, in their order, never for the backlog of other jobs' entries reported before it
+// (a start with thousands of pending jobs schedules each of them).
+TEST(StoreThread, ADeliveredJobsRecordGoesAheadOfOtherJobsWaitingEntries) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+  {
+    StoreThread store(slow, [] {});
+    store.set_job_status(1, 1, 2, 214, std::nullopt);
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
+    store.set_job_status(7, 1, 3, 214, std::nullopt);
+    for (std::uint32_t job = 100; job < 1100; ++job) store.set_job_status(job, 1, 3, 214, std::nullopt);
+    store.set_job_status(7, 1, 2, 250, std::nullopt);
+    store.set_job_status(7, 1, 0, 2, std::nullopt);
+    store.when_job_stored(7, [&] {
+      std::lock_guard lock(slow.mutex);
+      seen = slow.written;
+    });
+    go.set_value();
+  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> delivered = {
+      {1, 214}, SlowStore::kBegin, {7, 214}, {7, 250}, {7, 2}, SlowStore::kCommit};
+  EXPECT_EQ(seen, delivered);
+  // Every other entry is stored all the same, in the order reported.
+  std::vector<std::uint32_t> others;
+  for (const auto& [job, code] : slow.written)
+    if (job >= 100) others.push_back(job);
+  ASSERT_EQ(others.size(), 1000u);
+  EXPECT_TRUE(std::is_sorted(others.begin(), others.end()));
+}
+
+}  // namespace
+}  // namespace jobwarden
