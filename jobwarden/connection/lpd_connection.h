@@ -14,14 +14,14 @@ class CLpdConnection final : public CGoalConnection {
  public:
   static constexpr std::uint32_t kDefaultPort = 515;
   static constexpr std::uint32_t kReservedBase = 721;
-  static constexpr std::uint32_t kReservedCeil = 732;
+  static constexpr std::uint32_t kReservedCeil = 731;  // RFC 1179 allows 721 to 731
 
   CLpdConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner);
 
   // false: send from a reserved source port within the local range.
   void set_relaxed(bool relaxed) { relaxed_ = relaxed; }
   bool relaxed() const { return relaxed_; }
-  // The reserved range; a range outside 1..1023 (or upside down) means 721..732.
+  // The reserved range; a range outside 1..1023 (or upside down) means 721..731.
   void set_local_range(std::uint32_t base, std::uint32_t ceil) {
     local_base_ = base;
     local_ceil_ = ceil;

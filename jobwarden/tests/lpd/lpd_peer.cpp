@@ -129,6 +129,12 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
   std::string line;
   if (!ReadLine(fd, line, stop_) || line.size() < 2 || line[0] != '\x02') return;
   job.queue = line.substr(1, line.size() - 2);
+  if (script_.lowest_client_port != 0 &&
+      (client_port < script_.lowest_client_port || client_port > script_.highest_client_port)) {
+    const std::string refusal = "lpd: no connect permissions\n";
+    ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    return record();
+  }
   if (!answer()) return record();
   for (int file = 0; file < 2; ++file) {
     if (!ReadLine(fd, line, stop_) || line.size() < 2) return record();

@@ -28,6 +28,9 @@ struct PeerScript {
   std::set<int> late_steps = {};
   std::size_t read_rate = 0;            // bytes per second the data file is read at (0: at once)
   int receive_buffer = 0;               // the socket's receive buffer (0: the system's)
+  // as a server that enforces the reserved source ports does: refuse a connection from any
+  // port outside lowest..highest (0: take any)
+  std::uint16_t lowest_client_port = 0, highest_client_port = 0;
 };
 
 struct ReceivedJob {

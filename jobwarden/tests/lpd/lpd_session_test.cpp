@@ -380,6 +380,22 @@ TEST_F(LpdSessionTest, AReservedSourcePortComesFromTheDestinationsRange) {
   }
 }
 
+// A server that enforces the reserved source ports of RFC 1179 (721 to 731) takes every job
+// sent from the default range: thirty jobs go round it almost three times.
+TEST_F(LpdSessionTest, TheDefaultReservedRangeIsTheOneRfc1179Allows) {
+  LpdPeer peer(PeerScript{.lowest_client_port = 721, .highest_client_port = 731});
+  add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 30; ++i) jobs.push_back(submit(100));
+  start_lpd_app();
+  for (std::uint32_t job : jobs) ASSERT_TRUE(run_until_final(job));
+  for (std::uint32_t job : jobs) EXPECT_EQ(state(job), kPrinted) << job;
+  std::set<std::uint16_t> ports;
+  for (const ReceivedJob& got : peer.jobs()) ports.insert(got.client_port);
+  EXPECT_EQ(*ports.rbegin(), 731);
+}
+
 // From a reserved port the server believes who the job says it comes from: the control file
 // names the task manager's user and this machine, whatever the job says, and a preset control
 // file is not sent. From any other port the job's own user and host go as they are.
