@@ -1,6 +1,9 @@
 #include "jobwarden/scheduling/tm_job.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/now.h"
@@ -11,12 +14,25 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
+namespace {
+
+// The library records a job of a user who has no HostName value as from "<unknown>": such a
+// job comes from this machine, and says so by its name.
+std::string submitting_host_of(const std::string& recorded) {
+  if (recorded != "<unknown>") return recorded;
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return recorded;
+  return name;
+}
+
+}  // namespace
+
 CTmJob::CTmJob(const TmJobData& record)
     : id_(record.id),
       queue_id_(record.queue_id),
       print_time_(record.print_time),
       user_name_(record.user_name),
-      submitting_host_(record.host_name),
+      submitting_host_(submitting_host_of(record.host_name)),
       document_name_(record.name),
       print_file_(record.temp_file),
       control_file_(record.cf_file),

@@ -396,6 +396,25 @@ TEST_F(LpdSessionTest, TheDefaultReservedRangeIsTheOneRfc1179Allows) {
   EXPECT_EQ(*ports.rbegin(), 731);
 }
 
+// A user who never set a HostName value (a print server fed by CUPS): the job comes from this
+// machine, and the control file and the files' names say so by the machine's name.
+TEST_F(LpdSessionTest, WithoutAHostNameValueTheJobNamesThisMachine) {
+  const std::string machine = reserved_port_sender().host;
+  ASSERT_FALSE(machine.empty());
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  add_queue(100, {1});
+  const std::uint32_t job = submit(100);
+  start_lpd_app();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kPrinted);
+  ASSERT_EQ(peer.jobs().size(), 1u);
+  const ReceivedJob got = peer.jobs().front();
+  EXPECT_TRUE(got.control.starts_with("H" + machine.substr(0, 31) + "\n")) << got.control;
+  EXPECT_EQ(got.data_name.substr(6), ControlFileBuilder::name_part(machine));
+  EXPECT_EQ(got.control_name.substr(6), ControlFileBuilder::name_part(machine));
+}
+
 // From a reserved port the server believes who the job says it comes from: the control file
 // names the task manager's user and this machine, whatever the job says, and a preset control
 // file is not sent. From any other port the job's own user and host go as they are.
