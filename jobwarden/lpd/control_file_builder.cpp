@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/status_messages.h"
+#include "platform/text/utf8.h"
 
 namespace jobwarden {
 
@@ -50,7 +51,7 @@ std::string WithoutPath(const std::string& document) {
 }  // namespace
 
 std::string ControlFileBuilder::field(const std::string& text, std::size_t limit) {
-  std::string field = text.substr(0, limit);
+  std::string field(platform::text::within_bytes(text, limit));
   for (char& c : field) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = ' ';

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "jobwarden/connection/transfer_goals.h"
+#include "platform/text/utf8.h"
 
 namespace jobwarden::pjl {
 
@@ -80,7 +81,8 @@ std::string pjl_command_value(const std::string& text) {
 
 std::string MakePjlJobName(const std::string& document, std::time_t now, int number) {
   const std::string clean = pjl_command_value(document);
-  return "\"" + clean.substr(0, kNameDocumentPart) + " " + UtcText(now) + " " + std::to_string(number) + "\"";
+  return "\"" + std::string(platform::text::within_bytes(clean, kNameDocumentPart)) + " " + UtcText(now) + " " +
+         std::to_string(number) + "\"";
 }
 
 std::string BannerPage(const BannerInserts& inserts) {

@@ -15,5 +15,8 @@ bool is_valid_utf8(std::string_view text);
 std::size_t character_count(std::string_view text);
 // The first `count` characters (all of the text when it is shorter).
 std::string first_characters(std::string_view text, std::size_t count);
+// The longest beginning of the text within `most_bytes` bytes that cuts no character: a field
+// of a fixed byte width never ends in part of one.
+std::string_view within_bytes(std::string_view text, std::size_t most_bytes);
 
 }  // namespace platform::text

@@ -9,6 +9,7 @@
 #include "common/status_messages.h"
 #include "jobwarden/lpd/control_file_builder.h"
 #include "jobwarden/lpd/lpd_commands.h"
+#include "platform/text/utf8.h"
 
 namespace jobwarden {
 
@@ -147,6 +148,26 @@ TEST(ControlFile, APresetControlFileIsSentUnchangedOrTheJobFails) {
     EXPECT_EQ(failed.reports, (std::vector<Reported>{{msg::kPrintFileMissing, missing.string()}}));
   }
   std::filesystem::remove_all(folder);
+}
+
+// A document name with two- and three-byte characters, cut at every length around the fields'
+// widths: the J and N lines stay within their bytes and never end in part of a character.
+TEST(ControlFile, NamesAreCutAtACharacterBoundary) {
+  for (std::size_t leading = 90; leading <= 135; ++leading) {
+    const std::string document = std::string(leading, 'a') + "\xc3\xa9\xe2\x80\xa6\xc3\xa9";
+    const Built built = build("LPDAN_print_format=postscript", "alice", "ws1", document);
+    ASSERT_TRUE(built.ok);
+    for (const auto& [tag, most] : {std::pair{'J', 99u}, std::pair{'N', 131u}}) {
+      const std::size_t at = built.text.find(std::string("\n") + tag);
+      ASSERT_NE(at, std::string::npos);
+      const std::string value = built.text.substr(at + 2, built.text.find('\n', at + 1) - at - 2);
+      SCOPED_TRACE(std::string(1, tag) + " after " + std::to_string(leading) + " bytes");
+      EXPECT_LE(value.size(), most);
+      EXPECT_TRUE(platform::text::is_valid_utf8(value));
+      EXPECT_TRUE(document.starts_with(value));
+      EXPECT_GE(value.size() + 2, std::min<std::size_t>(document.size(), most));  // cut no shorter than needed
+    }
+  }
 }
 
 }  // namespace

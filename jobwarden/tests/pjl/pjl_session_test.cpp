@@ -10,6 +10,7 @@
 #include "jobwarden/pjl/pjl_message.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/pjl/pjl_peer.h"
+#include "platform/text/utf8.h"
 
 namespace jobwarden::testing {
 
@@ -45,6 +46,16 @@ TEST(PjlMessages, ThePrintersBytesAreCutAtFormFeeds) {
   EXPECT_FALSE(pjl::MatchesLines("@PJL USTATUS JOB\r\nSTART", "@PJL USTATUS JOB\r\nEND\r\n"));
   EXPECT_TRUE(pjl::IsDeviceNotice("@PJL USTATUS DEVICE\r\nCODE=30010\r\n"));
   EXPECT_FALSE(pjl::IsDeviceNotice("@PJL USTATUS DEVICE\r\nCODE=10001\r\n"));
+}
+
+// The document's part of the job name is cut at a character boundary: the PJL line stays
+// well-formed UTF-8 whatever the name's length.
+TEST(PjlJobName, IsCutAtACharacterBoundary) {
+  for (std::size_t leading = 20; leading <= 30; ++leading) {
+    const std::string name = pjl::MakePjlJobName(std::string(leading, 'a') + "\xc3\xa9\xe2\x80\xa6\xc3\xa9", 0, 7);
+    EXPECT_TRUE(platform::text::is_valid_utf8(name)) << leading;
+    EXPECT_TRUE(name.ends_with(" " + pjl::UtcText(0) + " 7\"")) << name;
+  }
 }
 
 TEST(PjlJobName, NeitherQuotesNorControlBytesReachTheCommandLine) {
