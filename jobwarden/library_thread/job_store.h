@@ -4,6 +4,7 @@
 // the task manager keeps in the user's hive beside the library's (the LPD job number, a
 // destination pick) go through the store as well: one thread talks to the hive.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,6 +86,9 @@ class JobStore {
   // The next LPD job number ("001" to "999"), stored before it is given; nothing when it
   // could not be stored.
   virtual std::optional<std::string> take_lpd_job_number() = 0;
+  // At the end: the last `unused` numbers taken were never given; they, and any this store took
+  // ahead itself, are given back, so the next start goes on after the last number used.
+  virtual void give_back_lpd_job_numbers(std::size_t unused) { (void)unused; }
   // The picker's answer in a dynamic job's key.
   virtual spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) = 0;
   // A queue's options and destinations; nothing when its key cannot be opened for writing.

@@ -22,6 +22,10 @@ std::uint32_t next_lpd_job_value(std::optional<std::uint32_t> stored) {
   return static_cast<std::uint32_t>(next);
 }
 
+std::uint32_t previous_lpd_job_value(std::uint32_t value) {
+  return value <= kFirst || value > kLast ? kLast : value - 1;
+}
+
 std::string lpd_job_number_text(std::uint32_t value) { return std::to_string(value).substr(1); }
 
 // The registry is written once per block of numbers, not once per job: each write is durable
@@ -40,10 +44,31 @@ std::optional<std::string> LpdJobNumbers::take() {
     if (key.set_dword(kJobNumberValue, end) != reg::Status::Ok) return std::nullopt;
     last_ = start;
     left_in_block_ = kBlock;
+    block_end_ = end;
   }
   last_ = next_lpd_job_value(last_);
   --left_in_block_;
   return lpd_job_number_text(*last_);
+}
+
+}  // namespace jobwarden
+
+namespace jobwarden {
+
+void LpdJobNumbers::give_back(std::size_t unused) {
+  if (!last_ || (left_in_block_ == 0 && unused == 0)) return;
+  reg::RegKey key;
+  if (reg::open_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, reg::Access::All, key) !=
+      reg::Status::Ok)
+    return;
+  // Another process that took numbers since keeps them.
+  std::uint32_t stored = 0;
+  if (key.get_dword(kJobNumberValue, stored) != reg::Status::Ok || stored != block_end_) return;
+  std::uint32_t last_given = *last_;
+  for (std::size_t i = 0; i < unused && i < kBlock; ++i) last_given = previous_lpd_job_value(last_given);
+  if (key.set_dword(kJobNumberValue, last_given) != reg::Status::Ok) return;
+  last_ = last_given;
+  left_in_block_ = 0;
 }
 
 }  // namespace jobwarden

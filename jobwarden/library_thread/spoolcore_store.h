@@ -15,6 +15,7 @@ class SpoolcoreStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
   std::optional<std::string> take_lpd_job_number() override { return lpd_job_numbers_.take(); }
+  void give_back_lpd_job_numbers(std::size_t unused) override { lpd_job_numbers_.give_back(unused); }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;

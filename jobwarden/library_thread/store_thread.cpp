@@ -88,7 +88,10 @@ void StoreThread::run_together(std::vector<Task>& run) {
 void StoreThread::serve() {
   while (true) {
     std::vector<Task> tasks = next_tasks();
-    if (tasks.empty()) return;
+    if (tasks.empty()) {
+      give_back_job_numbers();
+      return;
+    }
     if (tasks.size() > 1) {
       run_together(tasks);
     } else {
@@ -211,6 +214,16 @@ void StoreThread::take_job_numbers() {
   }
   std::lock_guard lock(mutex_);
   job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
+}
+
+void StoreThread::give_back_job_numbers() {
+  std::size_t unused = 0;
+  {
+    std::lock_guard lock(mutex_);
+    unused = job_numbers_.size();
+    job_numbers_.clear();
+  }
+  inner_.give_back_lpd_job_numbers(unused);
 }
 
 void StoreThread::take_job_numbers_ahead() {

@@ -111,6 +111,8 @@ class StoreThread final : public JobStore {
   void take_job_numbers();
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
+  // At the end: the numbers taken ahead and never given go back to the hive.
+  void give_back_job_numbers();
   void run_together(std::vector<Task>& run);
   void serve();
 

@@ -139,5 +139,29 @@ TEST_F(StoreProgramTest, AStartWithAReadOnlyHiveEndsAndTheNextStartPrintsEveryJo
   EXPECT_TRUE(exit_of(last)) << "SIGTERM was not honoured";
 }
 
+// Seventy starts that send one job each, as a user who prints now and then: each job gets a
+// number of its own, the next after the one before, so the range of 999 numbers wraps no
+// sooner than after 999 jobs while the server may still hold the earlier ones. Most starts
+// end when asked to, some at their own idle end.
+TEST_F(StoreProgramTest, JobNumbersGoOnFromStartToStartWithoutGaps) {
+  constexpr int kRuns = 70;
+  LpdPeer peer;
+  use_peer(peer);
+  for (int run = 0; run < kRuns; ++run) {
+    submit_text("%!PS run " + std::to_string(run) + "\n");
+    ASSERT_TRUE(eventually([&] { return all_in_state(run + 1, kPrinted); })) << run;
+    if (run % 10 != 0) {
+      std::uint32_t pid = 0;
+      if (qsaIsTMRunning(&pid) == 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+    ASSERT_TRUE(eventually([] { return !running(); })) << run;
+  }
+  std::vector<int> numbers;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) numbers.push_back(std::stoi(got.control_name.substr(3, 3)));
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kRuns));
+  for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] % 999 + 1) << i;
+}
+
 }  // namespace
 }  // namespace jobwarden::testing
