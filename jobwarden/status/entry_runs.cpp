@@ -16,6 +16,12 @@ bool IsPrinterMessage(const StatusEntry& entry) {
   return entry.level == QSA_CATEGORY_INFORMATION && entry.code == msg::kPrinterStatus;
 }
 
+// The printer's word that the job started or ended ("@PJL USTATUS JOB"): the job's outcome,
+// which a session passes on once each, so it is never counted away.
+bool IsJobReport(const StatusEntry& entry) {
+  return IsPrinterMessage(entry) && entry.text && entry.text->starts_with("@PJL USTATUS JOB");
+}
+
 std::size_t Mix(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
 }
@@ -35,9 +41,15 @@ std::size_t EntryRuns::key_of(const StatusEntry& entry) const {
 bool EntryRuns::admit(const StatusEntry& entry) {
   Run& run = runs_[entry.job];
   if (entry.code == msg::kScheduled) {
-    run.earlier.merge(run.current);
+    // Only the attempts on this host that came right before it can be repeated.
+    if (run.attempt_host == entry.host)
+      run.earlier.merge(run.current);
+    else
+      run.earlier.clear();
     run.current.clear();
+    run.attempt_host = entry.host;
   }
+  if (entry.code == msg::kActivated || IsJobReport(entry)) return true;
   const std::size_t key = key_of(entry);
   const bool printer_message = IsPrinterMessage(entry);
   if (run.earlier.contains(key) || (printer_message && run.current.contains(key))) {

@@ -3,12 +3,17 @@
 // refuses every retry for an hour, a printer that repeats its reports or sends them without
 // pause. A run of a job lasts from one progress entry of the job to the next, and holds the
 // job's attempts, each beginning where the job is scheduled. Within a run, an entry that an
-// earlier attempt stored already is counted instead of stored again, as long as its host has
-// not worked in between (a host that works ends its outage: what fails next is news again);
-// one attempt keeps every entry it makes once. A printer's message is counted when it repeats
-// any stored one, and a job keeps at most kMostPrinterMessages of them per run, counting the
-// rest.
-// The progress entry that ends the run is preceded by one entry per kind of what was counted.
+// earlier attempt on the same host stored already is counted instead of stored again, as long
+// as its host has not worked in between (a host that works ends its outage: what fails next is
+// news again); one attempt keeps every entry it makes once. An attempt on another host than
+// the one before is news whole: every change of host, a return to an earlier one included, is
+// in the history. A host's activation is always stored: other programs count its announcement
+// (the status window warns of a job that keeps being tried). A printer's message is counted
+// when it repeats any stored one, and a job keeps at most kMostPrinterMessages of them per run,
+// counting the rest; the printer's reports of the job's start and end, its outcome, are always
+// stored.
+// The progress entry that ends the run, or the release of a job left unfinished at exit, is
+// preceded by one entry per kind of what was counted.
 // Main thread only.
 
 #include <cstddef>
@@ -37,8 +42,6 @@ class EntryRuns {
   bool admit(const StatusEntry& entry);
   // Ends the job's run: the entries that say what was counted in it, to store first.
   std::vector<StatusEntry> end_run(std::uint32_t job);
-  // The job is no longer held: its run is dropped, its counts with it.
-  void forget(std::uint32_t job) { runs_.erase(job); }
   // The host worked: entries about it are news again in every job's run.
   void end_outage(std::uint32_t host) { ++outages_[host]; }
 
@@ -46,6 +49,7 @@ class EntryRuns {
   struct Run {
     std::unordered_set<std::size_t> earlier;  // keys of the entries stored by earlier attempts
     std::unordered_set<std::size_t> current;  // and by the attempt under way
+    std::optional<std::uint32_t> attempt_host;  // the host of the attempt under way
     std::uint32_t repeats = 0;
     std::size_t printer_messages = 0;
     std::uint32_t printer_messages_left_out = 0;

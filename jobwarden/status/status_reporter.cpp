@@ -18,11 +18,8 @@ void StatusReporter::ReportStatus(StatusCategory level, std::uint32_t code, std:
     if (runs_.admit(entry)) store_entry(entry);
     return;
   }
-  if (code == QSA_STATUS_JOB_RELEASED) {
-    runs_.forget(job);
-  } else {
-    for (const StatusEntry& count : runs_.end_run(job)) store_entry(count);
-  }
+  // A job released unfinished (the program ends) keeps what was counted in its run as well.
+  for (const StatusEntry& count : runs_.end_run(job)) store_entry(count);
   store_entry(entry);
 }
 

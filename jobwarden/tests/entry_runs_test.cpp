@@ -56,5 +56,46 @@ TEST(EntryRuns, APrintersMessagesAreBoundedAndItsRepeatsCounted) {
   EXPECT_EQ(counts[1].text, std::to_string(1000 - EntryRuns::kMostPrinterMessages));
 }
 
+// A job failing over between two hosts: every change of host is news, a return to an earlier
+// host included, and every activation is stored (the library announces each, and the status
+// window counts them). Only attempts repeating the one before on the same host are counted.
+TEST(EntryRuns, EveryChangeOfHostAndEveryActivationIsStored) {
+  EntryRuns runs;
+  auto entry = [](std::uint32_t host, std::uint32_t level, std::uint32_t code) {
+    return StatusEntry{kJob, host, level, code, std::nullopt};
+  };
+  auto attempt = [&](std::uint32_t host) {
+    std::vector<bool> stored;
+    for (const StatusEntry& e : {entry(host, kDiagnostic, msg::kScheduled), entry(host, kInformation, msg::kActivated),
+                                 entry(host, kWarning, 306)})
+      stored.push_back(runs.admit(e));
+    return stored;
+  };
+  for (int change = 0; change < 12; ++change)
+    EXPECT_EQ(attempt(change % 2 == 0 ? kHost : kHost + 1), std::vector<bool>({true, true, true})) << change;
+  // The same host again and again: its activation is stored, the rest counted.
+  for (int retry = 0; retry < 5; ++retry)
+    EXPECT_EQ(attempt(kHost + 1), std::vector<bool>({false, true, false})) << retry;
+  EXPECT_EQ(attempt(kHost), std::vector<bool>({true, true, true}));
+  const std::vector<StatusEntry> counts = runs.end_run(kJob);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0].text, "10");
+}
+
+// A printer that reports more messages than a run keeps: its report of the job's end, the
+// job's outcome, is stored all the same, and so is its start.
+TEST(EntryRuns, APrintersReportsOfTheJobsStartAndEndAreAlwaysStored) {
+  EntryRuns runs;
+  EXPECT_TRUE(runs.admit(printer("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"j\"\r\n")));
+  std::size_t stored = 0;
+  for (int page = 1; page <= 40; ++page) stored += runs.admit(printer("@PJL USTATUS PAGE\r\n" + std::to_string(page)));
+  EXPECT_EQ(stored, EntryRuns::kMostPrinterMessages);
+  EXPECT_TRUE(runs.admit(printer("@PJL USTATUS JOB\r\nEND\r\nNAME=\"j\"\r\nPAGES=40\r\n")));
+  const std::vector<StatusEntry> counts = runs.end_run(kJob);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0].code, msg::kPrinterMessagesNotStored);
+  EXPECT_EQ(counts[0].text, std::to_string(40 - EntryRuns::kMostPrinterMessages));
+}
+
 }  // namespace
 }  // namespace jobwarden

@@ -76,8 +76,10 @@ TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
   advance(10 * 2 + 5 * 10);  // fifteen retries, the host suspended after each
   advance(5 * 10 + 5 * 120);  // ten more
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    // A job that comes to the head of the queue makes one attempt's entries once.
-    EXPECT_LE(history(jobs[i]).size(), 12u) << i;
+    // A job that comes to the head of the queue makes one attempt's entries once, and its
+    // host's activation at each attempt (other programs count those).
+    const std::size_t activations = entries_like(jobs[i], {I, msg::kActivated, 11});
+    EXPECT_LE(history(jobs[i]).size() - activations, 12u) << i;
     EXPECT_EQ(entries_like(jobs[i], {D, msg::kScheduled, 11}), 1) << i;  // scheduled once
   }
   sessions_.set_behaviour(Behaviour::Succeed);
