@@ -116,7 +116,10 @@ bool CTaskManagerApp::drop_from_selection(std::uint32_t job_id) {
   if (it == selection_queue_.end()) return false;
   const bool had_prompt = it == selection_queue_.begin();
   selection_queue_.erase(it);
-  if (CTmJob* job = scheduler_->FindJob(job_id)) job->request_stop();
+  if (CTmJob* job = scheduler_->FindJob(job_id)) {
+    job->request_stop();
+    scheduler_->release_if_stopped(*job);
+  }
   if (had_prompt) start_next_selection();
   return true;
 }
@@ -268,6 +271,7 @@ void CTaskManagerApp::handle_selection_answer(std::uint32_t job_id) {
     } else {
       job->request_stop();
       services_.store.cancel_job(job_id);
+      scheduler_->release_if_stopped(*job);
     }
   }
   start_next_selection();

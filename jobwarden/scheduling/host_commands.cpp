@@ -35,6 +35,7 @@ bool Scheduler::host_stop_job(CTmHost& host, std::uint32_t job_id, StopKind kind
     job.request_stop();
     job.note_outcome(gave_up ? CTmJob::Outcome::Failed : CTmJob::Outcome::Cancelled);
     job.remove_binding(*queued);
+    release_if_stopped(job);
     return true;
   }
   CTmBinding* head = host.head();

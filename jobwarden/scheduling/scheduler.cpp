@@ -72,6 +72,13 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   jobs_.erase(&job);
 }
 
+void Scheduler::release_if_stopped(CTmJob& job) {
+  if (!job.stop_requested()) return;
+  for (const auto& binding : job.bindings())
+    if (binding->queued()) return;
+  ReleaseJob(job, ReleaseKind::Stopped);
+}
+
 CTmHost* Scheduler::FindHost(std::uint32_t id) const {
   auto it = hosts_by_id_.find(id);
   return it == hosts_by_id_.end() ? nullptr : it->second;

@@ -22,9 +22,10 @@ namespace jobwarden {
 // GiveUp: the host aborts after too many failures; the job has failed, nobody cancelled it.
 enum class StopKind { Abort, Cancel, GiveUp };
 
-// How a job leaves the task manager: after its transfers (its final code is reported), or at
-// exit with a transfer still pending (nothing final is reported; the next start fetches it).
-enum class ReleaseKind { Finished, AtExit };
+// How a job leaves the task manager: after its transfers (its final code is reported), stopped
+// while it waited (its final code was reported where it stopped), or at exit with a transfer
+// still pending (nothing final is reported; the next start fetches it).
+enum class ReleaseKind { Finished, Stopped, AtExit };
 
 class Scheduler {
  public:
@@ -49,6 +50,9 @@ class Scheduler {
   void empty_job_list() { job_list_.clear(); }
   void DispatchJob(CTmJob& job);
   void ReleaseJob(CTmJob& job, ReleaseKind kind = ReleaseKind::Finished);
+  // A job stopped while nothing of it is queued or sent is let go at once: held, it would hide
+  // the job from every fetch, and a reprint of it would never be sent.
+  void release_if_stopped(CTmJob& job);
 
   // Hosts.
   CTmHost* FindHost(std::uint32_t id) const;

@@ -49,6 +49,25 @@ TEST_F(CommandsTest, AQueuedJobIsDroppedAtOnce) {
   for (const auto& start : sessions_.starts()) EXPECT_TRUE(start.job == running_ || start.job == queued_);
 }
 
+// A job cancelled or aborted while it waited behind a busy host, then reprinted: the task
+// manager holds nothing of it any more, so the reprint is taken up and sent.
+TEST_F(CommandsTest, AReprintOfAJobStoppedWhileItWaitedIsSent) {
+  for (std::uint32_t stop : {TM_CMD_CANCEL_JOB, TM_CMD_ABORT_JOB}) {
+    const std::uint32_t job = submit(100);
+    command(TM_CMD_NEW_JOB, job);
+    command(stop, job);
+    EXPECT_EQ(scheduler().FindJob(job), nullptr) << stop;
+    ASSERT_EQ(qsaReprintJob(job, 0), ResultCode::Success);
+    command(TM_CMD_NEW_JOB, job);  // the library's wake-up
+    ASSERT_NE(scheduler().FindJob(job), nullptr) << stop;
+    for (int done = 0; done < 4 && state(job) != QSA_JOB_PRINTED; ++done) {
+      if (FakeSession* session = sessions_.session_of(11)) session->Complete(0);
+      pump();
+    }
+    EXPECT_EQ(state(job), QSA_JOB_PRINTED) << stop;
+  }
+}
+
 TEST_F(CommandsTest, TheJobBeingSentStopsWhenTheSessionEndsAsExpected) {
   struct Case {
     std::uint32_t command;
