@@ -1,13 +1,23 @@
 // The management program's status window with 10,000 jobs in one queue, on Qt's offscreen
-// platform: the time from selecting the queue until its first rows are drawn, the work of one
-// list rebuild after one job was added (what each broadcast of a new job costs), and the peak
-// memory of the process (VmHWM) once the window has shown the queue. Each runs ten times;
-// min, median and max are reported.
+// platform: the time from selecting the queue until its first rows are drawn; what the window
+// does at the timer's tick after the broadcast of one added job (only the new row), beside a
+// full rebuild of the list; a busy printer, whose jobs change state 300 times a second from
+// another process as the task manager changes them, with the share of the window's thread
+// spent meanwhile; and the peak memory (VmHWM) of a session in which all 10,000 jobs print,
+// are deleted and are submitted again. Each but the last two runs ten times; min, median and
+// max are reported.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTreeWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +142,146 @@ void BM_FirstRowsAfterTheQueueIsSelected(benchmark::State& state) {
   state.counters["peak_MB"] = peak_megabytes();
 }
 
+// What the window does with the broadcast of one new job: at the next tick it learns the new id
+// and puts that one row in.
+void BM_UpdateAfterOneAddedJob(benchmark::State& state) {
+  OpenWindow open;
+  open.window->queue_tree()->setCurrentItem(open.queue());
+  QApplication::processEvents();
+  reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
+  std::uint32_t number = kJobs * 2;
+  const int rebuilds = open.window->list_rebuilds();
+  for (auto _ : state) {
+    state.PauseTiming();
+    add_job(jobs, number++);
+    state.ResumeTiming();
+    open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+    open.window->Tick();
+    QApplication::processEvents();
+  }
+  state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+  state.counters["rebuilds"] = open.window->list_rebuilds() - rebuilds;
+}
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+constexpr int kChangesPerSecond = 300;
+constexpr int kBusySeconds = 6;
+
+// The busy printer: another process changes the states of the queue's jobs at the given rate,
+// through the library as the task manager does (each change is broadcast). Ends after `count`.
+int run_busy_printer(int count, int per_second) {
+  if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 1;
+  std::vector<std::uint32_t> ids;
+  {
+    deskpane::TcvnObjectMgr cache;
+    for (const auto& job : cache.JobObjects) ids.push_back(job->Id);
+  }
+  if (ids.empty()) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    // Printing, then printed: each job in turn, as the task manager goes through them.
+    const std::uint32_t code = i % 2 ? QSA_PROGRESS_SUCCEEDED : QSA_PROGRESS_STARTED;
+    qsaSetJobStatus(ids[(i / 2) % ids.size()], 1, StatusCategory::Progress, code, nullptr);
+    std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * (i + 1) / per_second));
+  }
+  qsaDeInitialize();
+  return 0;
+}
+
+// The window's thread while the printer is busy: its share of the time (CPU time of the thread
+// over the time passed), and how the ticks went.
+void BM_BusyPrinter(benchmark::State& state) {
+  OpenWindow open;
+  open.window->queue_tree()->setCurrentItem(open.queue());
+  QApplication::processEvents();
+  for (auto _ : state) {
+    const int rebuilds = open.window->list_rebuilds();
+    const int updates = open.window->list_updates();
+    const pid_t printer = fork();
+    if (printer == 0) {
+      const std::string count = std::to_string(kChangesPerSecond * kBusySeconds);
+      const std::string rate = std::to_string(kChangesPerSecond);
+      execl("/proc/self/exe", "deskpane_bench", "--busy-printer", count.c_str(), rate.c_str(), nullptr);
+      _exit(127);
+    }
+    const double cpu_before = thread_cpu_seconds();
+    QElapsedTimer wall;
+    wall.start();
+    double longest = 0;
+    int status = 0;
+    while (waitpid(printer, &status, WNOHANG) == 0) {
+      const double before = thread_cpu_seconds();
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      longest = std::max(longest, thread_cpu_seconds() - before);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The last changes reach the list at the next tick.
+    const qint64 settle_until = wall.elapsed() + 600;
+    while (wall.elapsed() < settle_until) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double cpu = thread_cpu_seconds() - cpu_before;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::fail("busy printer");
+    state.SetIterationTime(seconds);
+    state.counters["window_thread_share_pct"] = 100.0 * cpu / seconds;
+    state.counters["longest_event_ms"] = 1000.0 * longest;
+    state.counters["changes_per_s"] = kChangesPerSecond * kBusySeconds / seconds;
+    state.counters["rebuilds"] = open.window->list_rebuilds() - rebuilds;
+    state.counters["row_updates"] = open.window->list_updates() - updates;
+  }
+}
+
+// The peak of the process from now on: the kernel forgets the earlier one.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A session: every job of the queue prints (the window sees each change broadcast), the user
+// deletes them all, and as many are submitted again. The peak memory of the process during it.
+void BM_TenThousandJobSession(benchmark::State& state) {
+  OpenWindow open;
+  open.window->queue_tree()->setCurrentItem(open.queue());
+  QApplication::processEvents();
+  for (auto _ : state) {
+    reset_peak();
+    std::vector<std::uint32_t> ids;
+    for (const auto& job : open.cache.JobObjects) ids.push_back(job->Id);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      qsaSetJobStatus(ids[i], 1, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+      if (i % 150 == 0) {  // half a second of a busy printer between ticks
+        QApplication::processEvents();
+        open.window->Tick();
+      }
+    }
+    QApplication::processEvents();
+    open.window->Tick();
+    open.window->job_list()->selectAll();
+    open.window->DoDeleteJob();
+    reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
+    // Submitted 150 at a time, each batch announced, as between two ticks of a busy day.
+    for (std::uint32_t first = 0; first < kJobs; first += 150) {
+      {
+        reg::Transaction batch(jobs);
+        for (std::uint32_t i = first; i < std::min(first + 150, kJobs); ++i) add_job(jobs, 100000 + i);
+        if (batch.commit() != reg::Status::Ok) bench::fail("commit");
+      }
+      open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+      open.window->Tick();
+      QApplication::processEvents();
+    }
+    open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+    open.window->Tick();
+    QApplication::processEvents();
+    state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+    state.counters["peak_MB"] = peak_megabytes();
+  }
+}
+
 void BM_RebuildAfterOneAddedJob(benchmark::State& state) {
   OpenWindow open;
   open.window->queue_tree()->setCurrentItem(open.queue());
@@ -182,10 +332,27 @@ BENCHMARK(BM_RebuildAfterOneAddedJob)
     ->Repetitions(10)
     ->ComputeStatistics("min", smallest)
     ->ComputeStatistics("max", largest);
+BENCHMARK(BM_UpdateAfterOneAddedJob)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ComputeStatistics("max", largest);
+BENCHMARK(BM_BusyPrinter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ComputeStatistics("min", smallest)
+    ->ComputeStatistics("max", largest);
+BENCHMARK(BM_TenThousandJobSession)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The busy printer's process, started by BM_BusyPrinter in the same state root.
+  if (argc == 4 && std::string(argv[1]) == "--busy-printer")
+    return run_busy_printer(std::atoi(argv[2]), std::atoi(argv[3]));
   const fs::path root = fs::temp_directory_path() / ("deskpane-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(root);
   setenv("PELLANOR_ROOT", root.c_str(), 1);

@@ -13,7 +13,7 @@ struct LocalDateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
-  bool operator==(const LocalDateTime&) const = default;
+  auto operator<=>(const LocalDateTime&) const = default;  // in time order
 };
 
 // Seconds since 1970-01-01 UTC, read as an unsigned 32-bit number.

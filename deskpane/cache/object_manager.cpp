@@ -1,10 +1,13 @@
 #include "deskpane/cache/object_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "deskpane/cache/record_fields.h"
+#include "deskpane/cache/stored_job_ids.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
+#include "spoolcore/store/lent_objects.h"
 
 namespace deskpane {
 namespace {
@@ -30,8 +33,9 @@ void load_list(ObjectList<Object>& list, EnumFunction function,
 }
 
 template <class Object, class Record, std::size_t N>
-void apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, const Record*, ModOperation),
+bool apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, const Record*, ModOperation),
                 const std::array<RecordField<Object, Record>, N>& table) {
+  bool all_taken = true;
   for (const auto& object : list) {
     object->JoinTexts();
     const Record record = pack_record(table, *object);
@@ -39,13 +43,20 @@ void apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, c
     // would undo what others wrote since). A deleted object stays hidden, and as it is no longer
     // stored it counts as new, which nothing sends.
     if (object->Flags & TcvnObject::kDeleted) {
-      if (!(object->Flags & TcvnObject::kNew) && modify(object->Id, nullptr, ModOperation::Delete) == ResultCode::Success)
+      if (object->Flags & TcvnObject::kNew) continue;
+      if (modify(object->Id, nullptr, ModOperation::Delete) == ResultCode::Success)
         object->Flags = TcvnObject::kDeleted | TcvnObject::kNew;
+      else
+        all_taken = false;
     } else if (object->Flags & TcvnObject::kModified) {
       const ModOperation operation = (object->Flags & TcvnObject::kNew) ? ModOperation::Add : ModOperation::Modify;
-      if (modify(object->Id, &record, operation) == ResultCode::Success) object->Flags = 0;
+      if (modify(object->Id, &record, operation) == ResultCode::Success)
+        object->Flags = 0;
+      else
+        all_taken = false;
     }
   }
+  return all_taken;
 }
 
 template <class Object>
@@ -65,6 +76,32 @@ Object* append_new(ObjectList<Object>& list, ObjectKind kind) {
   object->Flags = TcvnObject::kNew;
   list.push_back(std::move(object));
   return list.back().get();
+}
+
+// A job as the library lends it; every text copied.
+std::unique_ptr<TcvnJob> job_of(std::uint32_t id, const spoolcore::JobValues& values) {
+  auto job = std::make_unique<TcvnJob>();
+  job->Id = id;
+  job->Name = values.name;
+  job->SubmitTime = unix_time_to_local_date_time(values.submit_time);
+  job->SubmitSeconds = values.submit_time;
+  job->CompleteTime = unix_time_to_local_date_time(values.complete_time);
+  job->PrintTime = unix_time_to_local_date_time(values.print_time);
+  job->UserName = values.user_name;
+  job->HostName = values.host_name;
+  job->FilePath = values.file_path;
+  job->DynaDest = values.dyna_dest;
+  job->DynaDestAttrs = values.dyna_dest_attrs;
+  job->CompletionStatus = values.completion_status;
+  job->QueueID = values.queue_id;
+  job->HostID = values.host_id;
+  return job;
+}
+
+// Jobs are listed in ascending id order, as the library enumerates them.
+ObjectList<TcvnJob>::iterator job_place(ObjectList<TcvnJob>& jobs, std::uint32_t id) {
+  return std::lower_bound(jobs.begin(), jobs.end(), id,
+                          [](const std::unique_ptr<TcvnJob>& job, std::uint32_t wanted) { return job->Id < wanted; });
 }
 
 // Objects are freed from the last to the first, as they were built.
@@ -138,11 +175,59 @@ void TcvnObjectMgr::LoadJobs() {
   }
 }
 
-void TcvnObjectMgr::ApplyChanges() const {
-  apply_list(QueueObjects, qsaModQueue, kQueueFields);
-  apply_list(FileAssocObjects, qsaModFileAssoc, kFileAssocFields);
-  apply_list(DestinationObjects, qsaModDestination, kDestinationFields);
-  apply_list(HostObjects, qsaModHost, kHostFields);
+TcvnJob* TcvnObjectMgr::RefreshJob(std::uint32_t id) {
+  auto place = job_place(JobObjects, id);
+  const bool listed = place != JobObjects.end() && (*place)->Id == id;
+  const auto* lent = static_cast<const spoolcore::RegJob*>(qsaFindObject(ObjectKind::Job, id));
+  if (!lent) {
+    if (listed) JobObjects.erase(place);
+    return nullptr;
+  }
+  std::unique_ptr<TcvnJob> job = job_of(id, lent->values());
+  TcvnJob* kept = job.get();
+  if (listed) {
+    *place = std::move(job);
+  } else {
+    JobObjects.insert(place, std::move(job));
+  }
+  return kept;
+}
+
+// Both lists are in ascending id order: one walk through them finds what differs.
+std::optional<std::vector<std::uint32_t>> TcvnObjectMgr::RefreshJobIds() {
+  const std::optional<std::vector<std::uint32_t>> stored = stored_job_ids();
+  if (!stored) return std::nullopt;
+  const auto by_id = [](const std::unique_ptr<TcvnJob>& a, const std::unique_ptr<TcvnJob>& b) { return a->Id < b->Id; };
+  if (!std::is_sorted(JobObjects.begin(), JobObjects.end(), by_id))
+    std::sort(JobObjects.begin(), JobObjects.end(), by_id);
+  std::vector<std::uint32_t> gone, added;
+  auto listed = JobObjects.begin();
+  for (std::uint32_t id : *stored) {
+    while (listed != JobObjects.end() && (*listed)->Id < id) gone.push_back((*listed++)->Id);
+    if (listed != JobObjects.end() && (*listed)->Id == id) {
+      ++listed;
+    } else {
+      added.push_back(id);
+    }
+  }
+  for (; listed != JobObjects.end(); ++listed) gone.push_back((*listed)->Id);
+  if (!gone.empty()) {
+    std::erase_if(JobObjects, [&gone](const std::unique_ptr<TcvnJob>& job) {
+      return std::binary_search(gone.begin(), gone.end(), job->Id);
+    });
+  }
+  for (std::uint32_t id : added) RefreshJob(id);
+  gone.insert(gone.end(), added.begin(), added.end());
+  return gone;
+}
+
+bool TcvnObjectMgr::ApplyChanges() const {
+  // Every list is sent, also after a refusal.
+  const bool queues = apply_list(QueueObjects, qsaModQueue, kQueueFields);
+  const bool file_assocs = apply_list(FileAssocObjects, qsaModFileAssoc, kFileAssocFields);
+  const bool destinations = apply_list(DestinationObjects, qsaModDestination, kDestinationFields);
+  const bool hosts = apply_list(HostObjects, qsaModHost, kHostFields);
+  return queues && file_assocs && destinations && hosts;
 }
 
 TcvnQueue* TcvnObjectMgr::FindQueue(std::uint32_t id) const { return find_in(QueueObjects, id); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "deskpane/cache/cached_objects.h"
@@ -39,10 +40,18 @@ class TcvnObjectMgr {
   void LoadProtocols();
   void LoadJobs();
 
+  // One job as the library holds it now, brought into JobObjects (added, replaced, or dropped
+  // when it is gone), without reading any other job: the job, or null when it is gone.
+  TcvnJob* RefreshJob(std::uint32_t id);
+  // Brings JobObjects to the jobs the store holds now, reading only the jobs it did not list:
+  // new jobs are read, gone ones dropped; jobs listed already are left as they are. The ids
+  // of the jobs added or dropped; nullopt when the store could not be read (nothing changed).
+  std::optional<std::vector<std::uint32_t>> RefreshJobIds();
+
   // Sends deletions, additions and modifications of queues, file associations, destinations
   // and hosts, in that order. What the library took loses its change flags; a change it
-  // refused stays marked.
-  void ApplyChanges() const;
+  // refused stays marked. False when the library refused a change.
+  bool ApplyChanges() const;
 
   // The object with the id; null when there is none or it is marked deleted.
   TcvnQueue* FindQueue(std::uint32_t id) const;

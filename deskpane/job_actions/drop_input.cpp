@@ -18,6 +18,22 @@ bool has_local_files(const QMimeData* data) {
   return false;
 }
 
+// The program only reads the files: it takes them as a copy (or, offered nothing else, a link),
+// never as a move, which would let the source delete the user's originals. False when the drag
+// offers neither.
+bool take_as_copy(QDropEvent* drag) {
+  const Qt::DropActions offered = drag->possibleActions();
+  if (offered & Qt::CopyAction) {
+    drag->setDropAction(Qt::CopyAction);
+  } else if (offered & Qt::LinkAction) {
+    drag->setDropAction(Qt::LinkAction);
+  } else {
+    return false;
+  }
+  drag->accept();
+  return true;
+}
+
 std::vector<std::string> local_files(const QMimeData* data) {
   std::vector<std::string> paths;
   for (const QUrl& url : data->urls()) {
@@ -52,7 +68,7 @@ bool DropInput::DragOverTree(QDragMoveEvent* drag) {
     return true;
   }
   if (!node->isSelected()) tree_->setCurrentItem(node);
-  drag->acceptProposedAction();
+  if (!take_as_copy(drag)) RefuseHere(drag);
   return true;
 }
 
@@ -80,11 +96,7 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (over_tree) return DragOverTree(drag);
-      if (tree_->selectedItems().isEmpty()) {
-        RefuseHere(drag);
-      } else {
-        drag->acceptProposedAction();
-      }
+      if (tree_->selectedItems().isEmpty() || !take_as_copy(drag)) RefuseHere(drag);
       return true;
     }
     case QEvent::Drop: {
@@ -92,14 +104,29 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
       auto* drop = static_cast<QDropEvent*>(event);
       QTreeWidgetItem* node = over_tree ? tree_->itemAt(drop->position().toPoint()) : nullptr;
       const bool onto_queue = over_tree ? node != nullptr : !tree_->selectedItems().isEmpty();
-      if (!onto_queue || !has_local_files(drop->mimeData())) {
+      if (!onto_queue || !has_local_files(drop->mimeData()) || !take_as_copy(drop)) {
         drop->ignore();
         return true;
       }
       if (node && !node->isSelected()) tree_->setCurrentItem(node);
-      if (handlers_.drop) handlers_.drop(local_files(drop->mimeData()));
-      drop->acceptProposedAction();
+      // The source learns that nothing was taken when no file became a job.
+      if (!handlers_.drop || !handlers_.drop(local_files(drop->mimeData()))) drop->ignore();
       return true;
+    }
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      QTreeWidget* view = watched == tree_ ? tree_ : (watched == list_ ? list_ : nullptr);
+      if (!view) return false;
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter && view == list_ && key->modifiers() == Qt::NoModifier && handlers_.open_in_list) {
+        handlers_.open_in_list();
+        return true;
+      }
+      if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && handlers_.menu_key) {
+        handlers_.menu_key(view);
+        return true;
+      }
+      return false;
     }
     case QEvent::KeyRelease: {
       if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;

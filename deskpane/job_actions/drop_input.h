@@ -1,8 +1,9 @@
 #pragma once
-// The status window's drag and drop of local files and its Delete key, on the queue tree and
-// the job list. A drag over the tree selects the queue under it (none: nothing can be dropped
-// there); over the list the selected queue takes the drop. However a drag comes in, a drop over
-// a queue is taken.
+// The status window's drag and drop of local files and its keys, on the queue tree and the job
+// list: Delete; Return on a job; Shift+F10 (as the Menu key) for the pop-up menu. A drag over
+// the tree selects the queue under it (none: nothing can be dropped there); over the list the
+// selected queue takes the drop. However a drag comes in, a drop over a queue is taken, always
+// as a copy.
 
 #include <functional>
 #include <string>
@@ -16,9 +17,13 @@ class QTreeWidget;
 namespace deskpane {
 
 struct DropInputHandlers {
-  std::function<void(const std::vector<std::string>&)> drop;
+  // True when something of the drop was taken.
+  std::function<bool(const std::vector<std::string>&)> drop;
   std::function<void()> delete_in_tree;
   std::function<void()> delete_in_list;
+  std::function<void()> open_in_list;
+  // The view's pop-up menu at its current item, asked for with the keyboard.
+  std::function<void(QTreeWidget* view)> menu_key;
 };
 
 class DropInput : public QObject {

@@ -1,6 +1,7 @@
 #include "deskpane/port_wizard/port_wizard_dialog.h"
 
 #include "deskpane/dialogs/plain_text.h"
+#include "deskpane/job_actions/job_commands.h"
 #include "deskpane/wizard_frame/wizard_frame.h"
 
 #include <QApplication>
@@ -332,7 +333,10 @@ void TfrmWizard::Finish() {
     }
   }
   ClearGrids();
-  model_.Finish();
+  // What was taken stays taken; the window reloads it either way, and the user learns what not.
+  if (!model_.Finish()) {
+    warn(QString("The virtual printer port could not be saved whole. ") + kStoreUnwritableText, "Pellanor");
+  }
   done(QDialog::Accepted);
 }
 

@@ -63,7 +63,8 @@ class PortWizardModel {
 
   // Every LPR/LPD destination of the queue needs a valid queue name.
   std::optional<FinishRefusal> FinishCheck() const;
-  void Finish() const { cache_.ApplyChanges(); }
+  // False when the library refused a change.
+  bool Finish() const { return cache_.ApplyChanges(); }
   void Cancel() const { cache_.Reload(); }
 
  private:

@@ -1,20 +1,56 @@
 #include "deskpane/settings/form_position.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+
 #include "deskpane/settings/form_settings.h"
 
 namespace deskpane {
+
+QRect fit_to_screen(const QRect& stored, const QRect& available) {
+  if (available.isEmpty()) return stored;
+  const int width = std::min(stored.width(), available.width());
+  const int height = std::min(stored.height(), available.height());
+  const int left = std::clamp(stored.left(), available.left(), available.right() + 1 - width);
+  const int top = std::clamp(stored.top(), available.top(), available.bottom() + 1 - height);
+  return {left, top, width, height};
+}
+
+// The screen under the stored place's centre, else the nearest one.
+QRect fit_to_its_screen(const QRect& stored) {
+  const QScreen* chosen = QGuiApplication::screenAt(stored.center());
+  if (!chosen) {
+    long nearest = LONG_MAX;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QPoint away = screen->availableGeometry().center() - stored.center();
+      const long distance = static_cast<long>(away.x()) * away.x() + static_cast<long>(away.y()) * away.y();
+      if (distance < nearest) {
+        nearest = distance;
+        chosen = screen;
+      }
+    }
+  }
+  if (!chosen) chosen = QGuiApplication::primaryScreen();
+  return chosen ? fit_to_screen(stored, chosen->availableGeometry()) : stored;
+}
 
 bool restore_form_position(QWidget& form, const char* form_name, bool with_size) {
   const FormSettings settings(form_name);
   const auto left = settings.number("Left");
   const auto top = settings.number("Top");
   if (!left || !top) return false;
-  form.move(*left, *top);
+  QSize size = form.size();
   if (with_size) {
     const auto width = settings.number("Width");
     const auto height = settings.number("Height");
-    if (width && height && *width > 0 && *height > 0) form.resize(*width, *height);
+    if (width && height && *width > 0 && *height > 0) size = QSize(*width, *height);
   }
+  const QRect fitted = fit_to_its_screen(QRect(QPoint(*left, *top), size));
+  form.move(fitted.topLeft());
+  if (with_size) form.resize(fitted.size());
   return true;
 }
 

@@ -56,9 +56,8 @@ TfrmSlpPicker::TfrmSlpPicker(std::uint32_t job, std::uint32_t thread, QWidget* p
   PropGrid_->setObjectName("PropGrid");
   PropGrid_->horizontalHeader()->hide();
   PropGrid_->verticalHeader()->hide();
-  PropGrid_->setColumnWidth(0, 101);
-  PropGrid_->setColumnWidth(1, 136);
-  PropGrid_->horizontalHeader()->setStretchLastSection(true);
+  // Both columns share the width the picker is given: names such as "color-supported" need it.
+  PropGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   PropGrid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   PropGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PropGrid_->setToolTip("Property display for printer selected in top window...");
@@ -67,8 +66,9 @@ TfrmSlpPicker::TfrmSlpPicker(std::uint32_t job, std::uint32_t thread, QWidget* p
   resize(300, 360);
 
   connect(lstDests_, &QListWidget::currentRowChanged, this, [this] { lstDestsClick(); });
-  // Only the mouse enables OK: a selection made by keys alone is not yet a choice.
-  connect(lstDests_, &QListWidget::itemPressed, this, [this] { Button1_->setEnabled(true); });
+  // A printer chosen with the mouse or the keys enables OK; Return then answers, as OK does.
+  connect(lstDests_, &QListWidget::itemSelectionChanged, this,
+          [this] { Button1_->setEnabled(!lstDests_->selectedItems().isEmpty()); });
   connect(Button1_, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(Button2_, &QPushButton::clicked, this, [this] { CancelClick(); });
   restore_form_position(*this, kFormName, true);

@@ -62,8 +62,13 @@ void find_detail(const std::vector<HistoryEntry>& history, StatusSummary& summar
 
 std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
                                               std::optional<std::uint32_t> completion_status) {
-  if (history.empty()) return std::nullopt;
+  // A job without history yet (a new one, Submitted) shows its state, not the last job's texts.
+  if (history.empty() && !completion_status) return std::nullopt;
   StatusSummary summary;
+  if (history.empty()) {
+    summary.outcome = outcome_from_state(completion_status);
+    return summary;
+  }
   summary.outcome = outcome_from_history(history);
   find_detail(history, summary);
   if (summary.outcome.empty()) summary.outcome = outcome_from_state(completion_status);

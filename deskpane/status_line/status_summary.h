@@ -26,7 +26,7 @@ struct StatusSummary {
 };
 
 // `completion_status` is the job's CompletionStatus, none when the job is not in the cache.
-// Nothing for an empty history (the panels stay as they are).
+// For an empty history the state alone; nothing when the job is not in the cache either.
 std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
                                               std::optional<std::uint32_t> completion_status);
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTreeWidget>
 
 #include "deskpane/icons/state_images.h"
 
@@ -24,9 +25,10 @@ void JobItem::SetRow(const JobRow& row) {
 QVariant JobItem::data(int column, int role) const {
   if (role == kJobIdRole && column == 0) return row_.job_id;
   if (role == Qt::DecorationRole && column == 0) return job_state_icon(row_.image);
+  if (role == Qt::ToolTipRole && column == kNameColumn) return QString::fromStdString(row_.caption);
   if (role != Qt::DisplayRole && role != Qt::EditRole) return QTreeWidgetItem::data(column, role);
   switch (column) {
-    case 0: return QString::fromStdString(row_.caption);
+    case 0: return QString::fromStdString(row_.shown);
     case 1: return QString::fromStdString(row_.status);
     case 2: return short_date_time(row_.started);
     case 3: return short_date_time(row_.scheduled);
@@ -34,6 +36,15 @@ QVariant JobItem::data(int column, int role) const {
     case 5: return row_.destination ? QString::fromStdString(*row_.destination) : QString();
     default: return QTreeWidgetItem::data(column, role);
   }
+}
+
+}  // namespace deskpane
+
+namespace deskpane {
+
+bool JobItem::operator<(const QTreeWidgetItem& other) const {
+  const int column = treeWidget() ? treeWidget()->sortColumn() : kStartedColumn;
+  return comes_before(row_, static_cast<const JobItem&>(other).row_, {column, true});
 }
 
 }  // namespace deskpane

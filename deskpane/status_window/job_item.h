@@ -1,7 +1,8 @@
 #pragma once
 // One row of the job list. It keeps the job's row and makes its texts when the view asks for
 // them, so that with thousands of jobs only the rows on screen are ever formatted, and a row
-// that did not change costs nothing when the list is brought up to date.
+// that did not change costs nothing when the list is brought up to date. The Name column shows
+// the file name; its tip the whole name.
 
 #include <QTreeWidgetItem>
 
@@ -20,6 +21,8 @@ class JobItem : public QTreeWidgetItem {
   void SetRow(const JobRow& row);
 
   QVariant data(int column, int role) const override;
+  // In the list's sort column, up: as comes_before of that column orders rows.
+  bool operator<(const QTreeWidgetItem& other) const override;
 
  private:
   JobRow row_;

@@ -14,6 +14,8 @@ namespace deskpane {
 struct JobRow {
   std::uint32_t job_id = 0;
   std::string caption;  // the document name, else the file path
+  std::string shown;    // what the Name column shows: the caption's last part when it is a path
+  std::uint32_t submit_seconds = 0;
   std::string status;   // the state word
   LocalDateTime started;
   LocalDateTime scheduled;
@@ -23,6 +25,19 @@ struct JobRow {
   bool operator==(const JobRow&) const = default;
 };
 
+// The columns of the job list.
+enum JobColumn { kNameColumn, kStatusColumn, kStartedColumn, kScheduledColumn, kCompletedColumn, kDestinationColumn };
+
+// The order of the list: by one column, up or down. Rows equal in that column follow their
+// submission (then their ids), so that every order is total; newest submission first is the
+// default.
+struct JobOrder {
+  int column = kStartedColumn;
+  bool ascending = false;
+  bool operator==(const JobOrder&) const = default;
+};
+bool comes_before(const JobRow& a, const JobRow& b, const JobOrder& order);
+
 // The "Status" word of a CompletionStatus, and its image index.
 std::string job_state_word(std::uint32_t completion_status);
 int job_state_image(std::uint32_t completion_status);
@@ -31,6 +46,8 @@ int job_state_image(std::uint32_t completion_status);
 // order): job ids are not handed out in time order. A Printed job without a host gets the host
 // of the queue's first destination (stored in the cache's job).
 std::vector<JobRow> job_rows(TcvnObjectMgr& cache, std::uint32_t queue);
+// The row of one job of `queue`, as job_rows makes it.
+JobRow job_row(TcvnObjectMgr& cache, TcvnJob& job, std::uint32_t queue);
 
 // The last submitted job of all queues; null without jobs.
 const TcvnJob* newest_job(const TcvnObjectMgr& cache);

@@ -121,6 +121,21 @@ void TfrmQSAStatus::BuildControls() {
   lvwJobs_->setColumnWidth(1, 120);
   // Wide enough for a short date and time.
   for (int column : {2, 3, 4}) lvwJobs_->setColumnWidth(column, 165);
+  // The names take the width the other columns leave; a click on a header orders the list by
+  // that column (newest submission first until then).
+  lvwJobs_->header()->setStretchLastSection(false);
+  lvwJobs_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+  lvwJobs_->header()->setMinimumSectionSize(60);
+  lvwJobs_->header()->setSectionsClickable(true);
+  lvwJobs_->header()->setSortIndicatorShown(true);
+  lvwJobs_->header()->setSortIndicator(kStartedColumn, Qt::DescendingOrder);
+  // A first click sorts names and words from A, times from the newest.
+  for (int column : {kNameColumn, kStatusColumn, kDestinationColumn})
+    lvwJobs_->headerItem()->setData(column, Qt::InitialSortOrderRole, Qt::AscendingOrder);
+  for (int column : {kStartedColumn, kScheduledColumn, kCompletedColumn})
+    lvwJobs_->headerItem()->setData(column, Qt::InitialSortOrderRole, Qt::DescendingOrder);
+  connect(lvwJobs_->header(), &QHeaderView::sortIndicatorChanged, this,
+          [this](int column, Qt::SortOrder order) { SortJobs(column, order); });
   lvwJobs_->setContextMenuPolicy(Qt::CustomContextMenu);
   pnlQueues_ = captioned("Virtual Printer Ports", tvwQueues_, splitter_);
   pnlQueues_->setObjectName("pnlQueues");
@@ -151,6 +166,7 @@ void TfrmQSAStatus::BuildControls() {
   connect(tvwQueues_, &QTreeWidget::itemClicked, this, [this] { tvwQueuesClick(); });
   connect(lvwJobs_, &QTreeWidget::itemSelectionChanged, this, [this] { lvwJobsChange(); });
   connect(lvwJobs_, &QTreeWidget::itemClicked, this, [this] { lvwJobsClick(); });
+  connect(lvwJobs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JobBecameCurrent(item); });
   connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at), true); });
   // The tree's own pop-up: a right click on a queue first selects it.
@@ -165,6 +181,15 @@ void TfrmQSAStatus::BuildControls() {
   tmrMain_.setInterval(kTimerMilliseconds);
   connect(&tmrMain_, &QTimer::timeout, this, [this] { Tick(); });
   tmrMain_.start();
+}
+
+// Where a pop-up asked for with the keyboard opens: at the view's current item, else at its
+// top left, in the view's viewport.
+QPoint TfrmQSAStatus::KeyboardMenuPlace(QTreeWidget* view) const {
+  const QTreeWidgetItem* current = view->currentItem();
+  if (!current) return {4, 4};
+  const QRect rect = view->visualItemRect(current);
+  return rect.isValid() ? QPoint(rect.left() + 16, rect.center().y()) : QPoint(4, 4);
 }
 
 void TfrmQSAStatus::RegisterWindow() {

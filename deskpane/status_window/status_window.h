@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QMainWindow>
@@ -33,6 +35,7 @@ class QToolButton;
 namespace deskpane {
 
 class ElidedLabel;
+class JobItem;
 class MessagePump;
 
 inline constexpr std::uint32_t UM_FIRSTRUN = platform::ipc::WM_USER + 28;
@@ -78,6 +81,8 @@ class TfrmQSAStatus : public QMainWindow {
   bool refresh_pending() const { return RefreshPending_; }
   std::uint32_t shown_job() const { return ShownJob_; }
   int list_rebuilds() const { return list_rebuilds_; }
+  // Ticks that brought only the changed rows up to date.
+  int list_updates() const { return list_updates_; }
   std::uint32_t ui_message_id() const { return UIMessage_; }
   std::uint32_t slp_message_id() const { return SLPMessage_; }
   std::uint32_t vp_wizard_message_id() const { return VPWizMessage_; }
@@ -86,6 +91,8 @@ class TfrmQSAStatus : public QMainWindow {
   QMenu* list_popup() const { return popListView_; }
   QMenu* generic_popup() const { return popGeneric_; }
   std::int32_t busy_count() const { return busy_.value(); }
+  // The user's jobs that have not finished, as the cache last saw them.
+  std::size_t waiting_jobs() const;
 
   // The job actions and the commands of the menus.
   void DoCancelJob();
@@ -99,8 +106,8 @@ class TfrmQSAStatus : public QMainWindow {
   void mniHelpContentsClick();
   void mniHelpAboutClick();
   void AutoDeleteJobs();
-  // Files dropped on a queue node (or on the list: the selected queue).
-  void DropFiles(const std::vector<std::string>& paths);
+  // Files dropped on a queue node (or on the list: the selected queue); true when one became a job.
+  bool DropFiles(const std::vector<std::string>& paths);
   void HostActivated(std::uint64_t job);
 
  protected:
@@ -132,10 +139,27 @@ class TfrmQSAStatus : public QMainWindow {
   void SetToolbarVisible(bool visible);
   void SetStatusBarVisible(bool visible);
   std::optional<std::uint32_t> SelectedQueue() const;
-  // Runs `change` on the selected queue of a freshly loaded cache; applies it when it answers true.
-  void ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change);
+  // Runs `change` on the selected queue of a freshly loaded cache; applies it when it answers
+  // true, and shows `failure` with the reason when the library refuses it.
+  void ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure);
+  bool AskAndDeleteQueue(TcvnQueue& queue);
   bool UpdateJobItems(const std::vector<JobRow>& rows);
   void ReplaceJobItems(const std::vector<JobRow>& rows);
+  void AfterJobsChanged();
+  void ClearPendingJobs();
+  // A full rebuild from now on, not only the jobs the broadcasts named.
+  void MarkListStale() {
+    RefreshPending_ = true;
+    PendingFull_ = true;
+  }
+  void UpdatePendingJobs();
+  int RowPlace(const JobRow& row) const;
+  void PlaceJobRow(const JobRow& row);
+  JobItem* InsertJobRow(const JobRow& row);
+  void TakeOutJobRow(std::uint32_t id);
+  void SortJobs(int column, Qt::SortOrder order);
+  void JobBecameCurrent(QTreeWidgetItem* item);
+  QPoint KeyboardMenuPlace(QTreeWidget* view) const;
 
   TcvnObjectMgr& cache_;
   MessagePump& pump_;
@@ -175,9 +199,18 @@ class TfrmQSAStatus : public QMainWindow {
   std::string ExeDir_;
   std::string NoticeshowPath_;
 
+  // What the broadcasts since the last tick named: jobs changed, jobs added (their ids unknown),
+  // or everything.
+  std::unordered_set<std::uint32_t> PendingJobs_;
+  bool PendingNewJobs_ = false;
+  bool PendingFull_ = false;
+  std::unordered_map<std::uint32_t, JobItem*> items_by_id_;  // the list's rows; the list owns them
+  JobOrder order_;
+
   FailureNoticeCounter busy_;
   RepeatGate timer_errors_;
   int list_rebuilds_ = 0;
+  int list_updates_ = 0;
 };
 
 }  // namespace deskpane

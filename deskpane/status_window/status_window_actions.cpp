@@ -82,8 +82,9 @@ void TfrmQSAStatus::ConnectJobActions() {
   connect(btnDocProperties_, &QToolButton::clicked, this, [this] { DoShowJobProps(); });
   connect(lvwJobs_, &QTreeWidget::itemDoubleClicked, this, [this] { DoShowJobProps(); });
   new DropInput(tvwQueues_, lvwJobs_,
-                {[this](const std::vector<std::string>& paths) { DropFiles(paths); },
-                 [this] { mniPrinterDeleteClick(); }, [this] { DoDeleteJob(); }});
+                {[this](const std::vector<std::string>& paths) { return DropFiles(paths); },
+                 [this] { mniPrinterDeleteClick(); }, [this] { DoDeleteJob(); }, [this] { DoShowJobProps(); },
+                 [this](QTreeWidget* view) { emit view->customContextMenuRequested(KeyboardMenuPlace(view)); }});
   lvwJobsChange();
 }
 
@@ -110,28 +111,33 @@ void TfrmQSAStatus::RunJobCommand(const QString& label,
 }
 
 void TfrmQSAStatus::DoCancelJob() {
-  RunJobCommand("Cancelling print jobs...", [this](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
-    cancel_jobs(cache_, jobs, step);
-  });
-  RefreshPending_ = true;
+  JobCommandOutcome outcome;
+  RunJobCommand("Cancelling print jobs...",
+                [this, &outcome](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
+                  outcome = cancel_jobs(cache_, jobs, step);
+                });
+  MarkListStale();
+  if (outcome.failed) warn(store_failure_text("cancel", outcome.failed));
 }
 
 void TfrmQSAStatus::DoDeleteJob() {
-  bool refused = false;
-  RunJobCommand("Deleting print jobs...", [&refused](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
-    refused = delete_jobs(jobs, step);
+  JobCommandOutcome outcome;
+  RunJobCommand("Deleting print jobs...", [&outcome](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
+    outcome = delete_jobs(jobs, step);
   });
-  RefreshPending_ = true;
-  if (refused) warn(kDeleteRefusedText);
+  MarkListStale();
+  if (outcome.refused) warn(kDeleteRefusedText);
+  if (outcome.failed) warn(store_failure_text("delete", outcome.failed));
   RefreshJobList();
 }
 
 void TfrmQSAStatus::DoRetry() {
   const std::vector<std::uint32_t> jobs = SelectedJobs();
   if (jobs.empty()) return;
-  const bool refused = reprint_jobs(cache_, jobs);
-  RefreshPending_ = true;
-  if (refused) warn(kReprintRefusedText);
+  const JobCommandOutcome outcome = reprint_jobs(cache_, jobs);
+  MarkListStale();
+  if (outcome.refused) warn(kReprintRefusedText);
+  if (outcome.failed) warn(store_failure_text("reprint", outcome.failed));
 }
 
 void TfrmQSAStatus::DoShowJobProps() {
@@ -144,34 +150,57 @@ void TfrmQSAStatus::DoShowJobProps() {
 
 // The queue is found by its id in a freshly loaded cache, and the cache is loaded again after
 // the change: nothing stale is sent, and nothing sent stays marked for a later apply.
-void TfrmQSAStatus::ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change) {
+void TfrmQSAStatus::ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure) {
   const auto queue_id = SelectedQueue();
   if (!queue_id) return;
   CurrentQueue_ = *queue_id;
   cache_.Reload();
+  bool refused = false;
   if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_); queue && change(*queue)) {
-    cache_.ApplyChanges();
+    refused = !cache_.ApplyChanges();
     cache_.Reload();
   }
   FillQueueTree();
   RefreshJobList();
+  if (refused) warn(failure + " " + kStoreUnwritableText);
 }
 
 void TfrmQSAStatus::mniPrinterDeleteClick() {
-  ChangeSelectedQueue([](TcvnQueue& queue) {
-    const auto answer = msgbox::show({"Warning", "Delete Virtual Printer " + queue.Name + "?", msgbox::Icon::Warning,
-                                      msgbox::Buttons::OkCancel});
-    if (answer != msgbox::Answer::Ok) return false;
-    queue.MarkDeleted();
-    return true;
-  });
+  ChangeSelectedQueue([this](TcvnQueue& queue) { return AskAndDeleteQueue(queue); },
+                      "The virtual printer port could not be deleted.");
+}
+
+// A queue goes with its jobs (and their spool copies): no window could reach them afterwards.
+// The question says how many there are; jobs not finished are cancelled first. When a job
+// stays, so does the queue. True when the queue is to be deleted.
+bool TfrmQSAStatus::AskAndDeleteQueue(TcvnQueue& queue) {
+  std::vector<std::uint32_t> jobs;
+  for (const auto& job : cache_.JobObjects) {
+    if (job->QueueID == queue.Id) jobs.push_back(job->Id);
+  }
+  const auto answer = msgbox::show(
+      {"Warning", queue_delete_question(queue.Name, jobs.size()), msgbox::Icon::Warning, msgbox::Buttons::OkCancel});
+  if (answer != msgbox::Answer::Ok) return false;
+  if (!jobs.empty()) {
+    cancel_jobs(cache_, jobs);
+    delete_jobs(jobs);
+    if (const std::size_t left = jobs_of_queue(cache_, queue.Id); left != 0) {
+      warn("The virtual printer port " + queue.Name + " was not deleted: " + std::to_string(left) + " of its " +
+           std::to_string(jobs.size()) + " print jobs could not be deleted. " + kStoreUnwritableText);
+      return false;
+    }
+  }
+  queue.MarkDeleted();
+  return true;
 }
 
 void TfrmQSAStatus::mniRenameVPPClick() {
-  ChangeSelectedQueue([this](TcvnQueue& queue) {
-    TfrmVPRename dialog(queue, tvwQueues_->mapToGlobal(QPoint(0, 0)), this);
-    return dialog.exec() == QDialog::Accepted;
-  });
+  ChangeSelectedQueue(
+      [this](TcvnQueue& queue) {
+        TfrmVPRename dialog(queue, tvwQueues_->mapToGlobal(QPoint(0, 0)), this);
+        return dialog.exec() == QDialog::Accepted;
+      },
+      "The virtual printer port could not be renamed.");
 }
 
 void TfrmQSAStatus::mniUpdateClick() {
@@ -208,18 +237,20 @@ void TfrmQSAStatus::mniHelpAboutClick() {
 
 void TfrmQSAStatus::AutoDeleteJobs() { auto_delete_jobs(cache_, read_auto_delete_settings(), local_now()); }
 
-void TfrmQSAStatus::DropFiles(const std::vector<std::string>& paths) {
+bool TfrmQSAStatus::DropFiles(const std::vector<std::string>& paths) {
   const auto queue = SelectedQueue();
-  if (!queue) return;
-  const DropCheck check = check_dropped_files(paths);
-  submit_files(check.accepted, *queue);
+  if (!queue) return false;
+  DropCheck check = check_dropped_files(paths);
+  const std::vector<std::string> failures = submit_files(check.accepted, *queue);
   RefreshJobList();
+  check.refusals.insert(check.refusals.end(), failures.begin(), failures.end());
   if (!check.refusals.empty()) {
     std::string text;
     for (const std::string& line : check.refusals) text += line + "\n";
     text.pop_back();
     warn(text);
   }
+  return failures.size() < check.accepted.size();
 }
 
 void TfrmQSAStatus::HostActivated(std::uint64_t job) {

@@ -68,7 +68,7 @@ void TfrmQSAStatus::BuildMenus() {
           [this](bool on) { SetToolbarVisible(on); });
   connect(check_item(view, "mniViewStatusBar", "&Status Bar", true), &QAction::triggered, this,
           [this](bool on) { SetStatusBarVisible(on); });
-  QAction* failure = check_item(view, "mniFailureNotification", "Failure Notification", false);
+  QAction* failure = check_item(view, "mniFailureNotification", "&Failure Notification", false);
   failure->setEnabled(false);
 
   QMenu* help = menuBar()->addMenu("&Help");

@@ -76,11 +76,17 @@ void TfrmQSAStatus::AppMessage(const platform::ipc::Message& message) {
 void TfrmQSAStatus::HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam) {
   switch (wparam) {
     case UI_NOTE_JOB_ADDED:
-    case UI_NOTE_REFRESH:
       RefreshPending_ = true;
+      PendingNewJobs_ = true;
       break;
+    case UI_NOTE_REFRESH: MarkListStale(); break;
     case UI_NOTE_JOB_STATUS:
       RefreshPending_ = true;
+      if (lparam != 0 && lparam <= 0xFFFFFFFFu) {
+        PendingJobs_.insert(static_cast<std::uint32_t>(lparam));
+      } else {
+        PendingFull_ = true;
+      }
       if (ShownJob_ != 0 && lparam == ShownJob_) ShowJobStatus(ShownJob_);
       break;
     case UI_NOTE_JOB_RELEASED:
@@ -165,7 +171,7 @@ void TfrmQSAStatus::Tick() {
 
 void TfrmQSAStatus::TickSteps() {
   if (!RefreshPending_) return;
-  RefreshJobList();
+  UpdatePendingJobs();
   RefreshPending_ = false;
   const AutoDeleteSettings settings = read_auto_delete_settings();
   if (settings.on_print) AutoDeleteJobs();

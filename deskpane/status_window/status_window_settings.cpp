@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "deskpane/gen_funcs/gen_funcs.h"
+#include "deskpane/settings/form_position.h"
 #include "deskpane/settings/status_window_layout.h"
 #include "deskpane/status_window/status_window.h"
 
@@ -39,7 +40,7 @@ void TfrmQSAStatus::SaveSettings() const {
 void TfrmQSAStatus::RestoreSettings() {
   const StatusWindowLayout layout = read_status_window_layout();
   if (layout.left && layout.top && layout.width && layout.height && *layout.width > 0 && *layout.height > 0) {
-    setGeometry(*layout.left, *layout.top, *layout.width, *layout.height);
+    setGeometry(fit_to_its_screen(QRect(*layout.left, *layout.top, *layout.width, *layout.height)));
   }
   if (const auto queues = layout.queue_panel_width; queues && *queues > 0) {
     splitter_->setSizes({*queues, std::max(100, this->width() - *queues)});

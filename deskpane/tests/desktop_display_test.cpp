@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -34,6 +35,7 @@
 
 #include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
+#include "deskpane/settings/form_settings.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/window_fixture.h"
@@ -79,7 +81,8 @@ std::ptrdiff_t stack_place(const std::vector<unsigned long>& order, const QWidge
   return found == order.end() ? -1 : found - order.begin();
 }
 
-// A file manager's part in a drag: a press on it starts dragging the files.
+// A file manager's part in a drag: a press on it starts dragging the files, offering a copy or
+// a move, a move by default (a file manager deletes its file after a move).
 class FileDragSource : public QLabel {
  public:
   explicit FileDragSource(QList<QUrl> files) : QLabel("Drag me"), files_(std::move(files)) {
@@ -94,7 +97,7 @@ class FileDragSource : public QLabel {
     auto* data = new QMimeData;    // and the drag its data
     data->setUrls(files_);
     drag->setMimeData(data);
-    result_ = drag->exec(Qt::CopyAction);
+    result_ = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   }
 
  private:
@@ -123,6 +126,10 @@ class DesktopDisplayTest : public testing::WindowTest {
 
   static void screenshot(const std::string& name) {
     settle();
+    grab_screen(name);
+  }
+
+  static void grab_screen(const std::string& name) {
     const fs::path path = fs::path(SCREENSHOT_FOLDER) / name;
     fs::create_directories(path.parent_path());
     ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path.string()), "PNG"));
@@ -148,6 +155,22 @@ class DesktopDisplayTest : public testing::WindowTest {
       if (list->topLevelItem(i)->text(0) == caption) return list->topLevelItem(i);
     }
     return nullptr;
+  }
+
+  // Runs `look` on the first box the program opens, with the stacking order at the moment the
+  // window manager shows it, then presses its first button unless `look` closed it.
+  template <class Look>
+  static void when_box_opens(Look look, QTimer& watcher) {
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&watcher, look] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || stack_place(stacking_order(), *box) < 0) return;
+      watcher.stop();
+      const std::vector<unsigned long> order = stacking_order();
+      look(*box, order);
+      if (box->isVisible() && !box->buttons().isEmpty()) box->buttons().front()->click();
+    });
+    watcher.start();
   }
 
   static std::string pointer_at(QPoint global) {
@@ -208,7 +231,7 @@ TEST_F(DesktopDisplayTest, ThePickersCancelQuestionOpensAboveThePicker) {
 }
 
 // A drag that comes into the tree through its empty part below the last queue, then moves onto a
-// queue, drops there.
+// queue, drops there, as a copy.
 TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   const std::uint32_t office = add_queue("Office");
   add_queue("Lab");
@@ -242,7 +265,8 @@ TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   user.join();
   ASSERT_TRUE(moved);
   EXPECT_TRUE(submitted) << "the drop was refused";
-  EXPECT_EQ(source.result(), Qt::CopyAction);
+  EXPECT_EQ(source.result(), Qt::CopyAction) << "taken as a copy, though a move was offered first";
+  EXPECT_TRUE(fs::exists(file));
   TcvnObjectMgr fresh;
   ASSERT_EQ(fresh.JobObjects.size(), 1u);
   EXPECT_EQ(fresh.JobObjects.front()->QueueID, office);
@@ -322,6 +346,150 @@ TEST_F(DesktopDisplayTest, ARightClickOnTheTreeOpensTheTreesMenu) {
   EXPECT_TRUE(window.job_list()->topLevelItem(0)->isSelected()) << "though the job is still selected";
   screenshot("deskpane-tree-popup.png");
   window.generic_popup()->hide();
+}
+
+// A drop that makes no job (the spool folder is gone) says why in a box above the window.
+TEST_F(DesktopDisplayTest, AFailedDropSaysWhyAboveTheWindow) {
+  add_queue("Office");
+  const fs::path file = root_ / "Minutes.txt";
+  std::ofstream(file) << "minutes\n";
+  const fs::path spool = root_ / "install" / "Spool";
+  fs::remove_all(spool);
+  std::ofstream(spool) << "not a folder\n";
+  TfrmQSAStatus& window = open_window();
+  select_queue(0);
+  msgbox::set_provider(std::make_shared<msgbox::QtProvider>());
+  QString text;
+  std::ptrdiff_t box_place = -1, window_place = -1;
+  QTimer watcher;
+  when_box_opens(
+      [&](QMessageBox& box, const std::vector<unsigned long>& order) {
+        text = box.text();
+        box_place = stack_place(order, box);
+        window_place = stack_place(order, window);
+        screenshot("deskpane-failed-drop.png");
+      },
+      watcher);
+  EXPECT_FALSE(window.DropFiles({file.string()})) << "the drag source is told that nothing was taken";
+  msgbox::set_provider(boxes_);
+  EXPECT_TRUE(text.startsWith("\"" + QString::fromStdString(file.string()) + "\" was not printed: "))
+      << text.toStdString();
+  EXPECT_GT(box_place, window_place) << "the box is above the window";
+  EXPECT_TRUE(job_ids().empty());
+}
+
+// Long paths: the Name column shows the file names, takes the spare width and has the whole
+// path as its tip; a click on the "Name" header sorts by it.
+TEST_F(DesktopDisplayTest, NamesCanBeToldApartAndSortedByAClick) {
+  const std::uint32_t queue = add_queue("Office with a long name for a narrow tree of queues");
+  for (const char* name : {"budget-2027.ods", "agenda.odt", "minutes-board.pdf", "cover-letter.pdf"})
+    add_job(queue, std::string("/home/alice/Documents/Projects/Quarterly reports/") + name);
+  TfrmQSAStatus& window = open_window();
+  window.move(16, 40);
+  window.resize(990, 420);
+  select_queue(0);
+  settle();
+  QTreeWidget* list = window.job_list();
+  QHeaderView* header = list->header();
+  int columns = 0;
+  for (int column = 0; column < list->columnCount(); ++column) columns += list->columnWidth(column);
+  EXPECT_GE(columns, list->viewport()->width()) << "the names take the spare width";
+  const QPoint name_header = header->mapToGlobal(QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+  ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(name_header) + " click 1").c_str()), 0);
+  ASSERT_TRUE(run_until([header] { return header->sortIndicatorSection() == 0; })) << "the click missed the header";
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder) << "names sort from A";
+  std::vector<QString> names;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) names.push_back(list->topLevelItem(i)->text(0));
+  EXPECT_EQ(names, (std::vector<QString>{"agenda.odt", "budget-2027.ods", "cover-letter.pdf", "minutes-board.pdf"}));
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "/home/alice/Documents/Projects/Quarterly reports/agenda.odt");
+  EXPECT_FALSE(window.queue_tree()->topLevelItem(0)->toolTip(0).isEmpty()) << "a long queue name has a tip";
+  const QPoint first = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(first - QPoint(60, 0)) + " sleep 0.2 mousemove " +
+                         pointer_at(first - QPoint(58, 0)))
+                            .c_str()),
+            0);
+  run_until([] { return false; }, 1500);  // the tip appears
+  screenshot("deskpane-names-sorted.png");
+}
+
+// The keyboard reaches the jobs: Down moves the status bar along, Shift+F10 opens the pop-up
+// menu and Return the job's properties.
+TEST_F(DesktopDisplayTest, TheKeyboardReachesTheJobs) {
+  const std::uint32_t queue = add_queue("Office");
+  add_job(queue, "printed.pdf", QSA_PROGRESS_SUCCEEDED);
+  add_job(queue, "failed.pdf", QSA_PROGRESS_FAILED);
+  TfrmQSAStatus& window = open_window();
+  select_queue(0);
+  QTreeWidget* list = window.job_list();
+  const std::string id = std::to_string(window.winId());
+  ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id).c_str()), 0);
+  list->setFocus();
+  ASSERT_TRUE(run_until([list] { return list->hasFocus(); }));
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers Home"), 0);
+  ASSERT_TRUE(run_until([&window] { return window.shown_job() != 0; })) << "Home selected no job";
+  const std::uint32_t first = window.shown_job();
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers Down"), 0);
+  ASSERT_TRUE(run_until([&window, first] { return window.shown_job() != first && window.shown_job() != 0; }));
+  EXPECT_FALSE(window.status_panel(0).isEmpty());
+
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers shift+F10"), 0);
+  ASSERT_TRUE(run_until([&window] { return window.list_popup()->isVisible(); })) << "Shift+F10 opened no menu";
+  screenshot("deskpane-keyboard-menu.png");
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
+  ASSERT_TRUE(run_until([&window] { return !window.list_popup()->isVisible(); }));
+
+  ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+  QWidget* properties = nullptr;
+  ASSERT_TRUE(run_until([&properties] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "frmJobProps" && widget->isVisible()) properties = widget;
+    }
+    return properties != nullptr;
+  })) << "Return opened no properties";
+  screenshot("deskpane-keyboard-properties.png");
+  properties->close();
+}
+
+// A stored place far off the screen and a size larger than it open the window whole on it.
+TEST_F(DesktopDisplayTest, AStoredPlaceOffTheScreenOpensOnIt) {
+  add_queue("Office");
+  FormSettings settings("frmQSAStatus");
+  settings.set_number("Left", 3000);
+  settings.set_number("Top", 2000);
+  settings.set_number("Width", 2400);
+  settings.set_number("Height", 1400);
+  make_window();
+  window_->show();
+  ASSERT_TRUE(run_until([this] { return window_->isVisible() && stack_place(stacking_order(), *window_) >= 0; }));
+  settle();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window_->geometry()))
+      << "window " << window_->geometry().x() << "," << window_->geometry().y() << " " << window_->width() << "x"
+      << window_->height();
+  screenshot("deskpane-stored-place-off-screen.png");
+}
+
+// Deleting a queue says how many jobs go with it.
+TEST_F(DesktopDisplayTest, DeletingAQueueSaysHowManyJobsGoWithIt) {
+  const std::uint32_t queue = add_queue("Office");
+  add_job(queue, "printed.pdf", QSA_PROGRESS_SUCCEEDED);
+  add_job(queue, "failed.pdf", QSA_PROGRESS_FAILED);
+  TfrmQSAStatus& window = open_window();
+  select_queue(0);
+  msgbox::set_provider(std::make_shared<msgbox::QtProvider>());
+  QString text;
+  QTimer watcher;
+  when_box_opens(
+      [&](QMessageBox& box, const std::vector<unsigned long>&) {
+        text = box.text();
+        screenshot("deskpane-delete-queue-question.png");
+        if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) cancel->click();
+      },
+      watcher);
+  window.action("mniPrinterDelete")->trigger();
+  msgbox::set_provider(boxes_);
+  EXPECT_TRUE(text.contains("Its 2 print jobs are deleted with it")) << text.toStdString();
+  EXPECT_EQ(job_ids().size(), 2u) << "Cancel keeps the queue and its jobs";
 }
 
 // A desktop without a notification area (on_display.sh with ON_DISPLAY_TRAY=no): the program

@@ -3,6 +3,8 @@
 // queue.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,6 +40,7 @@
 #include "deskpane/status_line/status_summary.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
+#include "platform/identity/sid.h"
 #include "platform/msgbox/msgbox.h"
 #include "spoolcore/private/store_keys.h"
 
@@ -159,6 +162,134 @@ TEST_F(JobActionsTest, DeleteRemovesFinishedJobsAndWarnsOnceForOneStillPrinting)
   EXPECT_EQ(boxes_->boxes()[0].caption, "Pellanor");
   EXPECT_EQ(window.list_rebuilds(), rebuilds + 1);  // at once, not at the next tick
   EXPECT_EQ(window.job_list()->topLevelItemCount(), 1);
+}
+
+// A drag of files offers copy and move; a move would let the source delete the user's file,
+// so the drop is always taken as a copy, also when the user asks for a move (Shift).
+TEST_F(JobActionsTest, ADropIsTakenAsACopyNeverAsAMove) {
+  const std::uint32_t queue = add_queue("Office");
+  const fs::path file = root_ / "letter.txt";
+  std::ofstream(file) << "letter\n";
+  TfrmQSAStatus& window = open_window(queue);
+  QMimeData data;
+  data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  QWidget* list = window.job_list()->viewport();
+  struct Case {
+    Qt::DropActions offered;
+    Qt::DropAction taken;  // IgnoreAction: refused
+  };
+  const Case cases[] = {{Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+                        {Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+                        {Qt::MoveAction, Qt::IgnoreAction}};
+  std::size_t jobs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.offered));
+    QDragEnterEvent enter(QPoint(10, 10), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(list, &enter);
+    if (c.taken != Qt::IgnoreAction) {
+      EXPECT_EQ(enter.dropAction(), c.taken);
+    }
+    QDropEvent drop(QPointF(10, 10), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(list, &drop);
+    EXPECT_EQ(drop.isAccepted(), c.taken != Qt::IgnoreAction);
+    if (drop.isAccepted()) {
+      EXPECT_EQ(drop.dropAction(), c.taken);
+      ++jobs;
+    }
+    EXPECT_EQ(job_ids().size(), jobs);
+  }
+  EXPECT_TRUE(fs::exists(file));
+}
+
+// A drop that makes no job tells the drag source so and the user why; the files that became
+// jobs are still taken.
+TEST_F(JobActionsTest, ADropThatMakesNoJobSaysWhyAndIsRefused) {
+  const std::uint32_t queue = add_queue("Office");
+  const fs::path file = root_ / "letter.txt";
+  std::ofstream(file) << "letter\n";
+  // The spool folder is a file: no spool copy can be made.
+  const fs::path spool = root_ / "install" / "Spool";
+  fs::remove_all(spool);
+  std::ofstream(spool) << "not a folder\n";
+  TfrmQSAStatus& window = open_window(queue);
+  QMimeData data;
+  data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  QWidget* list = window.job_list()->viewport();
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &drop);
+  EXPECT_FALSE(drop.isAccepted()) << "the source is told that nothing was taken";
+  EXPECT_TRUE(job_ids().empty());
+  ASSERT_EQ(box_texts().size(), 1u);
+  const std::string text = box_texts()[0];
+  EXPECT_EQ(text.rfind("\"" + file.string() + "\" was not printed: ", 0), 0u) << text;
+  EXPECT_GT(text.size(), file.string().size() + 24) << "with the library's reason";
+}
+
+// While another program holds the user's store for writing, deleting a job, renaming a queue
+// and deleting a queue change nothing once the store gives up waiting (ten seconds each), and
+// each says so in a box.
+class StoreFailureTest : public JobActionsTest {
+ protected:
+  // Holds the user's hive in a write transaction until destroyed.
+  class HeldStore {
+   public:
+    explicit HeldStore(const fs::path& hive) {
+      EXPECT_EQ(sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldStore() {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db_);
+    }
+    HeldStore(const HeldStore&) = delete;
+    HeldStore& operator=(const HeldStore&) = delete;
+
+   private:
+    sqlite3* db_ = nullptr;
+  };
+
+  template <class Act>
+  void while_held(Act act) {
+    const HeldStore held(root_ / "users" / (platform::identity::sid_of_uid(::getuid()) + ".hive"));
+    act();
+  }
+};
+
+TEST_F(StoreFailureTest, JobAndQueueChangesThatFailSaySo) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t printed = add_job(queue, "printed", QSA_PROGRESS_SUCCEEDED);
+  TfrmQSAStatus& window = open_window(queue);
+  select_all_jobs();
+  while_held([&] { window.action("mniDocDelete")->trigger(); });
+  EXPECT_TRUE(job(printed));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{store_failure_text("delete", 1)});
+  EXPECT_NE(box_texts()[0].find("read-only"), std::string::npos);
+
+  answer(msgbox::Answer::Ok);
+  select_queue(queue);
+  when_open("frmVPRename", [](QDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("edtVPName");
+    name->setText("Front desk");
+    name->setModified(true);  // as typing does
+    dialog.findChild<QPushButton*>("btnOk")->click();
+  });
+  while_held([&] { window.action("mniRenameVPP")->trigger(); });
+  EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Office");
+  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Office");
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0].rfind("The virtual printer port could not be renamed.", 0), 0u);
+
+  // A queue whose job cannot be deleted stays, and the box says why.
+  answer(msgbox::Answer::Ok);
+  select_queue(queue);
+  while_held([&] { window.action("mniPrinterDelete")->trigger(); });
+  EXPECT_TRUE(TcvnObjectMgr().FindQueue(queue));
+  EXPECT_TRUE(job(printed));
+  ASSERT_EQ(box_texts().size(), 2u);
+  EXPECT_EQ(box_texts()[1].rfind("The virtual printer port Office was not deleted: 1 of its 1 print jobs", 0), 0u)
+      << box_texts()[1];
 }
 
 TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
@@ -301,6 +432,39 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   qsaModQueue(first, &rewritten, ModOperation::Modify);
   cache_->ApplyChanges();
   EXPECT_EQ(TcvnObjectMgr().QueueObjects.size(), 1u);
+}
+
+// A queue goes with its jobs and their spool copies, after the question says how many; one not
+// finished is cancelled first.
+TEST_F(JobActionsTest, DeletingAQueueDeletesItsJobsAfterSayingHowMany) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t other = add_queue("Lab");
+  add_job(queue, "printed", QSA_PROGRESS_SUCCEEDED);
+  const std::uint32_t printing = add_job(queue, "printing");
+  qsaSetJobStatus(printing, 0, StatusCategory::Progress, QSA_PROGRESS_STARTED, nullptr);
+  const std::uint32_t kept = add_job(other, "elsewhere");
+  const fs::path spool = root_ / "install" / "Spool";
+  const auto spool_files = [&spool] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(spool)) ++n;
+    return n;
+  };
+  const std::size_t copies_before = spool_files();
+  TfrmQSAStatus& window = open_window(queue);
+  answer(msgbox::Answer::Cancel);
+  window.action("mniPrinterDelete")->trigger();
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0].rfind("Delete Virtual Printer Office?", 0), 0u);
+  EXPECT_NE(box_texts()[0].find("Its 2 print jobs are deleted with it"), std::string::npos) << box_texts()[0];
+  EXPECT_EQ(job_ids().size(), 3u) << "Cancel leaves them";
+
+  answer(msgbox::Answer::Ok);
+  select_queue(queue);
+  window.action("mniPrinterDelete")->trigger();
+  EXPECT_EQ(job_ids(), std::set<std::uint32_t>{kept});
+  EXPECT_FALSE(TcvnObjectMgr().FindQueue(queue));
+  EXPECT_EQ(box_texts().size(), 1u) << "only the question";
+  EXPECT_LE(spool_files() + 2, copies_before) << "their spool copies went with them";
 }
 
 TEST_F(JobActionsTest, AppliedObjectsLoseTheirFlagsSoNoLaterApplyUndoesAnything) {

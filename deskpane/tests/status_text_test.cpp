@@ -112,7 +112,12 @@ TEST(StatusSummary, PanelsFromTheHistory) {
   EXPECT_EQ(summary->detail, "");
   EXPECT_FALSE(summary->looked_code);
 
-  EXPECT_FALSE(summarize_status(H{}, state(QSA_JOB_STARTED)));
+  // A new job has no history yet: its state, with no text of another job left standing.
+  summary = summarize_status(H{}, state(QSA_JOB_SUBMITTED));
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->outcome, "Job Submitted");
+  EXPECT_EQ(summary->detail, "");
+  EXPECT_FALSE(summarize_status(H{}, std::nullopt));
 }
 
 TEST(StatusSummary, ALeftOverParameterStopsTheDetailSearch) {

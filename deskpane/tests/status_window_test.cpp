@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -131,6 +132,139 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
   EXPECT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
   window.Tick();
   EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
+}
+
+// A broadcast that names a job changes only that job's row, in its place in the list; jobs
+// announced without their ids are learnt from the store's list of ids, gone ones taken out.
+TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
+  const std::uint32_t queue = add_queue("Office");
+  const auto submitted_at = [](std::uint32_t job, std::uint32_t seconds) {
+    reg::RegKey key;
+    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+              reg::Status::Ok);
+    key.set_dword("SubmitTime", seconds);
+  };
+  const std::uint32_t early = add_job(queue, "early.txt");
+  const std::uint32_t late = add_job(queue, "late.txt");
+  submitted_at(early, 1'700'000'100);
+  submitted_at(late, 1'700'000'300);
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  deliver();
+  window.Tick();
+  const int rebuilds = window.list_rebuilds();
+  const int updates = window.list_updates();
+
+  qsaSetJobStatus(early, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  ASSERT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
+  window.Tick();
+  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Printed"}));
+
+  // Made without an announcement, then announced by its queue only.
+  const std::uint32_t middle = add_job(queue, "middle.txt");
+  submitted_at(middle, 1'700'000'200);
+  deliver();
+  window.Tick();
+  pump_->post(window.ui_message_id(), UI_NOTE_JOB_ADDED, queue);
+  deliver();
+  window.Tick();
+  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt", "early.txt"}));
+  ASSERT_EQ(qsaDeleteJob(early), ResultCode::Success);
+  pump_->post(window.ui_message_id(), UI_NOTE_JOB_ADDED, queue);
+  deliver();
+  window.Tick();
+  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
+  EXPECT_EQ(window.list_rebuilds(), rebuilds) << "no tick rebuilt the list";
+  EXPECT_GE(window.list_updates(), updates + 3);
+  // A full rebuild agrees with the updates.
+  window.RefreshJobList();
+  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
+}
+
+// The Name column shows the file's name, its tip the whole path; a click on a header orders the
+// list by that column, and rows changed later keep to that order.
+TEST_F(StatusWindowTest, NamesShowTheFileAndAHeaderClickSorts) {
+  const std::uint32_t queue = add_queue("Office");
+  std::uint32_t c = 0;
+  std::uint32_t submitted = 1'700'000'000;
+  for (const char* name : {"b-summary.pdf", "c-appendix.pdf", "a-cover.pdf"}) {
+    const std::uint32_t job = add_job(queue, std::string("/home/alice/reports/quarterly/") + name);
+    if (name[0] == 'c') c = job;
+    reg::RegKey key;
+    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+              reg::Status::Ok);
+    key.set_dword("SubmitTime", submitted++);
+  }
+  TfrmQSAStatus& window = open_window();
+  window.resize(1500, 400);
+  window.show();
+  select_queue(0);
+  QApplication::processEvents();  // laid out
+  QTreeWidget* list = window.job_list();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "/home/alice/reports/quarterly/a-cover.pdf");
+  EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "c-appendix.pdf", "b-summary.pdf"}))
+      << "newest submission first";
+  const int spare = list->viewport()->width();
+  EXPECT_GT(list->columnWidth(0), 120) << "the names take the spare width of " << spare;
+
+  list->header()->setSortIndicator(0, Qt::AscendingOrder);  // what a click on "Name" does
+  EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "b-summary.pdf", "c-appendix.pdf"}));
+  list->header()->setSortIndicator(1, Qt::DescendingOrder);
+  qsaSetJobStatus(c, 0, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
+  ASSERT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
+  window.Tick();
+  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
+  window.RefreshJobList();
+  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
+}
+
+// The status bar shows the job the keyboard moves to, follows a cancel, and empties when its
+// job is gone.
+TEST_F(StatusWindowTest, TheStatusBarFollowsTheKeyboardACancelAndADeletion) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t printed = add_job(queue, "printed.txt", QSA_PROGRESS_SUCCEEDED);
+  // Submitted, as a new job waits for the task manager.
+  const std::filesystem::path file = root_ / "waiting.txt";
+  std::ofstream(file) << "waiting\n";
+  const std::set<std::uint32_t> before = job_ids();
+  ASSERT_EQ(qsaAddJobEx(file.c_str(), queue, "waiting.txt"), ResultCode::Success);
+  std::uint32_t waiting = 0;
+  for (std::uint32_t id : job_ids()) {
+    if (!before.count(id)) waiting = id;
+  }
+  TfrmQSAStatus& window = open_window();
+  window.show();
+  select_queue(0);
+  QTreeWidget* list = window.job_list();
+  list->setFocus();
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_EQ(window.shown_job(), list->topLevelItem(0)->data(0, Qt::UserRole).toUInt());
+  list->setCurrentItem(list->topLevelItem(1));  // as the Down key does
+  const std::uint32_t second = list->topLevelItem(1)->data(0, Qt::UserRole).toUInt();
+  EXPECT_EQ(window.shown_job(), second);
+  EXPECT_FALSE(window.status_panel(0).isEmpty());
+
+  list->clearSelection();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == waiting) list->setCurrentItem(list->topLevelItem(i));
+  }
+  ASSERT_EQ(window.shown_job(), waiting);
+  EXPECT_EQ(window.status_panel(0), "Job Submitted");
+  window.action("mniDocCancel")->trigger();
+  deliver();
+  window.Tick();
+  EXPECT_EQ(window.status_panel(0), "Job Cancelled");
+
+  for (std::uint32_t job : {printed, waiting}) ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
+  pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  deliver();
+  window.Tick();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_EQ(window.shown_job(), 0u);
+  EXPECT_TRUE(window.status_panel(0).isEmpty());
+  EXPECT_TRUE(window.status_panel(1).isEmpty());
 }
 
 TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
@@ -271,7 +405,7 @@ TEST_F(StatusWindowTest, ColumnWidthsAndViewSwitchesAreKeptPerUser) {
   EXPECT_EQ(settings.texts("List Column Widths")->at(2), "77");
   settings.set_texts("List Column Widths", {"50", "x", "60"});
   TfrmQSAStatus& window = open_window();
-  EXPECT_EQ(window.job_list()->columnWidth(0), 50);
+  // The Name column takes whatever width the others leave: its stored width does not count.
   EXPECT_EQ(window.job_list()->columnWidth(1), 120) << "an entry that is not a number is skipped";
   EXPECT_EQ(window.job_list()->columnWidth(2), 60);
   EXPECT_FALSE(window.action("mniViewToolbar")->isChecked());
@@ -324,7 +458,11 @@ TEST_F(StatusWindowTest, WithoutANotificationAreaTheWindowOpensAtOnce) {
   tray.menu().actions().front()->trigger();  // "&Open"
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(tray.menu().actions().back()->text(), "E&xit Pellanor");
-  EXPECT_EQ(tray.icon().toolTip(), "Pellanor");
+  // Whose icon it is, and how many of their jobs wait.
+  EXPECT_EQ(tray.icon().toolTip(), tray_tip(login_name(), 0));
+  EXPECT_EQ(tray_tip("alice", 0), "Pellanor - alice");
+  EXPECT_EQ(tray_tip("alice", 1), "Pellanor - alice: 1 job waiting");
+  EXPECT_EQ(tray_tip("alice", 3), "Pellanor - alice: 3 jobs waiting");
 }
 
 // Job ids are handed out in random steps: the list follows the submission times instead.
@@ -354,7 +492,8 @@ TEST_F(StatusWindowTest, TheSelectedQueueIsKeptWhenTheWindowIsShownAgain) {
   add_job(lab, "lab job");
   TfrmQSAStatus& window = open_window();
   window.show();
-  select_queue(1);
+  // Queues are listed by id, and ids are drawn at random: find "Lab" by its name.
+  window.queue_tree()->setCurrentItem(window.queue_tree()->findItems("Lab", Qt::MatchExactly).value(0));
   window.close();
   add_job(lab, "while hidden");
   window.show();

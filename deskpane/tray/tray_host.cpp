@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "deskpane/icons/state_images.h"
 #include "deskpane/status_window/status_window.h"
 
@@ -24,7 +27,7 @@ TfrmParent::TfrmParent(TfrmQSAStatus& status_window) : status_window_(status_win
   connect(open, &QAction::triggered, this, [this] { mniTrayOpenClick(); });
   connect(exit, &QAction::triggered, this, [this] { mniTrayExitClick(); });
   mdTray_.setIcon(program_icon());
-  mdTray_.setToolTip("Pellanor");
+  mdTray_.setToolTip(tray_tip(login_name(), status_window_.waiting_jobs()));
   mdTray_.setContextMenu(&mnuTray_);
   connect(&mdTray_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
@@ -42,7 +45,21 @@ void TfrmParent::Start() {
   area_watch_.start();
 }
 
+std::string login_name() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry && entry->pw_name ? entry->pw_name : std::to_string(::getuid());
+}
+
+QString tray_tip(const std::string& user, std::size_t waiting) {
+  QString tip = "Pellanor - " + QString::fromStdString(user);
+  if (waiting == 1) tip += ": 1 job waiting";
+  if (waiting > 1) tip += ": " + QString::number(waiting) + " jobs waiting";
+  return tip;
+}
+
 void TfrmParent::WatchNotificationArea() {
+  const QString tip = tray_tip(login_name(), status_window_.waiting_jobs());
+  if (mdTray_.toolTip() != tip) mdTray_.setToolTip(tip);
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     if (!mdTray_.isVisible()) mdTray_.show();
   } else if (!status_window_.isVisible()) {

@@ -1,19 +1,28 @@
 #pragma once
-// TfrmParent: the program's icon in the notification area, tip "Pellanor", with its menu
+// TfrmParent: the program's icon in the notification area, with its menu
 // "&Open" / "E&xit Pellanor". A click or double click opens the status window (some desktops
 // send tray icons single clicks only). Where the desktop has no notification area, the status
 // window opens at once instead, and closing it ends the program: a hidden window without an
 // icon could never be reached again. When the notification area goes away while the window is
-// hidden, the window opens; when one appears, the icon goes there.
+// hidden, the window opens; when one appears, the icon goes there. Its tip says whose icon it
+// is (two users may share a display) and how many of their jobs wait.
 
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstddef>
+#include <string>
+
 namespace deskpane {
 
 class TfrmQSAStatus;
+
+// The login name of the program's user.
+std::string login_name();
+// "Pellanor - alice", then ": 3 jobs waiting" when jobs wait.
+QString tray_tip(const std::string& user, std::size_t waiting);
 
 class TfrmParent : public QObject {
  public:

@@ -1,4 +1,4 @@
-// Noticeshow: shows the text given after "$$" as its first argument, through Msgrelay's
+// Noticeshow: shows the text given after the two dollar signs of its first argument, through Msgrelay's
 // MsgBoxer, and ends once the box is closed. Exit code 0, or 1 when the text could not be
 // shown (the reason, with its code, on stderr).
 

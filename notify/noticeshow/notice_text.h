@@ -1,7 +1,8 @@
 #pragma once
-// The text that Noticeshow shows: its first argument after the program path, when that
-// argument begins with "$$", without those two signs. Nothing for any other command line, and
-// nothing for "$$" alone. Switches are never looked for inside the text.
+// The text that Noticeshow shows: what follows the second dollar sign of its first argument
+// after the program path ("$$text", or "x$skipped$text"). Nothing when that argument has no
+// second dollar sign or nothing after it. Dollar signs of the program path count for nothing,
+// and switches are never looked for inside the text.
 
 #include <optional>
 #include <span>

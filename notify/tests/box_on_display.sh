@@ -2,7 +2,8 @@
 # Noticeshow shows its text through a Msgrelay that it starts, in a real box on a real X
 # display (Xvfb): the box appears with its caption, a picture of the screen is written to
 # SCREENSHOT, and pressing Return closes it, after which Noticeshow ends with exit code 0.
-# Usage: box_on_display.sh MSGRELAY NOTICESHOW SCREEN_GRAB SCREENSHOT
+# ARGUMENT is Noticeshow's argument (default: "$$" and the failure notice's text).
+# Usage: box_on_display.sh MSGRELAY NOTICESHOW SCREEN_GRAB SCREENSHOT [ARGUMENT]
 set -euo pipefail
 msgrelay=$1 noticeshow=$2 grab=$3 screenshot=$4
 
@@ -39,7 +40,7 @@ text='Printer busy or destination failure detected, please see Help "Automatic F
 mkfifo "$work/stderr"
 cat "$work/stderr" >"$work/noticeshow.err" &
 reader=$!
-"$noticeshow" "\$\$$text" 2>"$work/stderr" &
+"$noticeshow" "${5:-\$\$$text}" 2>"$work/stderr" &
 launcher=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pellanor Notification$' | head -n1) || {
