@@ -58,6 +58,8 @@ std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std:
   job.queue = env_text("PRINTER");
   job.description = env_text("PRINTER_INFO");
   job.device_uri = env_text("DEVICE_URI");
+  job.job_class = env_text("CLASS");
+  job.authenticated_user = env_text("AUTH_USERNAME");
   return job;
 }
 

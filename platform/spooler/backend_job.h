@@ -40,6 +40,11 @@ struct BackendJob {
   std::string queue;        // PRINTER
   std::string description;  // PRINTER_INFO
   std::string device_uri;   // DEVICE_URI
+  std::string job_class;    // CLASS: the class the job was sent to; empty when sent to the printer
+  // AUTH_USERNAME: the user the scheduler authenticated when it took the job (also after a
+  // hold, a release or a restart of the scheduler); empty when the client was not asked to
+  // prove who it is.
+  std::string authenticated_user;
 
   std::string printer_name() const { return printer_name_of({queue, description, device_uri}); }
 };

@@ -9,8 +9,8 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/backend_job.h"
 #include "portcatcher/backend/document_run.h"
-#include "portcatcher/backend/printer_policy.h"
 #include "portcatcher/backend/printing_user.h"
+#include "portcatcher/backend/submitter_check.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   std::string problem;
   auto job = spooler::backend_job_of(argc, argv, problem);
   if (!job) return exit_with(BackendStatus::Failed, problem);
-  if (problem = pellanor_backend::why_submitter_unchecked(*job); !problem.empty())
-    return exit_with(BackendStatus::Hold, problem);
+  if (auto check = pellanor_backend::check_submitter(*job); check.status != BackendStatus::Ok)
+    return exit_with(check.status, check.problem);
   auto user = pellanor_backend::printing_user(job->user, problem);
   if (!user) return exit_with(BackendStatus::Hold, problem);
   if (std::error_code ec = spooler::take_document_as_input(*job))

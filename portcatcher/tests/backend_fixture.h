@@ -99,6 +99,20 @@ class BackendTest : public ::testing::Test {
     return dash == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 7)));
   }
 
+  // Runs a client command that submits a job (lp to any destination) as `as`: the CUPS job id,
+  // 0 when it failed.
+  std::uint32_t submit(const std::vector<std::string>& command,
+                       const std::optional<platform::identity::Credentials>& as) {
+    auto printed = cupsd_.client(command, as);
+    last_lp_ = printed.output;
+    const auto said = printed.output.find("request id is ");
+    if (printed.code != 0 || said == std::string::npos) return 0;
+    const auto dash = printed.output.rfind('-', printed.output.find(" (", said));
+    return dash == std::string::npos || dash < said
+               ? 0
+               : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 1)));
+  }
+
   // The job once CUPS is done with it (finished or held); nothing after 30 seconds.
   std::optional<platform::spooler::JobInfo> settled(std::uint32_t id) {
     platform::spooler::CupsSpooler spooler;
@@ -142,12 +156,10 @@ class BackendTest : public ::testing::Test {
     platform::process::SpawnOptions options;
     options.program = cupsd_.folder() / "bin/backend/pellanor";
     options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
-    options.environment = {"PRINTER=office",
-                           "PRINTER_INFO=" + description,
-                           "DEVICE_URI=pellanor:/Pella",
-                           "PELLANOR_ROOT=" + root_.string(),
-                           "PATH=/usr/bin:/bin",
-                           cupsd_.server_variable()};
+    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin",
+                           // The user the scheduler authenticated when it took the job.
+                           "AUTH_USERNAME=" + user, cupsd_.server_variable()};
     options.detached = true;  // its own process group, as CUPS gives it
     options.stdin_fd = in[0];
     options.stderr_fd = err[1];
@@ -190,6 +202,25 @@ class BackendTest : public ::testing::Test {
   fs::path stage_, root_, install_;
   platform::testing::PrivateCupsd cupsd_;
   std::string last_lp_;
+};
+
+// With a second real user, Bob, who maps the printer to a queue too: a document that reached
+// the wrong user would land there.
+class TwoUserBackendTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    bob_ = test_account("pellanor-t25b", error);
+    ASSERT_TRUE(bob_) << error;
+    UserRegistry(bob_->sid()).add_queue(kQueue);
+    UserRegistry(bob_->sid()).map_printer(kPrinter, kQueue);
+  }
+
+  std::vector<StoredJob> bobs_jobs() const { return UserRegistry(bob_->sid()).jobs(); }
+
+  std::optional<platform::identity::Credentials> bob_;
 };
 
 }  // namespace portcatcher::testing

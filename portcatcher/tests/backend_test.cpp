@@ -122,19 +122,6 @@ TEST_F(BackendTest, AnotherUserCannotAdministerThePrinterOrTouchAUsersJobs) {
   EXPECT_EQ(cancelled.code, 0) << cancelled.output;
 }
 
-// Without the policy the scheduler records whatever user a client names: every job is held.
-TEST_F(BackendTest, APrinterWithoutThePolicyHoldsTheJobInsteadOfTrustingTheNamedUser) {
-  auto changed = cupsd_.client({"lpadmin", "-p", "office", "-o", "printer-op-policy=default"});
-  ASSERT_EQ(changed.code, 0) << changed.output;
-  const std::uint32_t id = lp(document("forged.txt", "forged"), "Forged", false, {"-U", "nobody"});
-  ASSERT_NE(id, 0u) << last_lp_;
-  auto job = settled(id);
-  ASSERT_TRUE(job);
-  EXPECT_TRUE(job->held);
-  EXPECT_TRUE(jobs().empty());
-  EXPECT_TRUE(log_has("does not use the CUPS policy")) << cupsd_.log_tail();
-}
-
 TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
   map_printer(kPrinter, 0);
   const std::uint32_t id = lp(document("letter.txt", "Dear all"), "Letter");
