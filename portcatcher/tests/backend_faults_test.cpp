@@ -4,6 +4,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/identity/run_as.h"
 #include "portcatcher/tests/backend_fixture.h"
 
 namespace portcatcher::testing {
@@ -38,6 +39,38 @@ TEST_F(BackendFaultTest, AJobCancelledWhileItPrintsLeavesNothingBehind) {
   auto [code, errors] = finish(run);
   EXPECT_EQ(code, kDone) << errors;
   EXPECT_TRUE(spool_files_named(name).empty());
+  EXPECT_TRUE(jobs().empty());
+}
+
+// The user owns the work done in their name and may stop it: the backend ends it at once and
+// holds the job, so that the printer goes on with other users' documents. The scheduler's
+// SIGTERM ends the backend and its work at once, with nothing delivered.
+TEST_F(BackendFaultTest, StoppedWorkIsEndedAndATerminationEndsBoth) {
+  const std::string part(100000, 'x');
+  for (const bool stop : {true, false}) {
+    const std::string name = (stop ? "Stop" : "Term") + std::to_string(::getpid() % 10000);
+    Run run = start_backend(stop ? 52 : 53, name + " me");
+    ASSERT_EQ(::write(run.input, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    for (int i = 0; i < 200 && spool_files_named(name).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const pid_t child = child_of(run.child->pid());
+    ASSERT_NE(child, 0);
+    std::error_code ec;
+    if (stop) {
+      auto sent = platform::identity::run_as(
+          *user_, [child] { return ::kill(child, SIGSTOP) == 0 ? 0 : 1; }, ec);
+      ASSERT_EQ(sent.value_or(-1), 0) << ec.message();
+    } else {
+      ASSERT_EQ(::kill(run.child->pid(), SIGTERM), 0);  // the backend alone: it must end its work itself
+    }
+    EXPECT_TRUE(ends_within(run, std::chrono::seconds(5))) << (stop ? "stopped" : "terminated");
+    auto [code, errors] = finish(run);
+    EXPECT_EQ(code, stop ? kHold : kDone) << errors;
+    if (stop) {
+      EXPECT_NE(errors.find("was stopped: it was ended and the job is held"), std::string::npos) << errors;
+    }
+    EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the work still runs";
+  }
   EXPECT_TRUE(jobs().empty());
 }
 

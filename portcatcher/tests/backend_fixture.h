@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -194,6 +195,33 @@ class BackendTest : public ::testing::Test {
       EXPECT_EQ(::write(run.input, data.data(), data.size()), static_cast<ssize_t>(data.size()));
     }
     return finish(run);
+  }
+
+  // True once the backend run by hand ended, within `limit`.
+  static bool ends_within(Run& run, std::chrono::milliseconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      std::error_code ec;
+      if (run.child->try_wait(ec)) return true;
+    }
+    return false;
+  }
+
+  // The backend's child (the work in the user's name): the process whose parent is the
+  // backend; 0 while there is none.
+  static pid_t child_of(pid_t backend) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+      std::istringstream fields(line.substr(line.rfind(')') + 2));
+      char state = 0;
+      pid_t ppid = 0;
+      if (fields >> state >> ppid && ppid == backend)
+        return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    return 0;
   }
 
   bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
