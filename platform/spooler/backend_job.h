@@ -32,8 +32,9 @@ struct BackendJob {
   std::uint32_t job_id = 0;
   std::string user;     // the user the scheduler recorded
   std::string title;
-  // The copies the backend is to make: a job without a filter that makes them (a raw job)
-  // comes with the count the user asked for, others with 1.
+  // The copies the backend is to make. The scheduler always passes the count the user asked
+  // for, but where filters ran (the data comes on standard input) they made the copies
+  // already: only a job handed over as a file (raw data) leaves them to the backend.
   std::uint32_t copies = 1;
   std::string options;
   std::optional<std::filesystem::path> file;  // else the data comes on standard input

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,22 @@ class BackendTest : public ::testing::Test {
       EXPECT_EQ(::write(run.input, data.data(), data.size()), static_cast<ssize_t>(data.size()));
     }
     return finish(run);
+  }
+
+  // Makes the scheduler read its configuration again (SIGHUP) and waits until it answers.
+  bool reread_configuration() {
+    const std::string conf = (cupsd_.folder() / "conf/cupsd.conf").string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      std::ifstream in(entry.path() / "cmdline");
+      std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (cmdline.rfind(platform::testing::kCupsd, 0) != 0 || cmdline.find(conf) == std::string::npos) continue;
+      ::kill(static_cast<pid_t>(std::stol(entry.path().filename().string())), SIGHUP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        if (cupsd_.client({"lpstat", "-r"}).output.find("is running") != std::string::npos) return true;
+    }
+    return false;
   }
 
   // True once the backend run by hand ended, within `limit`.
