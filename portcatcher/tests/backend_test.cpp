@@ -154,6 +154,24 @@ TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
   EXPECT_TRUE(log_has("Pellanor: This port is not properly mapped")) << cupsd_.log_tail();
 }
 
+// A job held for a hive its user could not write prints on its first release once the hive is
+// writable again (the scheduler keeps who printed it across the hold).
+TEST_F(BackendTest, AJobHeldForAReadOnlyHivePrintsOnItsFirstRelease) {
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_EQ(::chmod(hive.c_str(), 0400), 0);
+  const std::uint32_t id = lp(document("held.txt", "held, then printed"), "Held");
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job && job->held) << cupsd_.log_tail();
+  ASSERT_EQ(::chmod(hive.c_str(), 0600), 0);
+  cupsd_.client({"cupsenable", "office"});
+  auto released = cupsd_.client({"lp", "-i", std::to_string(id), "-H", "resume"}, user_);
+  ASSERT_EQ(released.code, 0) << released.output;
+  auto stored = only_job_of(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(read_file(stored->temp_file), "held, then printed");
+}
+
 TEST_F(BackendTest, ADocumentOfRootWithoutADesktopUserIsHeld) {
   const std::uint32_t id = lp(document("root.txt", "from root"), "Root's", /*as_root=*/true);
   ASSERT_NE(id, 0u) << last_lp_;
