@@ -17,6 +17,7 @@
 #include "portcatcher/record_text.h"
 #include "portcatcher/spool_name.h"
 #include "spoolcore/private/job_submission.h"
+#include "spoolcore/private/printer_map_reason.h"
 #include "spoolcore/spoolcore.h"
 
 namespace portcatcher {
@@ -108,10 +109,15 @@ void record_write_error(VirtualPortRecord& record, std::error_code error, Deferr
 // that worked and held otherwise. The spool file goes in both cases: a held job keeps its data.
 void submit_document(VirtualPortRecord& record, DeferredBoxes& boxes) {
   const std::string path = record.spool_file_path.string();
-  const std::uint32_t queue_id = qsaGetSidQidFromPrinter(record.user_sid.c_str(), record.printer_name.c_str(),
-                                                         record.use_current_user ? 1 : 0);
+  char unreadable[1024] = "";
+  const std::uint32_t queue_id =
+      qsaGetSidQidFromPrinterReason(record.user_sid.c_str(), record.printer_name.c_str(),
+                                    record.use_current_user ? 1 : 0, unreadable, sizeof unreadable);
   if (queue_id == 0) {
-    boxes.add(error_box(kNotMappedText));
+    // A hive that cannot be read is named: mapping the printer again would not help.
+    boxes.add(error_box(*unreadable ? "Your Pellanor settings cannot be read: " + std::string(unreadable) +
+                                          ". The print job is held."
+                                    : std::string(kNotMappedText)));
     platform::spooler::remove_spool_file(record.spool_file_path);
     hold_job(record.printer_name, record.job_id);
     return;

@@ -1,7 +1,10 @@
 // Faults and bad input, with the backend run as CUPS runs it: each ends with a clear ERROR
 // line and the job held or finished, never a crash, a job in the wrong queue or a file left.
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "platform/identity/run_as.h"
@@ -98,6 +101,43 @@ TEST_F(BackendFaultTest, BadInputEndsWithAnErrorLineAndTheJobHeldOrFinished) {
     EXPECT_NE(errors.find(c.line), std::string::npos) << c.what << ": " << errors;
   }
   EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(spool_files_named("Report").empty());
+}
+
+// A hive the user's process cannot read as a hive is named: mapping the printer again (what
+// the unmapped printer's text asks for) would not help.
+TEST_F(BackendFaultTest, AnUnreadableHiveIsNamedNotTakenForAMissingMapping) {
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_TRUE(fs::exists(hive));
+  const fs::path away = root_ / "hive.away";
+  fs::create_directory(away);
+  for (const char* end : {"", "-wal", "-shm"})
+    if (fs::exists(hive.string() + end)) fs::rename(hive.string() + end, away / (std::string("hive") + end));
+  struct Fault {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Fault> faults = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0); }},
+      {"a link", [&] { fs::create_symlink(away / "hive", hive); }},
+      {"a folder", [&] { fs::create_directory(hive); }},
+      {"garbage", [&] { std::ofstream(hive) << std::string(4096, 'g'); }},
+  };
+  std::uint32_t job = 100;
+  for (const auto& fault : faults) {
+    fault.make();
+    ::lchown(hive.c_str(), user_->uid, user_->gid);
+    auto [code, errors] = run_backend(++job, "Report", "data");
+    EXPECT_EQ(code, kHold) << fault.what << ": " << errors;
+    EXPECT_NE(errors.find("ERROR: Pellanor: Your Pellanor settings cannot be read: "), std::string::npos)
+        << fault.what << ": " << errors;
+    EXPECT_NE(errors.find(hive.string()), std::string::npos) << fault.what << ": " << errors;
+    EXPECT_EQ(errors.find("not properly mapped"), std::string::npos) << fault.what << ": " << errors;
+    fs::remove_all(hive);
+  }
+  for (const char* end : {"", "-wal", "-shm"})
+    if (fs::exists(away / (std::string("hive") + end)))
+      fs::rename(away / (std::string("hive") + end), hive.string() + end);
   EXPECT_TRUE(spool_files_named("Report").empty());
 }
 
