@@ -17,6 +17,7 @@
 #include "portcatcher/record_text.h"
 #include "portcatcher/spool_name.h"
 #include "spoolcore/private/job_submission.h"
+#include "spoolcore/private/printer_map_reason.h"
 #include "spoolcore/spoolcore.h"
 
 namespace portcatcher {
@@ -100,18 +101,23 @@ std::optional<spooler::SpoolFile> create_spool_file(const std::string& file_name
 void record_write_error(VirtualPortRecord& record, std::error_code error, DeferredBoxes& boxes) {
   if (record.write_error) return;
   record.write_error = error;
-  boxes.add(error_box("The document could not be written to its spool file (" + error.message() +
-                      "); nothing was submitted. What was written is kept in " + record.spool_file_path.string() + "."));
+  boxes.add(error_box("The document could not be written to its spool file " + record.spool_file_path.string() + " (" +
+                      error.message() + "); nothing was submitted. The print job is held with the whole document."));
 }
 
 // Hands the document over as a job of the printer's queue; the spooler's job is deleted when
 // that worked and held otherwise. The spool file goes in both cases: a held job keeps its data.
 void submit_document(VirtualPortRecord& record, DeferredBoxes& boxes) {
   const std::string path = record.spool_file_path.string();
-  const std::uint32_t queue_id = qsaGetSidQidFromPrinter(record.user_sid.c_str(), record.printer_name.c_str(),
-                                                         record.use_current_user ? 1 : 0);
+  char unreadable[1024] = "";
+  const std::uint32_t queue_id =
+      qsaGetSidQidFromPrinterReason(record.user_sid.c_str(), record.printer_name.c_str(),
+                                    record.use_current_user ? 1 : 0, unreadable, sizeof unreadable);
   if (queue_id == 0) {
-    boxes.add(error_box(kNotMappedText));
+    // A hive that cannot be read is named: mapping the printer again would not help.
+    boxes.add(error_box(*unreadable ? "Your Pellanor settings cannot be read: " + std::string(unreadable) +
+                                          ". The print job is held."
+                                    : std::string(kNotMappedText)));
     platform::spooler::remove_spool_file(record.spool_file_path);
     hold_job(record.printer_name, record.job_id);
     return;
@@ -224,9 +230,12 @@ MonitorBool EndDocPort(PortHandle port) {
     hold_job(record->printer_name, record->job_id);
   } else {
     if (std::error_code closed = record->spool_file->close()) record_write_error(*record, closed, boxes);
-    if (record->write_error)
-      hold_job(record->printer_name, record->job_id);  // the data stays where the box says
-    else
+    if (record->write_error) {
+      // The spooler's held job keeps the whole document: a part of it is of no use, and it
+      // would take the room (a full disk) that a release needs.
+      platform::spooler::remove_spool_file(record->spool_file_path);
+      hold_job(record->printer_name, record->job_id);
+    } else
       submit_document(*record, boxes);
   }
   record->end_document();

@@ -75,8 +75,7 @@ std::optional<int> wait_for(pid_t pid, std::error_code& ec) {
 
 }  // namespace
 
-std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
-                          std::error_code& ec) {
+std::optional<pid_t> start_as(const Credentials& who, const std::function<int()>& work, std::error_code& ec) {
   std::unique_lock guard(fork_guard());
   auto report = ChildReport::open(ec);
   if (!report) return std::nullopt;
@@ -96,12 +95,20 @@ std::optional<int> run_as(const Credentials& who, const std::function<int()>& wo
   report->close_child_end();
   guard.unlock();
   // The errno the child reported for its switch, or 0 when it switched.
-  int err = report->wait_in_parent();
-  auto result = wait_for(pid, ec);
-  if (err != 0) {
+  if (int err = report->wait_in_parent(); err != 0) {
+    std::error_code ignored;
+    wait_for(pid, ignored);
     ec = errno_code(err);
     return std::nullopt;
   }
+  ec.clear();
+  return pid;
+}
+
+std::optional<int> run_as(const Credentials& who, const std::function<int()>& work, std::error_code& ec) {
+  auto pid = start_as(who, work, ec);
+  if (!pid) return std::nullopt;
+  auto result = wait_for(*pid, ec);
   if (result) ec.clear();
   return result;
 }

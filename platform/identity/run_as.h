@@ -14,6 +14,8 @@
 #include <optional>
 #include <system_error>
 
+#include <sys/types.h>
+
 #include "platform/identity/credentials.h"
 
 namespace platform::identity {
@@ -25,5 +27,10 @@ namespace platform::identity {
 // no zombie remains.
 std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
                           std::error_code& ec);
+
+// The same child, but returns as soon as it has become `who`: its pid, which the caller
+// must wait for (waitpid), so that no zombie remains. For a caller that watches the work
+// while it runs. Fails as run_as does before its wait; then no child remains.
+std::optional<pid_t> start_as(const Credentials& who, const std::function<int()>& work, std::error_code& ec);
 
 }  // namespace platform::identity

@@ -48,16 +48,22 @@ std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std:
   }
   job.user = argv[2];
   job.title = argv[3];
-  if (!parse_number(argv[4], job.copies) || job.copies == 0 || job.copies > kMostCopies) {
+  std::uint32_t copies = 0;
+  if (!parse_number(argv[4], copies) || copies == 0 || copies > kMostCopies) {
     error = "The copy count \"" + std::string(argv[4]) + "\" is not a number from 1 to " + std::to_string(kMostCopies) +
             ".";
     return std::nullopt;
   }
   job.options = argv[5];
-  if (argc == 7) job.file = std::filesystem::path(argv[6]);
+  if (argc == 7) {
+    job.file = std::filesystem::path(argv[6]);
+    job.copies = copies;
+  }
   job.queue = env_text("PRINTER");
   job.description = env_text("PRINTER_INFO");
   job.device_uri = env_text("DEVICE_URI");
+  job.job_class = env_text("CLASS");
+  job.authenticated_user = env_text("AUTH_USERNAME");
   return job;
 }
 

@@ -32,14 +32,20 @@ struct BackendJob {
   std::uint32_t job_id = 0;
   std::string user;     // the user the scheduler recorded
   std::string title;
-  // The copies the backend is to make: a job without a filter that makes them (a raw job)
-  // comes with the count the user asked for, others with 1.
+  // The copies the backend is to make. The scheduler always passes the count the user asked
+  // for, but where filters ran (the data comes on standard input) they made the copies
+  // already: only a job handed over as a file (raw data) leaves them to the backend.
   std::uint32_t copies = 1;
   std::string options;
   std::optional<std::filesystem::path> file;  // else the data comes on standard input
   std::string queue;        // PRINTER
   std::string description;  // PRINTER_INFO
   std::string device_uri;   // DEVICE_URI
+  std::string job_class;    // CLASS: the class the job was sent to; empty when sent to the printer
+  // AUTH_USERNAME: the user the scheduler authenticated when it took the job (also after a
+  // hold, a release or a restart of the scheduler); empty when the client was not asked to
+  // prove who it is.
+  std::string authenticated_user;
 
   std::string printer_name() const { return printer_name_of({queue, description, device_uri}); }
 };

@@ -55,9 +55,14 @@ struct JobFolder {
   }
 };
 
-// The first part of the data; nothing when reading failed.
-std::optional<std::size_t> read_part(std::array<std::byte, kChunk>& buffer, std::error_code& ec) {
+// The next part of the data; nothing when reading failed. The wait for it is the scheduler's
+// pace, not ours: the watching parent does not count it against us.
+std::optional<std::size_t> read_part(std::array<std::byte, kChunk>& buffer, spooler::WorkPulse& pulse,
+                                     std::error_code& ec) {
+  pulse.set_waiting_for_input(true);
   std::size_t size = spooler::read_input(buffer, ec);
+  pulse.set_waiting_for_input(false);
+  pulse.beat();
   if (ec) return std::nullopt;
   return size;
 }
@@ -65,12 +70,13 @@ std::optional<std::size_t> read_part(std::array<std::byte, kChunk>& buffer, std:
 // Writes the data through the port; false when the job was cancelled or its data could not be
 // read (then the document must not be ended: it would become a job of a part of the data).
 bool pass_data(const MONITOR& monitor, PortHandle port, std::array<std::byte, kChunk>& buffer, std::size_t first,
-               std::error_code& ec) {
+               spooler::WorkPulse& pulse, std::error_code& ec) {
   for (std::size_t size = first; size > 0;) {
     std::uint32_t written = 0;
     monitor.pfnWritePort(port, reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::uint32_t>(size),
                          &written);
-    auto next = read_part(buffer, ec);
+    pulse.beat();
+    auto next = read_part(buffer, pulse, ec);
     if (!next) return false;
     size = *next;
   }
@@ -93,11 +99,11 @@ BackendStatus status_of(const std::vector<JobControl>& controls) {
   return (last == JobControl::Delete || last == JobControl::Cancel) ? BackendStatus::Ok : BackendStatus::Hold;
 }
 
-BackendStatus run_document(const spooler::BackendJob& job) {
+BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& pulse) {
   spooler::catch_termination();
   std::array<std::byte, kChunk> buffer;
   std::error_code ec;
-  auto first = read_part(buffer, ec);
+  auto first = read_part(buffer, pulse, ec);
   if (!first) return ec == std::errc::interrupted ? BackendStatus::Ok : held("Cannot read the job's data: " + ec.message());
   if (*first == 0) {
     tell(platform::msgbox::Icon::Error, "The document is empty: there is nothing to print.");
@@ -120,6 +126,7 @@ BackendStatus run_document(const spooler::BackendJob& job) {
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return held("The port monitor has no entry point: " + error);
   const MONITOR& monitor = (*initialize)(PORTCATCHER_REGISTRY_ROOT)->Monitor;
+  pulse.beat();
 
   const std::string port_name = port_of(job.device_uri);
   PortHandle port = nullptr;
@@ -131,14 +138,17 @@ BackendStatus run_document(const spooler::BackendJob& job) {
   const std::string title = printable_title(job.title);
   DOC_INFO_1 document{title.c_str(), nullptr, "RAW"};
   const std::string printer = job.printer_name();
+  pulse.beat();
   if (monitor.pfnStartDocPort(port, printer.c_str(), job.job_id, 1, &document)) {
-    if (!pass_data(monitor, port, buffer, *first, ec)) {
+    pulse.beat();
+    if (!pass_data(monitor, port, buffer, *first, pulse, ec)) {
       monitor.pfnClosePort(port);
       folder.remove_all();
       if (ec == std::errc::interrupted) return BackendStatus::Ok;  // cancelled: nothing stays
       return held("Cannot read the job's data: " + ec.message());
     }
     monitor.pfnEndDocPort(port);
+    pulse.beat();
   }
   monitor.pfnClosePort(port);
   auto requested = controls->take();

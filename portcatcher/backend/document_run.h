@@ -6,10 +6,13 @@
 #include <filesystem>
 
 #include "platform/spooler/backend_job.h"
+#include "platform/spooler/backend_job_watch.h"
 
 namespace pellanor_backend {
 
-platform::spooler::BackendStatus run_document(const platform::spooler::BackendJob& job);
+// Each step of the work beats `pulse`, for the watching parent.
+platform::spooler::BackendStatus run_document(const platform::spooler::BackendJob& job,
+                                              platform::spooler::WorkPulse& pulse);
 
 // What the monitor's requests for the job mean for the backend: deleted (it became a Pellanor
 // job) is done, anything else holds the job, and so does no request at all.

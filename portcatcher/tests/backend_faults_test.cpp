@@ -1,9 +1,13 @@
 // Faults and bad input, with the backend run as CUPS runs it: each ends with a clear ERROR
 // line and the job held or finished, never a crash, a job in the wrong queue or a file left.
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <functional>
 #include <thread>
 
+#include "platform/identity/run_as.h"
 #include "portcatcher/tests/backend_fixture.h"
 
 namespace portcatcher::testing {
@@ -41,6 +45,38 @@ TEST_F(BackendFaultTest, AJobCancelledWhileItPrintsLeavesNothingBehind) {
   EXPECT_TRUE(jobs().empty());
 }
 
+// The user owns the work done in their name and may stop it: the backend ends it at once and
+// holds the job, so that the printer goes on with other users' documents. The scheduler's
+// SIGTERM ends the backend and its work at once, with nothing delivered.
+TEST_F(BackendFaultTest, StoppedWorkIsEndedAndATerminationEndsBoth) {
+  const std::string part(100000, 'x');
+  for (const bool stop : {true, false}) {
+    const std::string name = (stop ? "Stop" : "Term") + std::to_string(::getpid() % 10000);
+    Run run = start_backend(stop ? 52 : 53, name + " me");
+    ASSERT_EQ(::write(run.input, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    for (int i = 0; i < 200 && spool_files_named(name).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const pid_t child = child_of(run.child->pid());
+    ASSERT_NE(child, 0);
+    std::error_code ec;
+    if (stop) {
+      auto sent = platform::identity::run_as(
+          *user_, [child] { return ::kill(child, SIGSTOP) == 0 ? 0 : 1; }, ec);
+      ASSERT_EQ(sent.value_or(-1), 0) << ec.message();
+    } else {
+      ASSERT_EQ(::kill(run.child->pid(), SIGTERM), 0);  // the backend alone: it must end its work itself
+    }
+    EXPECT_TRUE(ends_within(run, std::chrono::seconds(5))) << (stop ? "stopped" : "terminated");
+    auto [code, errors] = finish(run);
+    EXPECT_EQ(code, stop ? kHold : kDone) << errors;
+    if (stop) {
+      EXPECT_NE(errors.find("was stopped: it was ended and the job is held"), std::string::npos) << errors;
+    }
+    EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH) << "the work still runs";
+  }
+  EXPECT_TRUE(jobs().empty());
+}
+
 TEST_F(BackendFaultTest, BadInputEndsWithAnErrorLineAndTheJobHeldOrFinished) {
   struct Case {
     std::string what;
@@ -65,6 +101,43 @@ TEST_F(BackendFaultTest, BadInputEndsWithAnErrorLineAndTheJobHeldOrFinished) {
     EXPECT_NE(errors.find(c.line), std::string::npos) << c.what << ": " << errors;
   }
   EXPECT_TRUE(jobs().empty());
+  EXPECT_TRUE(spool_files_named("Report").empty());
+}
+
+// A hive the user's process cannot read as a hive is named: mapping the printer again (what
+// the unmapped printer's text asks for) would not help.
+TEST_F(BackendFaultTest, AnUnreadableHiveIsNamedNotTakenForAMissingMapping) {
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_TRUE(fs::exists(hive));
+  const fs::path away = root_ / "hive.away";
+  fs::create_directory(away);
+  for (const char* end : {"", "-wal", "-shm"})
+    if (fs::exists(hive.string() + end)) fs::rename(hive.string() + end, away / (std::string("hive") + end));
+  struct Fault {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Fault> faults = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0); }},
+      {"a link", [&] { fs::create_symlink(away / "hive", hive); }},
+      {"a folder", [&] { fs::create_directory(hive); }},
+      {"garbage", [&] { std::ofstream(hive) << std::string(4096, 'g'); }},
+  };
+  std::uint32_t job = 100;
+  for (const auto& fault : faults) {
+    fault.make();
+    ::lchown(hive.c_str(), user_->uid, user_->gid);
+    auto [code, errors] = run_backend(++job, "Report", "data");
+    EXPECT_EQ(code, kHold) << fault.what << ": " << errors;
+    EXPECT_NE(errors.find("ERROR: Pellanor: Your Pellanor settings cannot be read: "), std::string::npos)
+        << fault.what << ": " << errors;
+    EXPECT_NE(errors.find(hive.string()), std::string::npos) << fault.what << ": " << errors;
+    EXPECT_EQ(errors.find("not properly mapped"), std::string::npos) << fault.what << ": " << errors;
+    fs::remove_all(hive);
+  }
+  for (const char* end : {"", "-wal", "-shm"})
+    if (fs::exists(away / (std::string("hive") + end)))
+      fs::rename(away / (std::string("hive") + end), hive.string() + end);
   EXPECT_TRUE(spool_files_named("Report").empty());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -99,6 +101,20 @@ class BackendTest : public ::testing::Test {
     return dash == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 7)));
   }
 
+  // Runs a client command that submits a job (lp to any destination) as `as`: the CUPS job id,
+  // 0 when it failed.
+  std::uint32_t submit(const std::vector<std::string>& command,
+                       const std::optional<platform::identity::Credentials>& as) {
+    auto printed = cupsd_.client(command, as);
+    last_lp_ = printed.output;
+    const auto said = printed.output.find("request id is ");
+    if (printed.code != 0 || said == std::string::npos) return 0;
+    const auto dash = printed.output.rfind('-', printed.output.find(" (", said));
+    return dash == std::string::npos || dash < said
+               ? 0
+               : static_cast<std::uint32_t>(std::stoul(printed.output.substr(dash + 1)));
+  }
+
   // The job once CUPS is done with it (finished or held); nothing after 30 seconds.
   std::optional<platform::spooler::JobInfo> settled(std::uint32_t id) {
     platform::spooler::CupsSpooler spooler;
@@ -142,12 +158,10 @@ class BackendTest : public ::testing::Test {
     platform::process::SpawnOptions options;
     options.program = cupsd_.folder() / "bin/backend/pellanor";
     options.argv = {"pellanor:/Pella", std::to_string(job_id), user, title, "1", ""};
-    options.environment = {"PRINTER=office",
-                           "PRINTER_INFO=" + description,
-                           "DEVICE_URI=pellanor:/Pella",
-                           "PELLANOR_ROOT=" + root_.string(),
-                           "PATH=/usr/bin:/bin",
-                           cupsd_.server_variable()};
+    options.environment = {"PRINTER=office", "PRINTER_INFO=" + description, "DEVICE_URI=pellanor:/Pella",
+                           "PELLANOR_ROOT=" + root_.string(), "PATH=/usr/bin:/bin",
+                           // The user the scheduler authenticated when it took the job.
+                           "AUTH_USERNAME=" + user, cupsd_.server_variable()};
     options.detached = true;  // its own process group, as CUPS gives it
     options.stdin_fd = in[0];
     options.stderr_fd = err[1];
@@ -184,12 +198,74 @@ class BackendTest : public ::testing::Test {
     return finish(run);
   }
 
+  // Makes the scheduler read its configuration again (SIGHUP) and waits until it answers.
+  bool reread_configuration() {
+    const std::string conf = (cupsd_.folder() / "conf/cupsd.conf").string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      std::ifstream in(entry.path() / "cmdline");
+      std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (cmdline.rfind(platform::testing::kCupsd, 0) != 0 || cmdline.find(conf) == std::string::npos) continue;
+      ::kill(static_cast<pid_t>(std::stol(entry.path().filename().string())), SIGHUP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        if (cupsd_.client({"lpstat", "-r"}).output.find("is running") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // True once the backend run by hand ended, within `limit`.
+  static bool ends_within(Run& run, std::chrono::milliseconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      std::error_code ec;
+      if (run.child->try_wait(ec)) return true;
+    }
+    return false;
+  }
+
+  // The backend's child (the work in the user's name): the process whose parent is the
+  // backend; 0 while there is none.
+  static pid_t child_of(pid_t backend) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+      std::istringstream fields(line.substr(line.rfind(')') + 2));
+      char state = 0;
+      pid_t ppid = 0;
+      if (fields >> state >> ppid && ppid == backend)
+        return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
+    return 0;
+  }
+
   bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
 
   std::optional<platform::identity::Credentials> user_;
   fs::path stage_, root_, install_;
   platform::testing::PrivateCupsd cupsd_;
   std::string last_lp_;
+};
+
+// With a second real user, Bob, who maps the printer to a queue too: a document that reached
+// the wrong user would land there.
+class TwoUserBackendTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    bob_ = test_account("pellanor-t25b", error);
+    ASSERT_TRUE(bob_) << error;
+    UserRegistry(bob_->sid()).add_queue(kQueue);
+    UserRegistry(bob_->sid()).map_printer(kPrinter, kQueue);
+  }
+
+  std::vector<StoredJob> bobs_jobs() const { return UserRegistry(bob_->sid()).jobs(); }
+
+  std::optional<platform::identity::Credentials> bob_;
 };
 
 }  // namespace portcatcher::testing

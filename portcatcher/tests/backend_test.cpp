@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
 #include "platform/spooler/port_uri.h"
 #include "portcatcher/tests/backend_fixture.h"
+#include "testing/system_server_bin.h"
 
 namespace portcatcher::testing {
 namespace {
@@ -66,13 +68,32 @@ TEST_F(BackendTest, APrinterBoundFromAnotherDevicePrintsThroughThePort) {
   EXPECT_EQ(read_file(stored->temp_file), "through the bound printer");
 }
 
-// A raw printer leaves the copies to the backend: they reach the job.
-TEST_F(BackendTest, TheCopiesAUserAsksForReachTheJob) {
-  const std::uint32_t id = lp(document("three.txt", "three"), "Three", false, {"-n", "3"});
-  ASSERT_NE(id, 0u) << last_lp_;
-  auto stored = only_job_of(id);
+// The copies a user asks for are made once: by the filters of a printer with a driver (they
+// reach the backend in the data), else, for a raw printer, by the job.
+TEST_F(BackendTest, TheCopiesAUserAsksForAreMadeOnce) {
+  const std::string text = "three copies\n";
+  const fs::path file = document("three.txt", text);
+  const std::uint32_t raw = lp(file, "Raw", false, {"-n", "3"});
+  ASSERT_NE(raw, 0u) << last_lp_;
+  auto stored = only_job_of(raw);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->copies, 3u);
+  EXPECT_EQ(read_file(stored->temp_file), text);
+
+  // The scheduler learns its filters when it reads its configuration, as on SIGHUP.
+  platform::testing::link_system_programs(cupsd_);
+  ASSERT_TRUE(reread_configuration());
+  auto driver = cupsd_.client({"lpadmin", "-p", "office", "-m", "drv:///sample.drv/generic.ppd"});
+  ASSERT_EQ(driver.code, 0) << driver.output;
+  const std::uint32_t filtered = lp(file, "Filtered", false, {"-n", "3"});
+  ASSERT_NE(filtered, 0u) << last_lp_;
+  auto job = settled(filtered);
+  ASSERT_TRUE(job && !job->held) << cupsd_.log_tail();
+  const auto all = jobs();
+  auto found = std::find_if(all.begin(), all.end(), [](const StoredJob& j) { return j.name == "Filtered"; });
+  ASSERT_NE(found, all.end()) << cupsd_.log_tail();
+  EXPECT_EQ(found->copies, 1u);
+  EXPECT_NE(read_file(found->temp_file).find("numcopies(3)"), std::string::npos);
 }
 
 TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
@@ -122,19 +143,6 @@ TEST_F(BackendTest, AnotherUserCannotAdministerThePrinterOrTouchAUsersJobs) {
   EXPECT_EQ(cancelled.code, 0) << cancelled.output;
 }
 
-// Without the policy the scheduler records whatever user a client names: every job is held.
-TEST_F(BackendTest, APrinterWithoutThePolicyHoldsTheJobInsteadOfTrustingTheNamedUser) {
-  auto changed = cupsd_.client({"lpadmin", "-p", "office", "-o", "printer-op-policy=default"});
-  ASSERT_EQ(changed.code, 0) << changed.output;
-  const std::uint32_t id = lp(document("forged.txt", "forged"), "Forged", false, {"-U", "nobody"});
-  ASSERT_NE(id, 0u) << last_lp_;
-  auto job = settled(id);
-  ASSERT_TRUE(job);
-  EXPECT_TRUE(job->held);
-  EXPECT_TRUE(jobs().empty());
-  EXPECT_TRUE(log_has("does not use the CUPS policy")) << cupsd_.log_tail();
-}
-
 TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
   map_printer(kPrinter, 0);
   const std::uint32_t id = lp(document("letter.txt", "Dear all"), "Letter");
@@ -144,6 +152,24 @@ TEST_F(BackendTest, AnUnmappedPrinterHoldsTheJobWithTheMonitorsText) {
   EXPECT_TRUE(job->held);
   EXPECT_TRUE(jobs().empty());
   EXPECT_TRUE(log_has("Pellanor: This port is not properly mapped")) << cupsd_.log_tail();
+}
+
+// A job held for a hive its user could not write prints on its first release once the hive is
+// writable again (the scheduler keeps who printed it across the hold).
+TEST_F(BackendTest, AJobHeldForAReadOnlyHivePrintsOnItsFirstRelease) {
+  const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
+  ASSERT_EQ(::chmod(hive.c_str(), 0400), 0);
+  const std::uint32_t id = lp(document("held.txt", "held, then printed"), "Held");
+  ASSERT_NE(id, 0u) << last_lp_;
+  auto job = settled(id);
+  ASSERT_TRUE(job && job->held) << cupsd_.log_tail();
+  ASSERT_EQ(::chmod(hive.c_str(), 0600), 0);
+  cupsd_.client({"cupsenable", "office"});
+  auto released = cupsd_.client({"lp", "-i", std::to_string(id), "-H", "resume"}, user_);
+  ASSERT_EQ(released.code, 0) << released.output;
+  auto stored = only_job_of(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(read_file(stored->temp_file), "held, then printed");
 }
 
 TEST_F(BackendTest, ADocumentOfRootWithoutADesktopUserIsHeld) {

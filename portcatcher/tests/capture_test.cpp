@@ -104,7 +104,9 @@ TEST_F(CaptureTest, ASubmissionSpoolcoreRefusesHoldsTheJob) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
-TEST_F(CaptureTest, AFailedWriteSubmitsNothingAndKeepsTheData) {
+// The spooler's job keeps the whole document: the part written before the disk was full goes,
+// and leaves its room for the release.
+TEST_F(CaptureTest, AFailedWriteSubmitsNothingAndRemovesThePartialCopy) {
   AsUser as(*user_);
   PortHandle port = start("Big report");
   ASSERT_NE(port, nullptr);
@@ -124,6 +126,8 @@ TEST_F(CaptureTest, AFailedWriteSubmitsNothingAndKeepsTheData) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_TRUE(table_->pfnWritePort(port, reinterpret_cast<const uint8_t*>(data.data()), 10, &written));
+  const auto files = temporary_files();
+  ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(table_->pfnEndDocPort(port));
   EXPECT_TRUE(table_->pfnClosePort(port));
 
@@ -131,10 +135,9 @@ TEST_F(CaptureTest, AFailedWriteSubmitsNothingAndKeepsTheData) {
   EXPECT_EQ(spooler_->controls(), (std::vector<JobControl>{JobControl::Restart, JobControl::Pause, JobControl::Pause}));
   auto boxes = boxes_->boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  auto files = temporary_files();
-  ASSERT_EQ(files.size(), 2u);
   EXPECT_NE(boxes[0].text.find(files[1].string()), std::string::npos) << boxes[0].text;
-  EXPECT_EQ(read_file(files[1]), data.substr(0, 4096));
+  EXPECT_NE(boxes[0].text.find("held with the whole document"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(CaptureTest, ADocumentTakenWithoutAFileHoldsTheJob) {

@@ -37,8 +37,9 @@ EXPORTS = [
     "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
     # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h,
-    # spoolcore/private/box_provider.h and spoolcore/private/job_submission.h).
-    "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies",
+    # spoolcore/private/box_provider.h, spoolcore/private/job_submission.h and
+    # spoolcore/private/printer_map_reason.h).
+    "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies", "qsaGetSidQidFromPrinterReason",
 ]
 
 

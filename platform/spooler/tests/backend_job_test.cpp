@@ -34,6 +34,18 @@ TEST(BackendJobTest, OnlyTheArgumentsOfAJobAreAccepted) {
   }
 }
 
+// Filters made the copies of a job whose data comes on standard input; a file (raw data)
+// leaves them to the backend.
+TEST(BackendJobTest, OnlyAJobHandedOverAsAFileLeavesTheCopiesToTheBackend) {
+  const char* filtered[] = {"pellanor", "7", "ann", "title", "3", ""};
+  const char* raw[] = {"pellanor", "7", "ann", "title", "3", "", "/f"};
+  std::string error;
+  EXPECT_EQ(backend_job_of(6, filtered, error)->copies, 1u);
+  EXPECT_EQ(backend_job_of(7, raw, error)->copies, 3u);
+  const char* bad[] = {"pellanor", "7", "ann", "title", "0", ""};
+  EXPECT_FALSE(backend_job_of(6, bad, error));
+}
+
 TEST(BackendJobTest, ThePrinterGoesByItsDescriptionElseItsQueue) {
   ::setenv("PRINTER", "office", 1);
   ::setenv("PRINTER_INFO", "Office Printer", 1);
