@@ -265,6 +265,34 @@ Status locate(const HiveFile& hive, HiveOpen mode, Located& where, bool* created
   return where.vfs ? Status::Ok : refuse(hive.file, "SQLite offers no file system to open the hive through its folder");
 }
 
+// A hive in the shared "users" folder keeps its WAL and shared-memory files (PERSIST_WAL),
+// since its user cannot make files in that folder. Should they be gone, whoever owns the
+// folder (root) makes them again for the user when it opens the hive; the user is told so.
+Status check_wal_files(const HiveFile& hive) {
+  auto users = shared_users_folder(hive);
+  if (!users) return Status::Ok;
+  const uid_t self = ::geteuid();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path file = hive.file.string() + suffix;
+    if (hive.owner != self) {
+      files::UniqueFd made(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (made && ::fchown(made.get(), hive.owner, static_cast<gid_t>(-1)) != 0) {
+        made.reset();
+        ::unlink(file.c_str());
+      }
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT || ::access(users->c_str(), W_OK) == 0) continue;
+    set_last_hive_error(file.string() + " is missing, and only root may make it in " + users->string() +
+                        ": the hive is whole; root makes the file again when it next opens the hive "
+                        "(for instance with pellanor-reg query HKU\\" +
+                        hive.file.stem().string() + ")");
+    return Status::IoError;
+  }
+  return Status::Ok;
+}
+
 struct CachedHive {
   std::weak_ptr<Hive> hive;
   dev_t device = 0;
@@ -298,6 +326,7 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   if (Status status = locate(hive, mode, where, created); status != Status::Ok) return status;
   const struct stat& info = where.info;
   if (Status status = check_file(hive, info); status != Status::Ok) return status;
+  if (Status status = check_wal_files(hive); status != Status::Ok) return status;
   CachedHive& slot = g_cache[hive.file.string()];
   auto cached = slot.hive.lock();
   // A hive opened before a fork, or a file replaced since, is not reused.
