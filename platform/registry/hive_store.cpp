@@ -350,7 +350,10 @@ Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* create
   HiveFile hive;
   hive.file = paths::machine_hive_file();
   hive.file_mode = 0600;
-  if (!owner_is_accepted(hive, geteuid())) {
+  // The owner of a state root reads a hive that root made there through its copy, as others do.
+  struct stat info {};
+  const bool made_by_root = geteuid() != 0 && ::lstat(hive.file.c_str(), &info) == 0 && info.st_uid == 0;
+  if (!owner_is_accepted(hive, geteuid()) || made_by_root) {
     hive.file = machine_hive_copy_file(hive.file);
     hive.readers_copy = true;
   }

@@ -114,6 +114,16 @@ TEST_F(MachineHiveReadersTest, NoReaderHoldsUpTheOwnersWritesAndReadersSeeThem) 
   EXPECT_NE(run_program(tool_, {"query", kProductKey, "TargetDir"}).out.find("/opt/three"), std::string::npos);
 }
 
+// In a state root of another user, a hive that root made there is read through its copy by
+// that user as well: the hive itself is root's alone.
+TEST_F(MachineHiveReadersTest, TheStateRootsOwnerReadsAHiveRootMadeThroughItsCopy) {
+  ASSERT_EQ(::chown(root_.c_str(), reader_->uid, reader_->gid), 0);
+  ASSERT_EQ(set_target_dir("/opt/one").exit_code, 0);
+  const auto read = run_program(tool_, {"query", kProductKey, "TargetDir"}, reader_->uid);
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_NE(read.out.find("/opt/one"), std::string::npos) << read.out;
+}
+
 // A lock that only the owner's own processes can take, held by one that hangs, ends a write
 // with the lock named: the hive is not damaged.
 TEST_F(MachineHiveReadersTest, ALockHeldByAnotherOfTheOwnersProcessesIsReportedAsOne) {
