@@ -1,5 +1,7 @@
 #include "common/peer_text.h"
 
+#include "platform/text/utf8.h"
+
 namespace pellanor::common {
 
 namespace {
@@ -12,7 +14,12 @@ bool is_c1_at(std::string_view text, std::size_t i) {
          static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
 }
 
+// A C1 control as an 8-bit terminal reads a byte (0x9B is its CSI).
+bool is_raw_c1(unsigned char c) { return c >= 0x80 && c <= 0x9f; }
+
 std::string blanked(std::string_view text, bool keep_lines) {
+  // Text that is not UTF-8 is 8-bit text: its bytes 0x80..0x9F are controls themselves.
+  const bool eight_bit = !platform::text::is_valid_utf8(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -22,6 +29,8 @@ std::string blanked(std::string_view text, bool keep_lines) {
     } else if (keep_lines && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       continue;
     } else if (is_c0_or_delete(c)) {
+      out += ' ';
+    } else if (eight_bit && is_raw_c1(c)) {
       out += ' ';
     } else if (is_c1_at(text, i)) {
       out += ' ';

@@ -9,7 +9,9 @@
 namespace pellanor::common {
 
 // As it may be stored: line feeds stay (a report has lines), a carriage return before a line
-// feed goes, and every other control byte (C0, DEL, C1 written in UTF-8) becomes a blank.
+// feed goes, and every other control byte (C0, DEL, C1 written in UTF-8) becomes a blank. In
+// text that is not valid UTF-8 the raw bytes 0x80..0x9F (C1 controls to an 8-bit terminal,
+// such as the CSI 0x9B) become blanks too.
 std::string storable_peer_text(std::string_view text);
 
 // As one line of a terminal: every control byte, line feeds included, becomes a blank.

@@ -20,6 +20,10 @@ TEST(PeerText, ControlBytesBecomeBlanks) {
        " 31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac",
        " 31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac"},  // C1 CSI goes, other characters stay
       {std::string("nul\0byte", 8), "nul byte", "nul byte"},
+      // Not UTF-8: an 8-bit terminal reads 0x9B as CSI and 0x90 as DCS; Latin-1 letters stay.
+      {"\x9b"
+       "31mred \xe9t\xe9\x90q",
+       " 31mred \xe9t\xe9 q", " 31mred \xe9t\xe9 q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

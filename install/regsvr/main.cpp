@@ -1,7 +1,9 @@
 // pellanor-regsvr: registers an in-process server library through its own DllRegisterServer
 // entry point, or with -u removes its registration through DllUnregisterServer, as a set-up
 // does. The library is named by its absolute path, which it registers as its own: it is
-// loaded by that path, and as root only when it and every folder above it are root's alone.
+// loaded by that path, and as root only when it and every folder above it are root's alone:
+// then it is opened once, through its real path with no link on the way, and the file that
+// was checked is the file loaded.
 // Exit codes: 0 done, 1 failure (the reason on stderr), 2 usage error.
 
 #include <cstdio>
@@ -13,7 +15,7 @@
 #include "platform/com/hresult.h"
 #include "platform/com/inprocess.h"
 #include "platform/dynlib/library.h"
-#include "platform/files/roots_alone.h"
+#include "platform/dynlib/roots_library.h"
 
 namespace {
 
@@ -27,11 +29,9 @@ int fail(const std::string& library, const std::string& reason) {
 }
 
 int call_entry(const std::filesystem::path& library, const char* entry_name) {
-  if (::geteuid() == 0)
-    if (std::string problem = platform::files::why_not_roots_alone(library); !problem.empty())
-      return fail(library.string(), "refused: " + problem);
   std::string error;
-  auto loaded = platform::dynlib::Library::load(library.string(), error);
+  auto loaded = ::geteuid() == 0 ? platform::dynlib::load_roots_library(library, error)
+                                 : platform::dynlib::Library::load(library.string(), error);
   if (!loaded) return fail(library.string(), error);
   auto entry = loaded->function<com::InprocessCall>(entry_name, &error);
   if (!entry) return fail(library.string(), std::string("no entry point ") + entry_name + ": " + error);

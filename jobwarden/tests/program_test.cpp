@@ -304,6 +304,11 @@ TEST_F(ProgramTest, TheHistoryProgramPrintsNoControlByte) {
   ASSERT_EQ(qsaSetJobStatus(job, 11, StatusCategory::Warning, msg::kNegativeAcknowledgement,
                             "\x1b]0;owned\x07\x1b[31mred\rline\nnext\x7f"),
             ResultCode::Success);
+  // Not UTF-8: to an 8-bit terminal the raw byte 0x9B is a CSI.
+  ASSERT_EQ(qsaSetJobStatus(job, 11, StatusCategory::Warning, msg::kNegativeAcknowledgement,
+                            "\x9b"
+                            "2J8-bit \xe9"),
+            ResultCode::Success);
   std::string output;
   const std::string command = std::string(HISTORY_PROGRAM) + " " + std::to_string(job);
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -313,7 +318,9 @@ TEST_F(ProgramTest, TheHistoryProgramPrintsNoControlByte) {
   }
   EXPECT_NE(output.find("Negative protocol acknowledgement  ]0;owned  [31mred line next "), std::string::npos)
       << output;
-  for (unsigned char c : output) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << static_cast<int>(c);
+  EXPECT_NE(output.find("Negative protocol acknowledgement  2J8-bit \xe9"), std::string::npos) << output;
+  for (unsigned char c : output)
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f && (c < 0x80 || c > 0x9f))) << static_cast<int>(c);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/roots_alone.h"
 #include "platform/files/unique_fd.h"
 
 namespace platform::dynlib {
@@ -41,9 +42,13 @@ std::optional<Library> load_installed_plugin(const std::filesystem::path& folder
     error = "the installation folder \"" + folder.string() + "\" is not an absolute path";
     return std::nullopt;
   }
-  files::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // As root, the folder and every folder above it must be root's alone too, reached through
+  // no link: else another user could rename or re-point what the name finds.
+  std::string problem;
+  files::UniqueFd dir = ::geteuid() == 0 ? files::open_roots_folder(folder, problem)
+                                         : files::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) {
-    error = system_error(folder.string(), errno);
+    error = problem.empty() ? system_error(folder.string(), errno) : "refused: " + problem;
     return std::nullopt;
   }
   files::UniqueFd file(::openat(dir.get(), std::string(file_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

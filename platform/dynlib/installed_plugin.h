@@ -6,7 +6,9 @@
 // - The name is a plain file name: empty, ".", or any name holding "/" or ".." is refused.
 // - The file must be a regular file directly in the folder (a link is refused).
 // - A process running as root loads only a file owned by root that neither group nor others
-//   may write: a privileged process runs no code that another user could have placed.
+//   may write, in a folder reached from "/" through root's folders alone and no link
+//   (platform/files/roots_alone.h): a privileged process runs no code that another user
+//   could have placed.
 // - The file that was checked is the file that is loaded (through its open descriptor), so
 //   it cannot be swapped between the check and the load.
 

@@ -1,22 +1,47 @@
 #include "platform/ipc/instance_lock.h"
 
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/ipc/object_name.h"
 #include "platform/ipc/runtime_folder.h"
 
 namespace platform::ipc {
+namespace {
+
+// The whole file, however long it grows. An open file description's lock (not flock, which
+// the kernel answers no question about; not a process's lock, which any close of the file in
+// that process would drop), so that whoever may open the file can ask who holds it.
+struct flock whole_file(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+// The holder's process number from the lock file; it writes it just after taking the lock.
+std::optional<pid_t> recorded_holder(int fd) {
+  char text[24] = {};
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    if (got > 0) {
+      text[got] = '\0';
+      char* end = nullptr;
+      const long pid = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && pid > 0) return static_cast<pid_t>(pid);
+    }
+    ::usleep(1000);  // taken a moment ago, not written yet
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<InstanceLock> InstanceLock::try_acquire(std::string_view name, std::error_code& ec) {
   ec.clear();
@@ -33,37 +58,25 @@ std::optional<InstanceLock> InstanceLock::try_acquire(std::string_view name, std
     ec = {errno, std::system_category()};
     return std::nullopt;
   }
+  struct flock whole = whole_file(F_WRLCK);
   int result;
   do {
-    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    result = ::fcntl(fd.get(), F_OFD_SETLK, &whole);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
-    ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy)
-                              : std::error_code(errno, std::system_category());
+    ec = errno == EAGAIN || errno == EACCES ? std::make_error_code(std::errc::device_or_resource_busy)
+                                            : std::error_code(errno, std::system_category());
+    return std::nullopt;
+  }
+  // Who holds it: the kernel tells only that an open file does, so the holder writes its number.
+  const std::string pid = std::to_string(::getpid());
+  if (::ftruncate(fd.get(), 0) != 0 ||
+      ::pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    ec = {errno, std::system_category()};
     return std::nullopt;
   }
   return InstanceLock(std::move(fd));
 }
-
-namespace {
-
-// One line of /proc/locks: "<n>: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
-// (hexadecimal device numbers); waiters carry "->" after the number and hold nothing.
-std::optional<pid_t> flock_holder_in(const std::string& line, const struct stat& file) {
-  unsigned major_number = 0, minor_number = 0;
-  unsigned long long inode = 0;
-  long pid = 0;
-  char kind[16] = {};
-  if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major_number, &minor_number, &inode) !=
-      5)
-    return std::nullopt;
-  if (std::string_view(kind) != "FLOCK" || pid <= 0) return std::nullopt;
-  if (inode != file.st_ino || major_number != major(file.st_dev) || minor_number != minor(file.st_dev))
-    return std::nullopt;
-  return static_cast<pid_t>(pid);
-}
-
-}  // namespace
 
 std::optional<pid_t> InstanceLock::holder(std::string_view name, uid_t uid) {
   auto file_name = object_file_name("mutex", name);
@@ -71,13 +84,13 @@ std::optional<pid_t> InstanceLock::holder(std::string_view name, uid_t uid) {
   std::error_code ec;
   auto folder = RuntimeFolder::locate(uid, ec);
   if (!folder || folder->fd() < 0) return std::nullopt;
+  // The kernel is asked about this one file: what another user does elsewhere costs nothing here.
+  files::UniqueFd fd(::openat(folder->fd(), file_name->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat file {};
-  if (::fstatat(folder->fd(), file_name->c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode))
-    return std::nullopt;
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);)
-    if (auto pid = flock_holder_in(line, file)) return pid;
-  return std::nullopt;
+  if (!fd || ::fstat(fd.get(), &file) != 0 || !S_ISREG(file.st_mode)) return std::nullopt;
+  struct flock probe = whole_file(F_WRLCK);
+  if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return std::nullopt;
+  return recorded_holder(fd.get());
 }
 
 }  // namespace platform::ipc

@@ -48,6 +48,7 @@ Status Hive::failure(int code) {
   switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:  // the WAL's locks stayed taken: a conflict, not damage
       return Status::Busy;
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -151,6 +152,7 @@ Status Hive::write(Body body) {
   if (status != Status::Ok)
     db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO single_write; RELEASE single_write");
   ++local_writes_;
+  if (outermost && status == Status::Ok && after_commit_) after_commit_(db_->handle());
   return status;
 }
 
@@ -640,6 +642,7 @@ Status Hive::begin_transaction(Scope scope) {
 Status Hive::end_transaction(bool commit) {
   --depth_;
   const bool outermost = depth_ == 0;
+  const bool was_snapshot = in_snapshot_;
   if (outermost && in_snapshot_) {
     subkey_values_ = ValueSet{};  // kept for this snapshot only
     batches_ = {};
@@ -657,6 +660,7 @@ Status Hive::end_transaction(bool commit) {
   if (!commit || status != Status::Ok)
     db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested");
   ++local_writes_;
+  if (outermost && commit && status == Status::Ok && !was_snapshot && after_commit_) after_commit_(db_->handle());
   mutex_.unlock();
   return status;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -58,6 +59,10 @@ class Hive {
   Hive& operator=(const Hive&) = delete;
 
   bool writable() const { return writable_; }
+  sqlite3* database() const { return db_->handle(); }
+  // Runs after each transaction of this process that commits a change (an outermost one),
+  // with the hive's mutex held.
+  void set_after_commit(std::function<void(sqlite3*)> hook) { after_commit_ = std::move(hook); }
   pid_t process() const { return process_; }
 
   // Prepares a freshly opened database: checks that it is a hive, creates the tables of an
@@ -162,6 +167,7 @@ class Hive {
   std::uint64_t snapshot_count_ = 0;  // numbers the snapshots, for what is kept during one
   std::string folded_;             // scratch for folding a name
   std::uint64_t local_writes_ = 0; // changes made through this connection
+  std::function<void(sqlite3*)> after_commit_;
 
   // The subkeys of the key enumerated last, kept while the hive is unchanged, so that
   // enumeration by index costs one lookup per call; inside a snapshot they also serve

@@ -1,6 +1,7 @@
 #include "platform/registry/hive_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "platform/identity/sid.h"
 #include "platform/paths/shared_folders.h"
 #include "platform/registry/home_hive.h"
+#include "platform/registry/machine_hive_copy.h"
 #include "platform/registry/pinned_vfs.h"
 #include "platform/paths/state_paths.h"
 
@@ -36,6 +38,7 @@ struct HiveFile {
   mode_t file_mode = 0644;
   mode_t folder_mode = 0755;
   bool in_foreign_home = false;  // in the home of a user this process is not (home_hive.h)
+  bool readers_copy = false;     // the machine hive's copy, for a process that does not own it
 };
 
 // Where a hive file was found, and how its database is opened.
@@ -147,10 +150,16 @@ Status create_file(const HiveFile& hive, bool& created) {
   return status;
 }
 
-// Why opening or setting up a hive failed: the disk (IoError) or the file (BadDatabase). A
-// hive that could not be read or written now is not damaged, and says so.
+// Why opening or setting up a hive failed: a lock held elsewhere (Busy), the disk (IoError) or
+// the file (BadDatabase). A hive that could not be read or written now is not damaged, and
+// says so.
 Status open_failure(const HiveFile& hive, const std::string& step, int rc, const char* message) {
   const int primary = rc & 0xFF;
+  // SQLITE_PROTOCOL: the WAL's locks stayed taken while SQLite tried to reach the hive.
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL) {
+    set_last_hive_error(hive.file.string() + ": the hive stayed locked by another process");
+    return Status::Busy;
+  }
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
     set_last_hive_error(hive.file.string() + ": cannot " + step + ": " + message);
     return Status::IoError;
@@ -158,6 +167,24 @@ Status open_failure(const HiveFile& hive, const std::string& step, int rc, const
   return refuse(hive.file, (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "the hive is damaged or not a hive: "
                                                                                 : "cannot " + step + ": ") +
                                message);
+}
+
+bool is_machine_hive(const HiveFile& hive) { return !hive.user_hive && !hive.readers_copy; }
+
+// A "file:" URI for SQLite that names `path` and marks the file immutable.
+std::string immutable_file_uri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 // Switches a writable hive to WAL. Processes that open a new hive at once all make this
@@ -175,7 +202,15 @@ int switch_to_wal(sqlite3* db) {
 Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  int rc = sqlite3_open_v2(where.open_path.c_str(), &raw, flags, where.vfs);
+  std::string open_path = where.open_path;
+  if (hive.readers_copy) {
+    // Nothing changes a published copy (it is replaced whole), so it is read without a lock.
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
+    open_path = immutable_file_uri(where.open_path);
+  } else if (is_machine_hive(hive)) {
+    close_to_others(hive.file);
+  }
+  int rc = sqlite3_open_v2(open_path.c_str(), &raw, flags, where.vfs);
   auto db = std::make_unique<Database>(raw);
   if (rc != SQLITE_OK) {
     if (::access(where.open_path.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
@@ -190,10 +225,6 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
     // files stay after the last close, so that users who may only read the machine hive
     // find them (they cannot create files in its folder).
     rc = switch_to_wal(raw);
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
-      set_last_hive_error(hive.file.string() + ": the hive stayed locked by another process");
-      return Status::Busy;
-    }
     if (rc != SQLITE_OK) return open_failure(hive, "set up the hive's journal", rc, sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -203,6 +234,7 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
   // Room for a job store of some ten thousand jobs in the page cache (it grows only as used).
   sqlite3_exec(raw, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
   if (Status status = opened->initialise(); status != Status::Ok) return status;
+  if (is_machine_hive(hive) && writable) publish_for_readers(hive.file, *opened);
   out = std::move(opened);
   return Status::Ok;
 }
@@ -211,7 +243,7 @@ Status locate_by_path(const HiveFile& hive, HiveOpen mode, Located& where, bool*
   where.open_path = hive.file.string();
   if (::lstat(hive.file.c_str(), &where.info) == 0) return Status::Ok;
   if (errno != ENOENT) return refuse(hive.file, std::string("cannot reach the hive: ") + std::strerror(errno));
-  if (mode == HiveOpen::Existing) return Status::NotFound;
+  if (mode == HiveOpen::Existing || hive.readers_copy) return Status::NotFound;
   bool made = false;
   if (Status status = create_file(hive, made); status != Status::Ok) return status;
   if (created != nullptr) *created = made;
@@ -231,6 +263,34 @@ Status locate(const HiveFile& hive, HiveOpen mode, Located& where, bool* created
   where.open_path = std::move(home.open_path);
   where.vfs = pinned_vfs_name();
   return where.vfs ? Status::Ok : refuse(hive.file, "SQLite offers no file system to open the hive through its folder");
+}
+
+// A hive in the shared "users" folder keeps its WAL and shared-memory files (PERSIST_WAL),
+// since its user cannot make files in that folder. Should they be gone, whoever owns the
+// folder (root) makes them again for the user when it opens the hive; the user is told so.
+Status check_wal_files(const HiveFile& hive) {
+  auto users = shared_users_folder(hive);
+  if (!users) return Status::Ok;
+  const uid_t self = ::geteuid();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path file = hive.file.string() + suffix;
+    if (hive.owner != self) {
+      files::UniqueFd made(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (made && ::fchown(made.get(), hive.owner, static_cast<gid_t>(-1)) != 0) {
+        made.reset();
+        ::unlink(file.c_str());
+      }
+      continue;
+    }
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT || ::access(users->c_str(), W_OK) == 0) continue;
+    set_last_hive_error(file.string() + " is missing, and only root may make it in " + users->string() +
+                        ": the hive is whole; root makes the file again when it next opens the hive "
+                        "(for instance with pellanor-reg query HKU\\" +
+                        hive.file.stem().string() + ")");
+    return Status::IoError;
+  }
+  return Status::Ok;
 }
 
 struct CachedHive {
@@ -266,6 +326,7 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   if (Status status = locate(hive, mode, where, created); status != Status::Ok) return status;
   const struct stat& info = where.info;
   if (Status status = check_file(hive, info); status != Status::Ok) return status;
+  if (Status status = check_wal_files(hive); status != Status::Ok) return status;
   CachedHive& slot = g_cache[hive.file.string()];
   auto cached = slot.hive.lock();
   // A hive opened before a fork, or a file replaced since, is not reused.
@@ -288,6 +349,14 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
 Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
   HiveFile hive;
   hive.file = paths::machine_hive_file();
+  hive.file_mode = 0600;
+  // The owner of a state root reads a hive that root made there through its copy, as others do.
+  struct stat info {};
+  const bool made_by_root = geteuid() != 0 && ::lstat(hive.file.c_str(), &info) == 0 && info.st_uid == 0;
+  if (!owner_is_accepted(hive, geteuid()) || made_by_root) {
+    hive.file = machine_hive_copy_file(hive.file);
+    hive.readers_copy = true;
+  }
   return open_hive(hive, mode, out, created);
 }
 

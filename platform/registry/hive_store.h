@@ -5,9 +5,11 @@
 // the file again (owner, and that it is still the same file).
 //
 // Files and rights:
-// - The machine hive (platform::paths::machine_hive_file) is created with mode 0644 in a
+// - The machine hive (platform::paths::machine_hive_file) is created with mode 0600 in a
 //   folder of mode 0755. It must be owned by root or, under a PELLANOR_ROOT state root, by
 //   the owner of that root folder (a private installation belongs to whoever made it).
+//   Every other process reads its copy, "<hive>-copy" (0644, machine_hive_copy.h), which
+//   that owner keeps up to date; without a copy the machine hive is missing for them.
 // - A user's hive (platform::paths::user_hive_file) is created with mode 0600 in a folder of
 //   mode 0700 and must be owned by that user. Only root may create the hive of another user.
 //   Under a state root it lies in the shared "users" folder (0711, so that each user reaches

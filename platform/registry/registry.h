@@ -17,8 +17,9 @@
 // user hive named by its SID text), HKEY_CURRENT_USER (the hive of the effective user) and
 // HKEY_CLASSES_ROOT (HKEY_LOCAL_MACHINE\Software\Classes). Paths use "\" between names.
 //
-// Hive files (platform/paths): the machine hive is readable by all and writable by its owner
-// (root, or the owner of a PELLANOR_ROOT state root); a user's hive is private to that user
+// Hive files (platform/paths): the machine hive is readable by all (others read the copy its
+// owner publishes after each change) and writable by its owner (root, or the owner of a
+// PELLANOR_ROOT state root); a user's hive is private to that user
 // (mode 0600). A file owned by anyone else is refused with BadDatabase. A key opened with
 // Access::All in a hive that this process may only read gives AccessDenied.
 //

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dynlib/library.h"
+#include "platform/dynlib/roots_library.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/spool_file.h"
@@ -121,7 +121,7 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   std::string error;
   auto monitor_path = monitor_file(error);
   if (!monitor_path) return held(error);
-  auto library = platform::dynlib::Library::load(monitor_path->string(), error);
+  auto library = platform::dynlib::load_roots_library(*monitor_path, error);
   if (!library) return held("Cannot load the port monitor: " + error);
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return held("The port monitor has no entry point: " + error);

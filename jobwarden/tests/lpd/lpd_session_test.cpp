@@ -72,7 +72,7 @@ TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
       {4, "\x01", "Spooler sending data file"},
       {5, "\x01", ""},
       {1, "\x01unknown printer lp\n", "unknown printer lp\n"},
-      {1, hostile, " ]0;owned  [2J [31mqueue gone\x9b\n"},
+      {1, hostile, " ]0;owned  [2J [31mqueue gone \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);

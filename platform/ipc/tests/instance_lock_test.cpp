@@ -23,6 +23,23 @@ TEST_F(IpcTest, ALockIsFreedWhenItsHolderIsKilled) {
   EXPECT_TRUE(InstanceLock::try_acquire("Pellanor LPD Socket App", ec).has_value()) << ec.message();
 }
 
+TEST_F(IpcTest, TheHolderOfALockIsTheProcessThatHoldsIt) {
+  EXPECT_FALSE(InstanceLock::holder("Pella TMan", ::geteuid()).has_value());  // no file yet
+  Peer holder({"hold-lock", "Pella TMan"});
+  ASSERT_EQ(holder.read_line(), "locked");
+  EXPECT_EQ(InstanceLock::holder("Pella TMan", ::geteuid()), holder.pid());
+  EXPECT_FALSE(InstanceLock::holder("Pella TMan 2", ::geteuid()).has_value());
+  holder.kill_now();
+  holder.wait();
+  EXPECT_FALSE(InstanceLock::holder("Pella TMan", ::geteuid()).has_value());  // the file stays, unlocked
+  std::error_code ec;
+  auto own = InstanceLock::try_acquire("Pella TMan", ec);
+  ASSERT_TRUE(own.has_value()) << ec.message();
+  EXPECT_EQ(InstanceLock::holder("Pella TMan", ::geteuid()), ::getpid());
+  own.reset();
+  EXPECT_FALSE(InstanceLock::holder("Pella TMan", ::geteuid()).has_value());
+}
+
 TEST_F(IpcTest, ALockHeldInThisProcessRefusesASecondHolderUntilReleased) {
   std::error_code ec;
   auto first = InstanceLock::try_acquire("single", ec);

@@ -43,7 +43,9 @@ TEST_F(HiveFilesTest, HivesAreMadeWithTheirModes) {
   ASSERT_EQ(create_key(RootKey::LocalMachine, "Software", key), Status::Ok);
   EXPECT_EQ(mode_of(own_hive()), 0600u);
   EXPECT_EQ(mode_of(own_hive().parent_path()), 0711u);  // each user reaches only their own file
-  EXPECT_EQ(mode_of(machine_hive()), 0644u);
+  // The owner's alone; everybody else reads its copy.
+  EXPECT_EQ(mode_of(machine_hive()), 0600u);
+  EXPECT_EQ(mode_of(root_ / "machine.hive-copy"), 0644u);
 }
 
 TEST_F(HiveFilesTest, SidTextsOutsideTheUserFormsAreRefused) {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include <sqlite3.h>
 #include <filesystem>
 
 #include "platform/identity/sid.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/tests/child_process.h"
 #include "testing/staging_folder.h"
 #include "testing/state_root.h"
 #include "testing/test_accounts.h"
@@ -72,6 +75,38 @@ TEST_F(SharedUsersFolderTest, OnlyRootOrTheRootsOwnerMakesTheUsersFolder) {
   EXPECT_EQ(info.st_uid, 0u);
   EXPECT_EQ(info.st_mode & 07777, 0711u);
   EXPECT_EQ(set_own_value(*a_), 0);  // the hive root made for the user
+}
+
+// The user cannot make files in the users folder: should their hive's WAL files be gone, the
+// user is told so (the hive is not damaged), and root's next open of the hive makes them again.
+TEST_F(SharedUsersFolderTest, RootMakesAgainTheWalFilesAUserCannotMake) {
+  const std::string sid_a = identity::sid_of_uid(a_->uid);
+  ASSERT_NE(set_own_value(*a_), 0);  // no hive yet: root makes it
+  const fs::path tool = root_ / "pellanor-reg";
+  ASSERT_EQ(testing::run_program(tool, {"set", "HKU\\" + sid_a + "\\Software\\Mine", "v", "REG_SZ", "x"}).exit_code, 0);
+  // An administrator's look with SQLite's own tools: its last close folds the WAL into the
+  // hive and removes both files.
+  const fs::path hive = root_ / "users" / (sid_a + ".hive");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(hive.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM keys", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  for (const char* suffix : {"-wal", "-shm"}) ASSERT_FALSE(fs::exists(hive.string() + suffix)) << suffix;
+
+  const auto refused = testing::run_program(tool, {"set", "HKCU\\Software\\Mine", "v", "REG_SZ", "y"}, a_->uid);
+  EXPECT_NE(refused.exit_code, 0);
+  EXPECT_NE(refused.err.find("is missing, and only root may make it"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("damaged"), std::string::npos) << refused.err;
+
+  const auto by_root = testing::run_program(tool, {"query", "HKU\\" + sid_a + "\\Software\\Mine", "v"});
+  EXPECT_EQ(by_root.exit_code, 0) << by_root.err;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat((hive.string() + suffix).c_str(), &info), 0) << suffix;
+    EXPECT_EQ(info.st_uid, a_->uid) << suffix;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << suffix;
+  }
+  EXPECT_EQ(set_own_value(*a_), 0);
 }
 
 }  // namespace
