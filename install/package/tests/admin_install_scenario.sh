@@ -79,11 +79,12 @@ in_root lpadmin -p hall -E -v "$earlier"  # a printer the wizard will bind
 
 python3 "$work/lpd_receiver.py" 515 "$received" &
 
-# Processes of ours that run a file no longer there.
+# Processes of ours that run a file no longer there (seen from outside the root, their
+# programs' paths begin with it).
 stale_programs() {
   local entry
   for entry in /proc/[0-9]*; do
-    [[ $(readlink "$entry/exe" 2>/dev/null) == /usr/lib/pellanor/*" (deleted)" ]] && echo "${entry#/proc/}"
+    [[ $(readlink "$entry/exe" 2>/dev/null) == "$root"/usr/lib/pellanor/*" (deleted)" ]] && echo "${entry#/proc/}"
   done
   return 0
 }
@@ -91,7 +92,7 @@ stale_programs() {
 task_manager_capable() {
   local entry found=1
   for entry in /proc/[0-9]*; do
-    [[ $(readlink "$entry/exe" 2>/dev/null) == /usr/lib/pellanor/jobwarden* ]] || continue
+    [[ $(readlink "$entry/exe" 2>/dev/null) == "$root"/usr/lib/pellanor/jobwarden* ]] || continue
     found=0
     local caps
     caps=$(sed -n 's/^CapPrm:[[:space:]]*//p' "$entry/status")
@@ -105,9 +106,11 @@ install_packages() {
   in_root apt-get install -y "$@" >"$work/$log" 2>&1 || fail "apt-get install $* failed: $(tail -5 "$work/$log")"
 }
 for deb in "$work"/*.deb; do cp "$deb" "$root/tmp/"; done
+arch=$(dpkg --print-architecture)
+debs() { echo "/tmp/pellanor_$1_$arch.deb" "/tmp/pellanor-desktop_$1_$arch.deb"; }
 
 step "apt-get install ./pellanor_*.deb ./pellanor-desktop_*.deb (SysV-like: invoke-rc.d reloads cupsd)"
-install_packages install.log /tmp/pellanor_1_*.deb /tmp/pellanor-desktop_1_*.deb
+install_packages install.log $(debs 1)
 grep -q "cups force-reload" "$calls" || fail "the scheduler was not reloaded through invoke-rc.d: $(cat "$calls")"
 wait_for "cupsd did not come back after reading its configuration" scheduler_answers
 [[ $(grep -ci '^<Policy pellanor>' "$root/etc/cups/cupsd.conf") == 1 ]] || fail "no single policy pellanor in cupsd.conf"
@@ -190,14 +193,20 @@ as_user alice pellanor-reg set 'HKCU\Software\Corvane\Pellanor\Printer Map' "Hal
 out=$(as_user alice lp -d hall -o raw /tmp/alice.bin) || fail "lp to hall failed: $out"
 expect_delivered alice "$root/tmp/alice.bin"
 
-# A task manager kept running by a job whose server refuses every connection (queue 2, port 9).
+# A task manager kept running by a job whose server refuses every connection (queue 2: port 9
+# of a host of its own, so that the LPD server's host is not held back with it).
 keep_task_manager_busy() {
   as_user alice pellanor-reg import - >/dev/null <<'QUEUE' || fail "alice's second queue could not be imported"
 REGEDIT4
 
+[HKEY_CURRENT_USER\Software\Corvane\Pellanor\Hosts\00000002]
+@="Nobody"
+"Address"="127.0.0.2"
+"Timeout"=dword:0000001e
+
 [HKEY_CURRENT_USER\Software\Corvane\Pellanor\Destinations\00000002]
 @="Nobody listens"
-"Host"=dword:00000001
+"Host"=dword:00000002
 "Protocol"=dword:00000001
 "Port"=dword:00000009
 "IsDynamic"=dword:00000000
@@ -217,7 +226,7 @@ REGEDIT4
 "Destinations"="00000002"
 QUEUE
   as_user alice sh -c 'cd /tmp && pushjob Waiting alice.bin' >/dev/null || fail "pushjob to the waiting queue failed"
-  wait_for "no task manager runs for alice's waiting job" pid_of jobwarden
+  wait_for "no task manager runs for alice's waiting job" eval 'pid_of jobwarden >/dev/null'
 }
 
 # Upgrades to the package of that version; the task manager that ran the replaced program has
@@ -227,7 +236,7 @@ upgrade_to() {
   keep_task_manager_busy
   local old
   old=$(pid_of jobwarden)
-  install_packages "$log" "/tmp/pellanor_${version}_"*.deb "/tmp/pellanor-desktop_${version}_"*.deb
+  install_packages "$log" $(debs "$version")
   in_root dpkg-query -W -f='${Version}' pellanor | grep -qx "$version" || fail "pellanor $version is not installed"
   in_root dpkg --audit | grep . && fail "a package is left half-done: $(in_root dpkg --audit)"
   cmp -s "$root/usr/lib/cups/backend/pellanor" "$root/usr/lib/pellanor/pellanor" || fail "the backend is not the new one"
@@ -256,6 +265,12 @@ expect_delivered alice "$root/tmp/alice.bin"
 task_manager_capable || fail "the new task manager has no capability"
 
 step "systemd-like: cupsctl rewrites cupsd.conf, configuring again finds the policy, reloads through deb-systemd-invoke only on a change"
+# The task manager that retries the waiting job ends here (as at an upgrade), so that the job
+# printed below starts a new one.
+if task_manager=$(pid_of jobwarden); then
+  kill -TERM "$task_manager"
+  wait_for "the task manager did not end on SIGTERM" eval "! test -e /proc/$task_manager"
+fi
 mkdir -p "$root/run/systemd/system"
 cat >"$root/usr/local/sbin/systemctl" <<STUB
 #!/bin/sh
@@ -295,7 +310,7 @@ in_root lpstat -p "$printer" | grep -q disabled || fail "the printer on the port
 wait_for "programs of ours still run removed files" eval '[[ -z $(stale_programs) ]]'
 
 step "installing again brings the stopped printer back to work; drvplacer adopts it"
-install_packages reinstall.log /tmp/pellanor_3_*.deb /tmp/pellanor-desktop_3_*.deb
+install_packages reinstall.log $(debs 3)
 state=$(in_root lpstat -l -p "$printer")
 grep -q "enabled" <<<"$state" || fail "the printer stayed disabled: $state"
 grep -q "Removed from the Pellanor port" <<<"$state" && fail "the printer kept the removal's reason: $state"
