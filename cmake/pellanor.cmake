@@ -4,6 +4,11 @@ function(pellanor_test name)
   cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Fortified glibc (the hardening flags) marks calls such as seteuid() whose result a test may
+  # leave to its later checks; the programs keep the warning.
+  if(PELLANOR_HARDENING AND NOT PELLANOR_SANITIZE)
+    target_compile_options(${name} PRIVATE -Wno-unused-result)
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "PELLANOR_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
     DISCOVERY_TIMEOUT 60)

@@ -1,8 +1,13 @@
-// pellanor-history JOB: a job's status history as text, one entry a line, with the messages of
-// the status message table. For the demo and for a user who wants to see what became of a job.
+// pellanor-history JOB: a job's status history as text, one entry a line with its time, with
+// the messages of the status message table; exit code 1 for a job the user does not have. For
+// the demo and for a user who wants to see what became of a job.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/peer_text.h"
@@ -47,18 +52,54 @@ std::string message_of(std::uint32_t code, const char* text) {
   return message;
 }
 
+// The job the argument names, when it is one of the user's: its id in hexadecimal as
+// pellanor-reg and the status window show it ("6B20A135", "0x6B20A135"). Ids written in
+// decimal by older scripts are still found when no job has the hexadecimal reading.
+std::optional<std::uint32_t> job_named(const std::string& argument) {
+  std::string digits = argument;
+  const bool prefixed = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+  if (prefixed) digits.erase(0, 2);
+  auto all = [&digits](int (*is)(int)) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [is](unsigned char c) { return is(c) != 0; });
+  };
+  auto known = [](std::uint32_t id) { return qsaFindObject(ObjectKind::Job, id) != nullptr; };
+  if (digits.size() <= 8 && all(std::isxdigit)) {
+    const auto hex = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    if (known(hex)) return hex;
+  }
+  if (!prefixed && digits.size() <= 10 && all(std::isdigit)) {
+    const unsigned long long decimal = std::stoull(digits, nullptr, 10);
+    if (decimal <= UINT32_MAX && known(static_cast<std::uint32_t>(decimal))) return static_cast<std::uint32_t>(decimal);
+  }
+  return std::nullopt;
+}
+
+// "2026-12-15 04:05:06", local time.
+std::string local_time(std::uint32_t seconds) {
+  const std::time_t when = seconds;
+  std::tm parts{};
+  char text[32] = "";
+  if (::localtime_r(&when, &parts)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: pellanor-history JOB (the job id, decimal or 0x hex)\n");
-    return 2;
+    std::fprintf(stderr, "usage: pellanor-history JOB (the job id in hexadecimal, as pellanor-reg shows it)\n");
+    return 1;
   }
-  const auto job = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 0));
   qsaInitialize(QSA_API_VERSION);
-  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, job);
+  const auto job = job_named(argv[1]);
+  if (!job) {
+    std::fprintf(stderr, "pellanor-history: you have no job %s\n", pellanor::common::one_line_text(argv[1]).c_str());
+    qsaDeInitialize();
+    return 1;
+  }
+  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, *job);
   if (!buffer.ok()) {
-    std::fprintf(stderr, "pellanor-history: cannot read the history of job %u\n", job);
+    std::fprintf(stderr, "pellanor-history: cannot read the history of job %08X\n", *job);
     qsaDeInitialize();
     return 1;
   }
@@ -66,7 +107,7 @@ int main(int argc, char** argv) {
     // Stored texts may come from printers and servers: the terminal sees no control byte.
     const std::string what = pellanor::common::one_line_text(
         e.Category == QSA_CATEGORY_PROGRESS ? progress_name(e.Code) : message_of(e.Code, e.Text));
-    std::printf("%-11s %4u  %s%s\n", category_name(e.Category), e.Code, what.c_str(),
+    std::printf("%s  %-11s %4u  %s%s\n", local_time(e.Time).c_str(), category_name(e.Category), e.Code, what.c_str(),
                 e.Extra ? (" (host " + std::to_string(e.Extra) + ")").c_str() : "");
   }
   qsaDeInitialize();

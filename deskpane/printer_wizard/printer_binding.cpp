@@ -30,14 +30,15 @@ std::optional<std::string> ReadPortName() {
 }
 
 std::string BoundDeviceUri(const platform::spooler::PrinterInfo& printer, const std::string& port) {
-  std::string previous = printer.device_uri;
-  if (const auto ours = platform::spooler::parse_port_uri(kBackendScheme, printer.device_uri)) previous = ours->previous;
-  return platform::spooler::port_device_uri(kBackendScheme, port, previous);
+  if (const auto ours = platform::spooler::parse_port_uri(kBackendScheme, printer.device_uri))
+    return platform::spooler::port_device_uri(kBackendScheme, port, ours->previous, ours->previous_policy);
+  const std::string earlier_policy = printer.op_policy == kPrinterPolicy ? std::string() : printer.op_policy;
+  return platform::spooler::port_device_uri(kBackendScheme, port, printer.device_uri, earlier_policy);
 }
 
 BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, const std::string& port,
                              std::error_code& ec) {
-  ec = platform::spooler::set_device_uri(printer.queue, BoundDeviceUri(printer, port));
+  ec = platform::spooler::set_device_uri(printer.queue, BoundDeviceUri(printer, port), kPrinterPolicy);
   if (!ec) return BindResult::Bound;
   return platform::spooler::refused_for_rights(ec) ? BindResult::NoRights : BindResult::Failed;
 }

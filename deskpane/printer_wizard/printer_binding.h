@@ -1,8 +1,10 @@
 #pragma once
 // Binding a CUPS printer to the port monitor's port and mapping it to a queue. The printer's
-// device URI becomes our backend's, with its earlier URI kept inside ("?was=...") so that the
-// installation's remover can give it back; the user's Printer Map records the queue, under
-// the printer's name (its description, else its queue name).
+// device URI becomes our backend's and its policy ours (only with it does CUPS check who
+// printed, so only then does the backend print), in one request; its earlier URI and policy
+// are kept inside the URI ("?was=...&policy=...") so that the installation's remover can give
+// them back. The user's Printer Map records the queue, under the printer's name (its
+// description, else its queue name).
 
 #include <cstdint>
 #include <optional>
@@ -14,13 +16,14 @@
 namespace deskpane {
 
 inline constexpr const char* kBackendScheme = "pellanor";
+inline constexpr const char* kPrinterPolicy = "pellanor";
 
 // The port's name as the library reads it; nothing when it is missing or not a plain name
 // (letters, digits, ".", "_" and "-"), so that no printer is bound to an empty or garbage port.
 std::optional<std::string> ReadPortName();
 
 // The device URI that binds `printer` to `port`. A printer already on one of our ports keeps
-// the device it had before that.
+// the device and policy it had before that.
 std::string BoundDeviceUri(const platform::spooler::PrinterInfo& printer, const std::string& port);
 
 enum class BindResult { Bound, NoRights, Failed };

@@ -84,16 +84,18 @@ TEST_F(PrinterWizardTest, APrinterIsBoundKeepingItsDeviceAndMappedAndCanBeGivenI
   run_wizard(TcvnObjectMgr());
   EXPECT_TRUE(warnings_.empty()) << warnings_.front();
   const spooler::PrinterInfo bound = office();
-  EXPECT_EQ(bound.device_uri, "pellanor:/Pella?was=copyto%3A%2Ftmp");
+  EXPECT_EQ(bound.device_uri, "pellanor:/Pella?was=copyto%3A%2Ftmp&policy=default");
+  EXPECT_EQ(bound.op_policy, "pellanor");  // set with the device: without it nothing would print
   EXPECT_EQ(mapped(), queue);
 
-  run_wizard(TcvnObjectMgr());  // binding again keeps the first device
-  EXPECT_EQ(office().device_uri, "pellanor:/Pella?was=copyto%3A%2Ftmp");
+  run_wizard(TcvnObjectMgr());  // binding again keeps the first device and policy
+  EXPECT_EQ(office().device_uri, "pellanor:/Pella?was=copyto%3A%2Ftmp&policy=default");
 
   const auto parsed = spooler::parse_port_uri("pellanor", office().device_uri);
   ASSERT_TRUE(parsed.has_value());
-  ASSERT_FALSE(spooler::set_device_uri(bound.queue, parsed->previous));
+  ASSERT_FALSE(spooler::set_device_uri(bound.queue, parsed->previous, parsed->previous_policy));
   EXPECT_EQ(office().device_uri, "copyto:/tmp");
+  EXPECT_EQ(office().op_policy, "default");
 }
 
 TEST_F(PrinterWizardTest, WithoutAPortNameNoPrinterIsBound) {

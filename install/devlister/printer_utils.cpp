@@ -35,6 +35,23 @@ bool plain_port(std::string_view port) {
   return true;
 }
 
+constexpr const char* kAddOperation = "AddPrinter() in cPrntrUtils...";
+
+// A printer of that name exists. One on our port (left stopped by a removal, or set up again
+// after a reinstallation) is taken as it is: on the port, with our policy, enabled and
+// accepting, its earlier device still known. One on another device is not ours to change.
+HRESULT adopt_printer(const spooler::PrinterInfo& printer, std::string_view port) {
+  const auto bound = spooler::parse_port_uri(portwright::kBackendScheme, printer.device_uri);
+  if (!bound)
+    return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, kPrinterExists, spooler::printer_name_of(printer));
+  const std::string uri =
+      spooler::port_device_uri(portwright::kBackendScheme, port, bound->previous, bound->previous_policy);
+  if (auto failed = spooler::set_device_uri(printer.queue, uri, kPrinterPolicy))
+    return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, hresult_of(failed),
+                                              printer.queue + ": " + failed.message());
+  return com::S_OK;
+}
+
 }  // namespace
 
 HRESULT CPrntrUtils::ShowPrinterUtilsError(std::string_view operation, HRESULT hr, std::string_view detail) {
@@ -54,7 +71,7 @@ HRESULT CPrntrUtils::MAddPrinterDriver(std::uint32_t, std::string_view driver, s
 
 HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
                                  std::string_view, std::string_view) {
-  constexpr const char* kOperation = "AddPrinter() in cPrntrUtils...";
+  constexpr const char* kOperation = kAddOperation;
   if (name.empty() || name.size() > kPrinterNameBytes || !is_clean_text(name))
     return ShowPrinterUtilsError(kOperation, kInvalidPrinterName, name);
   auto model = model_of_driver(driver);
@@ -65,7 +82,7 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
   std::vector<std::string> queues;
   for (const auto& printer : printers) {
-    if (has_name(printer, name)) return ShowPrinterUtilsError(kOperation, kPrinterExists, name);
+    if (has_name(printer, name)) return adopt_printer(printer, port);
     queues.push_back(printer.queue);
   }
   spooler::PrinterSetup setup;

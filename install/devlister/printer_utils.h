@@ -25,8 +25,9 @@ class CPrntrUtils {
   HRESULT MAddPrinterDriver(std::uint32_t version, std::string_view driver, std::string_view driver_file,
                             std::string_view data_file, std::string_view config_file);
   // A new printer of that name on the port, with the driver's model; enabled and accepting.
-  // Refused when a printer of that name (description or queue) exists. The print processor
-  // and the comment have no counterpart in CUPS.
+  // A printer of that name (description or queue) on our backend's port is adopted (enabled,
+  // accepting, our policy); one on another device is refused. The print processor and the
+  // comment have no counterpart in CUPS.
   HRESULT mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
                       std::string_view processor, std::string_view comment);
   // Deletes the printer of exactly that name; the driver's model stays CUPS's.

@@ -1,5 +1,10 @@
 #include "install/portwright/mon_utils.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,29 +83,60 @@ std::optional<std::string> printer_using(const InstalledMonitor& monitor, std::e
   return std::string();
 }
 
+// The file holds the same bytes as the backend, and CUPS runs it as root: root's, 0700.
+bool same_backend(const std::filesystem::path& installed, const std::filesystem::path& backend) {
+  struct stat info {};
+  if (::lstat(installed.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0 ||
+      (info.st_mode & 07777) != 0700)
+    return false;
+  std::ifstream a(installed, std::ios::binary);
+  std::ifstream b(backend, std::ios::binary);
+  if (!a || !b) return false;
+  return std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {});
+}
+
 // Copies the backend into CUPS's backend folder; one there already is replaced by an atomic
-// rename (a job printing now finishes with the old one).
+// rename (a job printing now finishes with the old one). One that is already the same file (the
+// package installs it there) stays as it is.
 HRESULT put_backend(const std::filesystem::path& bin, const std::filesystem::path& backend) {
+  if (same_backend(spooler::backend_path(bin, kBackendScheme), backend)) return com::S_OK;
   if (auto failed = spooler::install_backend(bin, kBackendScheme, backend))
     return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(failed),
                                         spooler::backend_path(bin, kBackendScheme).string());
   return com::S_OK;
 }
 
-// A new version over one that printers use: the backend is replaced and the record names the
-// new library; the ports and the printers stay as they are.
+// A new version over one that printers use, or may use (a scheduler that does not answer, as
+// during an upgrade with CUPS stopped, cannot tell): the backend is replaced and the record
+// names the new library; the ports and the printers stay as they are.
 HRESULT replace_in_place(const InstalledMonitor& installed, const std::filesystem::path& library,
                          const std::filesystem::path& backend, const std::filesystem::path& bin) {
   std::error_code ec;
   auto user = printer_using(installed, ec);
-  if (!user)
-    return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(ec),
-                                        "the printers cannot be listed: " + ec.message());
-  if (user->empty()) return CMonUtils::ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
+  if (user && user->empty())
+    return CMonUtils::ShowMonUtilsError("AddMonitor()", com::hresult_from_win32(3006), installed.name);
   if (HRESULT hr = put_backend(bin, backend); com::failed(hr)) return hr;
   if (auto failed = update_monitor({installed.name, library, std::string(kBackendScheme)}))
     return CMonUtils::ShowMonUtilsError("AddMonitor()", hresult_of(failed), installed.name);
   return com::S_OK;
+}
+
+// The printers that a removal of the port stopped (still on it, stopped, rejecting, with the
+// removal's reason) print again now that it is back. Without an answering scheduler they stay
+// stopped; a printer that cannot be started is told and the others go on.
+void restart_unbound_printers(std::string_view port) {
+  std::error_code ec;
+  const auto printers = spooler::CupsSpooler().printers(ec);
+  if (ec) return;
+  for (const auto& printer : printers) {
+    const auto bound = spooler::parse_port_uri(kBackendScheme, printer.device_uri);
+    if (!bound || !names_match(port, bound->port) || !printer.stopped || printer.accepting ||
+        !printer.state_message.starts_with(kRemovedReasonStart))
+      continue;
+    if (auto failed = spooler::start_printer(printer.queue))
+      CMonUtils::ShowMonUtilsError("SetPrinter() in AddPort()", hresult_of(failed),
+                                   spooler::printer_name_of(printer) + ": " + failed.message());
+  }
 }
 
 }  // namespace
@@ -115,10 +151,10 @@ HRESULT CMonUtils::EnumClean(std::string_view monitor) {
   auto installed = find_monitor(monitor, ec);
   if (ec) return ShowMonUtilsError("EnumClean(), First call", hresult_of(ec));
   if (!installed) return com::S_OK;
-  // Printers that print through it keep it: InstallMonitor then replaces it in place.
+  // Printers that print through it keep it, and so do those that may (the scheduler does not
+  // answer): InstallMonitor then replaces it in place.
   auto user = printer_using(*installed, ec);
-  if (!user) return ShowMonUtilsError("EnumClean()", hresult_of(ec), "the printers cannot be listed: " + ec.message());
-  if (!user->empty()) return com::S_OK;
+  if (!user || !user->empty()) return com::S_OK;
   return RemoveMonitor(installed->name);
 }
 
@@ -151,6 +187,7 @@ HRESULT CMonUtils::ReplacePort(std::string_view port, std::string_view monitor) 
   auto table = MonitorTable::load(*installed, error);
   if (!table) return ShowMonUtilsError("AddPort()", com::E_FAIL, error);
   if (auto failed = table->add_port()) return ShowMonUtilsError("AddPort()", hresult_of(failed));
+  restart_unbound_printers(port);
   return com::S_OK;
 }
 
@@ -197,10 +234,10 @@ HRESULT CMonUtils::CleanAllPrintersOffPortNm(std::string_view port) {
     std::error_code failed;
     // An earlier device of our own scheme would bind it to us again.
     if (!bound->previous.empty() && !spooler::parse_port_uri(kBackendScheme, bound->previous)) {
-      failed = spooler::set_device_uri(printer.queue, bound->previous);
+      failed = spooler::set_device_uri(printer.queue, bound->previous, bound->previous_policy);
       if (!failed) continue;
       // Still not left on our port: stopped, with the reason.
-      reason = "Removed from the Pellanor port; its earlier device " + bound->previous + " was refused (" +
+      reason = std::string(kRemovedReasonStart) + "; its earlier device " + bound->previous + " was refused (" +
                failed.message() + "): choose a device for this printer.";
       spooler::stop_printer(printer.queue, reason);
     } else {

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 namespace platform::spooler {
 namespace {
 
@@ -52,9 +54,15 @@ std::optional<std::string> decoded(std::string_view text) {
 
 }  // namespace
 
-std::string port_device_uri(std::string_view scheme, std::string_view port, std::string_view previous) {
+std::string port_device_uri(std::string_view scheme, std::string_view port, std::string_view previous,
+                            std::string_view previous_policy) {
   std::string uri = std::string(scheme) + ":/" + std::string(port);
-  if (!previous.empty()) uri += "?was=" + encoded(previous);
+  char separator = '?';
+  for (const auto& [name, value] : {std::pair{"was=", previous}, std::pair{"policy=", previous_policy}}) {
+    if (value.empty()) continue;
+    uri += separator + std::string(name) + encoded(value);
+    separator = '&';
+  }
   return uri;
 }
 
@@ -68,12 +76,27 @@ std::optional<PortUri> parse_port_uri(std::string_view scheme, std::string_view 
   parsed.port = std::string(rest.substr(0, query));
   if (parsed.port.empty() || parsed.port.find('/') != std::string::npos) return std::nullopt;
   if (query == std::string_view::npos) return parsed;
+  // The values are encoded, so an '&' only ever separates parameters.
   std::string_view parameters = rest.substr(query + 1);
-  if (parameters.substr(0, 4) != "was=") return std::nullopt;
-  auto previous = decoded(parameters.substr(4));
-  if (!previous) return std::nullopt;
-  parsed.previous = std::move(*previous);
-  return parsed;
+  while (true) {
+    const std::size_t end = parameters.find('&');
+    const std::string_view parameter = parameters.substr(0, end);
+    std::string* field = nullptr;
+    std::string_view value;
+    if (parameter.starts_with("was=")) {
+      field = &parsed.previous;
+      value = parameter.substr(4);
+    } else if (parameter.starts_with("policy=")) {
+      field = &parsed.previous_policy;
+      value = parameter.substr(7);
+    }
+    if (!field || !field->empty()) return std::nullopt;  // unknown or twice
+    auto text = decoded(value);
+    if (!text) return std::nullopt;
+    *field = std::move(*text);
+    if (end == std::string_view::npos) return parsed;
+    parameters = parameters.substr(end + 1);
+  }
 }
 
 }  // namespace platform::spooler

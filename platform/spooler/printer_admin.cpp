@@ -28,6 +28,12 @@ void add_state(ipp_t* request, bool running) {
   ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", running ? 1 : 0);
 }
 
+// Running again: whatever stopped it no longer holds.
+void add_running_state(ipp_t* request) {
+  add_state(request, true);
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr, "");
+}
+
 }  // namespace
 
 bool is_valid_queue_name(std::string_view queue) {
@@ -53,10 +59,18 @@ std::error_code add_printer(const PrinterSetup& setup) {
   return send_change(request);
 }
 
-std::error_code set_device_uri(std::string_view queue, std::string_view uri) {
+std::error_code set_device_uri(std::string_view queue, std::string_view uri, std::string_view op_policy) {
   ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, std::string(uri).c_str());
-  add_state(request, true);
+  if (!op_policy.empty())
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, std::string(op_policy).c_str());
+  add_running_state(request);
+  return send_change(request);
+}
+
+std::error_code start_printer(std::string_view queue) {
+  ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+  add_running_state(request);
   return send_change(request);
 }
 

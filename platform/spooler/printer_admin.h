@@ -25,8 +25,12 @@ bool is_valid_queue_name(std::string_view queue);
 // a queue of that name (CUPS compares them ignoring case) gives file_exists.
 std::error_code add_printer(const PrinterSetup& setup);
 
-// The printer's device URI becomes `uri`; it is enabled and accepts jobs again.
-std::error_code set_device_uri(std::string_view queue, std::string_view uri);
+// The printer's device URI becomes `uri`, and its policy `op_policy` unless that is empty, in
+// one request; it is enabled and accepts jobs again, its state message cleared.
+std::error_code set_device_uri(std::string_view queue, std::string_view uri, std::string_view op_policy = {});
+
+// The printer is enabled and accepts jobs again, its state message cleared.
+std::error_code start_printer(std::string_view queue);
 
 // The printer stops (disabled) and rejects jobs, with `reason` as its state message.
 std::error_code stop_printer(std::string_view queue, std::string_view reason);

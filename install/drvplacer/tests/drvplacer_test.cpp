@@ -88,14 +88,42 @@ TEST_F(DrvplacerTest, UsageErrorsAndWaitsDoNoWork) {
   EXPECT_TRUE(platform::spooler::CupsSpooler().printers(ec).empty());
 }
 
-TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemoved) {
+TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemovedAndAgainOnceItIsBack) {
   ASSERT_EQ(run("drvplacer", {"-AP", "Office Printer"}).code, 0);
+  ASSERT_EQ(run("drvplacer", {"-AP", "Hall"}).code, 0);
   auto removed = run("hookport", {"-DP"});
   ASSERT_EQ(removed.code, 0) << removed.output;
   auto stopped = printer("Office_Printer");
   EXPECT_TRUE(stopped->stopped);
   EXPECT_FALSE(stopped->accepting);
+  EXPECT_NE(stopped->state_message.find("Removed from the Pellanor port"), std::string::npos);
+
+  // Installing again brings back to work what the removal stopped; a printer that an
+  // administrator stopped for another reason stays so. Adding a printer on the port again
+  // adopts it.
+  ASSERT_EQ(cupsd_.client({"cupsdisable", "-r", "paper jam", "Hall"}).code, 0);
+  ASSERT_EQ(cupsd_.client({"cupsreject", "-r", "paper jam", "Hall"}).code, 0);
+  auto installed = run("hookport", {"-AP"});
+  ASSERT_EQ(installed.code, 0) << installed.output;
+  auto running = printer("Office_Printer");
+  EXPECT_FALSE(running->stopped);
+  EXPECT_TRUE(running->accepting);
+  EXPECT_EQ(running->state_message, "");
+  EXPECT_TRUE(printer("Hall")->stopped);
+  EXPECT_EQ(printer("Hall")->state_message, "paper jam");
+  ASSERT_EQ(run("drvplacer", {"-RB", "Hall"}).code, 0);
+  ASSERT_EQ(cupsd_.client({"cupsdisable", "Office_Printer"}).code, 0);
+  ASSERT_EQ(cupsd_.client({"cupsreject", "Office_Printer"}).code, 0);
+  auto adopted = run("drvplacer", {"-AP", "Office Printer"});
+  ASSERT_EQ(adopted.code, 0) << adopted.output;
+  running = printer("Office_Printer");
+  EXPECT_FALSE(running->stopped);
+  EXPECT_TRUE(running->accepting);
+  EXPECT_EQ(running->device_uri, "pellanor:/Pella");
+  EXPECT_EQ(running->op_policy, "pellanor");
+
   // Its own removal still works once the monitor is gone.
+  ASSERT_EQ(run("hookport", {"-DP"}).code, 0);
   EXPECT_EQ(run("drvplacer", {"-RB", "Office Printer"}).code, 0);
 }
 

@@ -81,17 +81,47 @@ TEST_F(HookportTest, InstallingAgainWhilePrintersUseThePortReplacesTheBackendInP
   ASSERT_EQ(reg::open_key(reg::RootKey::LocalMachine, kMonitorKey, reg::Access::Read, key), reg::Status::Ok);
   EXPECT_EQ(key.get_string("1", port), reg::Status::Ok);
   EXPECT_EQ(port, "Pella");
+
+  // A backend that already is the same file (as the package installs it) is kept as it is.
+  struct stat before {};
+  ASSERT_EQ(::stat(backend_file().c_str(), &before), 0);
+  ASSERT_EQ(run("hookport", {"-AP"}).code, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(backend_file().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-TEST_F(HookportTest, RemovalGivesPrintersTheirDeviceBackOrStopsThemAndLeavesOthersAlone) {
+// An upgrade while the scheduler is stopped or reloading: nothing tells whether printers use
+// the port, so the monitor is replaced in place and the upgrade completes.
+TEST_F(HookportTest, InstallingAgainWhileTheSchedulerDoesNotAnswerReplacesTheBackendInPlace) {
   install();
-  add_printer("bound", "pellanor:/Pella?was=copyto%3A%2Ftmp");
+  const std::string bound = "pellanor:/Pella?was=copyto%3A%2Ftmp";
+  add_printer("bound", bound);
+  {
+    std::ofstream newer(install_ / "pellanor", std::ios::app | std::ios::binary);
+    newer << "newer version";
+  }
+  scheduler_ = "CUPS_SERVER=" + (cupsd_.folder() / "nobody-listens.sock").string();
+  auto again = run("hookport", {"-AP"});
+  scheduler_.clear();
+  ASSERT_EQ(again.code, 0) << again.output;
+  EXPECT_EQ(read_all(backend_file()), read_all(install_ / "pellanor"));
+  EXPECT_TRUE(monitor_recorded());
+  EXPECT_EQ(printer("bound")->device_uri, bound);
+  EXPECT_FALSE(printer("bound")->stopped);
+}
+
+TEST_F(HookportTest, RemovalGivesPrintersTheirDeviceAndPolicyBackOrStopsThemAndLeavesOthersAlone) {
+  install();
+  add_printer("bound", "pellanor:/Pella?was=copyto%3A%2Ftmp&policy=default");
+  ASSERT_EQ(cupsd_.client({"lpadmin", "-p", "bound", "-o", "printer-op-policy=pellanor"}).code, 0);
   add_printer("plain", "pellanor:/PELLA");
   add_printer("other", "copyto:/var/tmp");
 
   auto removed = run("hookport", {"-DP"});
   ASSERT_EQ(removed.code, 0) << removed.output;
   EXPECT_EQ(printer("bound")->device_uri, "copyto:/tmp");
+  EXPECT_EQ(printer("bound")->op_policy, "default");
   EXPECT_TRUE(printer("bound")->accepting);
   auto plain = printer("plain");
   EXPECT_TRUE(plain->stopped);

@@ -113,7 +113,8 @@ class InstallationTest : public ::testing::Test {
     options.argv = {options.program.string()};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.environment = {"PATH=/usr/bin:/bin", "PELLANOR_ROOT=" + root_->path().string(),
-                           cupsd_.server_variable(), "PELLANOR_CUPS_SERVERBIN=" + server_bin().string()};
+                           scheduler_.empty() ? cupsd_.server_variable() : scheduler_,
+                           "PELLANOR_CUPS_SERVERBIN=" + server_bin().string()};
     if (as) {
       options.credentials = as;
       for (const char* name : {"HOME", "USER", "LOGNAME"})
@@ -156,6 +157,8 @@ class InstallationTest : public ::testing::Test {
   }
 
   platform::testing::Administration administration_ = platform::testing::Administration::AnyLocalUser;
+  // CUPS_SERVER=... for the programs run; empty: the private scheduler.
+  std::string scheduler_;
   fs::path stage_;
   fs::path install_;
   std::optional<platform::testing::ScopedStateRoot> root_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installation as "cmake --install" lays it out (into a scratch DESTDIR): every program and
-# library in the installation folder, the user's programs on the PATH, a man page for each
-# program, and no file that names the build folder as a place to load libraries from: each
+# library in the installation folder, the user's programs on the PATH (relative links), the
+# backend in CUPS's backend folder (0700), a compressed man page for each program, the example
+# queues, and no file that names the build folder as a place to load libraries from: each
 # loads its libraries from the installation folder alone.
 set -euo pipefail
 build=$1 source=$2 folder=$3
@@ -19,19 +20,26 @@ for f in "${programs[@]}" libspoolcore.so libportcatcher.so libportwright.so lib
   [[ -f $scratch$folder/$f ]] || fail "$folder/$f is not installed"
 done
 for f in pushjob deskpane pellanor-reg pellanor-history; do
-  [[ $(readlink "$scratch/usr/bin/$f") == "$folder/$f" ]] || fail "/usr/bin/$f does not lead to $folder/$f"
+  [[ $(readlink "$scratch/usr/bin/$f") == "../lib/pellanor/$f" ]] || fail "/usr/bin/$f does not lead to $folder/$f"
 done
-for f in "$scratch$folder"/*; do
-  [[ $(head -c 4 "$f") == $'\x7fELF' ]] || continue
+[[ $(readlink "$scratch$folder/Spool") == /var/spool/pellanor ]] || fail "$folder/Spool does not lead to /var/spool/pellanor"
+backend=$scratch/usr/lib/cups/backend/pellanor
+[[ $(stat -c %a "$backend" 2>/dev/null) == 700 ]] || fail "the backend is not in CUPS's backend folder with mode 0700"
+for f in lpd-queue.reg pjl-queue.reg; do
+  [[ -f $scratch/usr/share/doc/pellanor/$f ]] || fail "the example $f is not shipped"
+done
+for f in "$scratch$folder"/* "$backend"; do
+  [[ -f $f && ! -L $f && $(head -c 4 "$f") == $'\x7fELF' ]] || continue
   paths=$(readelf -d "$f" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
   [[ $paths == "$folder" ]] || fail "${f#"$scratch"} loads its libraries from \"$paths\", not from $folder"
   ! grep -q -F "$build" <(readelf -d "$f") || fail "${f#"$scratch"} names the build folder"
 done
 for f in "${programs[@]}"; do
-  compgen -G "$scratch/usr/share/man/man[18]/$f.[18]" >/dev/null || fail "no man page for $f"
+  compgen -G "$scratch/usr/share/man/man[18]/$f.[18].gz" >/dev/null || fail "no man page for $f"
 done
 for page in "$scratch"/usr/share/man/man*/*; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+  gzip -t "$page" 2>/dev/null || fail "${page#"$scratch"} is not compressed"
   [[ -z $warnings ]] || fail "${page#"$scratch"}: $warnings"
 done
 exit $status

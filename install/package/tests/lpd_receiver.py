@@ -4,7 +4,7 @@
 Usage: lpd_receiver.py PORT FOLDER
 Each job arrives as FOLDER/<queue>/<file name as sent> (control file "cf...", data files
 "df..."), written under a temporary name and renamed once complete; every command and file is
-acknowledged with one zero byte.
+acknowledged with one zero byte. Connections from unreserved source ports are refused.
 """
 
 import os
@@ -21,6 +21,11 @@ def read_line(stream):
 
 class Receiver(socketserver.StreamRequestHandler):
     def handle(self):
+        # As BSD lpd with LPDAN_relax_af_inet=no: only a reserved source port is trusted, so
+        # a task manager without its capability delivers nothing here.
+        if self.client_address[1] >= 1024:
+            self.wfile.write(b"\x01")
+            return
         command = read_line(self.rfile)
         if command[:1] != b"\x02":
             self.wfile.write(b"\x01")

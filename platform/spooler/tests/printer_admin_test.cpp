@@ -86,6 +86,25 @@ TEST_F(PrinterAdminTest, StoppedPrinterRejectsWithItsReasonAndANewUriStartsItAga
   EXPECT_EQ(running->device_uri, "copyto:/var/tmp");
   EXPECT_TRUE(running->accepting);
   EXPECT_FALSE(running->stopped);
+  EXPECT_EQ(running->state_message, "");
+  EXPECT_EQ(running->op_policy, "default");
+
+  // Device and policy change in one request; a stopped printer starts again with both.
+  ASSERT_FALSE(stop_printer("front", "Choose a device for it"));
+  ASSERT_FALSE(set_device_uri("front", "copyto:/srv", "pellanor"));
+  auto bound = printer("front");
+  EXPECT_EQ(bound->device_uri, "copyto:/srv");
+  EXPECT_EQ(bound->op_policy, "pellanor");
+  EXPECT_FALSE(bound->stopped);
+  EXPECT_EQ(bound->state_message, "");
+
+  ASSERT_FALSE(stop_printer("front", "Removed"));
+  ASSERT_FALSE(start_printer("front"));
+  auto started = printer("front");
+  EXPECT_TRUE(started->accepting);
+  EXPECT_FALSE(started->stopped);
+  EXPECT_EQ(started->state_message, "");
+  EXPECT_EQ(started->device_uri, "copyto:/srv");
 
   ASSERT_FALSE(delete_printer("front"));
   EXPECT_FALSE(printer("front"));
