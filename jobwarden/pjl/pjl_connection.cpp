@@ -1,6 +1,7 @@
 #include "jobwarden/pjl/pjl_connection.h"
 
 #include "common/status_messages.h"
+#include "jobwarden/scheduling/now.h"
 
 namespace jobwarden {
 
@@ -65,6 +66,14 @@ GoalResult CPjlConnection::RunReceiveStep() {
 bool CPjlConnection::printer_has_the_job() const {
   const std::optional<std::size_t> unacknowledged = unacknowledged_bytes();
   return data_sent_ && unacknowledged && *unacknowledged == 0;
+}
+
+void CPjlConnection::note_answer() {
+  if (printer_has_the_job()) {
+    if (has_job_since_ < 0) has_job_since_ = Now();
+    if (Now() - has_job_since_ > kMostTalkTimeouts * HostTimeout()) return;
+  }
+  note_progress();
 }
 
 // A printer that has every byte of the job and stays silent about it ends the job once, with

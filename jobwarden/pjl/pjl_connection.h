@@ -4,7 +4,9 @@
 // printer's silence (no byte taken, no answer: talk that answers nothing does not count), and
 // an end for a printer that hangs up early or never reports the end of the job. A printer that
 // never stops talking is read a share per round of the loop, and not at all while the store is
-// congested: what it says faster than it can be stored waits in its socket's buffers.
+// congested: what it says faster than it can be stored waits in its socket's buffers. Once it
+// has had the whole job for longer than a few host time-outs, its talk no longer counts as an
+// answer, so a printer that never reports the job's end is ended as a silent one is.
 
 #include <cstdint>
 
@@ -25,8 +27,11 @@ class CPjlConnection final : public CGoalConnection {
   GoalResult RunReceiveStep() override;
   // The whole document has gone to the socket.
   void mark_data_sent() { data_sent_ = true; }
-  // A goal took one of the printer's messages: the printer answers.
-  void note_answer() { note_progress(); }
+  static constexpr std::int64_t kMostTalkTimeouts = 10;
+
+  // A goal took one of the printer's messages: the printer answers, unless it has talked for
+  // too long since it had the whole job.
+  void note_answer();
 
  protected:
   void on_silence() override;
@@ -45,6 +50,7 @@ class CPjlConnection final : public CGoalConnection {
   pjl::PjlReceiveText text_;
   std::size_t dropped_reported_ = 0;
   bool data_sent_ = false;
+  std::int64_t has_job_since_ = -1;  // when the printer was first seen with every byte
 };
 
 }  // namespace jobwarden

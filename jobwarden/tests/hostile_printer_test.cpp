@@ -48,6 +48,9 @@ class HostilePrinterTest : public ProgramTest {
     destination.set_dword("Port", port);
     destination.set_string("NameValuePairs", "JDAN_page_status=yes");
   }
+  void set_host_timeout(std::uint32_t seconds) {
+    key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_dword("Timeout", seconds);
+  }
   static pid_t task_manager() {
     std::uint32_t pid = 0;
     eventually([&] { return qsaIsTMRunning(&pid) == 1; });
@@ -80,6 +83,19 @@ TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobE
   EXPECT_LE(history.size(), 60u);
   EXPECT_EQ(count_of(job, {I, msg::kPrinterMessagesNotStored}), 1);  // the page reports left out
   EXPECT_EQ(count_of(job, {I, msg::kRepeatsNotStored}), 1);          // the repeats of one report
+}
+
+// A printer that has the whole job and talks on without ever reporting its end is ended, a
+// few host time-outs later, with the warning a silent one gets: sending again would print again.
+TEST_F(HostilePrinterTest, APrinterThatNeverStopsTalkingEndsItsJobWithAWarning) {
+  ChattyPrinter printer(600s, kMostFloodBytes * 64);
+  use_printer(printer.port());
+  set_host_timeout(1);
+  const std::uint32_t job = submit();
+  ASSERT_TRUE(eventually([&] { return state(job) == QSA_JOB_FAILED; }, 90s)) << state(job);
+  EXPECT_GT(printer.bytes_sent(), 1u << 20) << "the printer was not chatty";
+  EXPECT_FALSE(printer.ended_job());
+  EXPECT_EQ(count_of(job, {W, msg::kNoEndOfJobReport}), 1);
 }
 
 TEST_F(HostilePrinterTest, TerminatedWhileAPrinterTalksTheProgramEndsAtOnceAndKeepsTheJob) {
