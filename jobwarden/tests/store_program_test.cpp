@@ -90,6 +90,9 @@ TEST_F(StoreProgramTest, AThousandJobsSubmittedWhileItRunsAreAllPrinted) {
 // every start). A disk slowed by a loaded machine may still miss the moment now and then, but
 // never for the same job start after start.
 TEST_F(StoreProgramTest, AKillSoonAfterADeliveryBehindABacklogSendsNoJobAgainAndAgain) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers slow the start's backlog far beyond the disk's latency that this kill aims at";
+#endif
   constexpr int kJobs = 2000;
   constexpr int kStarts = 20;
   LpdPeer peer(PeerScript{.close_after_last = true});
