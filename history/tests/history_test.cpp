@@ -35,7 +35,9 @@ Outcome run_command(const std::string& command_line) {
   return result;
 }
 
-Outcome history(const std::string& argument) { return run_command(std::string(HISTORY_PROGRAM) + " '" + argument + "'"); }
+Outcome history(const std::string& argument) {
+  return run_command(std::string(HISTORY_PROGRAM) + " '" + argument + "'");
+}
 
 // The job's key as the library stores it, written by pellanor-reg as a user's script would.
 void put_jobs(const std::filesystem::path& folder) {

@@ -20,10 +20,10 @@
 #include "platform/files/unique_fd.h"
 #include "platform/identity/sid.h"
 #include "platform/paths/shared_folders.h"
+#include "platform/paths/state_paths.h"
 #include "platform/registry/home_hive.h"
 #include "platform/registry/machine_hive_copy.h"
 #include "platform/registry/pinned_vfs.h"
-#include "platform/paths/state_paths.h"
 
 namespace platform::registry {
 namespace fs = std::filesystem;
