@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dynlib/roots_library.h"
+#include "platform/dynlib/library.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/spool_file.h"
@@ -121,7 +121,10 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   std::string error;
   auto monitor_path = monitor_file(error);
   if (!monitor_path) return held(error);
-  auto library = platform::dynlib::load_roots_library(*monitor_path, error);
+  // The monitor's path was checked as root's alone with no link on the way, so nobody but root can
+  // change what it names before the load. Loading by that path (not by descriptor) lets the monitor
+  // find the library beside it.
+  auto library = platform::dynlib::Library::load(monitor_path->string(), error);
   if (!library) return held("Cannot load the port monitor: " + error);
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return held("The port monitor has no entry point: " + error);
