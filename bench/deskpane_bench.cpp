@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <sys/wait.h>
@@ -125,20 +126,23 @@ struct OpenWindow {
     window->show();
     QApplication::processEvents();
   }
-  QTreeWidgetItem* queue() const { return window->queue_tree()->topLevelItem(0); }
+  QTreeWidget* queues() const { return window->findChild<QTreeWidget*>("tvwQueues"); }
+  QTreeView* jobs() const { return window->findChild<QTreeView*>("lvwJobs"); }
+  int rows() const { return jobs()->model()->rowCount(); }
+  QTreeWidgetItem* queue() const { return queues()->topLevelItem(0); }
 };
 
 void BM_FirstRowsAfterTheQueueIsSelected(benchmark::State& state) {
   OpenWindow open;
   for (auto _ : state) {
     state.PauseTiming();
-    open.window->queue_tree()->clearSelection();
+    open.queues()->clearSelection();
     QApplication::processEvents();
     state.ResumeTiming();
-    open.window->queue_tree()->setCurrentItem(open.queue());
+    open.queues()->setCurrentItem(open.queue());
     QApplication::processEvents();  // the list paints its first rows
   }
-  state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+  state.counters["rows"] = open.rows();
   state.counters["peak_MB"] = peak_megabytes();
 }
 
@@ -146,7 +150,7 @@ void BM_FirstRowsAfterTheQueueIsSelected(benchmark::State& state) {
 // and puts that one row in.
 void BM_UpdateAfterOneAddedJob(benchmark::State& state) {
   OpenWindow open;
-  open.window->queue_tree()->setCurrentItem(open.queue());
+  open.queues()->setCurrentItem(open.queue());
   QApplication::processEvents();
   reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
   std::uint32_t number = kJobs * 2;
@@ -155,11 +159,11 @@ void BM_UpdateAfterOneAddedJob(benchmark::State& state) {
     state.PauseTiming();
     add_job(jobs, number++);
     state.ResumeTiming();
-    open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+    open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
     open.window->Tick();
     QApplication::processEvents();
   }
-  state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+  state.counters["rows"] = open.rows();
   state.counters["rebuilds"] = open.window->list_rebuilds() - rebuilds;
 }
 
@@ -197,7 +201,7 @@ int run_busy_printer(int count, int per_second) {
 // over the time passed), and how the ticks went.
 void BM_BusyPrinter(benchmark::State& state) {
   OpenWindow open;
-  open.window->queue_tree()->setCurrentItem(open.queue());
+  open.queues()->setCurrentItem(open.queue());
   QApplication::processEvents();
   for (auto _ : state) {
     const int rebuilds = open.window->list_rebuilds();
@@ -245,7 +249,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // deletes them all, and as many are submitted again. The peak memory of the process during it.
 void BM_TenThousandJobSession(benchmark::State& state) {
   OpenWindow open;
-  open.window->queue_tree()->setCurrentItem(open.queue());
+  open.queues()->setCurrentItem(open.queue());
   QApplication::processEvents();
   for (auto _ : state) {
     reset_peak();
@@ -260,7 +264,7 @@ void BM_TenThousandJobSession(benchmark::State& state) {
     }
     QApplication::processEvents();
     open.window->Tick();
-    open.window->job_list()->selectAll();
+    open.jobs()->selectAll();
     open.window->DoDeleteJob();
     reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
     // Submitted 150 at a time, each batch announced, as between two ticks of a busy day.
@@ -270,21 +274,21 @@ void BM_TenThousandJobSession(benchmark::State& state) {
         for (std::uint32_t i = first; i < std::min(first + 150, kJobs); ++i) add_job(jobs, 100000 + i);
         if (batch.commit() != reg::Status::Ok) bench::fail("commit");
       }
-      open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+      open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
       open.window->Tick();
       QApplication::processEvents();
     }
-    open.window->AppMessage({open.window->ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
+    open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
     open.window->Tick();
     QApplication::processEvents();
-    state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+    state.counters["rows"] = open.rows();
     state.counters["peak_MB"] = peak_megabytes();
   }
 }
 
 void BM_RebuildAfterOneAddedJob(benchmark::State& state) {
   OpenWindow open;
-  open.window->queue_tree()->setCurrentItem(open.queue());
+  open.queues()->setCurrentItem(open.queue());
   QApplication::processEvents();
   reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
   std::uint32_t number = kJobs;
@@ -295,7 +299,7 @@ void BM_RebuildAfterOneAddedJob(benchmark::State& state) {
     open.window->RefreshJobList();  // what the timer does after the broadcast
     QApplication::processEvents();
   }
-  state.counters["rows"] = open.window->job_list()->topLevelItemCount();
+  state.counters["rows"] = open.rows();
   state.counters["peak_MB"] = peak_megabytes();
 }
 

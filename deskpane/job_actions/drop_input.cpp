@@ -44,14 +44,14 @@ std::vector<std::string> local_files(const QMimeData* data) {
 
 }  // namespace
 
-DropInput::DropInput(QTreeWidget* tree, QTreeWidget* list, DropInputHandlers handlers)
+DropInput::DropInput(QTreeWidget* tree, QTreeView* list, DropInputHandlers handlers)
     : QObject(tree),
       tree_(tree),
       list_(list),
       tree_viewport_(tree->viewport()),
       list_viewport_(list->viewport()),
       handlers_(std::move(handlers)) {
-  for (QTreeWidget* view : {tree_, list_}) {
+  for (QTreeView* view : {static_cast<QTreeView*>(tree_), list_}) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(this);
@@ -115,7 +115,7 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      QTreeWidget* view = watched == tree_ ? tree_ : (watched == list_ ? list_ : nullptr);
+      QTreeView* view = watched == tree_ ? tree_ : (watched == list_ ? list_ : nullptr);
       if (!view) return false;
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (enter && view == list_ && key->modifiers() == Qt::NoModifier && handlers_.open_in_list) {

@@ -12,6 +12,7 @@
 #include <QObject>
 
 class QDragMoveEvent;
+class QTreeView;
 class QTreeWidget;
 
 namespace deskpane {
@@ -23,12 +24,12 @@ struct DropInputHandlers {
   std::function<void()> delete_in_list;
   std::function<void()> open_in_list;
   // The view's pop-up menu at its current item, asked for with the keyboard.
-  std::function<void(QTreeWidget* view)> menu_key;
+  std::function<void(QTreeView* view)> menu_key;
 };
 
 class DropInput : public QObject {
  public:
-  DropInput(QTreeWidget* tree, QTreeWidget* list, DropInputHandlers handlers);
+  DropInput(QTreeWidget* tree, QTreeView* list, DropInputHandlers handlers);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,7 +39,7 @@ class DropInput : public QObject {
   static void RefuseHere(QDragMoveEvent* drag);
 
   QTreeWidget* tree_;
-  QTreeWidget* list_;
+  QTreeView* list_;
   // Kept, not asked for: the filter also sees the events of views being destroyed.
   QObject* tree_viewport_;
   QObject* list_viewport_;

@@ -25,8 +25,16 @@ struct JobRow {
   bool operator==(const JobRow&) const = default;
 };
 
-// The columns of the job list.
-enum JobColumn { kNameColumn, kStatusColumn, kStartedColumn, kScheduledColumn, kCompletedColumn, kDestinationColumn };
+// The columns of the job list, in their first order on screen.
+enum JobColumn {
+  kNameColumn,
+  kStatusColumn,
+  kStartedColumn,
+  kScheduledColumn,
+  kCompletedColumn,
+  kDestinationColumn,
+  kJobColumnCount
+};
 
 // The order of the list: by one column, up or down. Rows equal in that column follow their
 // submission (then their ids), so that every order is total; newest submission first is the

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "deskpane/icons/state_images.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/instance/single_instance.h"
+#include "deskpane/status_window/job_table_model.h"
 
 namespace deskpane {
 namespace {
@@ -80,7 +82,7 @@ QToolButton* speed_button(const QString& hint, QStyle::StandardPixmap picture, Q
 
 TfrmQSAStatus::TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std::vector<std::string>& arguments,
                              StatusWindowDialogs dialogs)
-    : cache_(cache), pump_(pump), dialogs_(std::move(dialogs)) {
+    : cache_(cache), pump_(pump), dialogs_(std::move(dialogs)), messages_(*this, pump, dialogs_) {
   setObjectName("frmQSAStatus");
   setWindowTitle(QString::fromUtf8(kStatusWindowTitle.data(), static_cast<int>(kStatusWindowTitle.size())));
   setWindowIcon(program_icon());
@@ -110,30 +112,27 @@ void TfrmQSAStatus::BuildControls() {
   tvwQueues_->setHeaderHidden(true);
   tvwQueues_->setRootIsDecorated(false);
   tvwQueues_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvwJobs_ = new QTreeWidget;
+  lvwJobs_ = new QTreeView;
   lvwJobs_->setObjectName("lvwJobs");
+  jobs_ = new JobTableModel(lvwJobs_);
+  lvwJobs_->setModel(jobs_);
   lvwJobs_->setRootIsDecorated(false);
   lvwJobs_->setUniformRowHeights(true);  // rows are laid out without asking each for its size
   lvwJobs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lvwJobs_->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvwJobs_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvwJobs_->setHeaderLabels({"Name", "Status", "Started", "Scheduled", "Completed", "Destination"});
-  lvwJobs_->setColumnWidth(0, 120);
-  lvwJobs_->setColumnWidth(1, 120);
+  lvwJobs_->setColumnWidth(kNameColumn, 120);
+  lvwJobs_->setColumnWidth(kStatusColumn, 120);
   // Wide enough for a short date and time.
-  for (int column : {2, 3, 4}) lvwJobs_->setColumnWidth(column, 165);
+  for (int column : {kStartedColumn, kScheduledColumn, kCompletedColumn}) lvwJobs_->setColumnWidth(column, 165);
   // The names take the width the other columns leave; a click on a header orders the list by
-  // that column (newest submission first until then).
+  // that column (newest submission first until then; the model tells each column's first order).
   lvwJobs_->header()->setStretchLastSection(false);
   lvwJobs_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   lvwJobs_->header()->setMinimumSectionSize(60);
   lvwJobs_->header()->setSectionsClickable(true);
   lvwJobs_->header()->setSortIndicatorShown(true);
   lvwJobs_->header()->setSortIndicator(kStartedColumn, Qt::DescendingOrder);
-  // A first click sorts names and words from A, times from the newest.
-  for (int column : {kNameColumn, kStatusColumn, kDestinationColumn})
-    lvwJobs_->headerItem()->setData(column, Qt::InitialSortOrderRole, Qt::AscendingOrder);
-  for (int column : {kStartedColumn, kScheduledColumn, kCompletedColumn})
-    lvwJobs_->headerItem()->setData(column, Qt::InitialSortOrderRole, Qt::DescendingOrder);
   connect(lvwJobs_->header(), &QHeaderView::sortIndicatorChanged, this,
           [this](int column, Qt::SortOrder order) { SortJobs(column, order); });
   lvwJobs_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -164,9 +163,13 @@ void TfrmQSAStatus::BuildControls() {
 
   connect(tvwQueues_, &QTreeWidget::itemSelectionChanged, this, [this] { tvwQueuesClick(); });
   connect(tvwQueues_, &QTreeWidget::itemClicked, this, [this] { tvwQueuesClick(); });
-  connect(lvwJobs_, &QTreeWidget::itemSelectionChanged, this, [this] { lvwJobsChange(); });
-  connect(lvwJobs_, &QTreeWidget::itemClicked, this, [this] { lvwJobsClick(); });
-  connect(lvwJobs_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JobBecameCurrent(item); });
+  connect(lvwJobs_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!ListQuiet_) lvwJobsChange();
+  });
+  connect(lvwJobs_, &QTreeView::clicked, this, [this] { lvwJobsClick(); });
+  connect(lvwJobs_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (!ListQuiet_) JobBecameCurrent(current);
+  });
   connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at), true); });
   // The tree's own pop-up: a right click on a queue first selects it.
@@ -185,24 +188,17 @@ void TfrmQSAStatus::BuildControls() {
 
 // Where a pop-up asked for with the keyboard opens: at the view's current item, else at its
 // top left, in the view's viewport.
-QPoint TfrmQSAStatus::KeyboardMenuPlace(QTreeWidget* view) const {
-  const QTreeWidgetItem* current = view->currentItem();
-  if (!current) return {4, 4};
-  const QRect rect = view->visualItemRect(current);
+QPoint TfrmQSAStatus::KeyboardMenuPlace(QTreeView* view) const {
+  const QModelIndex current = view->currentIndex();
+  if (!current.isValid()) return {4, 4};
+  // The row's rectangle starts at its first column, whichever column was clicked.
+  const QRect rect = view->visualRect(current.siblingAtColumn(std::max(0, view->header()->logicalIndex(0))));
   return rect.isValid() ? QPoint(rect.left() + 16, rect.center().y()) : QPoint(4, 4);
 }
 
 void TfrmQSAStatus::RegisterWindow() {
   std::error_code ec;
   registration_ = platform::ipc::WindowRegistration::create(pump_.queue(), kStatusWindowClass, kStatusWindowTitle, ec);
-}
-
-QString TfrmQSAStatus::status_panel(int index) const {
-  return index == 0 ? panel0_->text() : panel1_->text();
-}
-
-QLabel* TfrmQSAStatus::status_label(int index) const {
-  return index == 0 ? panel0_ : static_cast<QLabel*>(panel1_);
 }
 
 QAction* TfrmQSAStatus::action(const QString& object_name) const { return findChild<QAction*>(object_name); }

@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QProcessEnvironment>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "deskpane/job_actions/drop_input.h"
 #include "deskpane/job_actions/dropped_files.h"
@@ -20,6 +23,7 @@
 #include "deskpane/options/options_dialog.h"
 #include "deskpane/options/rename_dialog.h"
 #include "deskpane/settings/app_settings.h"
+#include "deskpane/status_window/job_table_model.h"
 #include "deskpane/status_window/status_window.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/spawn.h"
@@ -80,20 +84,21 @@ void TfrmQSAStatus::ConnectJobActions() {
   connect(btnDocDelete_, &QToolButton::clicked, this, [this] { DoDeleteJob(); });
   connect(btnDocReprint_, &QToolButton::clicked, this, [this] { DoRetry(); });
   connect(btnDocProperties_, &QToolButton::clicked, this, [this] { DoShowJobProps(); });
-  connect(lvwJobs_, &QTreeWidget::itemDoubleClicked, this, [this] { DoShowJobProps(); });
+  connect(lvwJobs_, &QTreeView::doubleClicked, this, [this] { DoShowJobProps(); });
   new DropInput(tvwQueues_, lvwJobs_,
                 {[this](const std::vector<std::string>& paths) { return DropFiles(paths); },
                  [this] { mniPrinterDeleteClick(); }, [this] { DoDeleteJob(); }, [this] { DoShowJobProps(); },
-                 [this](QTreeWidget* view) { emit view->customContextMenuRequested(KeyboardMenuPlace(view)); }});
+                 [this](QTreeView* view) { emit view->customContextMenuRequested(KeyboardMenuPlace(view)); }});
   lvwJobsChange();
 }
 
 std::vector<std::uint32_t> TfrmQSAStatus::SelectedJobs() const {
+  // In the list's order, as the rows stand.
+  std::vector<int> places;
+  for (const QModelIndex& index : lvwJobs_->selectionModel()->selectedRows()) places.push_back(index.row());
+  std::sort(places.begin(), places.end());
   std::vector<std::uint32_t> jobs;
-  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = lvwJobs_->topLevelItem(i);
-    if (item->isSelected()) jobs.push_back(item->data(0, Qt::UserRole).toUInt());
-  }
+  for (int place : places) jobs.push_back(jobs_->row(place).job_id);
   return jobs;
 }
 
@@ -208,7 +213,7 @@ void TfrmQSAStatus::mniUpdateClick() {
   if (!queue_id || !dialogs_.queue_wizard) return;
   CurrentQueue_ = *queue_id;
   bool changed = false;
-  OpenWizardOnce([this, &changed] { changed = dialogs_.queue_wizard(CurrentQueue_); });
+  messages_.OpenWizardOnce([this, &changed] { changed = dialogs_.queue_wizard(CurrentQueue_); });
   if (changed) {
     cache_.Reload();
     FillQueueTree();

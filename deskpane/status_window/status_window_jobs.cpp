@@ -1,11 +1,12 @@
 // The queue tree, the job list and the status bar.
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <memory>
 #include <unordered_set>
 
 #include "deskpane/dialogs/elided_label.h"
@@ -13,8 +14,8 @@
 #include "deskpane/icons/state_images.h"
 #include "deskpane/job_actions/job_commands.h"
 #include "deskpane/status_line/status_summary.h"
-#include "deskpane/status_window/job_item.h"
 #include "deskpane/status_window/job_rows.h"
+#include "deskpane/status_window/job_table_model.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {
@@ -27,6 +28,19 @@ constexpr std::size_t kMostTakenOut = 64;
 constexpr std::size_t kMostSingleReads = 1500;
 
 std::uint32_t id_of(const QTreeWidgetItem* item) { return item->data(0, kIdRole).toUInt(); }
+
+// Sets a flag for as long as it lives.
+class FlagHolder {
+ public:
+  explicit FlagHolder(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~FlagHolder() { flag_ = was_; }
+  FlagHolder(const FlagHolder&) = delete;
+  FlagHolder& operator=(const FlagHolder&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
 
 }  // namespace
 
@@ -63,21 +77,16 @@ void TfrmQSAStatus::RefreshJobList() {
   const std::optional<std::uint32_t> queue = SelectedQueue();
   if (queue) CurrentQueue_ = *queue;
   std::vector<JobRow> rows = queue ? job_rows(cache_, *queue) : std::vector<JobRow>{};
-  if (!(order_ == JobOrder{})) {
+  if (!(jobs_->order() == JobOrder{})) {
     std::stable_sort(rows.begin(), rows.end(),
-                     [this](const JobRow& a, const JobRow& b) { return comes_before(a, b, order_); });
+                     [this](const JobRow& a, const JobRow& b) { return comes_before(a, b, jobs_->order()); });
   }
   lvwJobs_->setUpdatesEnabled(false);
   {
-    const QSignalBlocker quiet(lvwJobs_);
-    if (!UpdateJobItems(rows)) ReplaceJobItems(rows);
+    const FlagHolder quiet(ListQuiet_);
+    if (!jobs_->update_rows(rows, kMostTakenOut)) ReplaceJobRows(std::move(rows));
   }
   lvwJobs_->setUpdatesEnabled(true);
-  items_by_id_.clear();
-  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) {
-    auto* item = static_cast<JobItem*>(lvwJobs_->topLevelItem(i));
-    items_by_id_.emplace(item->row().job_id, item);
-  }
   AfterJobsChanged();
 }
 
@@ -129,121 +138,39 @@ void TfrmQSAStatus::UpdatePendingJobs() {
   ClearPendingJobs();
   const std::optional<std::uint32_t> queue = SelectedQueue();
   {
-    const QSignalBlocker quiet(lvwJobs_);
+    const FlagHolder quiet(ListQuiet_);
     for (const auto& [id, job] : changed) {
       // Read again: a later entry may have replaced the job the first one found.
       TcvnJob* now = cache_.FindJob(id);
       if (now && queue && now->QueueID == *queue) {
-        PlaceJobRow(job_row(cache_, *now, *queue));
+        jobs_->place_row(job_row(cache_, *now, *queue));
       } else {
-        TakeOutJobRow(id);
+        jobs_->take_out_row(id);
       }
     }
   }
   AfterJobsChanged();
 }
 
-// Where a row belongs in the list as it is ordered now.
-int TfrmQSAStatus::RowPlace(const JobRow& row) const {
-  int low = 0, high = lvwJobs_->topLevelItemCount();
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (comes_before(static_cast<const JobItem*>(lvwJobs_->topLevelItem(middle))->row(), row, order_)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-void TfrmQSAStatus::PlaceJobRow(const JobRow& row) {
-  const auto found = items_by_id_.find(row.job_id);
-  if (found != items_by_id_.end()) {
-    JobItem* item = found->second;
-    const int at = lvwJobs_->indexOfTopLevelItem(item);
-    const auto fits = [&](int before, int after) {
-      const auto* prior = before >= 0 ? static_cast<const JobItem*>(lvwJobs_->topLevelItem(before)) : nullptr;
-      const auto* next = static_cast<const JobItem*>(lvwJobs_->topLevelItem(after));
-      return (!prior || comes_before(prior->row(), row, order_)) && (!next || comes_before(row, next->row(), order_));
-    };
-    if (fits(at - 1, at + 1)) {
-      item->SetRow(row);
-      return;
-    }
-    const bool selected = item->isSelected();
-    std::unique_ptr<QTreeWidgetItem>(lvwJobs_->takeTopLevelItem(at));
-    items_by_id_.erase(found);
-    InsertJobRow(row)->setSelected(selected);
-    return;
-  }
-  InsertJobRow(row);
-}
-
-JobItem* TfrmQSAStatus::InsertJobRow(const JobRow& row) {
-  auto item = std::make_unique<JobItem>(row);
-  JobItem* placed = item.get();
-  lvwJobs_->insertTopLevelItem(RowPlace(row), item.release());  // the list owns it
-  items_by_id_.emplace(row.job_id, placed);
-  return placed;
-}
-
-void TfrmQSAStatus::TakeOutJobRow(std::uint32_t id) {
-  const auto found = items_by_id_.find(id);
-  if (found == items_by_id_.end()) return;
-  std::unique_ptr<QTreeWidgetItem>(lvwJobs_->takeTopLevelItem(lvwJobs_->indexOfTopLevelItem(found->second)));
-  items_by_id_.erase(found);
-}
-
 // A click on a column's header orders the list by it; a second click turns the order round.
 void TfrmQSAStatus::SortJobs(int column, Qt::SortOrder order) {
-  order_ = {column, order == Qt::AscendingOrder};
-  const QSignalBlocker quiet(lvwJobs_);
-  lvwJobs_->sortItems(column, order);
-}
-
-// Brings the listed rows to `rows` in place: rows gone are taken out, new ones put where they
-// belong, changed ones redrawn; the others, and the selection, stay as they are. False when
-// the list must be built anew instead (a first fill, many rows gone, or kept rows reordered).
-bool TfrmQSAStatus::UpdateJobItems(const std::vector<JobRow>& rows) {
-  if (lvwJobs_->topLevelItemCount() == 0) return false;
-  std::unordered_set<std::uint32_t> wanted;
-  for (const JobRow& row : rows) wanted.insert(row.job_id);
-  std::vector<int> gone;
-  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) {
-    if (!wanted.count(id_of(lvwJobs_->topLevelItem(i)))) gone.push_back(i);
-  }
-  if (gone.size() > kMostTakenOut) return false;
-  for (auto it = gone.rbegin(); it != gone.rend(); ++it) std::unique_ptr<QTreeWidgetItem>(lvwJobs_->takeTopLevelItem(*it));
-  std::unordered_set<std::uint32_t> listed;
-  for (int i = 0; i < lvwJobs_->topLevelItemCount(); ++i) listed.insert(id_of(lvwJobs_->topLevelItem(i)));
-  int at = 0;
-  for (const JobRow& row : rows) {
-    auto* item = static_cast<JobItem*>(lvwJobs_->topLevelItem(at));
-    if (item && item->row().job_id == row.job_id) {
-      item->SetRow(row);
-    } else if (listed.count(row.job_id)) {
-      return false;
-    } else {
-      lvwJobs_->insertTopLevelItem(at, std::make_unique<JobItem>(row).release());  // the list owns it
-    }
-    ++at;
-  }
-  return true;
+  const FlagHolder quiet(ListQuiet_);
+  jobs_->sort(column, order);
 }
 
 // The list built anew; the jobs selected before stay selected.
-void TfrmQSAStatus::ReplaceJobItems(const std::vector<JobRow>& rows) {
+void TfrmQSAStatus::ReplaceJobRows(std::vector<JobRow> rows) {
   std::unordered_set<std::uint32_t> selected;
-  for (const QTreeWidgetItem* item : lvwJobs_->selectedItems()) selected.insert(id_of(item));
-  lvwJobs_->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const JobRow& row : rows) items.append(std::make_unique<JobItem>(row).release());  // the list owns them
-  lvwJobs_->addTopLevelItems(items);
-  for (QTreeWidgetItem* item : items) {
-    if (selected.count(id_of(item))) item->setSelected(true);
+  for (const QModelIndex& index : lvwJobs_->selectionModel()->selectedRows()) {
+    selected.insert(jobs_->row(index.row()).job_id);
   }
+  jobs_->replace_rows(std::move(rows));
+  if (selected.empty()) return;
+  QItemSelection kept;
+  for (int place = 0; place < jobs_->rowCount(); ++place) {
+    if (selected.count(jobs_->row(place).job_id)) kept.select(jobs_->index(place, 0), jobs_->index(place, 0));
+  }
+  lvwJobs_->selectionModel()->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TfrmQSAStatus::ShowJobStatus(std::uint32_t job_id) {
@@ -278,18 +205,18 @@ void TfrmQSAStatus::tvwQueuesClick() {
 
 void TfrmQSAStatus::lvwJobsClick() {
   ClearStatusPanels();
-  const auto selected = lvwJobs_->selectedItems();
+  const QModelIndexList selected = lvwJobs_->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
-  ShownJob_ = id_of(selected.front());
+  ShownJob_ = jobs_->row(selected.front().row()).job_id;
   ShowJobStatus(ShownJob_);
   AutoFollow_ = false;
 }
 
 // A job the user moves to with the keyboard is shown as a clicked one is.
-void TfrmQSAStatus::JobBecameCurrent(QTreeWidgetItem* item) {
-  if (!item || !item->isSelected()) return;
+void TfrmQSAStatus::JobBecameCurrent(const QModelIndex& current) {
+  if (!current.isValid() || !lvwJobs_->selectionModel()->isRowSelected(current.row())) return;
   ClearStatusPanels();
-  ShownJob_ = id_of(item);
+  ShownJob_ = jobs_->row(current.row()).job_id;
   ShowJobStatus(ShownJob_);
   AutoFollow_ = false;
 }

@@ -35,23 +35,23 @@ void TfrmQSAStatus::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   // Both hold the wizard latch: an import reloads the cache, which no open form may be using.
   connect(item(file, "mniFileImport", "&Import Configuration", true), &QAction::triggered, this, [this] {
-    OpenWizardOnce([this] {
+    messages_.OpenWizardOnce([this] {
       if (!ImportConfiguration(DialogPrompts(this))) return;
       cache_.Reload();
       FillQueueTree();
     });
   });
   connect(item(file, "mniFileExport", "&Export Configuration", true), &QAction::triggered, this,
-          [this] { OpenWizardOnce([this] { ExportConfiguration(cache_, DialogPrompts(this)); }); });
+          [this] { messages_.OpenWizardOnce([this] { ExportConfiguration(cache_, DialogPrompts(this)); }); });
   file->addSeparator();
   connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
 
   QMenu* printers = menuBar()->addMenu("&Printers");
   connect(item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port", bool(dialogs_.port_wizard)),
-          &QAction::triggered, this, [this] { OpenWizardOnce([this] { RunPortWizard(); }); });
+          &QAction::triggered, this, [this] { messages_.OpenWizardOnce([this] { messages_.RunPortWizard(); }); });
   item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
   connect(item(printers, "mniPrintersSetup", "&Setup Windows Printer", bool(dialogs_.printer_wizard)),
-          &QAction::triggered, this, [this] { OpenWizardOnce(dialogs_.printer_wizard); });
+          &QAction::triggered, this, [this] { messages_.OpenWizardOnce(dialogs_.printer_wizard); });
   item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
   printers->addSeparator();
   item(printers, "mniPrintersOptions", "&Options");
@@ -112,14 +112,18 @@ QMenu* TfrmQSAStatus::BuildGenericPopup() {
 // The job commands only over the job list with jobs selected; everywhere else the window's
 // own commands.
 void TfrmQSAStatus::ShowPopup(const QPoint& where, bool over_jobs) {
-  const bool job_menu = over_jobs && !lvwJobs_->selectedItems().isEmpty();
+  const bool job_menu = over_jobs && SelectedJobCount() > 0;
   (job_menu ? popListView_ : popGeneric_)->popup(where);
+}
+
+int TfrmQSAStatus::SelectedJobCount() const {
+  return static_cast<int>(lvwJobs_->selectionModel()->selectedRows().size());
 }
 
 // Which job entries a selection allows.
 void TfrmQSAStatus::lvwJobsChange() {
   constexpr bool kJobActionsPresent = true;
-  const auto selected = lvwJobs_->selectedItems().size();
+  const int selected = SelectedJobCount();
   const bool one = kJobActionsPresent && selected == 1;
   const bool some = kJobActionsPresent && selected >= 1;
   for (const char* name : {"mniDocProperties", "mniPopProperties"}) action(name)->setEnabled(one);

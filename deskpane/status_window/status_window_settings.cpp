@@ -1,10 +1,12 @@
 // The window's settings: restored when it is created, stored when it is closed or destroyed.
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "deskpane/gen_funcs/gen_funcs.h"
@@ -30,7 +32,7 @@ void TfrmQSAStatus::SaveSettings() const {
   layout.popup_status_bar_checked = action("mniPopGenVS")->isChecked();
   layout.popup_toolbar_checked = action("mniPopGenVT")->isChecked();
   std::vector<std::string> widths;
-  for (int column = 0; column < lvwJobs_->columnCount(); ++column) {
+  for (int column = 0; column < lvwJobs_->header()->count(); ++column) {
     widths.push_back(std::to_string(lvwJobs_->columnWidth(column)));
   }
   layout.column_widths = std::move(widths);
@@ -51,7 +53,7 @@ void TfrmQSAStatus::RestoreSettings() {
   if (const auto& widths = layout.column_widths) {
     for (std::size_t column = 0; column < widths->size(); ++column) {
       std::int32_t value = 0;
-      if (column < static_cast<std::size_t>(lvwJobs_->columnCount()) &&
+      if (column < static_cast<std::size_t>(lvwJobs_->header()->count()) &&
           try_str_to_int_rounded((*widths)[column], value) && value >= 0) {
         lvwJobs_->setColumnWidth(static_cast<int>(column), value);
       }

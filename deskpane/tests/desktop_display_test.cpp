@@ -38,6 +38,7 @@
 #include "deskpane/settings/form_settings.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/status_window_probe.h"
 #include "deskpane/tests/window_fixture.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/msgbox/qt_provider.h"
@@ -49,6 +50,7 @@ extern char** environ;
 namespace deskpane {
 namespace {
 
+using namespace probe;
 namespace fs = std::filesystem;
 namespace keys = spoolcore::store_keys;
 namespace msg = pellanor::common::msg;
@@ -147,15 +149,10 @@ class DesktopDisplayTest : public testing::WindowTest {
     return *window_;
   }
 
-  void select_queue(int row) { window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(row)); }
+  void select_queue(int row) { queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->topLevelItem(row)); }
 
-  QTreeWidgetItem* row_of(const QString& caption) const {
-    QTreeWidget* list = window_->job_list();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      if (list->topLevelItem(i)->text(0) == caption) return list->topLevelItem(i);
-    }
-    return nullptr;
-  }
+  // The job list's row of `caption`; -1, which has no texts, when none shows it.
+  int row(const QString& caption) const { return row_of(*window_, caption).value_or(-1); }
 
   // Runs `look` on the first box the program opens, with the stacking order at the moment the
   // window manager shows it, then presses its first button unless `look` closed it.
@@ -245,7 +242,7 @@ TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
   settle();
 
-  QTreeWidget* tree = window.queue_tree();
+  QTreeWidget* tree = queue_tree(window);
   QWidget* viewport = tree->viewport();
   const QPoint empty_local(20, viewport->height() - 15);
   ASSERT_EQ(tree->itemAt(empty_local), nullptr) << "the point is below the last queue";
@@ -272,7 +269,7 @@ TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   EXPECT_EQ(fresh.JobObjects.front()->QueueID, office);
   EXPECT_EQ(fresh.JobObjects.front()->Name, file.string());
   EXPECT_EQ(tree->currentItem()->text(0), "Office");
-  ASSERT_TRUE(run_until([&window] { return window.job_list()->topLevelItemCount() == 1; }));
+  ASSERT_TRUE(run_until([&window] { return job_count(window) == 1; }));
   screenshot("deskpane-drop-through-empty-tree.png");
 }
 
@@ -303,28 +300,25 @@ TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
   window.resize(990, 420);  // every column in the picture
   select_queue(0);
   std::vector<QString> order;
-  for (int i = 0; i < window.job_list()->topLevelItemCount(); ++i) order.push_back(window.job_list()->topLevelItem(i)->text(0));
+  for (int i = 0; i < job_count(window); ++i) order.push_back(job_text(window, i, 0));
   EXPECT_EQ(order, (std::vector<QString>{"Agenda 19-16.txt", "Draft 19-02.odt", "Invoice 18-53.pdf"}));
 
-  for (const char* name : {"Agenda 19-16.txt", "Draft 19-02.odt"}) row_of(name)->setSelected(true);
-  const QString completed = row_of("Agenda 19-16.txt")->text(4);
+  for (const char* name : {"Agenda 19-16.txt", "Draft 19-02.odt"}) select_job(window, row(name));
+  const QString completed = job_text(window, row("Agenda 19-16.txt"), 4);
   ASSERT_FALSE(completed.isEmpty());
   window.action("mniDocCancel")->trigger();
   window.Tick();
-  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(1), "Printed");
-  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(4), completed);
-  EXPECT_EQ(row_of("Agenda 19-16.txt")->text(5), "laserjet.example.net");
-  EXPECT_EQ(row_of("Draft 19-02.odt")->text(1), "Cancelled");
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 1), "Printed");
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 4), completed);
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 5), "laserjet.example.net");
+  EXPECT_EQ(job_text(window, row("Draft 19-02.odt"), 1), "Cancelled");
 
-  window.job_list()->clearSelection();
-  QTreeWidgetItem* printed = row_of("Agenda 19-16.txt");
-  printed->setSelected(true);
-  emit window.job_list()->itemClicked(printed, 0);
-  EXPECT_EQ(window.status_panel(0), "Job Printed (Has Warnings)");
+  click_job(window, row("Agenda 19-16.txt"));
+  EXPECT_EQ(status_panel(window, 0), "Job Printed (Has Warnings)");
   settle();
-  const QLabel* outcome = window.status_label(0);
+  const QLabel* outcome = status_label(window, 0);
   EXPECT_GE(outcome->width(), outcome->fontMetrics().horizontalAdvance(outcome->text()));
-  EXPECT_FALSE(window.status_label(1)->toolTip().isEmpty()) << "the cut status text has its whole text as a tip";
+  EXPECT_FALSE(status_label(window, 1)->toolTip().isEmpty()) << "the cut status text has its whole text as a tip";
   screenshot("deskpane-cancel-printed-job.png");
 }
 
@@ -334,18 +328,18 @@ TEST_F(DesktopDisplayTest, ARightClickOnTheTreeOpensTheTreesMenu) {
   add_queue("Lab");
   add_job(queue, "Printed report.pdf", QSA_PROGRESS_SUCCEEDED);
   TfrmQSAStatus& window = open_window();
-  QTreeWidget* tree = window.queue_tree();
+  QTreeWidget* tree = queue_tree(window);
   QTreeWidgetItem* office = tree->findItems("Office", Qt::MatchExactly).value(0);
   ASSERT_NE(office, nullptr);
   tree->setCurrentItem(office);
-  window.job_list()->topLevelItem(0)->setSelected(true);
+  select_job(window, 0);
   const QPoint node = tree->viewport()->mapToGlobal(tree->visualItemRect(office).center());
   ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(node) + " click 3").c_str()), 0);
-  ASSERT_TRUE(run_until([&window] { return window.generic_popup()->isVisible(); })) << "the tree's menu did not open";
-  EXPECT_FALSE(window.list_popup()->isVisible());
-  EXPECT_TRUE(window.job_list()->topLevelItem(0)->isSelected()) << "though the job is still selected";
+  ASSERT_TRUE(run_until([&window] { return generic_popup(window)->isVisible(); })) << "the tree's menu did not open";
+  EXPECT_FALSE(list_popup(window)->isVisible());
+  EXPECT_TRUE(job_selected(window, 0)) << "though the job is still selected";
   screenshot("deskpane-tree-popup.png");
-  window.generic_popup()->hide();
+  generic_popup(window)->hide();
 }
 
 // A drop that makes no job (the spool folder is gone) says why in a box above the window.
@@ -389,21 +383,22 @@ TEST_F(DesktopDisplayTest, NamesCanBeToldApartAndSortedByAClick) {
   window.resize(990, 420);
   select_queue(0);
   settle();
-  QTreeWidget* list = window.job_list();
+  QTreeView* list = job_list(window);
   QHeaderView* header = list->header();
   int columns = 0;
-  for (int column = 0; column < list->columnCount(); ++column) columns += list->columnWidth(column);
+  for (int column = 0; column < header->count(); ++column) columns += list->columnWidth(column);
   EXPECT_GE(columns, list->viewport()->width()) << "the names take the spare width";
   const QPoint name_header = header->mapToGlobal(QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
   ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(name_header) + " click 1").c_str()), 0);
   ASSERT_TRUE(run_until([header] { return header->sortIndicatorSection() == 0; })) << "the click missed the header";
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder) << "names sort from A";
   std::vector<QString> names;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) names.push_back(list->topLevelItem(i)->text(0));
+  for (int i = 0; i < job_count(window); ++i) names.push_back(job_text(window, i, 0));
   EXPECT_EQ(names, (std::vector<QString>{"agenda.odt", "budget-2027.ods", "cover-letter.pdf", "minutes-board.pdf"}));
-  EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "/home/alice/Documents/Projects/Quarterly reports/agenda.odt");
-  EXPECT_FALSE(window.queue_tree()->topLevelItem(0)->toolTip(0).isEmpty()) << "a long queue name has a tip";
-  const QPoint first = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_EQ(job_tip(window, 0), "/home/alice/Documents/Projects/Quarterly reports/agenda.odt");
+  EXPECT_FALSE(queue_tree(window)->topLevelItem(0)->toolTip(0).isEmpty()) << "a long queue name has a tip";
+  const QPoint first = list->viewport()->mapToGlobal(
+      (list->visualRect(job_cell(window, 0, 0)) | list->visualRect(job_cell(window, 0, 5))).center());
   ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(first - QPoint(60, 0)) + " sleep 0.2 mousemove " +
                          pointer_at(first - QPoint(58, 0)))
                             .c_str()),
@@ -420,7 +415,7 @@ TEST_F(DesktopDisplayTest, TheKeyboardReachesTheJobs) {
   add_job(queue, "failed.pdf", QSA_PROGRESS_FAILED);
   TfrmQSAStatus& window = open_window();
   select_queue(0);
-  QTreeWidget* list = window.job_list();
+  QTreeView* list = job_list(window);
   const std::string id = std::to_string(window.winId());
   ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id).c_str()), 0);
   list->setFocus();
@@ -430,13 +425,13 @@ TEST_F(DesktopDisplayTest, TheKeyboardReachesTheJobs) {
   const std::uint32_t first = window.shown_job();
   ASSERT_EQ(std::system("xdotool key --clearmodifiers Down"), 0);
   ASSERT_TRUE(run_until([&window, first] { return window.shown_job() != first && window.shown_job() != 0; }));
-  EXPECT_FALSE(window.status_panel(0).isEmpty());
+  EXPECT_FALSE(status_panel(window, 0).isEmpty());
 
   ASSERT_EQ(std::system("xdotool key --clearmodifiers shift+F10"), 0);
-  ASSERT_TRUE(run_until([&window] { return window.list_popup()->isVisible(); })) << "Shift+F10 opened no menu";
+  ASSERT_TRUE(run_until([&window] { return list_popup(window)->isVisible(); })) << "Shift+F10 opened no menu";
   screenshot("deskpane-keyboard-menu.png");
   ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
-  ASSERT_TRUE(run_until([&window] { return !window.list_popup()->isVisible(); }));
+  ASSERT_TRUE(run_until([&window] { return !list_popup(window)->isVisible(); }));
 
   ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
   QWidget* properties = nullptr;

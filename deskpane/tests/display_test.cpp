@@ -20,6 +20,7 @@
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
+#include "deskpane/tests/status_window_probe.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/process/spawn.h"
@@ -29,6 +30,7 @@ extern char** environ;
 namespace deskpane {
 namespace {
 
+using namespace probe;
 namespace fs = std::filesystem;
 namespace msg = pellanor::common::msg;
 
@@ -52,13 +54,6 @@ class DisplayTest : public testing::LibraryTest {
     if (!child) return -1;
     const auto status = child->wait(ec);
     return status ? status->code : -1;
-  }
-
-  static QTreeWidgetItem* row_of(QTreeWidget* list, const QString& caption) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      if (list->topLevelItem(i)->text(0) == caption) return list->topLevelItem(i);
-    }
-    return nullptr;
   }
 };
 
@@ -98,23 +93,21 @@ TEST_F(DisplayTest, TheStatusWindowShowsQueuesJobsAndAStatusLine) {
   ASSERT_TRUE(run_until([&] { return window.isVisible(); }));
   window.move(16, 16);
   window.resize(990, 420);
-  window.queue_tree()->setCurrentItem(window.queue_tree()->topLevelItem(0));
-  EXPECT_EQ(window.job_list()->topLevelItemCount(), 4);
+  queue_tree(window)->setCurrentItem(queue_tree(window)->topLevelItem(0));
+  EXPECT_EQ(job_count(window), 4);
 
   // A job submitted by another program appears after its broadcast, at the next tick.
   const fs::path file = root_ / "Meeting notes.txt";
   std::ofstream(file) << "Agenda\n";
   ASSERT_EQ(submit_with_pushjob("Office", file), 0);
-  ASSERT_TRUE(run_until([&] { return window.job_list()->topLevelItemCount() == 5; }));
+  ASSERT_TRUE(run_until([&] { return job_count(window) == 5; }));
 
   // The status bar decodes the clicked job's history.
-  QTreeWidgetItem* row = row_of(window.job_list(), "Letter to Ms Adler.txt");
-  ASSERT_NE(row, nullptr);
-  window.job_list()->clearSelection();
-  row->setSelected(true);
-  emit window.job_list()->itemClicked(row, 0);
-  EXPECT_EQ(window.status_panel(0), "Job Printing");
-  EXPECT_EQ(window.status_panel(1), "Information: \"Jet printer status received: End of Job, PAGES=2\"");
+  const std::optional<int> row = row_of(window, "Letter to Ms Adler.txt");
+  ASSERT_TRUE(row.has_value());
+  click_job(window, *row);
+  EXPECT_EQ(status_panel(window, 0), "Job Printing");
+  EXPECT_EQ(status_panel(window, 1), "Information: \"Jet printer status received: End of Job, PAGES=2\"");
 
   QElapsedTimer painting;  // a second for the window to finish painting before the picture
   painting.start();

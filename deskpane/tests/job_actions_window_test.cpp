@@ -40,6 +40,7 @@
 #include "deskpane/status_line/status_summary.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/library_fixture.h"
+#include "deskpane/tests/status_window_probe.h"
 #include "platform/identity/sid.h"
 #include "platform/msgbox/msgbox.h"
 #include "spoolcore/private/store_keys.h"
@@ -47,6 +48,7 @@
 namespace deskpane {
 namespace {
 
+using namespace probe;
 namespace msg = pellanor::common::msg;
 namespace msgbox = platform::msgbox;
 namespace keys = spoolcore::store_keys;
@@ -87,18 +89,17 @@ class JobActionsTest : public testing::LibraryTest {
   }
 
   void select_queue(std::uint32_t queue) {
-    QTreeWidget* tree = window_->queue_tree();
+    QTreeWidget* tree = queue_tree(*window_);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
       if (tree->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == queue) tree->setCurrentItem(tree->topLevelItem(i));
     }
   }
 
-  QTreeWidgetItem* row_of(std::uint32_t job) const {
-    QTreeWidget* list = window_->job_list();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == job) return list->topLevelItem(i);
-    }
-    return nullptr;
+  // The text of the job's row in `column`; none when the job is not listed.
+  std::optional<QString> job_column(std::uint32_t job, int column) const {
+    const std::optional<int> row = row_of(*window_, job);
+    if (!row) return std::nullopt;
+    return job_text(*window_, *row, column);
   }
 
   // Runs `act` on the modal dialog of that name once it is open.
@@ -117,7 +118,7 @@ class JobActionsTest : public testing::LibraryTest {
   }
 
   void select_all_jobs() {
-    for (int i = 0; i < window_->job_list()->topLevelItemCount(); ++i) window_->job_list()->topLevelItem(i)->setSelected(true);
+    for (int row = 0; row < job_count(*window_); ++row) select_job(*window_, row);
   }
 
   static std::optional<TcvnJob> job(std::uint32_t id) {
@@ -161,7 +162,7 @@ TEST_F(JobActionsTest, DeleteRemovesFinishedJobsAndWarnsOnceForOneStillPrinting)
   EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kDeleteRefusedText)});
   EXPECT_EQ(boxes_->boxes()[0].caption, "Pellanor");
   EXPECT_EQ(window.list_rebuilds(), rebuilds + 1);  // at once, not at the next tick
-  EXPECT_EQ(window.job_list()->topLevelItemCount(), 1);
+  EXPECT_EQ(job_count(window), 1);
 }
 
 // A drag of files offers copy and move; a move would let the source delete the user's file,
@@ -173,7 +174,7 @@ TEST_F(JobActionsTest, ADropIsTakenAsACopyNeverAsAMove) {
   TfrmQSAStatus& window = open_window(queue);
   QMimeData data;
   data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-  QWidget* list = window.job_list()->viewport();
+  QWidget* list = job_list(window)->viewport();
   struct Case {
     Qt::DropActions offered;
     Qt::DropAction taken;  // IgnoreAction: refused
@@ -214,7 +215,7 @@ TEST_F(JobActionsTest, ADropThatMakesNoJobSaysWhyAndIsRefused) {
   TfrmQSAStatus& window = open_window(queue);
   QMimeData data;
   data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-  QWidget* list = window.job_list()->viewport();
+  QWidget* list = job_list(window)->viewport();
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list, &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -277,7 +278,7 @@ TEST_F(StoreFailureTest, JobAndQueueChangesThatFailSaySo) {
   });
   while_held([&] { window.action("mniRenameVPP")->trigger(); });
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Office");
-  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Office");
+  EXPECT_EQ(queue_tree(window)->topLevelItem(0)->text(0), "Office");
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("The virtual printer port could not be renamed.", 0), 0u);
 
@@ -314,10 +315,10 @@ TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
     EXPECT_EQ(job(id)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_CANCELLED) << id;
   }
   window.Tick();
-  ASSERT_NE(row_of(printed), nullptr);
-  EXPECT_EQ(row_of(printed)->text(1), "Printed");
-  EXPECT_FALSE(row_of(printed)->text(4).isEmpty()) << "its completion time stays";
-  EXPECT_EQ(row_of(printed)->text(5), "laser") << "and its destination";
+  ASSERT_TRUE(job_column(printed, 1).has_value());
+  EXPECT_EQ(job_column(printed, 1), "Printed");
+  EXPECT_FALSE(job_column(printed, 4)->isEmpty()) << "its completion time stays";
+  EXPECT_EQ(job_column(printed, 5), "laser") << "and its destination";
 }
 
 // Stop in the progress dialog ends a long command after the job in hand; what is done stays.
@@ -354,8 +355,8 @@ TEST_F(JobActionsTest, ReprintRefusesUnfinishedJobsAndSendsTheStoredHostNotTheSh
   const std::uint32_t started = add_job(queue, "started");
   TfrmQSAStatus& window = open_window(queue);
   // The list shows the queue's first destination for the printed job, which has no host.
-  ASSERT_NE(row_of(printed), nullptr);
-  ASSERT_EQ(row_of(printed)->text(5).toStdString(), "laser");
+  ASSERT_TRUE(job_column(printed, 5).has_value());
+  ASSERT_EQ(job_column(printed, 5)->toStdString(), "laser");
   select_all_jobs();
   window.action("mniPopReprint")->trigger();
   EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kReprintRefusedText)});
@@ -379,7 +380,7 @@ TEST_F(JobActionsTest, ADropSubmitsTheFilesAndNamesWhatItRefused) {
   data.setUrls(QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(a.string())),
                            QUrl::fromLocalFile(QString::fromStdString(folder.string())),
                            QUrl::fromLocalFile(QString::fromStdString(b.string()))});
-  QWidget* list = window.job_list()->viewport();
+  QWidget* list = job_list(window)->viewport();
   // A drop reaches the widget that accepted the drag's entry.
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list, &enter);
@@ -397,7 +398,7 @@ TEST_F(JobActionsTest, ADropSubmitsTheFilesAndNamesWhatItRefused) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{a.string(), b.string()}));
   EXPECT_EQ(box_texts(), std::vector<std::string>{"\"" + folder.string() + "\" is a folder and was not printed."});
-  EXPECT_EQ(window.job_list()->topLevelItemCount(), 2);
+  EXPECT_EQ(job_count(window), 2);
 }
 
 TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
@@ -406,10 +407,10 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   const std::uint32_t first = add_queue("Office", keys::object_key_name(destination));
   const std::uint32_t second = add_queue("Office");
   TfrmQSAStatus& window = open_window(second);
-  ASSERT_EQ(window.queue_tree()->currentItem()->data(0, Qt::UserRole).toUInt(), second);
+  ASSERT_EQ(queue_tree(window)->currentItem()->data(0, Qt::UserRole).toUInt(), second);
   answer(msgbox::Answer::Cancel);
   window.action("mniPrinterDelete")->trigger();
-  EXPECT_EQ(window.queue_tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(queue_tree(window)->topLevelItemCount(), 2);
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Delete Virtual Printer Office?"});
   EXPECT_EQ(boxes_->boxes()[0].caption, "Warning");
 
@@ -427,7 +428,7 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   EXPECT_EQ(fresh.QueueObjects[0]->Id, first);
   EXPECT_EQ(fresh.QueueObjects[0]->Destinations, keys::object_key_name(other));
   EXPECT_TRUE(fresh.FindDestination(destination));  // a queue's destinations stay
-  EXPECT_EQ(window.queue_tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(queue_tree(window)->topLevelItemCount(), 1);
   // A later apply of the window's cache sends nothing again.
   qsaModQueue(first, &rewritten, ModOperation::Modify);
   cache_->ApplyChanges();
@@ -490,7 +491,7 @@ TEST_F(JobActionsTest, AQueuesPropertiesOpenByItsIdThoughNamesRepeat) {
   };
   TfrmQSAStatus& window = open_window(second, std::move(dialogs));
   window.action("mniUpdate")->trigger();
-  emit window.queue_tree()->itemDoubleClicked(window.queue_tree()->currentItem(), 0);
+  emit queue_tree(window)->itemDoubleClicked(queue_tree(window)->currentItem(), 0);
   EXPECT_EQ(opened, (std::vector<std::uint32_t>{second, second}));
 }
 
@@ -500,7 +501,7 @@ TEST_F(JobActionsTest, RenameOpensAtTheTreeAndAnEmptyNameKeepsTheOld) {
   const auto rename_to = [&](const QString& name) {
     when_open("frmVPRename", [&window, name](QDialog& dialog) {
       EXPECT_EQ(dialog.windowTitle(), "Rename VP Port");
-      EXPECT_EQ(dialog.pos(), window.queue_tree()->mapToGlobal(QPoint(0, 0)));
+      EXPECT_EQ(dialog.pos(), queue_tree(window)->mapToGlobal(QPoint(0, 0)));
       dialog.findChild<QLineEdit*>("edtVPName")->setText(name);
       dialog.findChild<QPushButton*>("btnOk")->click();
     });
@@ -508,7 +509,7 @@ TEST_F(JobActionsTest, RenameOpensAtTheTreeAndAnEmptyNameKeepsTheOld) {
   };
   rename_to("Front desk");
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Front desk");
-  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Front desk");
+  EXPECT_EQ(queue_tree(window)->topLevelItem(0)->text(0), "Front desk");
   rename_to("");
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Name, "Front desk");
 }
@@ -556,12 +557,12 @@ TEST_F(JobActionsTest, TheFailureNoticeStartsNoticeshowOnTheEleventhReport) {
   TfrmQSAStatus& window = open_window(add_queue("Office"));
   window.action("mniFailureNotification")->trigger();
   ASSERT_TRUE(window.action("mniFailureNotification")->isChecked());
-  for (int i = 0; i < 5; ++i) window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
-  window.AppMessage({window.ui_message_id(), UI_NOTE_JOB_RELEASED, 5});
+  for (int i = 0; i < 5; ++i) window.AppMessage({window.messages().ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  window.AppMessage({window.messages().ui_message_id(), UI_NOTE_JOB_RELEASED, 5});
   EXPECT_EQ(window.busy_count(), 0);
-  for (int i = 0; i < 10; ++i) window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  for (int i = 0; i < 10; ++i) window.AppMessage({window.messages().ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
   EXPECT_EQ(window.busy_count(), -10);
-  window.AppMessage({window.ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
+  window.AppMessage({window.messages().ui_message_id(), UI_NOTE_HOST_ACTIVATED, 5});
   EXPECT_EQ(window.busy_count(), 5);
 }
 

@@ -23,15 +23,17 @@
 #include "deskpane/job_actions/job_commands.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/status_window_probe.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
-#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/state_root.h"
 
 namespace deskpane {
 namespace {
 
+using probe::queue_tree;
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 namespace msgbox = platform::msgbox;
@@ -96,7 +98,7 @@ class EndToEndTest : public ::testing::Test {
     cache_ = std::make_unique<TcvnObjectMgr>();
     window_ = std::make_unique<TfrmQSAStatus>(*cache_, *pump_, std::vector<std::string>{}, std::move(dialogs));
     window_->show();
-    window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(0));
+    queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->topLevelItem(0));
   }
 
   void TearDown() override {
@@ -119,7 +121,7 @@ class EndToEndTest : public ::testing::Test {
     QList<QUrl> urls;
     for (const fs::path& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     data.setUrls(urls);
-    QWidget* list = window_->job_list()->viewport();
+    QWidget* list = probe::job_list(*window_)->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list, &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -147,12 +149,9 @@ class EndToEndTest : public ::testing::Test {
   // Selects the job's row after the list has been rebuilt.
   void select_job(std::uint32_t job) {
     window_->RefreshJobList();
-    QTreeWidget* list = window_->job_list();
-    list->clearSelection();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-      if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == job) list->topLevelItem(i)->setSelected(true);
-    }
-    ASSERT_EQ(list->selectedItems().size(), 1);
+    probe::job_list(*window_)->clearSelection();
+    if (const auto row = probe::row_of(*window_, job)) probe::select_job(*window_, *row);
+    ASSERT_EQ(probe::selected_job_count(*window_), 1);
   }
 
   std::vector<std::string> box_texts() const {
@@ -202,7 +201,7 @@ TEST_F(EndToEndTest, AJobThatFailedIsRetriedOnceItsQueueCanPrint) {
   ASSERT_EQ(qsaModQueue(annex, &record, ModOperation::Add), ResultCode::Success);
   cache_->Reload();
   window_->FillQueueTree();
-  QTreeWidget* tree = window_->queue_tree();
+  QTreeWidget* tree = queue_tree(*window_);
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     if (tree->topLevelItem(i)->text(0) == "Annex") tree->setCurrentItem(tree->topLevelItem(i));
   }

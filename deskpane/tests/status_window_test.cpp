@@ -30,6 +30,7 @@
 #include "deskpane/status_window/exe_folder.h"
 #include "deskpane/status_window/repeat_gate.h"
 #include "deskpane/status_window/status_window.h"
+#include "deskpane/tests/status_window_probe.h"
 #include "deskpane/tests/window_fixture.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
@@ -38,6 +39,7 @@
 namespace deskpane {
 namespace {
 
+using namespace probe;
 using platform::ipc::Message;
 namespace keys = spoolcore::store_keys;
 namespace msg = pellanor::common::msg;
@@ -64,14 +66,11 @@ class StatusWindowTest : public testing::WindowTest {
     return condition();
   }
 
-  void select_queue(int row) {
-    window_->queue_tree()->setCurrentItem(window_->queue_tree()->topLevelItem(row));
-  }
+  void select_queue(int row) { queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->topLevelItem(row)); }
 
   std::vector<std::string> column(int index) const {
     std::vector<std::string> texts;
-    QTreeWidget* list = window_->job_list();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(index).toStdString());
+    for (int row = 0; row < job_count(*window_); ++row) texts.push_back(job_text(*window_, row, index).toStdString());
     return texts;
   }
 
@@ -91,8 +90,8 @@ TEST_F(StatusWindowTest, QueuesAndTheirJobsNewestFirst) {
 
   TfrmQSAStatus& window = open_window();
   window.show();
-  ASSERT_EQ(window.queue_tree()->topLevelItemCount(), 2);
-  EXPECT_EQ(window.queue_tree()->topLevelItem(0)->text(0), "Office");
+  ASSERT_EQ(queue_tree(window)->topLevelItemCount(), 2);
+  EXPECT_EQ(queue_tree(window)->topLevelItem(0)->text(0), "Office");
   select_queue(0);
   ASSERT_EQ(column(0).size(), 3u);
   EXPECT_EQ(column(0)[0], "third.txt");
@@ -103,7 +102,7 @@ TEST_F(StatusWindowTest, QueuesAndTheirJobsNewestFirst) {
   EXPECT_FALSE(column(2)[0].empty());
   EXPECT_TRUE(column(4)[0].empty());
   EXPECT_FALSE(column(4)[2].empty());
-  EXPECT_EQ(window.job_list()->headerItem()->text(5), "Destination");
+  EXPECT_EQ(header_text(window, 5), "Destination");
 
   // The newest job of all queues is not in this queue: the status bar stays empty.
   EXPECT_EQ(window.shown_job(), 0u);
@@ -119,7 +118,7 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
   deliver();
   window.Tick();
   const int before = window.list_rebuilds();
-  for (int i = 0; i < 10; ++i) pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  for (int i = 0; i < 10; ++i) pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
   EXPECT_TRUE(window.refresh_pending());
   EXPECT_EQ(window.list_rebuilds(), before);
@@ -166,12 +165,12 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
   submitted_at(middle, 1'700'000'200);
   deliver();
   window.Tick();
-  pump_->post(window.ui_message_id(), UI_NOTE_JOB_ADDED, queue);
+  pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
   window.Tick();
   EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt", "early.txt"}));
   ASSERT_EQ(qsaDeleteJob(early), ResultCode::Success);
-  pump_->post(window.ui_message_id(), UI_NOTE_JOB_ADDED, queue);
+  pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
   window.Tick();
   EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
@@ -201,9 +200,9 @@ TEST_F(StatusWindowTest, NamesShowTheFileAndAHeaderClickSorts) {
   window.show();
   select_queue(0);
   QApplication::processEvents();  // laid out
-  QTreeWidget* list = window.job_list();
-  ASSERT_EQ(list->topLevelItemCount(), 3);
-  EXPECT_EQ(list->topLevelItem(0)->toolTip(0), "/home/alice/reports/quarterly/a-cover.pdf");
+  QTreeView* list = job_list(window);
+  ASSERT_EQ(job_count(window), 3);
+  EXPECT_EQ(job_tip(window, 0), "/home/alice/reports/quarterly/a-cover.pdf");
   EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "c-appendix.pdf", "b-summary.pdf"}))
       << "newest submission first";
   const int spare = list->viewport()->width();
@@ -237,34 +236,32 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheKeyboardACancelAndADeletion) {
   TfrmQSAStatus& window = open_window();
   window.show();
   select_queue(0);
-  QTreeWidget* list = window.job_list();
+  QTreeView* list = job_list(window);
   list->setFocus();
-  list->setCurrentItem(list->topLevelItem(0));
-  EXPECT_EQ(window.shown_job(), list->topLevelItem(0)->data(0, Qt::UserRole).toUInt());
-  list->setCurrentItem(list->topLevelItem(1));  // as the Down key does
-  const std::uint32_t second = list->topLevelItem(1)->data(0, Qt::UserRole).toUInt();
+  make_current_job(window, 0);
+  EXPECT_EQ(window.shown_job(), job_id(window, 0));
+  make_current_job(window, 1);  // as the Down key does
+  const std::uint32_t second = job_id(window, 1);
   EXPECT_EQ(window.shown_job(), second);
-  EXPECT_FALSE(window.status_panel(0).isEmpty());
+  EXPECT_FALSE(status_panel(window, 0).isEmpty());
 
   list->clearSelection();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == waiting) list->setCurrentItem(list->topLevelItem(i));
-  }
+  if (const auto row = row_of(window, waiting)) make_current_job(window, *row);
   ASSERT_EQ(window.shown_job(), waiting);
-  EXPECT_EQ(window.status_panel(0), "Job Submitted");
+  EXPECT_EQ(status_panel(window, 0), "Job Submitted");
   window.action("mniDocCancel")->trigger();
   deliver();
   window.Tick();
-  EXPECT_EQ(window.status_panel(0), "Job Cancelled");
+  EXPECT_EQ(status_panel(window, 0), "Job Cancelled");
 
   for (std::uint32_t job : {printed, waiting}) ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
-  pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
   window.Tick();
-  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_EQ(job_count(window), 0);
   EXPECT_EQ(window.shown_job(), 0u);
-  EXPECT_TRUE(window.status_panel(0).isEmpty());
-  EXPECT_TRUE(window.status_panel(1).isEmpty());
+  EXPECT_TRUE(status_panel(window, 0).isEmpty());
+  EXPECT_TRUE(status_panel(window, 1).isEmpty());
 }
 
 TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
@@ -274,11 +271,11 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   window.show();
   select_queue(0);
   EXPECT_EQ(window.shown_job(), 0u) << "selecting a queue empties the status bar";
-  pump_->post(window.ui_message_id(), UI_NOTE_REFRESH, 0);
+  pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
   window.Tick();
   EXPECT_EQ(window.shown_job(), older) << "the next rebuild follows the newest job";
-  EXPECT_EQ(window.status_panel(0), "Job Cancelled");
+  EXPECT_EQ(status_panel(window, 0), "Job Cancelled");
 
   const std::uint32_t newer = add_job(queue, "newer.txt");
   qsaSetJobStatus(newer, 0, StatusCategory::Information, msg::kPrintFileOpened, "/spool/x");
@@ -287,24 +284,18 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
   // A status change of the shown job updates the bar at once.
   qsaSetJobStatus(older, 0, StatusCategory::Diagnostic, 222, "3");
-  deliver_until([&] { return window.status_panel(1) == "Diagnostic: \"Goal 3 failed\""; });
-  EXPECT_EQ(window.status_panel(1), "Diagnostic: \"Goal 3 failed\"");
+  deliver_until([&] { return status_panel(window, 1) == "Diagnostic: \"Goal 3 failed\""; });
+  EXPECT_EQ(status_panel(window, 1), "Diagnostic: \"Goal 3 failed\"");
 
   // Ids are not given in time order: find the newer job's row.
-  QTreeWidget* list = window.job_list();
-  QTreeWidgetItem* row = nullptr;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    if (list->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == newer) row = list->topLevelItem(i);
-  }
-  ASSERT_NE(row, nullptr);
-  list->clearSelection();
-  row->setSelected(true);
-  emit list->itemClicked(row, 0);
+  const std::optional<int> row = row_of(window, newer);
+  ASSERT_TRUE(row.has_value());
+  click_job(window, *row);
   EXPECT_EQ(window.shown_job(), newer);
-  EXPECT_EQ(window.status_panel(0), "Job Started");
-  EXPECT_EQ(window.status_panel(1), "Information: \"Print file /spool/x opened\"");
+  EXPECT_EQ(status_panel(window, 0), "Job Started");
+  EXPECT_EQ(status_panel(window, 1), "Information: \"Print file /spool/x opened\"");
 
-  pump_->post(window.ui_message_id(), UI_NOTE_JOB_RELEASED, newer);
+  pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_RELEASED, newer);
   deliver();
   EXPECT_EQ(window.shown_job(), 0u);
 }
@@ -345,11 +336,11 @@ TEST_F(StatusWindowTest, SlpRequestsOpenOnePickerAndALostThreadBlocksNothing) {
   dialogs_.slp_picker = [&](std::uint32_t job, std::uint32_t thread) {
     pickers.emplace_back(job, thread);
     // A request that arrives while the picker is open is ignored.
-    window->AppMessage(Message{window->slp_message_id(), SLP_NOTE_TM_THREAD, 600});
-    window->AppMessage(Message{window->slp_message_id(), SLP_NOTE_PICK_REQUEST, 8});
+    window->AppMessage(Message{window->messages().slp_message_id(), SLP_NOTE_TM_THREAD, 600});
+    window->AppMessage(Message{window->messages().slp_message_id(), SLP_NOTE_PICK_REQUEST, 8});
   };
   window = &open_window();
-  const std::uint32_t slp = window->slp_message_id();
+  const std::uint32_t slp = window->messages().slp_message_id();
   window->AppMessage(Message{slp, SLP_NOTE_TM_THREAD, 500});
   window->AppMessage(Message{slp, SLP_NOTE_PICK_REQUEST, 7});
   deliver();
@@ -378,17 +369,17 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
     // Inside the modal wizard: ticks pass and more requests come.
     for (int i = 0; i < 3; ++i) {
       window->Tick();
-      window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
-      window->AppMessage(Message{window->ui_message_id(), UI_NOTE_REFRESH, 0});
+      window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
+      window->AppMessage(Message{window->messages().ui_message_id(), UI_NOTE_REFRESH, 0});
       window->action("mniPrintersAdd")->trigger();
     }
     return false;
   };
   window = &open_window();
   is_first_run();
-  window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
+  window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
   EXPECT_EQ(opened, 1);
-  window->AppMessage(Message{window->vp_wizard_message_id(), 0, 0});
+  window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
   EXPECT_EQ(opened, 2) << "once closed, the next request opens it again";
 }
 
@@ -396,7 +387,7 @@ TEST_F(StatusWindowTest, ColumnWidthsAndViewSwitchesAreKeptPerUser) {
   add_queue("Office");
   {
     TfrmQSAStatus& window = open_window();
-    window.job_list()->setColumnWidth(2, 77);
+    job_list(window)->setColumnWidth(2, 77);
     window.action("mniViewToolbar")->trigger();
     window_.reset();
   }
@@ -406,8 +397,8 @@ TEST_F(StatusWindowTest, ColumnWidthsAndViewSwitchesAreKeptPerUser) {
   settings.set_texts("List Column Widths", {"50", "x", "60"});
   TfrmQSAStatus& window = open_window();
   // The Name column takes whatever width the others leave: its stored width does not count.
-  EXPECT_EQ(window.job_list()->columnWidth(1), 120) << "an entry that is not a number is skipped";
-  EXPECT_EQ(window.job_list()->columnWidth(2), 60);
+  EXPECT_EQ(job_list(window)->columnWidth(1), 120) << "an entry that is not a number is skipped";
+  EXPECT_EQ(job_list(window)->columnWidth(2), 60);
   EXPECT_FALSE(window.action("mniViewToolbar")->isChecked());
   EXPECT_FALSE(window.action("mniPopGenVT")->isChecked());
 }
@@ -493,13 +484,13 @@ TEST_F(StatusWindowTest, TheSelectedQueueIsKeptWhenTheWindowIsShownAgain) {
   TfrmQSAStatus& window = open_window();
   window.show();
   // Queues are listed by id, and ids are drawn at random: find "Lab" by its name.
-  window.queue_tree()->setCurrentItem(window.queue_tree()->findItems("Lab", Qt::MatchExactly).value(0));
+  queue_tree(window)->setCurrentItem(queue_tree(window)->findItems("Lab", Qt::MatchExactly).value(0));
   window.close();
   add_job(lab, "while hidden");
   window.show();
-  ASSERT_NE(window.queue_tree()->currentItem(), nullptr);
-  EXPECT_TRUE(window.queue_tree()->currentItem()->isSelected());
-  EXPECT_EQ(window.queue_tree()->currentItem()->text(0), "Lab");
+  ASSERT_NE(queue_tree(window)->currentItem(), nullptr);
+  EXPECT_TRUE(queue_tree(window)->currentItem()->isSelected());
+  EXPECT_EQ(queue_tree(window)->currentItem()->text(0), "Lab");
   EXPECT_EQ(column(0), (std::vector<std::string>{"while hidden", "lab job"})) << "and its jobs as they are now";
 }
 
@@ -510,15 +501,15 @@ TEST_F(StatusWindowTest, TheTreesRightClickOffersTheTreesMenu) {
   TfrmQSAStatus& window = open_window();
   window.show();
   select_queue(0);
-  window.job_list()->topLevelItem(0)->setSelected(true);
-  const QRect node = window.queue_tree()->visualItemRect(window.queue_tree()->topLevelItem(0));
-  emit window.queue_tree()->customContextMenuRequested(node.center());
-  EXPECT_TRUE(window.generic_popup()->isVisible());
-  EXPECT_FALSE(window.list_popup()->isVisible());
-  window.generic_popup()->hide();
-  emit window.job_list()->customContextMenuRequested(QPoint(5, 5));
-  EXPECT_TRUE(window.list_popup()->isVisible()) << "over the list the job commands";
-  window.list_popup()->hide();
+  select_job(window, 0);
+  const QRect node = queue_tree(window)->visualItemRect(queue_tree(window)->topLevelItem(0));
+  emit queue_tree(window)->customContextMenuRequested(node.center());
+  EXPECT_TRUE(generic_popup(window)->isVisible());
+  EXPECT_FALSE(list_popup(window)->isVisible());
+  generic_popup(window)->hide();
+  emit job_list(window)->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(list_popup(window)->isVisible()) << "over the list the job commands";
+  list_popup(window)->hide();
 }
 
 // Without a notification area the window must stay reachable: closing it ends the program as
@@ -549,14 +540,13 @@ TEST_F(StatusWindowTest, TheStatusBarShowsPeerTextLiterallyAndWhole) {
   TfrmQSAStatus& window = open_window();
   window.show();
   select_queue(0);
-  QTreeWidgetItem* row = window.job_list()->topLevelItem(0);
-  row->setSelected(true);
-  emit window.job_list()->itemClicked(row, 0);
-  EXPECT_EQ(window.status_panel(0), "Job Printed (Has Warnings)");
-  EXPECT_NE(window.status_panel(1).toStdString().find(hostile), std::string::npos) << window.status_panel(1).toStdString();
-  for (int panel : {0, 1}) EXPECT_EQ(window.status_label(panel)->textFormat(), Qt::PlainText) << panel;
+  click_job(window, 0);
+  EXPECT_EQ(status_panel(window, 0), "Job Printed (Has Warnings)");
+  EXPECT_NE(status_panel(window, 1).toStdString().find(hostile), std::string::npos)
+      << status_panel(window, 1).toStdString();
+  for (int panel : {0, 1}) EXPECT_EQ(status_label(window, panel)->textFormat(), Qt::PlainText) << panel;
   QApplication::processEvents();
-  const QLabel* outcome = window.status_label(0);
+  const QLabel* outcome = status_label(window, 0);
   EXPECT_GE(outcome->width(), outcome->fontMetrics().horizontalAdvance(outcome->text())) << "the outcome is not cut";
   EXPECT_LE(window.minimumSizeHint().width(), 640) << "a long status text does not widen the window";
 }
