@@ -12,7 +12,7 @@
 #include "portcatcher/backend/monitor_file.h"
 #include "portcatcher/portcatcher.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 namespace fs = std::filesystem;
 namespace spooler = platform::spooler;
@@ -159,4 +159,4 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   return status_of(requested);
 }
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

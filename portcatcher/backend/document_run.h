@@ -8,7 +8,7 @@
 #include "platform/spooler/backend_job.h"
 #include "platform/spooler/backend_job_watch.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 // Each step of the work beats `pulse`, for the watching parent.
 platform::spooler::BackendStatus run_document(const platform::spooler::BackendJob& job,
@@ -18,4 +18,4 @@ platform::spooler::BackendStatus run_document(const platform::spooler::BackendJo
 // job) is done, anything else holds the job, and so does no request at all.
 platform::spooler::BackendStatus status_of(const std::vector<platform::spooler::JobControl>& controls);
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

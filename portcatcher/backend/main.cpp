@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
   std::string problem;
   auto job = spooler::backend_job_of(argc, argv, problem);
   if (!job) return exit_with(BackendStatus::Failed, problem);
-  if (auto check = pellanor_backend::check_submitter(*job); check.status != BackendStatus::Ok)
+  if (auto check = portcatcher::backend::check_submitter(*job); check.status != BackendStatus::Ok)
     return exit_with(check.status, check.problem);
-  auto user = pellanor_backend::printing_user(job->user, problem);
+  auto user = portcatcher::backend::printing_user(job->user, problem);
   if (!user) return exit_with(BackendStatus::Hold, problem);
   if (std::error_code ec = spooler::take_document_as_input(*job))
     return exit_with(BackendStatus::Hold, "Cannot open the job's data: " + ec.message());
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   // Nothing of the registry is opened here: a database open across the fork would confuse the
   // child's own connection to it.
   auto child = platform::identity::start_as(
-      *user, [&] { return static_cast<int>(pellanor_backend::run_document(*job, *pulse)); }, ec);
+      *user, [&] { return static_cast<int>(portcatcher::backend::run_document(*job, *pulse)); }, ec);
   if (!child) return exit_with(BackendStatus::Hold, "Cannot work as the user " + user->user_name + ": " + ec.message());
   const auto outcome = spooler::watch_work(*child, *pulse, {kStallLimit});
   if (outcome.end == spooler::WorkEnd::Exited) return outcome.code;

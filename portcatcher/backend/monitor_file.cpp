@@ -4,7 +4,7 @@
 #include "platform/paths/state_paths.h"
 #include "spoolcore/private/installation_folder.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 namespace fs = std::filesystem;
 
@@ -28,4 +28,4 @@ std::optional<fs::path> monitor_file(std::string& problem) {
   return file;
 }
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 inline constexpr const char* kMonitorFileName = "libportcatcher.so";
 
 // The library's path, or nothing and the text of an "ERROR:" line.
 std::optional<std::filesystem::path> monitor_file(std::string& problem);
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

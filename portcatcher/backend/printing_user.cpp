@@ -4,7 +4,7 @@
 #include "platform/identity/local_system.h"
 #include "platform/identity/names.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 namespace identity = platform::identity;
 
@@ -28,4 +28,4 @@ std::optional<identity::Credentials> printing_user(const std::string& cups_user,
   return credentials;
 }
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

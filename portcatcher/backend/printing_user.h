@@ -8,9 +8,9 @@
 
 #include "platform/identity/credentials.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 // The user's credentials, or nothing and the text of an "ERROR:" line.
 std::optional<platform::identity::Credentials> printing_user(const std::string& cups_user, std::string& problem);
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

@@ -2,7 +2,7 @@
 
 #include "platform/spooler/backend_job_destination.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 namespace spooler = platform::spooler;
 using spooler::BackendStatus;
@@ -58,4 +58,4 @@ SubmitterCheck check_submitter(const spooler::BackendJob& job) {
   return {};
 }
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

@@ -12,7 +12,7 @@
 
 #include "platform/spooler/backend_job.h"
 
-namespace pellanor_backend {
+namespace portcatcher::backend {
 
 inline constexpr const char* kPrinterPolicy = "pellanor";
 
@@ -23,4 +23,4 @@ struct SubmitterCheck {
 
 SubmitterCheck check_submitter(const platform::spooler::BackendJob& job);
 
-}  // namespace pellanor_backend
+}  // namespace portcatcher::backend

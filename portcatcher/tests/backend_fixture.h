@@ -22,41 +22,31 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/cups_spooler.h"
+#include "portcatcher/tests/printing_user_fixture.h"
 #include "testing/private_cupsd.h"
-#include "portcatcher/tests/test_account.h"
-#include "portcatcher/tests/user_registry.h"
 
 namespace portcatcher::testing {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-class BackendTest : public ::testing::Test {
+class BackendTest : public PrintingUserTest {
  protected:
-  static constexpr std::uint32_t kQueue = 0x00C0FFEE;
-  static constexpr const char* kPrinter = "Office Printer";
-
   void SetUp() override {
-    std::string error;
-    user_ = test_account("pellanor-t15a", error);
-    ASSERT_TRUE(user_) << error;
+    open_test_account();
+    if (HasFatalFailure()) return;
     std::string pattern = "/tmp/pellanor-backend-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     stage_ = pattern;
     ::chmod(stage_.c_str(), 0755);
     root_ = stage_ / "root";
     install_ = root_ / "install";
-    fs::create_directories(install_ / "Spool");
-    fs::create_directories(root_ / "run");
-    ::chmod((install_ / "Spool").c_str(), 01733);
-    ::chmod((root_ / "run").c_str(), 01777);
+    ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
+    install_into(root_);
     for (const char* library : {"libportcatcher.so", "libspoolcore.so"})
       fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
-    ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
-    machine_key().set_string("TargetDir", install_.string());
-    registry().add_queue(kQueue);
-    map_printer(kPrinter, kQueue);
 
+    std::string error;
     ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}}, {"PELLANOR_ROOT=" + root_.string()},
                              error))
         << error;
@@ -75,9 +65,6 @@ class BackendTest : public ::testing::Test {
   }
 
   static reg::RegKey machine_key() { return testing::machine_key("Software\\Corvane\\Pellanor"); }
-  void map_printer(const std::string& printer, std::uint32_t queue) const { registry().map_printer(printer, queue); }
-  std::vector<StoredJob> jobs() const { return registry().jobs(); }
-  UserRegistry registry() const { return UserRegistry(user_->sid()); }
 
   // A file the test user may read.
   fs::path document(const std::string& name, const std::string& data) const {
@@ -243,7 +230,6 @@ class BackendTest : public ::testing::Test {
 
   bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
 
-  std::optional<platform::identity::Credentials> user_;
   fs::path stage_, root_, install_;
   platform::testing::PrivateCupsd cupsd_;
   std::string last_lp_;

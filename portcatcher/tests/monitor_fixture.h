@@ -22,12 +22,11 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
+#include "portcatcher/portcatcher.h"
+#include "portcatcher/tests/printing_user_fixture.h"
+#include "spoolcore/spoolcore.h"
 #include "testing/staging_folder.h"
 #include "testing/state_root.h"
-#include "portcatcher/portcatcher.h"
-#include "portcatcher/tests/test_account.h"
-#include "portcatcher/tests/user_registry.h"
-#include "spoolcore/spoolcore.h"
 
 namespace portcatcher::testing {
 
@@ -86,28 +85,20 @@ class AsUser {
   }
 };
 
-class MonitorTest : public ::testing::Test {
+class MonitorTest : public PrintingUserTest {
  protected:
-  static constexpr std::uint32_t kQueue = 0x00C0FFEE;
-  static constexpr const char* kPrinter = "Office Printer";
-
   void SetUp() override {
-    std::string error;
-    user_ = test_account("pellanor-t15a", error);
-    ASSERT_TRUE(user_) << error;
+    open_test_account();
+    if (HasFatalFailure()) return;
     // The test user works in the state root (hives, spool, TMPDIR): where every user can pass.
     root_.emplace("portcatcher", platform::testing::passable_temp_folder());
     const fs::path root = root_->path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    for (const char* sub : {"install/Spool", "tmp", "run"}) fs::create_directories(root / sub);
-    ::chmod((root / "install/Spool").c_str(), 01733);
+    fs::create_directories(root / "tmp");
     ::chmod((root / "tmp").c_str(), 01777);
-    ::chmod((root / "run").c_str(), 01777);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    machine_key("Software\\Corvane\\Pellanor").set_string("TargetDir", (root / "install").string());
-    registry().add_queue(kQueue);
-    map_printer(kPrinter, kQueue);
+    install_into(root);
 
     boxes_ = std::make_shared<platform::msgbox::RecordingProvider>();
     platform::msgbox::set_provider(boxes_);
@@ -122,10 +113,6 @@ class MonitorTest : public ::testing::Test {
     ::unsetenv("TMPDIR");
     root_.reset();
   }
-
-  void map_printer(const std::string& printer, std::uint32_t queue) const { registry().map_printer(printer, queue); }
-  std::vector<StoredJob> jobs() const { return registry().jobs(); }
-  UserRegistry registry() const { return UserRegistry(user_->sid()); }
 
   // Everything left in the temporary folder.
   std::vector<fs::path> temporary_files() const {
@@ -166,7 +153,6 @@ class MonitorTest : public ::testing::Test {
     EXPECT_TRUE(table_->pfnClosePort(port));
   }
 
-  std::optional<platform::identity::Credentials> user_;
   std::optional<platform::testing::ScopedStateRoot> root_;
   std::shared_ptr<platform::msgbox::RecordingProvider> boxes_;
   std::shared_ptr<RecordingSpooler> spooler_;
