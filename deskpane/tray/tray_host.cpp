@@ -3,11 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "deskpane/icons/state_images.h"
 #include "deskpane/status_window/status_window.h"
+#include "platform/identity/credentials.h"
+#include "platform/identity/names.h"
 
 namespace deskpane {
 namespace {
@@ -46,8 +45,8 @@ void TfrmParent::Start() {
 }
 
 std::string login_name() {
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry && entry->pw_name ? entry->pw_name : std::to_string(::getuid());
+  const uid_t uid = platform::identity::effective_uid();
+  return platform::identity::user_name(uid).value_or(std::to_string(uid));
 }
 
 QString tray_tip(const std::string& user, std::size_t waiting) {

@@ -1,7 +1,5 @@
 #include "install/portwright/mon_utils.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -9,10 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "install/portwright/install_error.h"
 #include "install/portwright/monitor_registry.h"
 #include "install/portwright/monitor_table.h"
-#include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
+#include "platform/files/entry_status.h"
 #include "platform/files/roots_alone.h"
 #include "platform/spooler/backend_files.h"
 #include "platform/spooler/cups_spooler.h"
@@ -85,10 +84,8 @@ std::optional<std::string> printer_using(const InstalledMonitor& monitor, std::e
 
 // The file holds the same bytes as the backend, and CUPS runs it as root: root's, 0700.
 bool same_backend(const std::filesystem::path& installed, const std::filesystem::path& backend) {
-  struct stat info {};
-  if (::lstat(installed.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0 ||
-      (info.st_mode & 07777) != 0700)
-    return false;
+  const std::optional<platform::files::EntryStatus> status = platform::files::entry_status(installed);
+  if (!status || !status->regular || status->owner != 0 || status->mode != 0700) return false;
   std::ifstream a(installed, std::ios::binary);
   std::ifstream b(backend, std::ios::binary);
   if (!a || !b) return false;

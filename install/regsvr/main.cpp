@@ -10,12 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/com/hresult.h"
 #include "platform/com/inprocess.h"
 #include "platform/dynlib/library.h"
 #include "platform/dynlib/roots_library.h"
+#include "platform/identity/credentials.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ int fail(const std::string& library, const std::string& reason) {
 
 int call_entry(const std::filesystem::path& library, const char* entry_name) {
   std::string error;
-  auto loaded = ::geteuid() == 0 ? platform::dynlib::load_roots_library(library, error)
-                                 : platform::dynlib::Library::load(library.string(), error);
+  auto loaded = platform::identity::effective_uid() == 0 ? platform::dynlib::load_roots_library(library, error)
+                                                         : platform::dynlib::Library::load(library.string(), error);
   if (!loaded) return fail(library.string(), error);
   auto entry = loaded->function<com::InprocessCall>(entry_name, &error);
   if (!entry) return fail(library.string(), std::string("no entry point ") + entry_name + ": " + error);

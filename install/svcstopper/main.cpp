@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "install/svcstopper/reg_utils.h"
 #include "install/svcstopper/service_switch.h"
 #include "install/svcstopper/switch_request.h"
+#include "platform/identity/credentials.h"
 #include "platform/service/process_runner.h"
 #include "platform/service/service_control.h"
 #include "program_frame/server_frame.h"
@@ -30,6 +29,6 @@ int main(int argc, char** argv) {
   platform::service::ProcessRunner runner;
   platform::service::ServiceControl control(runner, platform::service::running_init_system());
   svcstopper::RegUtils utils(control);
-  int switched = svcstopper::switch_services(request, utils, ::geteuid() == 0);
+  int switched = svcstopper::switch_services(request, utils, platform::identity::effective_uid() == 0);
   return exit_code != 0 ? exit_code : switched;
 }
