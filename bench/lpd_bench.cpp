@@ -457,6 +457,11 @@ OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes,
   OursRun run;
   run.printed = run_self({"--serve", std::to_string(jobs), std::to_string(bytes)}, state, watch) == 0;
   std::ifstream(state / "durable_ms") >> run.durable_ms >> run.sent_ms;
+  // No delivery waited for the store (none was confirmed): the last one sent stands for it.
+  if (run.durable_ms <= 0) {
+    std::printf("no delivery confirmed          the last job sent stands for the last stored\n");
+    run.durable_ms = run.sent_ms;
+  }
   return run;
 }
 
@@ -565,8 +570,10 @@ int main(int argc, char** argv) {
       cups_road.reset();
     }
   }
+  // From the BSD lpd's reserved ports the backend takes any of them (1023 downwards): the
+  // eleven of RFC 1179 would leave it waiting out their TIME_WAIT and failing most jobs.
   const std::string backend_uri =
-      "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=" + (real_lpd ? "rfc1179" : "none");
+      "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=" + (real_lpd ? "any" : "none");
 
   std::vector<double> ours_ms, backend_ms, road_ms, backend_ratio, road_ratio, speed_ratio;
   int code = 0;
@@ -592,13 +599,21 @@ int main(int argc, char** argv) {
     };
     // The anchors send the same spool copies; which of the two goes first alternates from
     // round to round, so that neither always meets a warmer or busier machine.
+    // Against the BSD lpd both sides send from reserved ports, which stay in TIME_WAIT for a
+    // minute after each connection: the second half of a round waits that out.
+    auto ports_rest = [&] {
+      if (real_lpd) std::this_thread::sleep_for(std::chrono::seconds(61));
+    };
     if (round % 2 == 0) {
       run_subject();
+      ports_rest();
       run_anchors();
     } else {
       run_anchors();
+      ports_rest();
       run_subject();
     }
+    if (round + 1 < rounds) ports_rest();
     if (jobs == 1 && !down) {
       speed_ratio.push_back(plain / ours.sent_ms);
       std::printf("round %d                       sent in %.1f ms, plain copy %.1f ms: %.2fx its speed\n", round + 1,
