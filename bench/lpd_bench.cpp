@@ -1,18 +1,23 @@
-// jobwarden sending real LPD jobs over loopback: the wall time and jobs per second for many
-// small jobs over four hosts, the throughput of one large job against a plain loopback copy of
-// the same bytes (measured in the same run), and the task manager's peak memory.
+// jobwarden sending real LPD jobs over loopback: the wall time for many small jobs over four
+// hosts, the throughput of one large job against a plain loopback copy of the same bytes, and
+// the task manager's peak memory. Each run takes a few interleaved rounds of the task manager
+// and its anchors and reports min / median / max with the machine's load average.
 //
-//   lpd_bench [jobs] [bytes] [sink|lpd|down]
+//   lpd_bench [jobs] [bytes] [sink|lpd|down] [rounds (3)]
 //
-// Its anchors run in the same run against the same receiver: for many jobs, CUPS's own `lpd`
+// The anchors run in the same rounds against the same receiver: for many jobs, CUPS's own `lpd`
 // backend run once per job in four parallel streams, as CUPS runs it (device URI in
 // DEVICE_URI and argv[0], the file as argument, descriptors 3 and 4 for the back and side
-// channels); for one job, a plain loopback copy in 1 MiB writes. Each prints its ratio and goal.
+// channels), and, as root against the sink, the whole CUPS road: a private cupsd draining the
+// same jobs from four raw queues with that backend; for one job, a plain loopback copy in
+// 1 MiB writes. Each prints its ratio and goal.
 //
-// sink (the default): an in-process receiver that only acknowledges (a thread per connection).
+// sink (the default): an in-process receiver that only acknowledges (a thread per connection),
+// reading 1 MiB at a time.
 // down: nothing listens, every connection is refused: the task manager's processor time while
 // the printer is down (goal: under 1% of a core) and how each job's history grows meanwhile.
-// lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only).
+// lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only);
+// both sides send from reserved ports.
 // The jobs are written straight into a private state root, spread over four queues of one
 // destination each (four hosts); the task manager runs in a child process with its real LPD
 // sessions, so that its peak memory is its own.
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -44,11 +50,12 @@
 
 #include "bench/bench_store.h"
 #include "bench/release_clock.h"
-#include "jobwarden/app/task_manager.h"
+#include "bench/round_figures.h"
+#include "bench/support/timed_store.h"
 #include "jobwarden/app/session_factory.h"
+#include "jobwarden/app/task_manager.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/library_thread/store_thread.h"
-#include "bench/support/timed_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
 #include "platform/files/private_copy.h"
@@ -56,9 +63,10 @@
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "testing/loopback_listener.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/loopback_listener.h"
+#include "testing/private_cupsd.h"
 
 namespace {
 
@@ -100,8 +108,11 @@ bool read_line(int fd, std::string& line) {
   return false;
 }
 
-// The acknowledging receiver: answers every step with a zero byte, keeps nothing.
+// The acknowledging receiver: answers every step with a zero byte, keeps nothing, and reads
+// 1 MiB at a time, as a print server reading into a large buffer does.
 class Sink {
+  static constexpr std::size_t kReadSize = 1 << 20;
+
  public:
   explicit Sink(bool plain) : plain_(plain) {
     fd_ = listener(port_);
@@ -133,12 +144,12 @@ class Sink {
     }
   }
   void Plain(int fd) {
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(kReadSize);
     ssize_t got;
     while ((got = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) bytes_ += static_cast<std::uint64_t>(got);
   }
   void converse(int fd) {
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(kReadSize);
     const char zero = 0;
     std::string line;
     if (!read_line(fd, line) || ::send(fd, &zero, 1, MSG_NOSIGNAL) != 1) return;
@@ -311,8 +322,7 @@ bool cups_backend(const std::string& uri, const fs::path& file, std::uint32_t jo
 }
 
 // The anchor for many jobs: the backend once per job, in one stream per host.
-double cups_anchor_ms(const fs::path& spool, std::uint32_t jobs, std::uint16_t port, std::uint32_t& failed) {
-  const std::string uri = "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=none";
+double cups_anchor_ms(const fs::path& spool, const std::string& uri, std::uint32_t jobs, std::uint32_t& failed) {
   std::atomic<std::uint32_t> failures{0};
   std::vector<std::thread> streams;
   const auto start = Clock::now();
@@ -403,18 +413,124 @@ void watch_outage(pid_t pid, std::uint32_t jobs) {
   qsaDeInitialize();
 }
 
+// Runs this program again with `arguments` and the state root, and `meanwhile` while it runs;
+// its exit code.
+int run_self(const std::vector<std::string>& arguments, const fs::path& state,
+             const std::function<void(pid_t)>& meanwhile = {}) {
+  std::error_code ec;
+  platform::process::SpawnOptions options;
+  options.argv = {fs::canonical("/proc/self/exe").string()};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.environment = platform::identity::current_credentials(ec)->environment;
+  options.environment.push_back("PELLANOR_ROOT=" + state.string());
+  auto child = platform::process::spawn(options, ec);
+  if (!child) return 1;
+  if (meanwhile) meanwhile(child->pid());
+  auto status = child->wait(ec);
+  return status ? status->code : 1;
+}
+
+// One run of the task manager over a fresh state root; false when a job was not printed.
+struct OursRun {
+  bool printed = false;
+  double durable_ms = 0;  // to the last delivery stored
+  double sent_ms = 0;     // to the last job sent
+};
+
+// The jobs in a fresh state root, spread over four queues of one destination each.
+void set_up_round(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes, std::uint16_t port, bool reserved) {
+  if (run_self({"--set-up", state.string(), std::to_string(jobs), std::to_string(bytes), std::to_string(port),
+                reserved ? "1" : "0"},
+               state) != 0)
+    fail("the jobs");
+}
+
+OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes, bool down) {
+  std::fflush(stdout);
+  std::function<void(pid_t)> watch;
+  if (down)
+    watch = [&](pid_t pid) {
+      ::setenv("PELLANOR_ROOT", state.c_str(), 1);
+      watch_outage(pid, jobs);
+      ::kill(pid, SIGKILL);
+    };
+  OursRun run;
+  run.printed = run_self({"--serve", std::to_string(jobs), std::to_string(bytes)}, state, watch) == 0;
+  std::ifstream(state / "durable_ms") >> run.durable_ms >> run.sent_ms;
+  // No delivery waited for the store (none was confirmed): the last one sent stands for it.
+  if (run.durable_ms <= 0) {
+    std::printf("no delivery confirmed          the last job sent stands for the last stored\n");
+    run.durable_ms = run.sent_ms;
+  }
+  return run;
+}
+
+// The whole CUPS road: a private cupsd with four raw queues, each printing with CUPS's lpd
+// backend to the same receiver. The jobs are queued while the printers are stopped; the time
+// runs from starting them to the scheduler having no job left.
+class CupsRoad {
+ public:
+  bool start(std::uint16_t port, std::string& error) {
+    if (!cupsd_.start({{"lpd", kCupsLpdBackend}}, {}, error, platform::testing::Administration::AnyLocalUser,
+                      "LogLevel warn\nMaxJobs 0\nPreserveJobHistory No\n"))
+      return false;
+    const std::string uri = "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=none";
+    for (std::uint32_t h = 0; h < kHosts; ++h) {
+      const auto made = cupsd_.client({"lpadmin", "-p", queue(h), "-E", "-v", uri});
+      if (made.code != 0) {
+        error = "lpadmin: " + made.output;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // ms from starting the printers to the last job done; nothing when the jobs did not drain.
+  std::optional<double> drain_ms(const fs::path& spool, std::uint32_t jobs) {
+    for (std::uint32_t h = 0; h < kHosts; ++h) cupsd_.client({"cupsdisable", queue(h)});
+    std::atomic<std::uint32_t> refused{0};
+    std::vector<std::thread> submitters;
+    for (std::uint32_t h = 0; h < kHosts; ++h)
+      submitters.emplace_back([&, h] {
+        for (std::uint32_t j = h; j < jobs; j += kHosts)
+          if (cupsd_.client({"lp", "-d", queue(h), "-o", "raw", (spool / ("KQP" + std::to_string(j))).string()}).code !=
+              0)
+            ++refused;
+      });
+    for (auto& submitter : submitters) submitter.join();
+    if (refused > 0) return std::nullopt;
+    const auto start = Clock::now();
+    for (std::uint32_t h = 0; h < kHosts; ++h) cupsd_.client({"cupsenable", queue(h)});
+    while (!cupsd_.client({"lpstat", "-W", "not-completed", "-o"}).output.empty()) {
+      if (Clock::now() - start > std::chrono::minutes(2)) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ms(Clock::now() - start);
+  }
+
+ private:
+  static std::string queue(std::uint32_t h) { return "raw" + std::to_string(h); }
+  platform::testing::PrivateCupsd cupsd_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[1]) == "--serve") return serve(std::stoul(argv[2]), std::stoull(argv[3]));
+  if (argc > 6 && std::string(argv[1]) == "--set-up") {
+    set_up(argv[2], std::stoul(argv[3]), std::stoull(argv[4]), static_cast<std::uint16_t>(std::stoul(argv[5])),
+           std::string(argv[6]) == "1");
+    return 0;
+  }
   const std::uint32_t jobs = argc > 1 ? static_cast<std::uint32_t>(std::stoul(argv[1])) : 1000;
   const std::uint64_t bytes = argc > 2 ? std::stoull(argv[2]) : 10240;
-  const bool real_lpd = argc > 3 && std::string(argv[3]) == "lpd";
-  const bool down = argc > 3 && std::string(argv[3]) == "down";
+  const std::string mode = argc > 3 ? argv[3] : "sink";
+  const bool real_lpd = mode == "lpd";
+  const bool down = mode == "down";
+  const int rounds = down ? 1 : argc > 4 ? std::max(1, std::stoi(argv[4])) : 3;
   const fs::path root = fs::temp_directory_path() / ("lpd-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
   fs::permissions(root, fs::perms(0755));
-  ::setenv("PELLANOR_ROOT", (root / "state").c_str(), 1);
   std::optional<Sink> sink;
   std::uint16_t port = 0;
   pid_t lpd_pid = 0;
@@ -436,50 +552,121 @@ int main(int argc, char** argv) {
     sink.emplace(false);
     port = sink->port();
   }
-  set_up(root / "state", jobs, bytes, port, real_lpd);
-  std::printf("receiver                      %s, %u jobs over %u hosts\n",
-              real_lpd ? "BSD lpd (private)" : down ? "none (refused)" : "in-process, acknowledges only", jobs, kHosts);
-  std::fflush(stdout);
-  std::error_code ec;
-  platform::process::SpawnOptions options;
-  options.argv = {fs::canonical("/proc/self/exe").string(), "--serve", std::to_string(jobs), std::to_string(bytes)};
-  options.environment = platform::identity::current_credentials(ec)->environment;
-  options.environment.push_back("PELLANOR_ROOT=" + (root / "state").string());
-  const auto start = Clock::now();
-  auto child = platform::process::spawn(options, ec);
-  int code = 1;
-  if (child && down) {
-    watch_outage(child->pid(), jobs);
-    child->kill(SIGKILL);
+  std::printf("receiver                      %s, %u jobs over %u hosts, %d rounds\n",
+              real_lpd ? "BSD lpd (private)"
+              : down   ? "none (refused)"
+                       : "in-process, acknowledges only",
+              jobs, kHosts, rounds);
+  std::printf("load average before           %s\n", bench::load_average().c_str());
+  // The anchors: CUPS's lpd backend against the same receiver (from reserved ports too when
+  // the receiver is the BSD lpd), and for many jobs to the sink the whole CUPS road.
+  const bool backend_anchor = jobs > 1 && !down && fs::exists(kCupsLpdBackend);
+  std::optional<CupsRoad> cups_road;
+  if (backend_anchor && sink && ::geteuid() == 0) {
+    std::string error;
+    cups_road.emplace();
+    if (!cups_road->start(port, error)) {
+      std::printf("whole CUPS road               not measured: %s\n", error.c_str());
+      cups_road.reset();
+    }
   }
-  if (child) {
-    auto status = child->wait(ec);
-    code = status ? status->code : 1;
+  // From the BSD lpd's reserved ports the backend takes any of them (1023 downwards): the
+  // eleven of RFC 1179 would leave it waiting out their TIME_WAIT and failing most jobs.
+  const std::string backend_uri =
+      "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=" + (real_lpd ? "any" : "none");
+
+  std::vector<double> ours_ms, backend_ms, road_ms, backend_ratio, road_ratio, speed_ratio;
+  int code = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path state = root / ("state" + std::to_string(round));
+    const fs::path spool = state / "install" / "Spool";
+    OursRun ours;
+    double plain = 0, backend = 0;
+    std::optional<double> road;
+    set_up_round(state, jobs, bytes, port, real_lpd);
+    auto run_subject = [&] {
+      ours = run_ours(state, jobs, bytes, down);
+      if (!ours.printed) code = 1;
+    };
+    auto run_anchors = [&] {
+      if (jobs == 1 && !down) plain = plain_copy_ms(spool / "KQP0");
+      if (backend_anchor) {
+        std::uint32_t failed = 0;
+        backend = cups_anchor_ms(spool, backend_uri, jobs, failed);
+        if (failed > 0) std::printf("CUPS lpd backend              %u of the jobs failed\n", failed);
+      }
+      if (cups_road) road = cups_road->drain_ms(spool, jobs);
+    };
+    // The anchors send the same spool copies; which of the two goes first alternates from
+    // round to round, so that neither always meets a warmer or busier machine.
+    // Against the BSD lpd both sides send from reserved ports, which stay in TIME_WAIT for a
+    // minute after each connection: the second half of a round waits that out.
+    auto ports_rest = [&] {
+      if (real_lpd) std::this_thread::sleep_for(std::chrono::seconds(61));
+    };
+    if (round % 2 == 0) {
+      run_subject();
+      ports_rest();
+      run_anchors();
+    } else {
+      run_anchors();
+      ports_rest();
+      run_subject();
+    }
+    if (round + 1 < rounds) ports_rest();
+    if (jobs == 1 && !down) {
+      speed_ratio.push_back(plain / ours.sent_ms);
+      std::printf("round %d                       sent in %.1f ms, plain copy %.1f ms: %.2fx its speed\n", round + 1,
+                  ours.sent_ms, plain, plain / ours.sent_ms);
+    } else if (!down) {
+      ours_ms.push_back(ours.durable_ms);
+      std::printf("round %d                       ours %.1f ms", round + 1, ours.durable_ms);
+      if (backend_anchor) {
+        backend_ms.push_back(backend);
+        backend_ratio.push_back(ours.durable_ms / backend);
+        std::printf(", CUPS lpd backend %.1f ms (%.2fx)", backend, ours.durable_ms / backend);
+      }
+      if (road) {
+        road_ms.push_back(*road);
+        road_ratio.push_back(ours.durable_ms / *road);
+        std::printf(", whole CUPS road %.1f ms (%.2fx)", *road, ours.durable_ms / *road);
+      } else if (cups_road) {
+        std::printf(", whole CUPS road did not drain");
+      }
+      std::printf("\n");
+    }
+    std::fflush(stdout);
+    if (jobs == 1 && round == rounds - 1) {
+      const auto [spool_ms, cp_ms] = spool_copy_ms(spool / "KQP0", spool);
+      std::printf(
+          "spool copy                    %.1f ms (cp and one sync of the copy: %.1f ms): %.2fx the cp's speed\n"
+          "                              (goal: the disk's speed, about 1x)\n",
+          spool_ms, cp_ms, cp_ms / spool_ms);
+    }
+    std::error_code ec;
+    fs::remove_all(state, ec);
   }
-  const double wall = ms(Clock::now() - start);
-  std::printf("task manager process          %.1f ms in all (fetch, send, store, 2 s idle end)\n", wall);
-  const fs::path spool = root / "state" / "install" / "Spool";
-  double durable_ms = 0, sent_ms = 0;
-  std::ifstream(root / "state" / "durable_ms") >> durable_ms >> sent_ms;
-  if (jobs == 1) {
-    const double plain = plain_copy_ms(spool / "KQP0");
-    std::printf("plain loopback copy           %.1f ms for the same bytes in 1 MiB writes\n", plain);
-    std::printf("ratio                         sending at %.2fx the plain copy's speed (goal: at least 0.8x)\n",
-                plain / sent_ms);
-    const auto [spool_ms, cp_ms] = spool_copy_ms(spool / "KQP0", spool);
-    std::printf("spool copy                    %.1f ms (cp and one sync of the copy: %.1f ms): %.2fx the cp's speed\n"
-                "                              (goal: the disk's speed, about 1x)\n",
-                spool_ms, cp_ms, cp_ms / spool_ms);
-  } else if (sink && fs::exists(kCupsLpdBackend)) {
-    std::uint32_t failed = 0;
-    const double anchor = cups_anchor_ms(spool, jobs, port, failed);
-    std::printf("CUPS lpd backend, %u streams   %.1f ms for the same jobs and receiver (%u failed)\n", kHosts, anchor,
-                failed);
-    std::printf("ratio                         %.2fx the backend's time to the last delivery stored (goal: at most %s)\n",
-                durable_ms / anchor, jobs > 1000 ? "0.3x for 4 x 1,000 jobs" : "0.25x for 1,000 jobs");
+
+  std::printf("load average after            %s\n", bench::load_average().c_str());
+  if (jobs == 1 && !down) {
+    bench::print_spread("speed against a plain copy", speed_ratio, "x (goal: at least 0.9x)");
+  } else if (!down) {
+    bench::print_spread("ours, last delivery stored", ours_ms, " ms");
+    if (!backend_ms.empty()) {
+      bench::print_spread(real_lpd ? "CUPS lpd backend, reserved" : "CUPS lpd backend, 4 streams", backend_ms, " ms");
+      bench::print_spread("ratio to the backend", backend_ratio,
+                          real_lpd      ? "x (goal: at most 0.3x for 500 jobs)"
+                          : jobs > 1000 ? "x (goal: at most 0.25x for 4 x 1,000 jobs)"
+                                        : "x (goal: at most 0.2x for 1,000 jobs)");
+    }
+    if (!road_ms.empty()) {
+      bench::print_spread("whole CUPS road", road_ms, " ms");
+      bench::print_spread("ratio to the whole road", road_ratio, "x (goal: at most 0.1x)");
+    }
   }
   if (lpd_pid > 0) ::kill(lpd_pid, SIGTERM);
   sink.reset();
+  std::error_code ec;
   fs::remove_all(root, ec);
   return code;
 }

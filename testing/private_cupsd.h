@@ -57,8 +57,10 @@ class PrivateCupsd {
   ~PrivateCupsd() { stop(); }
 
   // Starts the scheduler; false and a text saying why (a missing cupsd names its package).
+  // `directives`: lines added to the end of cupsd.conf, where they win over the ones above
+  // (a benchmark's scheduler logs only warnings and keeps any number of jobs).
   bool start(const std::vector<Backend>& backends, const std::vector<std::string>& set_env, std::string& error,
-             Administration administration = Administration::AnyLocalUser) {
+             Administration administration = Administration::AnyLocalUser, const std::string& directives = {}) {
     namespace fs = std::filesystem;
     if (!fs::exists(kCupsd) || !fs::exists(kCupsExec)) {
       error = std::string(kCupsd) + " is missing: install the Debian package cups (tools/setup does)";
@@ -82,7 +84,7 @@ class PrivateCupsd {
       fs::permissions(target, fs::perms::owner_all);
     }
     port_ = free_port();
-    write_configuration(set_env, administration);
+    write_configuration(set_env, administration, directives);
     process::SpawnOptions options;
     options.argv = {kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s",
                     (folder_ / "conf/cups-files.conf").string()};
@@ -214,7 +216,8 @@ class PrivateCupsd {
            rule;
   }
 
-  void write_configuration(const std::vector<std::string>& set_env, Administration administration) const {
+  void write_configuration(const std::vector<std::string>& set_env, Administration administration,
+                           const std::string& directives) const {
     const std::string f = folder_.string();
     const std::string limits = administration_limits(administration);
     std::ofstream conf(folder_ / "conf/cupsd.conf");
@@ -227,6 +230,7 @@ class PrivateCupsd {
          << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
          // Queues of the port monitor: the policy the installation adds to cupsd.conf.
          << std::ifstream(PELLANOR_CUPS_POLICY_FILE).rdbuf();
+    conf << "\n" << directives;
     std::ofstream files(folder_ / "conf/cups-files.conf");
     files << "ServerRoot " << f << "/conf\nServerBin " << f << "/bin\nDataDir /usr/share/cups\n"
           << "RequestRoot " << f << "/spool\nTempDir " << f << "/spool/tmp\nCacheDir " << f << "/cache\n"

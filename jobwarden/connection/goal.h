@@ -5,6 +5,7 @@
 // runs its goals one after another, a set runs them side by side.
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
@@ -42,6 +43,13 @@ class CGoalStream {
   virtual ~CGoalStream() = default;
   // Bytes accepted, 0 when the socket would block, -1 on an error (reported already).
   virtual int Write(const char* data, std::size_t length) = 0;
+  // Whether WriteFile can send straight from a file (a real socket can).
+  virtual bool sends_files() const { return false; }
+  // Sends up to `length` bytes of the open file `file` from `offset` and moves `offset` past
+  // them: bytes accepted, 0 when the socket would block, kFileEnded when the file has no byte
+  // at `offset`, -1 on an error (reported already).
+  static constexpr int kFileEnded = -2;
+  virtual int WriteFile(int /*file*/, std::uint64_t& /*offset*/, std::size_t /*length*/) { return -1; }
   // Bytes read, 0 when nothing waits (or the peer closed), -1 on an error (reported already).
   virtual int Read(char* buffer, std::size_t capacity) = 0;
   virtual bool SetNoDelay(bool on) = 0;

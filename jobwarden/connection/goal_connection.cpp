@@ -59,6 +59,18 @@ int CGoalConnection::Write(const char* data, std::size_t length) {
   }
 }
 
+int CGoalConnection::WriteFile(int file, std::uint64_t& offset, std::size_t length) {
+  for (;;) {
+    const int sent = send_file(file, offset, length);
+    if (sent > 0) return sent;
+    if (sent == 0) return length == 0 ? 0 : kFileEnded;
+    if (last_error() == ev::WSAEWOULDBLOCK) return 0;
+    if (last_error() == ev::WSAEINTR) continue;
+    report_stream_error(last_error());
+    return -1;
+  }
+}
+
 int CGoalConnection::Read(char* buffer, std::size_t capacity) {
   const int got = receive(buffer, capacity);
   if (got >= 0) return got;

@@ -29,6 +29,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
   void fail_conversation(std::uint16_t message) override;
 
   int Write(const char* data, std::size_t length) override;
+  bool sends_files() const override { return true; }
+  int WriteFile(int file, std::uint64_t& offset, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;
   bool SetNoDelay(bool on) override { return set_no_delay(on); }
   bool shutdown_send() override;

@@ -1,6 +1,7 @@
 #include "jobwarden/connection/transfer_goals.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/status_messages.h"
 
@@ -29,6 +30,47 @@ GoalResult CTransferGoal::SendStep(CGoalStream& stream) {
   }
 }
 
+bool FileSource::sends_directly(const CGoalStream& stream) {
+  if (direct_ || !direct_allowed_ || !file_ || buffer_ || !stream.sends_files() || file_->descriptor() < 0)
+    return direct_;
+  if (const auto at = file_->Position()) {
+    offset_ = *at;
+    direct_ = true;
+  }
+  return direct_;
+}
+
+GoalResult FileSource::SendDirect(CGoalStream& stream, bool& failed, bool& wrote) {
+  auto changed = [&] {
+    report_changed();
+    failed = true;
+    file_ = nullptr;
+    return GoalResult::Failed;
+  };
+  while (file_ && remaining_ > 0) {
+    const int sent = stream.WriteFile(file_->descriptor(), offset_, unsent());
+    if (sent == 0) return GoalResult::Wait;
+    if (sent == CGoalStream::kFileEnded) return changed();
+    if (sent < 0) return GoalResult::Failed;
+    remaining_ -= static_cast<std::uint64_t>(sent);
+    wrote = true;
+  }
+  // Everything announced went out: the file must end there too.
+  if (file_ && !ends_at(offset_)) return changed();
+  file_ = nullptr;
+  return GoalResult::Done;
+}
+
+bool FileSource::ends_at(std::uint64_t offset) {
+  char probe;
+  const std::optional<std::size_t> more = file_->ReadAt(&probe, 1, offset);
+  return more && *more == 0;
+}
+
+std::size_t FileSource::unsent() const {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, std::numeric_limits<std::size_t>::max()));
+}
+
 const char* FileSource::Data() {
   if (position_ == fill_) position_ = fill_ = 0;
   if (buffer_) return buffer_->data() + position_;
@@ -38,6 +80,8 @@ const char* FileSource::Data() {
 }
 
 std::size_t FileSource::Length(bool& failed) {
+  // Sent straight from the file, or nothing read yet: what was announced is still to go.
+  if (direct_ || (direct_allowed_ && file_ && !buffer_)) return file_ ? unsent() : 0;
   if (file_ && position_ == fill_ && !Refill(failed)) return 0;
   return fill_ - position_;
 }
@@ -83,7 +127,25 @@ void FileSource::consumed(std::size_t n) {
   }
 }
 
+GoalResult CFileSendGoal::SendStep(CGoalStream& stream) {
+  if (!file_.sends_directly(stream)) return CTransferGoal::SendStep(stream);
+  bool wrote = false;
+  const GoalResult result = file_.SendDirect(stream, source_failed_, wrote);
+  // A file sent in an earlier call leaves nothing to do in this direction.
+  return result == GoalResult::Done && !wrote ? GoalResult::Idle : result;
+}
+
 std::size_t CFileSendGoal::SendLength() { return file_.Length(source_failed_); }
+
+GoalResult CFileThenText::SendStep(CGoalStream& stream) {
+  if (!file_ || !file_->sends_directly(stream)) return CTransferGoal::SendStep(stream);
+  bool wrote = false;
+  const GoalResult result = file_->SendDirect(stream, source_failed_, wrote);
+  if (result != GoalResult::Done) return result;
+  file_.reset();
+  const GoalResult text = CTransferGoal::SendStep(stream);
+  return wrote && text == GoalResult::Idle ? GoalResult::Done : text;
+}
 
 bool CFileThenText::file_has_bytes() { return file_ && file_->Length(source_failed_) > 0; }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Goals that move bytes: a text, a print file, or a print file followed by a text. A file is
-// sent in blocks of 4096 bytes; the next block is read only once the socket took the last one,
-// so a job of any size is sent with constant memory.
+// Goals that move bytes: a text, a print file, or a print file followed by a text. A file
+// goes to a real socket straight from the file (the kernel copies it from its page cache);
+// otherwise it is sent in blocks, the next one read only once the socket took the last, so a
+// job of any size is sent with constant memory either way.
 
 #include <array>
 #include <cstdint>
@@ -56,8 +57,16 @@ class FileSource {
   // the loopback rather than of one read and one send per few kilobytes.
   static constexpr std::size_t kBlock = 1 << 18;
 
-  FileSource(PrintFile* file, std::uint64_t announced, const GoalReports* reports)
-      : file_(file), remaining_(announced), reports_(reports) {}
+  // `direct`: the file may go straight to a socket that can take it so.
+  FileSource(PrintFile* file, std::uint64_t announced, const GoalReports* reports, bool direct = true)
+      : file_(file), remaining_(announced), reports_(reports), direct_allowed_(direct) {}
+  // True when this source sends straight from the file to `stream` (decided before its first
+  // byte, then kept).
+  bool sends_directly(const CGoalStream& stream);
+  // Sends what the stream takes straight from the file: Done once every announced byte is out
+  // and the file ends there, Wait when the socket is full, Failed (`failed` set when the file
+  // misbehaved). `wrote` is set when any byte went out.
+  GoalResult SendDirect(CGoalStream& stream, bool& failed, bool& wrote);
   const char* Data();
   // Reads the next block when the last one was sent; sets `failed` when the file misbehaves.
   std::size_t Length(bool& failed);
@@ -67,9 +76,15 @@ class FileSource {
   bool Refill(bool& failed);
   void report_changed();
 
+  bool ends_at(std::uint64_t offset);
+  std::size_t unsent() const;
+
   PrintFile* file_;
   std::uint64_t remaining_;  // bytes still to read from the file
   const GoalReports* reports_;
+  bool direct_allowed_;
+  bool direct_ = false;
+  std::uint64_t offset_ = 0;  // where a direct send goes on
   std::unique_ptr<std::array<char, kBlock>> buffer_;
   std::size_t position_ = 0;
   std::size_t fill_ = 0;
@@ -88,7 +103,9 @@ class CTextSendGoal : public CTransferGoal {
 
 class CFileSendGoal final : public CTransferGoal {
  public:
-  CFileSendGoal(PrintFile& file, std::uint64_t length, const GoalReports& reports) : file_(&file, length, &reports) {}
+  CFileSendGoal(PrintFile& file, std::uint64_t length, const GoalReports& reports, bool direct = true)
+      : file_(&file, length, &reports, direct) {}
+  GoalResult SendStep(CGoalStream& stream) override;
 
  protected:
   const char* SendData() override { return file_.Data(); }
@@ -103,6 +120,7 @@ class CFileSendGoal final : public CTransferGoal {
 class CFileThenText : public CTransferGoal {
  public:
   CFileThenText(std::optional<FileSource> file, std::string text) : file_(std::move(file)), text_(std::move(text)) {}
+  GoalResult SendStep(CGoalStream& stream) override;
 
  protected:
   const char* SendData() override;

@@ -124,7 +124,7 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
   if (is_no("LPDAN_ctl_file_ack")) control_file->NoAck();
   auto data_subcommand =
       step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), msg::kSendingDataFile);
-  auto data_file = step(FileSource(&print_file(), print_file_size, &reports_), std::string(),
+  auto data_file = step(FileSource(&print_file(), print_file_size, &reports_, !print_file_transformed()), std::string(),
                         reverse_order_ ? msg::kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
   if (is_no("LPDAN_data_file_ack")) data_file->NoAck();

@@ -22,7 +22,7 @@ bool CPjlSocketSession::Continue(std::uint32_t status) {
   if (size == 0) return false;
   CPjlConnection* connection = connection_.get();
   connection_->set_goal(pjl::BuildPjlGoals(
-      pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_),
+      pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_, !print_file_transformed()),
       [this, connection](const std::string& message) {
         connection->note_answer();
         report_printer_message(message);

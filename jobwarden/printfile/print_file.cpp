@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace jobwarden {
 
 bool PrintFile::Open(const std::string& path) {
@@ -33,6 +35,22 @@ std::optional<std::size_t> PrintFile::Read(char* buffer, std::size_t capacity) {
   const std::size_t got = std::fread(buffer, 1, capacity, file_.get());
   if (got < capacity && std::ferror(file_.get())) return std::nullopt;
   return got;
+}
+
+int PrintFile::descriptor() const { return file_ ? ::fileno(file_.get()) : -1; }
+
+std::optional<std::uint64_t> PrintFile::Position() const {
+  if (!file_) return std::nullopt;
+  const long here = std::ftell(file_.get());
+  if (here < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(here);
+}
+
+std::optional<std::size_t> PrintFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+  if (!file_) return std::nullopt;
+  const ssize_t got = ::pread(descriptor(), buffer, capacity, static_cast<off_t>(offset));
+  if (got < 0) return std::nullopt;
+  return static_cast<std::size_t>(got);
 }
 
 PrintFile::CloseResult PrintFile::Close() {

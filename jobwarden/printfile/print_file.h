@@ -22,6 +22,14 @@ class PrintFile {
   std::optional<std::uint64_t> Size() const;
   // Up to `capacity` bytes from the current position; 0 at the end; nothing on a read error.
   std::optional<std::size_t> Read(char* buffer, std::size_t capacity);
+  // The open file's descriptor for a send straight from the file, -1 when none is open. Such a
+  // send leaves the read position where it is.
+  int descriptor() const;
+  // Where the next Read starts; nothing when it cannot be told.
+  std::optional<std::uint64_t> Position() const;
+  // Up to `capacity` bytes at `offset`, the read position unmoved; 0 at the end; nothing on a
+  // read error.
+  std::optional<std::size_t> ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const;
   CloseResult Close();
   const std::string& path() const { return path_; }
 

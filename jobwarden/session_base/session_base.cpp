@@ -25,6 +25,7 @@ platform::eventloop::EventLoop& CSessionBase::loop() const { return host_->sched
 void CSessionBase::start_base(CTmBinding&, CTmHost& host) {
   host_ = &host;
   cancel_requested_ = false;
+  transformed_ = false;
 }
 
 void CSessionBase::Complete(TransferEnd end) {
@@ -55,6 +56,7 @@ std::uint32_t CSessionBase::HasTransformations() {
 }
 
 void CSessionBase::StartSubprocess() {
+  transformed_ = true;
   CTmJob& job = binding_.job();
   if (job.stop_requested()) {
     Continue(0);  // the print-file step ends the session

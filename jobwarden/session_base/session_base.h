@@ -48,6 +48,9 @@ class CSessionBase : public CSession, public ConnectionOwner {
   bool OpenPrintFile(std::uint32_t status);
   void ClosePrintFile();
   PrintFile& print_file() { return print_file_; }
+  // The transformations ran over the print file: it is sent through the session's own buffer
+  // rather than straight from the file.
+  bool print_file_transformed() const { return transformed_; }
   platform::eventloop::EventLoop& loop() const;
 
  private:
@@ -59,6 +62,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   SpoolerProcesses* spoolers_;
   std::optional<std::uint32_t> process_token_;
   bool cancel_requested_ = false;
+  bool transformed_ = false;
   PrintFile print_file_;
 };
 

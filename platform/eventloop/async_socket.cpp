@@ -1,12 +1,16 @@
 #include "platform/eventloop/async_socket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +25,30 @@ int socket_error_of(int fd) {
   socklen_t length = sizeof error;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
   return error;
+}
+
+// One call hands the kernel at most this much, so that the loop serves its other sockets
+// between the calls of a large file.
+constexpr std::size_t kMaxSendFileChunk = std::size_t{1} << 24;
+
+// sendfile has no MSG_NOSIGNAL: SIGPIPE is held on this thread during the call, and the one
+// a peer that closed raised is taken before anybody sees it (the caller gets EPIPE).
+ssize_t sendfile_without_pipe_signal(int socket, int file, off_t* offset, std::size_t length) {
+  sigset_t pipe, previous, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+  const ssize_t sent = ::sendfile(socket, file, offset, length);
+  const int error = errno;
+  if (sent < 0 && error == EPIPE && !was_pending) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipe, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return sent;
 }
 
 bool set_int_option(int fd, int level, int name, int value) {
@@ -296,7 +324,22 @@ int AsyncSocket::send(const void* data, std::size_t length) {
   if (!fd_) return socket_error(WSAENOTSOCK);
   if (state_ != State::Connected) return socket_error(WSAENOTCONN);
   if (send_shut_) return socket_error(WSAESHUTDOWN);
-  ssize_t sent = ::send(fd_.get(), data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent_or_error(::send(fd_.get(), data, length, MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+int AsyncSocket::send_file(int file_fd, std::uint64_t& offset, std::size_t length) {
+  if (!fd_) return socket_error(WSAENOTSOCK);
+  if (state_ != State::Connected) return socket_error(WSAENOTCONN);
+  if (send_shut_) return socket_error(WSAESHUTDOWN);
+  // The socket is non-blocking, so the kernel takes only what fits now.
+  off_t at = static_cast<off_t>(offset);
+  const ssize_t sent =
+      sendfile_without_pipe_signal(fd_.get(), file_fd, &at, std::min<std::size_t>(length, kMaxSendFileChunk));
+  if (sent > 0) offset = static_cast<std::uint64_t>(at);
+  return sent_or_error(sent);
+}
+
+int AsyncSocket::sent_or_error(ssize_t sent) {
   if (sent >= 0) return static_cast<int>(sent);
   int error = errno;
   if (error == EAGAIN || error == EWOULDBLOCK) {

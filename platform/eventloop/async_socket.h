@@ -48,6 +48,10 @@ class AsyncSocket {
   int connect(std::string_view host, std::uint16_t port);
   // Bytes accepted (maybe fewer than offered) or SOCKET_ERROR, see last_error().
   int send(const void* data, std::size_t length);
+  // Sends up to `length` bytes of the open file `file_fd` from `offset` straight from the page
+  // cache (no copy through user memory) and moves `offset` past them. Bytes accepted (0 when
+  // the file ends at `offset`) or SOCKET_ERROR, as send().
+  int send_file(int file_fd, std::uint64_t& offset, std::size_t length);
   // Bytes read, 0 once the peer closed and everything was read, or SOCKET_ERROR.
   int receive(void* buffer, std::size_t capacity);
   // 0 or SOCKET_ERROR.
@@ -93,6 +97,9 @@ class AsyncSocket {
   std::size_t bytes_waiting() const;
   bool peek_end_of_stream();
   void update_interest();
+  // The result of a send call: its count, or SOCKET_ERROR with the error kept (and the
+  // socket watched for room again when it would block).
+  int sent_or_error(ssize_t sent);
   int fail(int code);          // keeps and returns the code
   int socket_error(int code);  // keeps the code, returns SOCKET_ERROR
   std::optional<SocketAddress> end_address(bool peer);

@@ -61,6 +61,15 @@ std::vector<ProcessEntry> running_processes() {
   return entries;
 }
 
+std::optional<ProcessEntry> process_entry(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  return entry_of(fs::path("/proc") / std::to_string(pid), pid);
+}
+
+bool runs_executable(const ProcessEntry& entry, const fs::path& executable) {
+  return entry.executable == resolved(executable);
+}
+
 std::vector<ProcessEntry> processes_of(const fs::path& executable) {
   fs::path wanted = resolved(executable);
   std::vector<ProcessEntry> matches;

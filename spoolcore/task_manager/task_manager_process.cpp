@@ -68,9 +68,11 @@ std::optional<pid_t> running_task_manager() {
   if (!holder) return std::nullopt;
   auto program = installed_program(task_manager_image_name());
   if (!program) return std::nullopt;
-  for (const process::ProcessEntry& entry : process::processes_of(*program))
-    if (entry.pid == *holder && entry.uid == library_user()) return entry.pid;
-  return std::nullopt;
+  // Only the holder is looked at: a submission asks this once per job, and a list of every
+  // process of the machine costs hundreds of reads.
+  const std::optional<process::ProcessEntry> entry = process::process_entry(*holder);
+  if (!entry || entry->uid != library_user() || !process::runs_executable(*entry, *program)) return std::nullopt;
+  return entry->pid;
 }
 
 void start_task_manager() {

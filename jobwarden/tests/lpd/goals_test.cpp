@@ -1,5 +1,6 @@
 // Conversation goals against a scripted stream: what each step writes, reads and answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -26,6 +27,19 @@ class ScriptedStream final : public CGoalStream {
     window -= n;
     written.append(data, n);
     return static_cast<int>(n);
+  }
+  // Sends straight from files as a socket does (sendfile) when `files` is set.
+  bool files = false;
+  bool sends_files() const override { return files; }
+  int WriteFile(int file, std::uint64_t& offset, std::size_t length) override {
+    std::string block(std::min(length, window), '\0');
+    if (block.empty()) return 0;
+    const ssize_t got = ::pread(file, block.data(), block.size(), static_cast<off_t>(offset));
+    if (got <= 0) return got == 0 ? kFileEnded : -1;
+    window -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+    written.append(block.data(), static_cast<std::size_t>(got));
+    return static_cast<int>(got);
   }
   int Read(char* buffer, std::size_t capacity) override {
     const std::size_t n = std::min(capacity, incoming.size());
@@ -139,28 +153,39 @@ TEST_F(GoalsTest, EmptyGoalsNeverFinish) {
   EXPECT_EQ(set.DeviceStatusStep(), GoalResult::Idle);
 }
 
-// The file step sends exactly the announced length: a file that shrank or grew since fails.
+// The file step sends exactly the announced length, through its own buffer or straight from
+// the file: a file that shrank or grew since fails, and a socket that fills up mid-file takes
+// the rest later without a byte lost or sent twice.
 TEST_F(GoalsTest, APrintFileThatChangedSizeFailsTheStep) {
   const auto path = std::filesystem::temp_directory_path() / ("goals-" + std::to_string(::getpid()));
-  std::ofstream(path, std::ios::binary) << std::string(10000, 'd');
-  for (std::uint64_t announced : {10000ull, 12000ull, 8000ull}) {
-    SCOPED_TRACE(announced);
-    store_.entries.clear();
-    stream_.written.clear();
-    stream_.window = 1 << 20;
-    PrintFile file;
-    ASSERT_TRUE(file.Open(path.string()));
-    CLpdStepGoal step(FileSource(&file, announced, &reports_), "", 0, reports_);
-    step.SendZeroByte();
-    const GoalResult result = step.SendStep(stream_);
-    if (announced == 10000) {
-      EXPECT_EQ(result, GoalResult::Progress);
-      EXPECT_EQ(stream_.written, std::string(10000, 'd') + std::string(1, '\0'));
-    } else {
-      EXPECT_EQ(result, GoalResult::Failed);
-      EXPECT_EQ(stream_.written.find('\0'), std::string::npos);  // never acknowledged as complete
-      EXPECT_EQ(store_.entries,
-                (std::vector<std::pair<std::uint32_t, std::string>>{{msg::kPrintFileMissing, path.string()}}));
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += static_cast<char>('a' + i % 26);
+  std::ofstream(path, std::ios::binary) << bytes;
+  for (bool direct : {false, true}) {
+    for (std::uint64_t announced : {10000ull, 12000ull, 8000ull}) {
+      SCOPED_TRACE(::testing::Message() << (direct ? "direct " : "buffered ") << announced);
+      store_.entries.clear();
+      stream_.written.clear();
+      stream_.files = direct;
+      stream_.window = 3000;
+      PrintFile file;
+      ASSERT_TRUE(file.Open(path.string()));
+      CLpdStepGoal step(FileSource(&file, announced, &reports_), "", 0, reports_);
+      step.SendZeroByte();
+      GoalResult result = step.SendStep(stream_);
+      for (int round = 0; result == GoalResult::Wait && round < 10; ++round) {
+        stream_.window = 3000;
+        result = step.SendStep(stream_);
+      }
+      if (announced == 10000) {
+        EXPECT_EQ(result, GoalResult::Progress);
+        EXPECT_EQ(stream_.written, bytes + std::string(1, '\0'));
+      } else {
+        EXPECT_EQ(result, GoalResult::Failed);
+        EXPECT_EQ(stream_.written.find('\0'), std::string::npos);  // never acknowledged as complete
+        EXPECT_EQ(store_.entries,
+                  (std::vector<std::pair<std::uint32_t, std::string>>{{msg::kPrintFileMissing, path.string()}}));
+      }
     }
   }
   std::filesystem::remove(path);

@@ -13,6 +13,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -271,6 +272,63 @@ TEST(AsyncSocket, SendThatWouldBlockResumesWhenThePeerReads) {
   EXPECT_EQ(arrived.size(), kTotal);
   EXPECT_EQ(std::count(s.socket->events.begin(), s.socket->events.end(), "send 0"), would_block + 1)
       << "one on_send after connect, then one after each would-block";
+}
+
+// A file sent straight from its descriptor: it stalls while nobody reads and resumes where
+// it stopped, arrives byte for byte, says 0 at the file's end, and a peer that went away
+// gives an error rather than SIGPIPE (which would end the process).
+TEST(AsyncSocket, SendFileGoesOnWhereItStoppedAndAClosedPeerIsAnError) {
+  SocketScene s;
+  ASSERT_TRUE(s.loop);
+  LoopbackServer server("127.0.0.1", 4096);
+  char name[] = "/tmp/send-file-XXXXXX";
+  files::UniqueFd file(::mkstemp(name));
+  ASSERT_GE(file.get(), 0);
+  ::unlink(name);
+  std::string bytes(6 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  ASSERT_EQ(::write(file.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
+  std::uint64_t offset = 0;
+  bool ended = false;
+  s.socket->when_writable = [&] {
+    while (!ended) {
+      const int n = s.socket->send_file(file.get(), offset, bytes.size() + 10 - offset);
+      if (n == 0) ended = true;
+      if (n == SOCKET_ERROR) {
+        ASSERT_EQ(s.socket->last_error(), WSAEWOULDBLOCK);
+        return;
+      }
+    }
+  };
+  ASSERT_EQ(s.socket->create(), 0);
+  ASSERT_TRUE(s.socket->set_send_buffer_size(4096));
+  ASSERT_EQ(s.socket->connect("127.0.0.1", server.port()), WSAEWOULDBLOCK);
+  ASSERT_TRUE(s.run_until_events(2));
+  s.settle(200);
+  ASSERT_LT(offset, bytes.size()) << "nobody reads, so sending must stall";
+
+  files::UniqueFd peer = server.accept_one();
+  ASSERT_GE(peer.get(), 0);
+  std::string arrived;
+  std::thread reader([&] { arrived = testing::read_all(peer.get(), bytes.size()); });
+  EXPECT_TRUE(s.run_until([&] { return ended; }, 60000));
+  reader.join();
+  EXPECT_EQ(offset, bytes.size());
+  EXPECT_TRUE(arrived == bytes) << arrived.size() << " bytes arrived";
+
+  // Once the peer's reset came, every further send meets a broken pipe.
+  peer.reset();
+  int errors = 0;
+  for (int i = 0; i < 100 && errors < 3; ++i) {
+    std::uint64_t again = 0;
+    if (s.socket->send_file(file.get(), again, 4096) == SOCKET_ERROR) {
+      EXPECT_NE(s.socket->last_error(), WSAEWOULDBLOCK);
+      ++errors;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(errors, 3);
 }
 
 // A handler may destroy its own socket: nothing more is delivered and nothing touches it.

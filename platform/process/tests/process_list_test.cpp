@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <tuple>
 
 #include "platform/identity/credentials.h"
 #include "platform/identity/names.h"
@@ -65,8 +66,20 @@ TEST_F(ProcessList, FindsTheExactExecutableOnly) {
   // A suffix of the path is no match.
   EXPECT_FALSE(find_process("worker", ::geteuid()));
 
+  // One process looked up by its pid says the same, look-alikes included.
+  for (auto [child, program, runs] :
+       {std::tuple{&wanted, original, true}, std::tuple{&wanted, dir.path() / "link", true},
+        std::tuple{&lookalike, original, false}, std::tuple{&other_folder, original, false}}) {
+    const auto entry = process_entry(child->pid());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->uid, ::geteuid());
+    EXPECT_EQ(runs_executable(*entry, program), runs) << entry->executable << " " << program;
+  }
+
+  const pid_t gone = wanted.pid();
   for (Child* child : {&lookalike, &other_folder, &wanted}) stop(*child);
   EXPECT_FALSE(find_process(original, ::geteuid()));
+  EXPECT_FALSE(process_entry(gone));
 }
 
 TEST_F(ProcessList, TellsUsersApart) {
