@@ -54,6 +54,9 @@ struct TmJobData {
   // What a run of the job counted and a killed task manager kept, but never stored in its
   // history.
   CountedEntries counted_before;
+  // How many transformations the job's queue lists, read with the record so that a session
+  // need not ask the library on the loop; nothing when it could not be read (the session asks).
+  std::optional<std::uint32_t> transformation_count;
 };
 
 enum class FetchStatus {

@@ -17,6 +17,16 @@ namespace {
 
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
 
+// The count of transformations of the job's queue, as a session would ask it: none for a job or
+// queue the library does not know; nothing when the library could not say.
+std::optional<std::uint32_t> transformation_count(std::uint32_t job) {
+  std::uint32_t count = 0;
+  const ResultCode result = qsaHasTxformations(job, &count);
+  if (result == ResultCode::Success) return count;
+  if (result == ResultCode::UnknownObject) return 0;
+  return std::nullopt;
+}
+
 TmJobData copy_record(const TMJobRecord& record) {
   TmJobData job;
   job.id = record.Id;
@@ -61,8 +71,13 @@ JobsFetch SpoolcoreStore::get_jobs() {
   if (!buffer.ok()) return out;
   out.status = FetchStatus::Ok;
   const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
+  // The count is the queue's: asked once per queue, with the first of its jobs.
+  std::unordered_map<std::uint32_t, std::optional<std::uint32_t>> per_queue;
   for (const TMJobRecord& record : buffer.records<TMJobRecord>()) {
     out.jobs.push_back(copy_record(record));
+    const auto [queue, first] = per_queue.try_emplace(record.QueueID);
+    if (first) queue->second = transformation_count(record.Id);
+    out.jobs.back().transformation_count = queue->second;
     if (const auto found = counted.find(record.Id); found != counted.end())
       out.jobs.back().counted_before = found->second;
   }
@@ -81,6 +96,7 @@ JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
   if (records.empty()) return out;
   out.status = FetchStatus::Ok;
   out.job = copy_record(records.front());
+  out.job.transformation_count = transformation_count(job_id);
   const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
   if (const auto found = counted.find(job_id); found != counted.end()) out.job.counted_before = found->second;
   return out;
