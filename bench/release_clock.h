@@ -33,6 +33,12 @@ class ReleaseClock final : public jobwarden::JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
   std::optional<std::string> take_lpd_job_number() override { return inner_.take_lpd_job_number(); }
+  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override {
+    return inner_.take_lpd_job_numbers(count);
+  }
+  bool set_counted_entries(std::uint32_t job, const jobwarden::CountedEntries& counted) override {
+    return inner_.set_counted_entries(job, counted);
+  }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t id) override { return inner_.read_slp_pick(id); }
   std::optional<jobwarden::QueueDestinations> read_queue_destinations(std::uint32_t id) override {
     return inner_.read_queue_destinations(id);

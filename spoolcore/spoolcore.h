@@ -323,7 +323,8 @@ SPOOLCORE_API ResultCode qsaSetJobDynamic(uint32_t job_id, const char* destinati
 SPOOLCORE_API uint32_t qsaGetJobDynamic(uint32_t job_id, char* buffer, uint32_t size);
 
 /* Records a status entry (text may be null), moves the job's state and announces the change.
- * Always Success. */
+ * Success, also for an id that names no job (nothing is stored); Failure when the entry could
+ * not be written (nothing is stored and nothing is announced). */
 SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, StatusCategory category, uint32_t code,
                                          const char* text);
 /* The job's history: `count` JobStatusEntry records from the start of the buffer, followed by

@@ -48,6 +48,14 @@ std::optional<std::string> TimedStore::take_lpd_job_number() {
   return Timed(job_numbers_, [&] { return inner_.take_lpd_job_number(); });
 }
 
+std::vector<std::string> TimedStore::take_lpd_job_numbers(std::size_t count) {
+  return Timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
+}
+
+bool TimedStore::set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
+  return Timed(writes_, [&] { return inner_.set_counted_entries(job, counted); });
+}
+
 spoolcore::slp_pick::PickRead TimedStore::read_slp_pick(std::uint32_t job_id) {
   return Timed(reads_, [&] { return inner_.read_slp_pick(job_id); });
 }

@@ -26,6 +26,8 @@ class TimedStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
   std::optional<std::string> take_lpd_job_number() override;
+  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
+  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;

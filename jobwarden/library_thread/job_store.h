@@ -26,6 +26,14 @@ struct TmDestData {
   std::string name_value_pairs;
 };
 
+// What a run of a job counted instead of storing (see EntryRuns).
+struct CountedEntries {
+  std::uint32_t repeats = 0;
+  std::uint32_t printer_messages = 0;
+  bool any() const { return repeats != 0 || printer_messages != 0; }
+  bool operator==(const CountedEntries&) const = default;
+};
+
 struct TmJobData {
   std::uint32_t id = 0;
   std::uint32_t submit_time = 0;
@@ -43,6 +51,12 @@ struct TmJobData {
   std::uint32_t completion_status = 0;
   std::uint32_t queue_id = 0;
   std::vector<TmDestData> destinations;
+  // What a run of the job counted and a killed task manager kept, but never stored in its
+  // history.
+  CountedEntries counted_before;
+  // How many transformations the job's queue lists, read with the record so that a session
+  // need not ask the library on the loop; nothing when it could not be read (the session asks).
+  std::optional<std::uint32_t> transformation_count;
 };
 
 enum class FetchStatus {
@@ -76,6 +90,14 @@ class JobStore {
   // Records one status entry; false when the library refused it. The text may be absent.
   virtual bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                               const std::optional<std::string>& text) = 0;
+  // Keeps what a run of the job counted so far where a kill cannot lose it, or forgets it
+  // (zero counts) once the counts are stored; written in order with the job's status entries.
+  // False when it could not be written.
+  virtual bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
+    (void)job;
+    (void)counted;
+    return true;
+  }
   // The records of every pending job that can be built.
   virtual JobsFetch get_jobs() = 0;
   // The record of one job in any state.
@@ -86,6 +108,17 @@ class JobStore {
   // The next LPD job number ("001" to "999"), stored before it is given; nothing when it
   // could not be stored.
   virtual std::optional<std::string> take_lpd_job_number() = 0;
+  // The next `count` numbers, in order, stored before they are given (a store may store them
+  // with one write); fewer when one could not be stored.
+  virtual std::vector<std::string> take_lpd_job_numbers(std::size_t count) {
+    std::vector<std::string> numbers;
+    while (numbers.size() < count) {
+      std::optional<std::string> number = take_lpd_job_number();
+      if (!number) break;
+      numbers.push_back(std::move(*number));
+    }
+    return numbers;
+  }
   // At the end: the last `unused` numbers taken were never given; they, and any this store took
   // ahead itself, are given back, so the next start goes on after the last number used.
   virtual void give_back_lpd_job_numbers(std::size_t unused) { (void)unused; }

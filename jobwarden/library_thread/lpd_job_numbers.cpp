@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kJobNumberValue = "LPDJobNum";
 constexpr std::uint32_t kFirst = 1001;
 constexpr std::uint32_t kLast = 1999;
-constexpr std::uint32_t kBlock = 16;
 }  // namespace
 
 std::uint32_t next_lpd_job_value(std::optional<std::uint32_t> stored) {
@@ -28,47 +27,41 @@ std::uint32_t previous_lpd_job_value(std::uint32_t value) {
 
 std::string lpd_job_number_text(std::uint32_t value) { return std::to_string(value).substr(1); }
 
-// The registry is written once per block of numbers, not once per job: each write is durable
-// and would hold up the store. LPDJobNum holds the last number of the block taken, so a
-// restart goes on after it and never gives a recent number again.
-std::optional<std::string> LpdJobNumbers::take() {
-  if (left_in_block_ == 0) {
-    reg::RegKey key;
-    if (reg::create_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, key) != reg::Status::Ok)
-      return std::nullopt;
-    std::uint32_t stored = 0;
-    std::optional<std::uint32_t> start;
-    if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) start = stored;
-    std::uint32_t end = next_lpd_job_value(start);
-    for (std::uint32_t i = 1; i < kBlock; ++i) end = next_lpd_job_value(end);
-    if (key.set_dword(kJobNumberValue, end) != reg::Status::Ok) return std::nullopt;
-    last_ = start;
-    left_in_block_ = kBlock;
-    block_end_ = end;
+// The registry is written once per call, whatever the count: each write is durable and would
+// hold up the store. LPDJobNum holds the last number taken, so a restart goes on after it and
+// never gives a recent number again.
+std::vector<std::string> LpdJobNumbers::take(std::size_t count) {
+  std::vector<std::string> numbers;
+  if (count == 0) return numbers;
+  reg::RegKey key;
+  if (reg::create_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, key) != reg::Status::Ok)
+    return numbers;
+  std::uint32_t stored = 0;
+  std::optional<std::uint32_t> last;
+  if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) last = stored;
+  std::vector<std::uint32_t> values;
+  for (std::size_t i = 0; i < count; ++i) {
+    last = next_lpd_job_value(last);
+    values.push_back(*last);
   }
-  last_ = next_lpd_job_value(last_);
-  --left_in_block_;
-  return lpd_job_number_text(*last_);
+  if (key.set_dword(kJobNumberValue, *last) != reg::Status::Ok) return numbers;
+  stored_ = *last;
+  for (std::uint32_t value : values) numbers.push_back(lpd_job_number_text(value));
+  return numbers;
 }
 
-}  // namespace jobwarden
-
-namespace jobwarden {
-
 void LpdJobNumbers::give_back(std::size_t unused) {
-  if (!last_ || (left_in_block_ == 0 && unused == 0)) return;
+  if (!stored_ || unused == 0) return;
   reg::RegKey key;
   if (reg::open_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, reg::Access::All, key) !=
       reg::Status::Ok)
     return;
   // Another process that took numbers since keeps them.
   std::uint32_t stored = 0;
-  if (key.get_dword(kJobNumberValue, stored) != reg::Status::Ok || stored != block_end_) return;
-  std::uint32_t last_given = *last_;
-  for (std::size_t i = 0; i < unused && i < kBlock; ++i) last_given = previous_lpd_job_value(last_given);
-  if (key.set_dword(kJobNumberValue, last_given) != reg::Status::Ok) return;
-  last_ = last_given;
-  left_in_block_ = 0;
+  if (key.get_dword(kJobNumberValue, stored) != reg::Status::Ok || stored != *stored_) return;
+  std::uint32_t last_given = *stored_;
+  for (std::size_t i = 0; i < unused && i < kLast - kFirst; ++i) last_given = previous_lpd_job_value(last_given);
+  if (key.set_dword(kJobNumberValue, last_given) == reg::Status::Ok) stored_ = last_given;
 }
 
 }  // namespace jobwarden

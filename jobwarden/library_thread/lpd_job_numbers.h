@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace jobwarden {
 
@@ -23,19 +24,17 @@ std::string lpd_job_number_text(std::uint32_t value);
 // of the first again.
 class LpdJobNumbers {
  public:
-  // The next job number, stored before it is given; nothing when the product key cannot be
-  // opened or written.
-  std::optional<std::string> take();
-  // The last `unused` numbers taken were never given to a session: they and the rest of the
-  // block go back, so that the next process goes on after the last number given. Without it
-  // each start would use up a block, and the range would wrap after some sixty starts while a
-  // server still holds the jobs of the earlier ones.
+  // The next `count` job numbers, stored with one write before they are given; none when the
+  // product key cannot be opened or written.
+  std::vector<std::string> take(std::size_t count);
+  // The last `unused` numbers taken were never given to a session: they go back, so that the
+  // next process goes on after the last number given, unless another process took numbers
+  // since. Without it each start would use up what it took ahead, and the range would wrap
+  // while a server still holds the jobs of the earlier starts.
   void give_back(std::size_t unused);
 
  private:
-  std::optional<std::uint32_t> last_;  // the last number given
-  std::uint32_t left_in_block_ = 0;
-  std::uint32_t block_end_ = 0;  // what LPDJobNum holds since this process took its block
+  std::optional<std::uint32_t> stored_;  // what LPDJobNum holds since this process last wrote it
 };
 
 }  // namespace jobwarden

@@ -1,8 +1,10 @@
 #include "jobwarden/library_thread/spoolcore_store.h"
 
+#include <cstdio>
 #include <span>
 #include <vector>
 
+#include "jobwarden/library_thread/counted_entries_key.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/private/status_batch.h"
@@ -14,6 +16,16 @@ namespace jobwarden {
 namespace {
 
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
+
+// The count of transformations of the job's queue, as a session would ask it: none for a job or
+// queue the library does not know; nothing when the library could not say.
+std::optional<std::uint32_t> transformation_count(std::uint32_t job) {
+  std::uint32_t count = 0;
+  const ResultCode result = qsaHasTxformations(job, &count);
+  if (result == ResultCode::Success) return count;
+  if (result == ResultCode::UnknownObject) return 0;
+  return std::nullopt;
+}
 
 TmJobData copy_record(const TMJobRecord& record) {
   TmJobData job;
@@ -49,12 +61,26 @@ bool SpoolcoreStore::set_job_status(std::uint32_t job, std::uint32_t host, std::
   return result == ResultCode::Success;
 }
 
+bool SpoolcoreStore::set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
+  return write_counted_entries(job, counted);
+}
+
 JobsFetch SpoolcoreStore::get_jobs() {
   JobsFetch out;
   const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaTMGetJobs);
   if (!buffer.ok()) return out;
   out.status = FetchStatus::Ok;
-  for (const TMJobRecord& record : buffer.records<TMJobRecord>()) out.jobs.push_back(copy_record(record));
+  const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
+  // The count is the queue's: asked once per queue, with the first of its jobs.
+  std::unordered_map<std::uint32_t, std::optional<std::uint32_t>> per_queue;
+  for (const TMJobRecord& record : buffer.records<TMJobRecord>()) {
+    out.jobs.push_back(copy_record(record));
+    const auto [queue, first] = per_queue.try_emplace(record.QueueID);
+    if (first) queue->second = transformation_count(record.Id);
+    out.jobs.back().transformation_count = queue->second;
+    if (const auto found = counted.find(record.Id); found != counted.end())
+      out.jobs.back().counted_before = found->second;
+  }
   return out;
 }
 
@@ -70,6 +96,9 @@ JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
   if (records.empty()) return out;
   out.status = FetchStatus::Ok;
   out.job = copy_record(records.front());
+  out.job.transformation_count = transformation_count(job_id);
+  const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
+  if (const auto found = counted.find(job_id); found != counted.end()) out.job.counted_before = found->second;
   return out;
 }
 
@@ -85,6 +114,12 @@ std::optional<std::vector<std::uint32_t>> SpoolcoreStore::pending_job_ids() {
     if (!final) ids.push_back(record.Id);
   }
   return ids;
+}
+
+std::optional<std::string> SpoolcoreStore::take_lpd_job_number() {
+  std::vector<std::string> numbers = lpd_job_numbers_.take(1);
+  if (numbers.empty()) return std::nullopt;
+  return std::move(numbers.front());
 }
 
 bool SpoolcoreStore::cancel_job(std::uint32_t job_id) { return qsaCancelJob(job_id) == ResultCode::Success; }

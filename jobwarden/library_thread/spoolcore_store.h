@@ -10,11 +10,13 @@ class SpoolcoreStore final : public JobStore {
  public:
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override;
+  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
-  std::optional<std::string> take_lpd_job_number() override { return lpd_job_numbers_.take(); }
+  std::optional<std::string> take_lpd_job_number() override;
+  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override { return lpd_job_numbers_.take(count); }
   void give_back_lpd_job_numbers(std::size_t unused) override { lpd_job_numbers_.give_back(unused); }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;

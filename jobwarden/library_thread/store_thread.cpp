@@ -41,6 +41,7 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
   if (only_writes())
     wake_.wait_for(lock, kRideAlong, [&] { return stopping_ || !ahead_.empty() || !only_writes(); });
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
+  confirmation_hoisted_ = false;  // a later one cuts the run taken now
   std::vector<Task> tasks;
   if (lane.empty()) return tasks;  // stopping, and every write made
   if (!joins_run(lane.front())) {
@@ -64,25 +65,52 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
   return tasks;
 }
 
-void StoreThread::write_durable_together(std::vector<Task>& writes) {
-  const bool durable = inner_.write_together([&writes] {
-    for (Task& write : writes) write.run();
+bool StoreThread::write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short) {
+  return inner_.write_together([&] {
+    for (; made < writes.size(); ++made) {
+      // A delivered job's record that came meanwhile waits only for the write under way: the
+      // writes of the run that are not made yet go back to the head of the queue behind it.
+      if (cut_short && made != 0 && confirmation_hoisted_.load()) return;
+      writes[made].run();
+    }
   });
-  if (!durable && on_refused_) on_refused_();
 }
 
 // The writes first, durable together, then the confirmations: each is told only once every
-// write before it is stored.
+// write before it is stored. A run with no confirmation (a backlog nobody waits for) is cut
+// short when a delivered job's record comes, so that the record waits for one write and a
+// flush, not for a run of kMostTogether writes.
 void StoreThread::run_together(std::vector<Task>& run) {
   std::vector<Task> writes;
   std::vector<Task> confirmations;
   for (Task& task : run) (task.written_job ? writes : confirmations).push_back(std::move(task));
-  if (writes.size() > 1) {
-    write_durable_together(writes);
-  } else if (!writes.empty()) {
+  if (writes.size() == 1) {
     writes.front().run();
+  } else if (!writes.empty()) {
+    std::size_t made = 0;
+    const bool durable = write_durable_together(writes, made, confirmations.empty());
+    if (made < writes.size()) put_back(writes, made);
+    if (!durable && on_refused_) on_refused_();
   }
   for (Task& confirmation : confirmations) confirmation.run();
+}
+
+void StoreThread::put_back(std::vector<Task>& writes, std::size_t made) {
+  std::lock_guard lock(mutex_);
+  in_order_.insert(in_order_.begin(), std::make_move_iterator(writes.begin() + static_cast<std::ptrdiff_t>(made)),
+                   std::make_move_iterator(writes.end()));
+  // Each delivered job's record that waits goes ahead again with that job's entries, the
+  // foremost first; the entries keep their order.
+  std::vector<std::uint32_t> confirmed;
+  for (const Task& task : in_order_)
+    if (task.confirmed_job) confirmed.push_back(*task.confirmed_job);
+  for (auto job = confirmed.rbegin(); job != confirmed.rend(); ++job) hoist(*job);
+}
+
+void StoreThread::hoist(std::uint32_t job) {
+  std::stable_partition(in_order_.begin(), in_order_.end(), [job](const Task& task) {
+    return task.written_job == job || task.own_write_of == job || task.confirmed_job == job;
+  });
 }
 
 void StoreThread::serve() {
@@ -115,26 +143,41 @@ bool StoreThread::has_waiting_entries(std::uint32_t job) {
 
 bool StoreThread::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                  const std::optional<std::string>& text) {
-  Task write{[this, job, host, level, code, text] {
-               const bool stored = inner_.set_job_status(job, host, level, code, text);
-               {
-                 std::lock_guard lock(mutex_);
-                 if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
-                 --waiting_writes_;
-                 if (level == QSA_CATEGORY_PROGRESS) --progress_writes_;
-               }
-               room_.notify_all();
-               if (!stored && on_refused_) on_refused_();
-             },
-             job};
+  return queue_write(job, level == QSA_CATEGORY_PROGRESS, [job, host, level, code, text](JobStore& store) {
+    return store.set_job_status(job, host, level, code, text);
+  });
+}
+
+// The value is written on its own, not in a run of entries: it is not the library's, and a
+// write of ours would wait for the library's transaction of the run to end.
+bool StoreThread::set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
+  return queue_write(
+      job, false, [job, counted](JobStore& store) { return store.set_counted_entries(job, counted); }, false);
+}
+
+bool StoreThread::queue_write(std::uint32_t job, bool progress, std::function<bool(JobStore&)> write,
+                              bool library_entry) {
+  Task task{[this, job, progress, write = std::move(write)] {
+              const bool stored = write(inner_);
+              {
+                std::lock_guard lock(mutex_);
+                if (--waiting_entries_[job] == 0) waiting_entries_.erase(job);
+                --waiting_writes_;
+                if (progress) --progress_writes_;
+              }
+              room_.notify_all();
+              if (!stored && on_refused_) on_refused_();
+            },
+            library_entry ? std::optional(job) : std::nullopt};
+  if (!library_entry) task.own_write_of = job;
   // Counted and queued under one lock: every report passes here.
   {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
-    if (level == QSA_CATEGORY_PROGRESS) ++progress_writes_;
-    in_order_.push_back(std::move(write));
+    if (progress) ++progress_writes_;
+    in_order_.push_back(std::move(task));
   }
   wake_.notify_one();
   return true;
@@ -202,16 +245,21 @@ std::optional<std::string> StoreThread::pop_job_number() {
   if (job_numbers_.empty()) return std::nullopt;
   std::optional<std::string> number = std::move(job_numbers_.front());
   job_numbers_.pop_front();
+  ++job_numbers_given_;
   return number;
 }
 
+std::size_t StoreThread::job_numbers_wanted() const {
+  return std::clamp<std::size_t>(job_numbers_given_, 1, kJobNumbersAhead);
+}
+
 void StoreThread::take_job_numbers() {
-  std::deque<std::string> taken;
-  while (taken.size() < kJobNumbersAhead) {
-    std::optional<std::string> number = inner_.take_lpd_job_number();
-    if (!number) break;
-    taken.push_back(std::move(*number));
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    count = job_numbers_wanted();
   }
+  std::vector<std::string> taken = inner_.take_lpd_job_numbers(count);
   std::lock_guard lock(mutex_);
   job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
 }
@@ -229,7 +277,9 @@ void StoreThread::give_back_job_numbers() {
 void StoreThread::take_job_numbers_ahead() {
   {
     std::lock_guard lock(mutex_);
-    if (taking_job_numbers_ || job_numbers_.size() >= kJobNumbersAhead / 2) return;
+    // A run that has given one number may never need another: what a kill leaves taken and
+    // unused is skipped by the next start, so no more is taken ahead than was given.
+    if (job_numbers_given_ < 2 || taking_job_numbers_ || job_numbers_.size() >= job_numbers_wanted() / 2) return;
     taking_job_numbers_ = true;
   }
   push(Lane::Ahead, {[this] {
@@ -274,10 +324,10 @@ void StoreThread::when_stored(std::function<void()> stored) {
 void StoreThread::when_job_stored(std::uint32_t job, std::function<void()> stored) {
   {
     std::lock_guard lock(mutex_);
+    in_order_.push_back(Task{std::move(stored), std::nullopt, true, job});
     // Stable: the job's entries keep their order, and so do the others behind them.
-    auto others = std::stable_partition(in_order_.begin(), in_order_.end(),
-                                        [job](const Task& task) { return task.written_job == job; });
-    in_order_.insert(others, Task{std::move(stored), std::nullopt, true});
+    hoist(job);
+    confirmation_hoisted_ = true;
   }
   wake_.notify_one();
 }

@@ -8,10 +8,12 @@
 // a fetch: it is one the task manager holds or has just released (its final entry not yet
 // stored), never one to build anew; a later fetch finds it if it is still pending then.
 // Everything else (one job's record, a cancel, the values of a destination pick) keeps its
-// place behind the writes. LPD job numbers relate to no write: this thread takes a few ahead
-// of need, so that a session made by the loop finds its number ready (each number is stored
-// before it is given); those never given go back when the thread ends, so that the next start
-// goes on after the last one used.
+// place behind the writes. LPD job numbers relate to no write: once sessions follow one
+// another, this thread takes a few ahead of need, so that a session made by the loop finds its
+// number ready (each number is stored before it is given). It takes no more ahead than it has
+// given, at most kJobNumbersAhead: a run killed before it could give them back makes the next
+// start skip those, and a run that sends one job skips none. Those never given go back when
+// the thread ends, so that the next start goes on after the last one used.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
 // entries are reported faster than one flush each can keep up with. The confirmations that
@@ -19,13 +21,16 @@
 // told once it is durable, so that the hosts that deliver at the same time share one flush;
 // such a run ends with the last confirmation that waits. The confirmation that a job was
 // delivered takes that job's waiting entries with it to the head of the writes: the entries of
-// other jobs keep their order, and a job's own entries always keep theirs. Writes that nobody
+// other jobs keep their order, and a job's own entries always keep theirs. A run of writes that
+// nobody waits for is cut short when such a confirmation comes: what is written so far is made
+// durable, and the rest waits behind the confirmation. Writes that nobody
 // waits for wait a moment (kRideAlong) for one that somebody waits for, and are made with it;
 // a job's progress (its state, which the user watches) does not wait. At most kMostWaiting
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -55,6 +60,8 @@ class StoreThread final : public JobStore {
   // announced through on_refused.
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override;
+  // Queued with the job's entries, as one of them.
+  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
@@ -81,8 +88,10 @@ class StoreThread final : public JobStore {
   enum class Lane { InOrder, Ahead };
   struct Task {
     std::function<void()> run;
-    std::optional<std::uint32_t> written_job;  // set for a status write
+    std::optional<std::uint32_t> written_job = std::nullopt;  // set for a status write
     bool confirmation = false;                  // a `stored` of when_stored
+    std::optional<std::uint32_t> confirmed_job = std::nullopt;  // set for a `stored` of when_job_stored
+    std::optional<std::uint32_t> own_write_of = std::nullopt;   // a job's write outside the library's runs
   };
   // Writes and confirmations join a run made durable together.
   static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
@@ -90,7 +99,7 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
-  // How many LPD job numbers are taken at once; more are taken when half of them are given.
+  // The most LPD job numbers taken at once; more are taken when half of them are given.
   static constexpr std::size_t kJobNumbersAhead = 16;
   // How long a session waits for its job number when none is ready.
   static constexpr std::chrono::seconds kMostWaitForJobNumber{5};
@@ -100,14 +109,25 @@ class StoreThread final : public JobStore {
   template <class Result>
   Result call_on_thread(Lane lane, std::function<Result(JobStore&)> call);
   void push(Lane lane, Task task);
+  // Queues a write of the job's (`progress`: its progress); a refusal is announced. A
+  // `library_entry` joins runs of entries made durable together; any other is made alone.
+  bool queue_write(std::uint32_t job, bool progress, std::function<bool(JobStore&)> write, bool library_entry = true);
   bool has_waiting_entries(std::uint32_t job);
   // The next task, or the writes and confirmations waiting in a row; empty once stopping with
   // nothing left.
   std::vector<Task> next_tasks();
-  void write_durable_together(std::vector<Task>& writes);
+  // Makes writes[made...] durable together, counting them in `made`; with `cut_short`, stops
+  // early when a confirmation was hoisted meanwhile. False when they could not be made durable.
+  bool write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short);
+  // Puts writes[made...] back at the head of the queue, behind the hoisted confirmations.
+  void put_back(std::vector<Task>& writes, std::size_t made);
+  // Moves the job's waiting entries and its confirmation to the head of the queue.
+  void hoist(std::uint32_t job);
   // A job number taken ahead; nothing when none is ready.
   std::optional<std::string> pop_job_number();
-  // On this thread: takes kJobNumbersAhead job numbers (fewer when one cannot be stored).
+  // How many job numbers to take at once: as many as were given, 1 to kJobNumbersAhead.
+  std::size_t job_numbers_wanted() const;
+  // On this thread: takes job_numbers_wanted() numbers (none when they cannot be stored).
   void take_job_numbers();
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
@@ -127,7 +147,9 @@ class StoreThread final : public JobStore {
   std::deque<Task> ahead_;
   std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
   std::deque<std::string> job_numbers_;  // taken ahead, ready to be given
+  std::size_t job_numbers_given_ = 0;
   bool taking_job_numbers_ = false;
+  std::atomic<bool> confirmation_hoisted_ = false;  // since the thread took its last run
   bool stopping_ = false;
   std::thread thread_;
 };

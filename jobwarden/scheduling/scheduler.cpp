@@ -31,6 +31,8 @@ CTmJob& Scheduler::build_job(const TmJobData& record) {
   for (const TmDestData& destination : record.destinations) job.add_binding(host_for(destination), destination);
   job.clear_cursor();
   jobs_.emplace(&job, std::move(owned));
+  // What a killed run of the job counted goes into its history ahead of this run.
+  if (record.counted_before.any()) reporter_.resume_counts(job.id(), record.counted_before);
   reporter_.ReportProgress(job.id(), 0, QSA_PROGRESS_STARTED);
   job_list_.emplace(job.id(), &job);  // a held job of that id keeps its place
   return job;

@@ -42,6 +42,7 @@ CTmJob::CTmJob(const TmJobData& record)
       dynamic_(record.destination_type == QSA_DEST_DYNAMIC),
       dynamic_destination_(record.dyna_dest),
       dynamic_attributes_(record.dyna_dest_attrs),
+      transformation_count_(record.transformation_count),
       final_code_(QSA_PROGRESS_SUCCEEDED),
       cursor_(bindings_.end()) {}
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jobwarden/scheduling/tm_binding.h"
@@ -56,6 +57,8 @@ class CTmJob final : public CStatusSource {
   void set_dynamic(bool dynamic) { dynamic_ = dynamic; }
   const std::string& dynamic_destination() const { return dynamic_destination_; }
   const std::string& dynamic_attributes() const { return dynamic_attributes_; }
+  // Read with the job's record; nothing when it has to be asked.
+  std::optional<std::uint32_t> transformation_count() const { return transformation_count_; }
 
   std::uint32_t final_code() const { return final_code_; }
   void set_final_code(std::uint32_t code) { final_code_ = code; }
@@ -86,6 +89,7 @@ class CTmJob final : public CStatusSource {
   bool dynamic_;
   std::string dynamic_destination_;
   std::string dynamic_attributes_;
+  std::optional<std::uint32_t> transformation_count_;
   std::uint32_t final_code_;
   bool stop_requested_ = false;
   bool delivered_ = false;

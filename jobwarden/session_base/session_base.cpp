@@ -47,6 +47,8 @@ void CSessionBase::Cancel() {
 }
 
 std::uint32_t CSessionBase::HasTransformations() {
+  // Read with the job's record on the store thread: the loop does not wait for the library.
+  if (const std::optional<std::uint32_t> known = binding_.job().transformation_count()) return *known;
   std::uint32_t count = 0;
   ResultCode result = ResultCode::Failure;
   reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });

@@ -1,5 +1,6 @@
 #include "jobwarden/status/entry_runs.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -63,6 +64,28 @@ bool EntryRuns::admit(const StatusEntry& entry) {
   if (printer_message) ++run.printer_messages;
   run.current.insert(key);
   return true;
+}
+
+std::optional<CountedEntries> EntryRuns::counts_to_keep(std::uint32_t job) {
+  const auto found = runs_.find(job);
+  if (found == runs_.end()) return std::nullopt;
+  Run& run = found->second;
+  const std::uint64_t count = std::uint64_t{run.repeats} + run.printer_messages_left_out;
+  if (count < 2 * run.kept || count == 0) return std::nullopt;
+  run.kept = count;
+  return CountedEntries{run.repeats, run.printer_messages_left_out};
+}
+
+bool EntryRuns::counts_kept(std::uint32_t job) const {
+  const auto found = runs_.find(job);
+  return found != runs_.end() && found->second.kept != 0;
+}
+
+void EntryRuns::resume_counts(std::uint32_t job, const CountedEntries& counted) {
+  Run& run = runs_[job];
+  run.repeats += counted.repeats;
+  run.printer_messages_left_out += counted.printer_messages;
+  run.kept = std::max<std::uint64_t>(run.kept, std::uint64_t{run.repeats} + run.printer_messages_left_out);
 }
 
 std::vector<StatusEntry> EntryRuns::end_run(std::uint32_t job) {

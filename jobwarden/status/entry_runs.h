@@ -13,7 +13,10 @@
 // counting the rest; the printer's reports of the job's start and end, its outcome, are always
 // stored.
 // The progress entry that ends the run, or the release of a job left unfinished at exit, is
-// preceded by one entry per kind of what was counted.
+// preceded by one entry per kind of what was counted. A kill would lose those counts: each
+// time a run's count doubles (1, 2, 4, ...) it is kept outside the history, so that the next
+// start stores at least half of what the killed run counted, at the start of the job's next
+// run, for a few writes however long the run.
 // Main thread only.
 
 #include <cstddef>
@@ -23,6 +26,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 
@@ -40,6 +45,13 @@ class EntryRuns {
 
   // True when the entry (not a progress entry) is to be stored; false when it is counted.
   bool admit(const StatusEntry& entry);
+  // The counts of the job's run when they are to be kept now (the entry just counted doubled
+  // them); nothing otherwise.
+  std::optional<CountedEntries> counts_to_keep(std::uint32_t job);
+  // True when the run's counts were kept and are to be forgotten once stored.
+  bool counts_kept(std::uint32_t job) const;
+  // A killed run's kept counts: the job's run starts with them (and they count as kept).
+  void resume_counts(std::uint32_t job, const CountedEntries& counted);
   // Ends the job's run: the entries that say what was counted in it, to store first.
   std::vector<StatusEntry> end_run(std::uint32_t job);
   // The host worked: entries about it are news again in every job's run.
@@ -53,6 +65,7 @@ class EntryRuns {
     std::uint32_t repeats = 0;
     std::size_t printer_messages = 0;
     std::uint32_t printer_messages_left_out = 0;
+    std::uint64_t kept = 0;  // the count last kept: repeats and printer messages left out
   };
   std::size_t key_of(const StatusEntry& entry) const;
 

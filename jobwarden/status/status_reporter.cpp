@@ -15,12 +15,22 @@ void StatusReporter::ReportStatus(StatusCategory level, std::uint32_t code, std:
   // The program's own entries (job 0) never repeat in a loop, and a prompt asks for an answer.
   if (job == 0 || level == StatusCategory::Prompt) return store_entry(entry);
   if (level != StatusCategory::Progress) {
-    if (runs_.admit(entry)) store_entry(entry);
+    if (runs_.admit(entry)) {
+      store_entry(entry);
+    } else if (const std::optional<CountedEntries> counted = runs_.counts_to_keep(job)) {
+      keep_counts(job, *counted);
+    }
     return;
   }
   // A job released unfinished (the program ends) keeps what was counted in its run as well.
+  const bool kept = runs_.counts_kept(job);
   for (const StatusEntry& count : runs_.end_run(job)) store_entry(count);
+  if (kept) keep_counts(job, {});
   store_entry(entry);
+}
+
+void StatusReporter::keep_counts(std::uint32_t job, const CountedEntries& counted) {
+  if (!store_.set_counted_entries(job, counted) && on_refused_) on_refused_();
 }
 
 void StatusReporter::ReportStatusText(StatusCategory level, std::uint32_t code, std::uint32_t job, std::uint32_t host,

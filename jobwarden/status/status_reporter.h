@@ -49,6 +49,9 @@ class StatusReporter {
   void when_job_stored(std::uint32_t job, std::function<void()> stored) {
     store_.when_job_stored(job, std::move(stored));
   }
+  // A job taken up again after a kill: the counts its last run kept are stored as its first
+  // run ends, which is at once, with its Started entry.
+  void resume_counts(std::uint32_t job, const CountedEntries& counted) { runs_.resume_counts(job, counted); }
   // The host worked, or the user asked to retry it: what fails on it next is stored again.
   void end_outage(std::uint32_t host) { runs_.end_outage(host); }
   // The store the reports go to: any other library call is made through it.
@@ -61,6 +64,7 @@ class StatusReporter {
 
  private:
   void store_entry(const StatusEntry& entry);
+  void keep_counts(std::uint32_t job, const CountedEntries& counted);
 
   JobStore& store_;
   EntryRuns runs_;

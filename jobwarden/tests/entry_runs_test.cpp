@@ -97,5 +97,36 @@ TEST(EntryRuns, APrintersReportsOfTheJobsStartAndEndAreAlwaysStored) {
   EXPECT_EQ(counts[0].text, std::to_string(40 - EntryRuns::kMostPrinterMessages));
 }
 
+// A run keeps its counts where a kill cannot lose them each time they double, so that a few
+// writes cover a run of any length; the next start's run begins with what was kept and stores
+// it, and a run whose counts were kept says so when it ends.
+TEST(EntryRuns, CountsAreKeptEachTimeTheyDoubleAndAKilledRunsCountsResume) {
+  EntryRuns runs;
+  EXPECT_TRUE(runs.admit(scheduled()));
+  EXPECT_TRUE(runs.admit(refused()));
+  EXPECT_FALSE(runs.counts_to_keep(kJob)) << "nothing counted yet";
+  std::vector<std::uint32_t> kept_at;
+  for (std::uint32_t counted = 1; counted <= 40; ++counted) {
+    runs.admit(counted % 2 ? scheduled() : refused());
+    if (const auto kept = runs.counts_to_keep(kJob)) {
+      EXPECT_EQ(*kept, (CountedEntries{counted, 0}));
+      kept_at.push_back(counted);
+    }
+  }
+  EXPECT_EQ(kept_at, (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32}));
+  EXPECT_TRUE(runs.counts_kept(kJob));
+  EXPECT_EQ(runs.end_run(kJob).front().text, "40");
+  EXPECT_FALSE(runs.counts_kept(kJob));
+
+  // The next start: the killed run kept 32 repeats and 3 printer messages.
+  EntryRuns next;
+  next.resume_counts(kJob, {32, 3});
+  EXPECT_TRUE(next.counts_kept(kJob));
+  const std::vector<StatusEntry> counts = next.end_run(kJob);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0].text, "32");
+  EXPECT_EQ(counts[1].text, "3");
+}
+
 }  // namespace
 }  // namespace jobwarden

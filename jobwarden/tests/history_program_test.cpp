@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,35 @@ TEST_F(HistoryProgramTest, WhatWasCountedIsStoredWhenTheProgramEnds) {
   EXPECT_GE(std::stoi(count->text), attempts - 1);
   EXPECT_EQ(count_of(job, {I, msg::kPendingAtShutdown}), 1);
   EXPECT_EQ(state(job), 0u);
+}
+
+// The same run killed: the counts it kept as they doubled are stored by the next start, ahead
+// of the job's next run, so the history says at least half of what the killed run left out.
+TEST_F(HistoryProgramTest, WhatWasCountedBeforeAKillIsStoredByTheNextStart) {
+  RefusingPort refusing;
+  destination_on(1, 11, 1, refusing.port(), "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+  const std::uint32_t job = submit();
+  ASSERT_TRUE(eventually([&] { return count_of(job, {I, msg::kActivated}) >= 5; }, 90s)) << history_text(job);
+  std::uint32_t pid = 0;
+  ASSERT_EQ(qsaIsTMRunning(&pid), 1);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(eventually([] { return !running(); }));
+  const std::size_t before_restart = history_with_texts(job).size();
+  // Every attempt after the first left out at least its scheduling.
+  const int left_out = count_of(job, {I, msg::kActivated}) - 1;
+  EXPECT_EQ(count_of(job, {I, msg::kRepeatsNotStored}), 0) << "nothing was stored at the kill";
+
+  platform::process::Child& next = start();
+  std::optional<TextEntry> count;
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<TextEntry> history = history_with_texts(job);
+    for (std::size_t i = before_restart; i < history.size(); ++i)
+      if (history[i].category == I && history[i].code == msg::kRepeatsNotStored) count = history[i];
+    return count.has_value();
+  })) << history_text(job);
+  EXPECT_GE(std::stoi(count->text), left_out / 2);
+  next.kill(SIGTERM);
+  EXPECT_TRUE(exit_of(next));
 }
 
 // A printer reporting 40 pages: the history keeps a bounded number of page reports, and the

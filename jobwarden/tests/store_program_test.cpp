@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -84,11 +85,11 @@ TEST_F(StoreProgramTest, AThousandJobsSubmittedWhileItRunsAreAllPrinted) {
 }
 
 // A start with 2,000 pending jobs schedules every one of them, and those entries wait to be
-// stored. The record that a job was delivered goes ahead of them: a kill 70 ms after the
-// server acknowledged the start's first job finds that job recorded, so the next start does not
-// send it again (when the record waited behind the backlog, the same job went out at nearly
-// every start). A disk slowed by a loaded machine may still miss the moment now and then, but
-// never for the same job start after start.
+// stored. The record that a job was delivered goes ahead of them, and a run of them being
+// written is cut short for it: a kill 70 ms after the server acknowledged the start's first job
+// finds that job recorded, so the next start does not send it again (when the record waited
+// behind the backlog, the same job went out at nearly every start). Only a job whose record
+// was under way at the kill goes out again, once.
 TEST_F(StoreProgramTest, AKillSoonAfterADeliveryBehindABacklogSendsNoJobAgainAndAgain) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers slow the start's backlog far beyond the disk's latency that this kill aims at";
@@ -113,7 +114,7 @@ TEST_F(StoreProgramTest, AKillSoonAfterADeliveryBehindABacklogSendsNoJobAgainAnd
     if (got.complete) ++deliveries[got.data];
   int most = 0;
   for (const auto& [data, times] : deliveries) most = std::max(most, times);
-  EXPECT_LE(most, 3);
+  EXPECT_LE(most, 2);
 }
 
 // The task manager started while the user's hive cannot be written (made immutable, as by
@@ -144,10 +145,54 @@ TEST_F(StoreProgramTest, AStartWithAReadOnlyHiveEndsAndTheNextStartPrintsEveryJo
   EXPECT_TRUE(exit_of(last)) << "SIGTERM was not honoured";
 }
 
+// The hive made read-only while the task manager sends (the hive and its write-ahead log made
+// immutable while a job goes out): the entries it can no longer write end it as any refused
+// report does, or SIGTERM does; it never hangs. The jobs stay pending, and a start once the
+// hive can be written again prints every one.
+TEST_F(StoreProgramTest, AHiveMadeReadOnlyWhileItRunsNeverHangsItAndTheNextStartPrintsEveryJob) {
+  constexpr int kJobs = 3;
+  LpdPeer peer(PeerScript{.read_rate = 4000});
+  use_peer(peer);
+  const fs::path hive = root_->path() / "users" / (platform::identity::sid_of_uid(::geteuid()) + ".hive");
+  const std::vector<fs::path> files = {hive, fs::path(hive.string() + "-wal")};
+  fs::rename(install_ / "jobwarden", install_ / "jobwarden.away");  // nothing takes them up yet
+  for (int i = 0; i < kJobs; ++i)
+    submit_text("%!PS read-only later " + std::to_string(i) + std::string(8000, '%') + "\n");
+  fs::rename(install_ / "jobwarden.away", install_ / "jobwarden");
+  platform::process::Child& sending = start();
+  ASSERT_TRUE(eventually([&] { return peer.connections() >= 1; }));
+  std::vector<fs::path> made_immutable;
+  for (const fs::path& file : files)
+    if (fs::exists(file) && set_immutable(file, true)) made_immutable.push_back(file);
+  if (made_immutable.size() != files.size()) {
+    for (const fs::path& file : made_immutable) set_immutable(file, false);
+    GTEST_SKIP() << "this file system keeps no immutable flag";
+  }
+  std::error_code ec;
+  std::optional<platform::process::ExitStatus> ended;
+  eventually([&] { return (ended = sending.try_wait(ec)).has_value(); }, 15s);
+  if (!ended) {
+    sending.kill(SIGTERM);
+    ended = exit_of(sending);
+  }
+  for (const fs::path& file : files) ASSERT_TRUE(set_immutable(file, false));
+  ASSERT_TRUE(ended) << "it hung on a hive it cannot write";
+
+  platform::process::Child& next = start();
+  EXPECT_TRUE(eventually([&] { return all_in_state(kJobs, kPrinted); }, 60s));
+  std::set<std::string> delivered;
+  for (const ReceivedJob& got : peer.jobs())
+    if (got.complete) delivered.insert(got.data);
+  EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kJobs));
+  next.kill(SIGTERM);
+  EXPECT_TRUE(exit_of(next));
+}
+
 // Seventy starts that send one job each, as a user who prints now and then: each job gets a
 // number of its own, the next after the one before, so the range of 999 numbers wraps no
 // sooner than after 999 jobs while the server may still hold the earlier ones. Most starts
-// end when asked to, some at their own idle end.
+// end when asked to, some at their own idle end, some killed: a start that sent one job took
+// no number ahead that a kill could make the next start skip.
 TEST_F(StoreProgramTest, JobNumbersGoOnFromStartToStartWithoutGaps) {
   constexpr int kRuns = 70;
   LpdPeer peer;
@@ -157,7 +202,7 @@ TEST_F(StoreProgramTest, JobNumbersGoOnFromStartToStartWithoutGaps) {
     ASSERT_TRUE(eventually([&] { return all_in_state(run + 1, kPrinted); })) << run;
     if (run % 10 != 0) {
       std::uint32_t pid = 0;
-      if (qsaIsTMRunning(&pid) == 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+      if (qsaIsTMRunning(&pid) == 1) ::kill(static_cast<pid_t>(pid), run % 3 == 0 ? SIGKILL : SIGTERM);
     }
     ASSERT_TRUE(eventually([] { return !running(); })) << run;
   }

@@ -148,7 +148,9 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
 // The values a destination pick and an LPD job number keep in the user's hive are read and
 // written on the store thread, never by the caller: a pick's in order with the configuration
 // changes around them; a job number ahead of the writes that wait (it relates to none of
-// them), and the next sessions' numbers are taken with it, so that they find theirs ready.
+// them). A first session's number comes alone, as a run that sends one job may never need
+// another (a kill would skip those taken ahead); once sessions follow one another, numbers
+// are taken ahead, no more than were given, so that the next sessions find theirs ready.
 TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   SlowStore slow;
   std::promise<void> go;
@@ -174,7 +176,11 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
     picker.join();
     EXPECT_EQ(number, "1");
     store.drain();
-    EXPECT_EQ(store.take_lpd_job_number(), "2");  // ready: the store is not asked again
+    EXPECT_EQ(slow.job_numbers, 1);
+    EXPECT_EQ(store.take_lpd_job_number(), "2");  // asked for, and two taken ahead
+    store.drain();
+    EXPECT_EQ(slow.job_numbers, 4);
+    EXPECT_EQ(store.take_lpd_job_number(), "3");  // ready: the store is not asked again
     store.drain();
   }
   ASSERT_GE(slow.written.size(), 2u);
@@ -184,7 +190,7 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
                [&](const auto& made) { return made != job_number; });
   EXPECT_EQ(rest, (Made{{7, 216}, {9, SlowStore::kReadPick}, {400, SlowStore::kReadQueue}, {0, SlowStore::kChange},
                         {400, SlowStore::kWriteQueue}}));
-  EXPECT_EQ(slow.job_numbers, 16);  // taken at once with the first
+  EXPECT_EQ(slow.job_numbers, 4);
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 

@@ -65,7 +65,8 @@ SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, Status
     announce_when_stored(job_id, code);
     return ResultCode::Success;
   }
-  if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Success;
+  // A writer that is told Success counts the entry as kept: one that was not written says so.
+  if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Failure;
   if (!can_register(kUiMessage)) return ResultCode::Success;
   announce_when_stored(job_id, code);
   return ResultCode::Success;

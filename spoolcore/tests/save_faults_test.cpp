@@ -1,6 +1,7 @@
 // Saves and status entries on a failing disk: at an I/O error, a full disk or a failed sync
 // in each file operation in turn, a queue's save leaves the whole old queue or the whole new
-// one, never a mix, and a status entry is in the history exactly when the state it sets is.
+// one, never a mix, and a status entry is in the history exactly when the state it sets is,
+// and reported as stored only when it is.
 
 #include <gtest/gtest.h>
 
@@ -111,13 +112,20 @@ TEST_F(SaveFaultsTest, StatusEntryAndStateAreRecordedTogether) {
                                "printed");
       },
       [&](ResultCode result, bool) {
-        EXPECT_EQ(result, ResultCode::Success);  // always, as callers rely on
         uint32_t needed = 0, count = 0;
         qsaGetJobStatus(kJob, nullptr, 0, &needed, &count);
         uint32_t state = 0, host = 0;
         ASSERT_EQ(job.get_dword("CompletionStatus", state), reg::Status::Ok);
         ASSERT_EQ(job.get_dword("HostID", host), reg::Status::Ok);
         const bool recorded = needed != 0;
+        // An entry that was not written is never reported as stored (a failed sync may still
+        // have written it, and then reports the failure).
+        if (!recorded) {
+          EXPECT_EQ(result, ResultCode::Failure);
+        }
+        if (result == ResultCode::Success) {
+          EXPECT_TRUE(recorded);
+        }
         EXPECT_EQ(state, recorded ? 3u : 5u);
         EXPECT_EQ(host, recorded ? 0x77u : 0u);
       });

@@ -473,34 +473,54 @@ TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
   }
 }
 
-// The library's store takes the numbers a block at a time: LPDJobNum holds the last of the
-// block taken, so each number is stored before it is given and the next process goes on after
-// the block.
+// The library's store takes numbers one by one or several with one write: LPDJobNum holds the
+// last number taken, so each number is stored before it is given and the next process goes on
+// after it. Numbers taken and not given go back, unless another process took numbers since.
 TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestart) {
   struct Case {
+    const char* name;
     std::optional<std::uint32_t> stored;
-    std::vector<std::string> given;  // the first, the 16th and the 17th
+    std::size_t block;               // numbers taken with one write (0: 17 taken one by one)
+    std::size_t unused;              // of them given back at the end
+    bool other_process;              // another process took a number before the end
+    std::vector<std::string> given;  // the first and the last
     std::uint32_t stored_after;
-    std::string after_restart;
   };
   const Case cases[] = {
-      {std::nullopt, {"001", "016", "017"}, 1032, "033"},
-      {1990, {"991", "007", "008"}, 1023, "024"},  // round from 999 to 001
+      {"one by one", std::nullopt, 0, 0, false, {"001", "017"}, 1017},
+      {"one by one round 999", 1990, 0, 0, false, {"991", "008"}, 1008},
+      {"a block, all given", 1990, 16, 0, false, {"991", "007"}, 1007},
+      {"a block, ten back", 1990, 16, 10, false, {"991", "007"}, 1996},
+      {"a block, ten back round 999", 1995, 16, 10, false, {"996", "012"}, 1002},
+      {"another process took one", 1040, 16, 10, true, {"041", "056"}, 1057},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.given.front());
-    if (c.stored) user_key("").set_dword("LPDJobNum", *c.stored);
+    SCOPED_TRACE(c.name);
+    if (c.stored)
+      user_key("").set_dword("LPDJobNum", *c.stored);
+    else
+      user_key("").delete_value("LPDJobNum");
     std::vector<std::string> given;
     {
       SpoolcoreStore store;
-      for (int i = 0; i < 17; ++i) given.push_back(store.take_lpd_job_number().value_or("none"));
+      if (c.block == 0) {
+        for (int i = 0; i < 17; ++i) given.push_back(store.take_lpd_job_number().value_or("none"));
+      } else {
+        given = store.take_lpd_job_numbers(c.block);
+      }
+      ASSERT_FALSE(given.empty());
+      std::uint32_t stored = 0;
+      user_key("").get_dword("LPDJobNum", stored);
+      EXPECT_EQ(lpd_job_number_text(stored), given.back()) << "stored before it is given";
+      if (c.other_process) SpoolcoreStore().take_lpd_job_number();
+      store.give_back_lpd_job_numbers(c.unused);
     }
-    EXPECT_EQ((std::vector<std::string>{given[0], given[15], given[16]}), c.given);
+    EXPECT_EQ((std::vector<std::string>{given.front(), given.back()}), c.given);
     EXPECT_EQ(std::set<std::string>(given.begin(), given.end()).size(), given.size());
     std::uint32_t stored = 0;
     user_key("").get_dword("LPDJobNum", stored);
     EXPECT_EQ(stored, c.stored_after);
-    EXPECT_EQ(SpoolcoreStore().take_lpd_job_number(), c.after_restart);
+    EXPECT_EQ(SpoolcoreStore().take_lpd_job_number(), lpd_job_number_text(next_lpd_job_value(c.stored_after)));
   }
 }
 
