@@ -9,18 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "install/portwright/install_error.h"
 #include "install/portwright/monitor_registry.h"
 #include "install/portwright/monitor_table.h"
-#include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
 #include "platform/files/roots_alone.h"
 #include "platform/spooler/backend_files.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portwright {
 namespace {
+
+using spoolcore::monitor_port::kBackendScheme;
 
 namespace com = platform::com;
 namespace spooler = platform::spooler;
