@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace bench {
 
-inline const std::string kProduct = "Software\\Corvane\\Pellanor";
+inline const std::string kProduct(spoolcore::store_keys::kProduct);
 
 // A benchmark whose set-up failed measures nothing: it says what failed and ends.
 [[noreturn]] inline void fail(const char* what) {

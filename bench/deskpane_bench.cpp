@@ -36,12 +36,14 @@
 #include "deskpane/settings/app_settings.h"
 #include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/status_window.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
 
 constexpr std::uint32_t kJobs = 10000;
 constexpr std::uint32_t kQueue = 0x100;
@@ -50,12 +52,12 @@ constexpr std::uint32_t kStates[] = {QSA_JOB_PRINTED, QSA_JOB_FAILED, QSA_JOB_CA
 
 std::uint32_t next_job = kFirstJob;
 
-void set_text(const reg::RegKey& key, const char* name, const std::string& text) {
-  if (key.set_string(name, text) != reg::Status::Ok) bench::fail(name);
+void set_text(const reg::RegKey& key, std::string_view name, const std::string& text) {
+  if (key.set_string(name, text) != reg::Status::Ok) bench::fail(std::string(name).c_str());
 }
 
-void set_number(const reg::RegKey& key, const char* name, std::uint32_t value) {
-  if (key.set_dword(name, value) != reg::Status::Ok) bench::fail(name);
+void set_number(const reg::RegKey& key, std::string_view name, std::uint32_t value) {
+  if (key.set_dword(name, value) != reg::Status::Ok) bench::fail(std::string(name).c_str());
 }
 
 // A job as the library stores it, below `jobs`; ids rise in random steps, as the library
@@ -86,16 +88,16 @@ void arrange(const fs::path& root) {
   fs::create_directories(install);
   std::ofstream(install / "jobwarden") << "#!/bin/sh\nexit 0\n";
   fs::permissions(install / "jobwarden", fs::perms::owner_all);
-  bench::create(reg::RootKey::LocalMachine, "").set_string("TargetDir", install.string());
+  bench::create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, install.string());
   reg::RegKey user = bench::create(reg::RootKey::CurrentUser, "");
-  set_text(user, "HostName", "bench-host");
-  set_number(user, "FirstRun", 0);
+  set_text(user, keys::kHostName, "bench-host");
+  set_number(user, keys::kFirstRun, 0);
   reg::RegKey host = bench::create(reg::RootKey::CurrentUser, "\\Hosts\\" + bench::hex8(1));
   set_text(host, "", "laser");
-  set_text(host, "Address", "laser.example.net");
+  set_text(host, keys::kAddress, "laser.example.net");
   reg::RegKey queue = bench::create(reg::RootKey::CurrentUser, "\\Queues\\" + bench::hex8(kQueue));
   set_text(queue, "", "Office");
-  set_number(queue, "CopyCount", 1);
+  set_number(queue, keys::kCopyCount, 1);
   reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
   reg::Transaction transaction(jobs);
   for (std::uint32_t i = 0; i < kJobs; ++i) add_job(jobs, i);

@@ -34,6 +34,7 @@
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -44,6 +45,7 @@ using bench::hex8;
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kQueues = 50;
@@ -52,24 +54,24 @@ constexpr std::uint32_t kHosts = 200;
 // Queue q lists four of the 200 destinations (one per host); jobs are spread over the queues.
 void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {
   fs::create_directories(root / "install" / "Spool");
-  create(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root / "install").string());
-  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword("Port", 515);
+  create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, (root / "install").string());
+  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword(keys::kPort, 515);
   for (std::uint32_t h = 1; h <= kHosts; ++h) {
     reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
-    host.set_string("Address", "host" + std::to_string(h));
-    host.set_dword("Timeout", 30);
+    host.set_string(keys::kAddress, "host" + std::to_string(h));
+    host.set_dword(keys::kTimeout, 30);
     reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
-    destination.set_dword("Host", h);
-    destination.set_dword("Protocol", 1);
-    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp");
+    destination.set_dword(keys::kHost, h);
+    destination.set_dword(keys::kProtocol, 1);
+    destination.set_string(keys::kNameValuePairs, "LPDAN_queue_name=lp");
   }
   for (std::uint32_t q = 0; q < kQueues; ++q) {
     std::string list;
     for (std::uint32_t k = 0; k < kHosts / kQueues; ++k) list += (k ? ";" : "") + hex8(1 + q * (kHosts / kQueues) + k);
     reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + q));
-    queue.set_string("Destinations", list);
-    queue.set_dword("DestinationType", round_robin ? 1 : 0);
-    queue.set_dword("CopyCount", 1);
+    queue.set_string(keys::kQueueDestinations, list);
+    queue.set_dword(keys::kDestinationType, round_robin ? 1 : 0);
+    queue.set_dword(keys::kCopyCount, 1);
   }
   reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");
   reg::Transaction transaction(jobs_key);

@@ -64,6 +64,7 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 #include "testing/loopback_listener.h"
 #include "testing/private_cupsd.h"
@@ -76,6 +77,7 @@ using bench::hex8;
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kHosts = 4;
@@ -174,21 +176,21 @@ class Sink {
 
 void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::uint16_t port, bool reserved) {
   fs::create_directories(root / "install" / "Spool");
-  create(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root / "install").string());
-  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword("Port", 515);
+  create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, (root / "install").string());
+  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword(keys::kPort, 515);
   for (std::uint32_t h = 1; h <= kHosts; ++h) {
     reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
-    host.set_string("Address", "127.0.0.1");
-    host.set_dword("Timeout", 30);
+    host.set_string(keys::kAddress, "127.0.0.1");
+    host.set_dword(keys::kTimeout, 30);
     reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
-    destination.set_dword("Host", h);
-    destination.set_dword("Protocol", 1);
-    destination.set_dword("Port", port);
-    destination.set_string("NameValuePairs", std::string("LPDAN_queue_name=lp;LPDAN_print_format=preformatted") +
-                                                 (reserved ? ";LPDAN_relax_af_inet=no" : ""));
+    destination.set_dword(keys::kHost, h);
+    destination.set_dword(keys::kProtocol, 1);
+    destination.set_dword(keys::kPort, port);
+    destination.set_string(keys::kNameValuePairs, std::string("LPDAN_queue_name=lp;LPDAN_print_format=preformatted") +
+                                                      (reserved ? ";LPDAN_relax_af_inet=no" : ""));
     reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + h));
-    queue.set_string("Destinations", hex8(h));
-    queue.set_dword("CopyCount", 1);
+    queue.set_string(keys::kQueueDestinations, hex8(h));
+    queue.set_dword(keys::kCopyCount, 1);
   }
   const std::string block(std::min<std::uint64_t>(bytes, 1 << 20), 'p');
   reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 #include "testing/state_root.h"
 
 namespace reg = platform::registry;
@@ -15,7 +16,7 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr int kKeys = 10000;
-constexpr const char* kJobs = "Software\\Corvane\\Pellanor\\Jobs";
+const std::string kJobs = spoolcore::store_keys::product_path(spoolcore::store_keys::kJobs);
 constexpr const char* kDwordNames[] = {"CompletionStatus", "CopyCount", "Priority", "SubmitTime",
                                        "CompleteTime",     "QueueId",   "Size",     "Pages"};
 constexpr const char* kTextNames[] = {"Name", "UserName", "HostName", "TempFile",
@@ -49,7 +50,7 @@ void BM_CreateKeysWithValues(benchmark::State& state) {
   StateRoot root;
   int round = 0;
   for (auto _ : state) {
-    if (!create_jobs(std::string(kJobs) + std::to_string(round++))) state.SkipWithError("create failed");
+    if (!create_jobs(kJobs + std::to_string(round++))) state.SkipWithError("create failed");
   }
   state.counters["keys"] = kKeys;
 }

@@ -21,29 +21,32 @@
 #include "platform/ipc/named_event.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
+#include "spoolcore/private/store_keys.h"
+#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
 
 constexpr uint32_t kJobs = 10000;
 constexpr uint32_t kQueue = 0x100;
 constexpr uint32_t kHistoryJob = 0x10000000 + kJobs / 2;
-const std::string kProduct = "Software\\Corvane\\Pellanor";
+const std::string kProduct(spoolcore::store_keys::kProduct);
 
 void fail(const char* what) {
   std::fprintf(stderr, "setup failed: %s\n", what);
   std::exit(1);
 }
 
-void set_text(const reg::RegKey& key, const char* name, const std::string& text) {
-  if (key.set_string(name, text) != reg::Status::Ok) fail(name);
+void set_text(const reg::RegKey& key, std::string_view name, const std::string& text) {
+  if (key.set_string(name, text) != reg::Status::Ok) fail(std::string(name).c_str());
 }
 
-void set_number(const reg::RegKey& key, const char* name, uint32_t value) {
-  if (key.set_dword(name, value) != reg::Status::Ok) fail(name);
+void set_number(const reg::RegKey& key, std::string_view name, uint32_t value) {
+  if (key.set_dword(name, value) != reg::Status::Ok) fail(std::string(name).c_str());
 }
 
 // The installation as the set-up leaves it, one queue of two destinations, and 10,000
@@ -51,34 +54,34 @@ void set_number(const reg::RegKey& key, const char* name, uint32_t value) {
 void arrange(const fs::path& root) {
   reg::RegKey key;
   if (reg::create_key(reg::RootKey::LocalMachine, kProduct, key) != reg::Status::Ok) fail("machine key");
-  set_text(key, "TargetDir", fs::canonical("/proc/self/exe").parent_path().string());
+  set_text(key, keys::kTargetDir, fs::canonical("/proc/self/exe").parent_path().string());
   if (reg::create_key(reg::RootKey::LocalMachine, kProduct + "\\Protocols\\00000001", key) != reg::Status::Ok)
     fail("protocol");
   set_text(key, "", "LPD");
-  set_number(key, "Port", 515);
+  set_number(key, keys::kPort, 515);
 
   if (reg::create_key(reg::RootKey::CurrentUser, kProduct, key) != reg::Status::Ok) fail("user key");
   set_text(key, "TMExeName", fs::canonical("/proc/self/exe").filename().string());
   set_text(key, "SpoolPath", (root / "spool").string());
-  set_text(key, "HostName", "bench-host");
+  set_text(key, keys::kHostName, "bench-host");
   for (uint32_t i = 1; i <= 2; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "\\Hosts\\%.8X", i);
     if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("host");
-    set_text(key, "Address", "printer" + std::to_string(i) + ".example.net");
-    set_number(key, "Timeout", 30);
+    set_text(key, keys::kAddress, "printer" + std::to_string(i) + ".example.net");
+    set_number(key, keys::kTimeout, 30);
     std::snprintf(name, sizeof name, "\\Destinations\\%.8X", i);
     if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("destination");
-    set_number(key, "Host", i);
-    set_number(key, "Protocol", 1);
-    set_text(key, "NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+    set_number(key, keys::kHost, i);
+    set_number(key, keys::kProtocol, 1);
+    set_text(key, keys::kNameValuePairs, "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
   }
   char queue[64];
   std::snprintf(queue, sizeof queue, "\\Queues\\%.8X", kQueue);
   if (reg::create_key(reg::RootKey::CurrentUser, kProduct + queue, key) != reg::Status::Ok) fail("queue");
   set_text(key, "", "Bench queue");
-  set_text(key, "Destinations", "00000001;00000002");
-  set_number(key, "CopyCount", 1);
+  set_text(key, keys::kQueueDestinations, "00000001;00000002");
+  set_number(key, keys::kCopyCount, 1);
 
   reg::RegKey jobs;
   if (reg::create_key(reg::RootKey::CurrentUser, kProduct + "\\Jobs", jobs) != reg::Status::Ok) fail("jobs");
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
   arrange(root);
 
   std::error_code ec;
-  auto wake_up = platform::ipc::NamedEvent::create("Pella_TMan_Event", true, false, ec);
+  auto wake_up = platform::ipc::NamedEvent::create(spoolcore::kWakeUpEvent, true, false, ec);
   if (!wake_up) fail("wake-up event");
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) fail("qsaInitialize");
   for (int i = 0; i < 100; ++i)

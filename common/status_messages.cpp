@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "spoolcore/private/wake_up_event.h"
+
 namespace pellanor::common {
 
 namespace {
@@ -171,7 +173,7 @@ constexpr StatusMessage kTable[] = {
     {1030, MessageKind::ThreadMessageName, "Abort all jobs"},
     {1031, MessageKind::ThreadMessageName, "Cancel all jobs"},
     {1032, MessageKind::ThreadMessageName, "Continue a job"},
-    {1033, MessageKind::EventName, "Pella_TMan_Event"},
+    {1033, MessageKind::EventName, spoolcore::kWakeUpEvent},
     {1034, MessageKind::JobEvent, "Resuming host %1"},
 };
 

@@ -11,6 +11,7 @@
 #include "portcatcher/port_enum.h"
 #include "portcatcher/port_registry.h"
 #include "portcatcher/portcatcher.h"
+#include "spoolcore/private/monitor_port.h"
 #include "spoolcore/spoolcore.h"
 
 namespace portcatcher {
@@ -40,8 +41,8 @@ MonitorBool EnumPorts(const char*, uint32_t level, uint8_t* buffer, uint32_t siz
 MonitorBool AddPort(const char*, void*, const char*) {
   MonitorState& state = monitor_state();
   std::lock_guard lock(state.lock);
-  state.ports.add_port_if_empty(PORTCATCHER_PORT_NAME, 0);
-  qsaSetPortNm(PORTCATCHER_PORT_NAME);
+  state.ports.add_port_if_empty(spoolcore::monitor_port::kPortName, 0);
+  qsaSetPortNm(spoolcore::monitor_port::kPortName);
   save_ports(state.ports, state.registry_root);
   return 1;
 }

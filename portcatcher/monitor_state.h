@@ -10,12 +10,13 @@
 
 #include "platform/msgbox/msgbox.h"
 #include "portcatcher/port_list.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portcatcher {
 
 struct MonitorState {
   std::mutex lock;
-  VirtualPortList ports{"Pellanor Virtual Monitor", "Pellanor Virtual Port", "Pella"};
+  VirtualPortList ports{"Pellanor Virtual Monitor", "Pellanor Virtual Port", spoolcore::monitor_port::kPortName};
   std::string registry_root;          // below HKEY_LOCAL_MACHINE, from InitializePrintMonitor
   bool library_initialised = false;   // Spoolcore, at the first OpenPort
   std::filesystem::path temp_folder;  // where documents' private folders are made

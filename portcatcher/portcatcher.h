@@ -89,9 +89,6 @@ PORTCATCHER_API MonitorBool InitializeMonitorEx(const char* registry_root, MONIT
 
 /* Where the monitor keeps its port list when its host follows the usual layout. */
 #define PORTCATCHER_REGISTRY_ROOT "System\\CurrentControlSet\\Control\\Print\\Monitors\\Pellanor Virtual Monitor"
-#define PORTCATCHER_PORT_NAME "Pella"
-/* The CUPS backend that hosts the monitor: the scheme of its device URIs and its file name. */
-#define PORTCATCHER_BACKEND_SCHEME "pellanor"
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #include "platform/files/shown_input.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf8.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace pushjob {
 
@@ -23,8 +24,6 @@ struct QueueEntry {
   std::optional<std::uint32_t> id;  // nothing when the key's name is not a queue id
 };
 
-constexpr std::string_view kQueuesKey = "Software\\Corvane\\Pellanor\\Queues";
-
 // A queue's key name is its id: one to eight hexadecimal digits and nothing else, not 0.
 std::optional<std::uint32_t> queue_id_of_key_name(std::string_view key_name) {
   if (key_name.empty() || key_name.size() > 8) return std::nullopt;
@@ -37,7 +36,8 @@ std::optional<std::uint32_t> queue_id_of_key_name(std::string_view key_name) {
 // The queues key opened for reading; when it cannot be opened, says so on standard output.
 std::optional<reg::RegKey> open_queues_key() {
   reg::RegKey queues;
-  reg::Status status = reg::open_key(reg::RootKey::CurrentUser, kQueuesKey, reg::Access::Read, queues);
+  const std::string path = spoolcore::store_keys::product_path(spoolcore::store_keys::kQueues);
+  reg::Status status = reg::open_key(reg::RootKey::CurrentUser, path, reg::Access::Read, queues);
   if (status == reg::Status::Ok) return queues;
   std::printf("Error getting setup information: %s\n", reg::status_message(status).c_str());
   std::fputs(

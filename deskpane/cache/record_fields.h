@@ -29,7 +29,7 @@ constexpr RecordField<Object, Record> text(std::string Object::*member, const ch
   return {nullptr, nullptr, member, field};
 }
 
-inline const std::array kQueueFields{
+inline constexpr std::array kQueueFields{
     text(&TcvnQueue::Name, &QueueRecord::Name),
     number(&TcvnQueue::CopyCount, &QueueRecord::CopyCount),
     number(&TcvnQueue::DestinationType, &QueueRecord::DestinationType),
@@ -42,13 +42,13 @@ inline const std::array kQueueFields{
     text(&TcvnQueue::NameValuePairs, &QueueRecord::NameValuePairs),
 };
 
-inline const std::array kFileAssocFields{
+inline constexpr std::array kFileAssocFields{
     text(&TcvnFileAssoc::Pattern, &FileAssocRecord::Pattern),
     text(&TcvnFileAssoc::Name, &FileAssocRecord::Name),
     number(&TcvnFileAssoc::Queue, &FileAssocRecord::Queue),
 };
 
-inline const std::array kDestinationFields{
+inline constexpr std::array kDestinationFields{
     text(&TcvnDestination::Name, &DestinationRecord::Name),
     number(&TcvnDestination::Host, &DestinationRecord::Host),
     number(&TcvnDestination::Protocol, &DestinationRecord::Protocol),
@@ -57,19 +57,19 @@ inline const std::array kDestinationFields{
     text(&TcvnDestination::NameValuePairs, &DestinationRecord::NameValuePairs),
 };
 
-inline const std::array kHostFields{
+inline constexpr std::array kHostFields{
     text(&TcvnHost::Name, &HostRecord::Name),
     text(&TcvnHost::Address, &HostRecord::Address),
     number(&TcvnHost::Timeout, &HostRecord::Timeout),
 };
 
-inline const std::array kProtocolFields{
+inline constexpr std::array kProtocolFields{
     text(&TcvnProtocol::Name, &ProtocolRecord::Name),
     number(&TcvnProtocol::Port, &ProtocolRecord::Port),
 };
 
 // The times are converted apart; the record's CFFile is not read.
-inline const std::array kJobFields{
+inline constexpr std::array kJobFields{
     text(&TcvnJob::Name, &JobRecord::Name),
     text(&TcvnJob::UserName, &JobRecord::UserName),
     text(&TcvnJob::HostName, &JobRecord::HostName),
@@ -80,6 +80,18 @@ inline const std::array kJobFields{
     number(&TcvnJob::QueueID, &JobRecord::QueueID),
     number(&TcvnJob::HostID, &JobRecord::HostID),
 };
+
+// The index of the entry that holds the record field of the library's field `column` (a
+// spoolcore Field); N when the object does not hold it.
+template <class Object, class Record, std::size_t N, class LibraryField>
+constexpr std::size_t member_index(const std::array<RecordField<Object, Record>, N>& table,
+                                   const LibraryField& column) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (column.record_text && table[i].record_text == column.record_text) return i;
+    if (column.record_number && table[i].record_number == column.record_number) return i;
+  }
+  return N;
+}
 
 template <class Object, class Record, std::size_t N>
 void copy_from_record(const std::array<RecordField<Object, Record>, N>& table, const Record& record, Object& object) {

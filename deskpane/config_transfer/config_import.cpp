@@ -5,10 +5,16 @@
 #include <cctype>
 #include <optional>
 
+#include "spoolcore/private/store_keys.h"
+#include "spoolcore/store/reg_destination.h"
+#include "spoolcore/store/reg_host.h"
+#include "spoolcore/store/reg_queue.h"
+
 namespace deskpane {
 namespace {
 
 namespace reg = platform::registry;
+namespace keys = spoolcore::store_keys;
 using reg::ScriptChange;
 using reg::ValueType;
 
@@ -17,29 +23,32 @@ struct AllowedValue {
   ValueType type;
 };
 
-struct ObjectKind {
+struct ScriptKind {
   std::string_view list;
   std::vector<AllowedValue> values;
 };
 
-// The values the store keeps for each kind of object, with their types.
-const std::array<ObjectKind, 3>& object_kinds() {
-  static const std::array<ObjectKind, 3> kinds{{
-      {"Queues",
-       {{"", ValueType::Sz}, {"Transformations", ValueType::Sz}, {"Destinations", ValueType::Sz},
-        {"NameValuePairs", ValueType::Sz}, {"CopyCount", ValueType::Dword}, {"DestinationType", ValueType::Dword},
-        {"PrintOptions", ValueType::Dword}, {"Schedule", ValueType::Dword}, {"IsDynamic", ValueType::Dword},
-        {"Protocol", ValueType::Dword}}},
-      {"Destinations",
-       {{"", ValueType::Sz}, {"NameValuePairs", ValueType::Sz}, {"Port", ValueType::Dword},
-        {"Protocol", ValueType::Dword}, {"Host", ValueType::Dword}, {"IsDynamic", ValueType::Dword},
-        {"DestID", ValueType::Dword}}},
-      {"Hosts", {{"", ValueType::Sz}, {"Address", ValueType::Sz}, {"Timeout", ValueType::Dword}}},
-  }};
-  return kinds;
+// The values of a kind that a script may set, with the types the store gives them: those that
+// callers of the library see, as its field table names them. A value that only the library
+// moves (a queue's round-robin position) is no part of a configuration.
+template <class Kind>
+ScriptKind script_kind(std::string_view list) {
+  ScriptKind kind{list, {}};
+  for (const auto& field : Kind::fields) {
+    if (field.seen_by_callers())
+      kind.values.push_back({field.value_name, field.text ? ValueType::Sz : ValueType::Dword});
+  }
+  return kind;
 }
 
-constexpr std::string_view kProduct = "Software\\Corvane\\Pellanor";
+const std::array<ScriptKind, 3>& script_kinds() {
+  static const std::array<ScriptKind, 3> kinds{
+      script_kind<spoolcore::QueueKind>(keys::kQueues),
+      script_kind<spoolcore::DestinationKind>(keys::kDestinations),
+      script_kind<spoolcore::HostKind>(keys::kHosts),
+  };
+  return kinds;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -66,18 +75,18 @@ std::vector<std::string_view> split_names(std::string_view path) {
 // Where a change lands: the product key, a list key, or an object of a kind.
 struct Place {
   enum class What { Product, List, Object } what;
-  const ObjectKind* kind = nullptr;
+  const ScriptKind* kind = nullptr;
 };
 
 std::optional<Place> place_of(std::string_view subpath) {
   const std::vector<std::string_view> names = split_names(subpath);
-  const std::vector<std::string_view> product = split_names(kProduct);
+  const std::vector<std::string_view> product = split_names(keys::kProduct);
   if (names.size() < product.size() || names.size() > product.size() + 2) return std::nullopt;
   for (std::size_t i = 0; i < product.size(); ++i) {
     if (!same_name(names[i], product[i])) return std::nullopt;
   }
   if (names.size() == product.size()) return Place{Place::What::Product};
-  for (const ObjectKind& kind : object_kinds()) {
+  for (const ScriptKind& kind : script_kinds()) {
     if (!same_name(names[product.size()], kind.list)) continue;
     if (names.size() == product.size() + 1) return Place{Place::What::List, &kind};
     if (is_object_key_name(names.back())) return Place{Place::What::Object, &kind};
@@ -96,7 +105,7 @@ std::optional<std::string> value_fault(const ScriptChange& change, const Place& 
   if (place.what == Place::What::List) return at_line(change, "the list key holds no values");
   std::optional<AllowedValue> allowed;
   if (place.what == Place::What::Product) {
-    if (same_name(change.name, "FirstRun")) allowed = AllowedValue{"FirstRun", ValueType::Dword};
+    if (same_name(change.name, keys::kFirstRun)) allowed = AllowedValue{keys::kFirstRun, ValueType::Dword};
   } else {
     for (const AllowedValue& value : place.kind->values) {
       if (same_name(change.name, value.name)) allowed = value;

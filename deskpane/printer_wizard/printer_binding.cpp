@@ -8,10 +8,15 @@
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
+#include "spoolcore/private/monitor_port.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
 namespace {
+
+using spoolcore::monitor_port::kBackendScheme;
+using spoolcore::monitor_port::kPrinterPolicy;
 
 bool plain_name(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -46,8 +51,8 @@ BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, cons
 bool WritePrinterMap(const std::string& printer_name, std::uint32_t queue) {
   namespace reg = platform::registry;
   reg::RegKey map;
-  if (reg::create_key(reg::RootKey::CurrentUser, "Software\\Corvane\\Pellanor\\Printer Map", map) != reg::Status::Ok)
-    return false;
+  const std::string path = spoolcore::store_keys::product_path(spoolcore::store_keys::kPrinterMap);
+  if (reg::create_key(reg::RootKey::CurrentUser, path, map) != reg::Status::Ok) return false;
   return map.set_dword(printer_name, queue) == reg::Status::Ok;
 }
 

@@ -15,9 +15,6 @@
 
 namespace deskpane {
 
-inline constexpr const char* kBackendScheme = "pellanor";
-inline constexpr const char* kPrinterPolicy = "pellanor";
-
 // The port's name as the library reads it; nothing when it is missing or not a plain name
 // (letters, digits, ".", "_" and "-"), so that no printer is bound to an empty or garbage port.
 std::optional<std::string> ReadPortName();

@@ -3,15 +3,15 @@
 #include <cstddef>
 #include <span>
 
-#include "deskpane/settings/product_key.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace deskpane {
 
 namespace reg = platform::registry;
 
 FormSettings::FormSettings(std::string_view form_name)
-    : path_(std::string(kProductKey) + "\\1.6\\" + std::string(form_name)) {}
+    : path_(spoolcore::store_keys::product_path("1.6") + "\\" + std::string(form_name)) {}
 
 std::optional<std::int32_t> FormSettings::number(std::string_view name) const {
   reg::RegKey key;

@@ -8,8 +8,6 @@
 
 namespace deskpane {
 
-inline constexpr std::string_view kProductKey = "Software\\Corvane\\Pellanor";
-
 // True when the key or FirstRun is missing or not a number, else FirstRun read as a flag.
 bool is_first_run();
 void clear_first_run();

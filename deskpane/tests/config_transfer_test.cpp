@@ -52,6 +52,20 @@ TEST_F(ConfigTransferTest, BlocksHoldEveryFieldAndEscapeTheirTexts) {
                                 "\"NameValuePairs\"=hex(1):61,3d,31,0d,0a,62,00", "@=\"Say \\\"hi\\\" C:\\\\\"",
                                 "\"IsDynamic\"=dword:00000001", ""}));
   lines.clear();
+  TcvnDestination destination;
+  destination.Id = 0x12;
+  destination.Name = "lp at host";
+  destination.Host = 7;
+  destination.Protocol = 2;
+  destination.Port = 9100;
+  destination.IsDynamic = 1;
+  destination.NameValuePairs = "PJL=1";
+  ExportDestinationReg(destination, lines);
+  EXPECT_EQ(lines, (ScriptLines{"[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Destinations\\00000012]",
+                                "\"Port\"=dword:0000238c", "\"Protocol\"=dword:00000002", "\"Host\"=dword:00000007",
+                                "\"DestID\"=dword:00000012", "\"IsDynamic\"=dword:00000001",
+                                "\"NameValuePairs\"=\"PJL=1\"", "@=\"lp at host\"", ""}));
+  lines.clear();
   TcvnHost host;
   host.Id = 7;
   host.Name = "lp";
@@ -108,10 +122,16 @@ TEST_F(ConfigTransferTest, AHostileScriptIsRefusedWholeWithItsLine) {
        "line 5: the key"},
       {"an object key that is no identifier", "[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\Office]",
        "line 5: the key"},
-      {"a key deletion", "[-HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Hosts]", "line 5: a configuration script deletes nothing"},
+      {"a key deletion", "[-HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Hosts]",
+       "line 5: a configuration script deletes nothing"},
       {"a value deletion", "\"CopyCount\"=-", "line 5: a configuration script deletes nothing"},
       {"a wrong type", "\"CopyCount\"=\"3\"", "line 5: the value \"CopyCount\" must be a dword"},
       {"a value the store does not keep", "\"Secret\"=\"x\"", "line 5: the value \"Secret\" is not part"},
+      {"the round-robin position, which only the library moves", "\"CurrentDestination\"=dword:00000001",
+       "line 5: the value \"CurrentDestination\" is not part"},
+      {"a destination's identifier as a text",
+       "[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Destinations\\00000002]\n\"DestID\"=\"2\"",
+       "line 6: the value \"DestID\" must be a dword"},
       {"a value in a list key", "[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Hosts]\n@=\"x\"",
        "line 6: the list key holds no values"},
       {"a broken line", "\"CopyCount\"=dword:zz", "line 5:"},
@@ -125,6 +145,13 @@ TEST_F(ConfigTransferTest, AHostileScriptIsRefusedWholeWithItsLine) {
     EXPECT_EQ(errors.front().rfind(c.error, 0), 0u) << c.what << ": " << errors.front();
     EXPECT_FALSE(key_exists("Queues\\00000001")) << c.what;
   }
+  // A queue's Transformations is no part of an export but may come in, as a text.
+  std::vector<std::string> errors;
+  EXPECT_TRUE(
+      ImportConfigScript("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
+                         "\"Transformations\"=\"t.so\"\n",
+                         errors))
+      << ::testing::PrintToString(errors);
   reg::RegKey machine;
   ASSERT_EQ(reg::open_key(reg::RootKey::LocalMachine, testing::kProduct, reg::Access::Read, machine), reg::Status::Ok);
   std::string target;

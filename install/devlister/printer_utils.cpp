@@ -5,12 +5,12 @@
 
 #include "install/devlister/driver_models.h"
 #include "install/devlister/printer_naming.h"
-#include "install/portwright/backend_scheme.h"
 #include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace devlister {
 namespace {
@@ -18,6 +18,8 @@ namespace {
 namespace com = platform::com;
 namespace spooler = platform::spooler;
 using portwright::hresult_of;
+using spoolcore::monitor_port::kBackendScheme;
+using spoolcore::monitor_port::kPrinterPolicy;
 
 constexpr com::HRESULT kUnknownDriver = com::make_hresult(0x80070000 | 1797);
 constexpr com::HRESULT kInvalidPrinterName = com::make_hresult(0x80070000 | 1801);
@@ -41,11 +43,10 @@ constexpr const char* kAddOperation = "AddPrinter() in cPrntrUtils...";
 // after a reinstallation) is taken as it is: on the port, with our policy, enabled and
 // accepting, its earlier device still known. One on another device is not ours to change.
 HRESULT adopt_printer(const spooler::PrinterInfo& printer, std::string_view port) {
-  const auto bound = spooler::parse_port_uri(portwright::kBackendScheme, printer.device_uri);
+  const auto bound = spooler::parse_port_uri(kBackendScheme, printer.device_uri);
   if (!bound)
     return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, kPrinterExists, spooler::printer_name_of(printer));
-  const std::string uri =
-      spooler::port_device_uri(portwright::kBackendScheme, port, bound->previous, bound->previous_policy);
+  const std::string uri = spooler::port_device_uri(kBackendScheme, port, bound->previous, bound->previous_policy);
   if (auto failed = spooler::set_device_uri(printer.queue, uri, kPrinterPolicy))
     return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, hresult_of(failed),
                                               printer.queue + ": " + failed.message());
@@ -88,7 +89,7 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   spooler::PrinterSetup setup;
   setup.queue = unique_queue_name(name, queues);
   setup.description = std::string(name);
-  setup.device_uri = spooler::port_device_uri(portwright::kBackendScheme, port);
+  setup.device_uri = spooler::port_device_uri(kBackendScheme, port);
   setup.model = *model;
   setup.op_policy = std::string(kPrinterPolicy);
   if (auto failed = spooler::add_printer(setup))

@@ -12,9 +12,6 @@ namespace devlister {
 
 using platform::com::HRESULT;
 
-// The operation policy of printers on our port: printing needs a valid local user. The
-// scheduler's configuration must define it.
-inline constexpr std::string_view kPrinterPolicy = "pellanor";
 // The longest printer name, port and driver name, in bytes.
 inline constexpr std::size_t kPrinterNameBytes = 255;
 inline constexpr std::size_t kPortNameBytes = 51;

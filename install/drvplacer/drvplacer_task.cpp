@@ -6,6 +6,7 @@
 #include "install/devlister/prntr_utils_identity.h"
 #include "platform/com/inprocess.h"
 #include "platform/msgbox/msgbox.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace drvplacer {
 namespace {
@@ -22,7 +23,7 @@ std::vector<std::string> arguments_of(const Request& request, std::uint32_t& met
       return {"3", kDriverName, kDriverFiles[0], kDriverFiles[1], kDriverFiles[2]};
     case Mode::AddPrinter:
       method = devlister::kmAddPrinter;
-      return {request.printer, kDriverName, kPortName, kPrintProcessor, kComment};
+      return {request.printer, kDriverName, spoolcore::monitor_port::kPortName, kPrintProcessor, kComment};
     case Mode::RemoveBoth:
       method = devlister::kRemovePrinterDriver;
       return {request.printer, kDriverName};

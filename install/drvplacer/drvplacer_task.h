@@ -9,7 +9,6 @@
 namespace drvplacer {
 
 inline constexpr const char* kDriverName = "AdobePSGenericPostScriptPrinter";
-inline constexpr const char* kPortName = "Pella";
 inline constexpr const char* kPrintProcessor = "WinPrint";
 inline constexpr const char* kComment = "Dynamic via SLP protocol";
 

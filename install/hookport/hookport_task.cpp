@@ -7,6 +7,7 @@
 #include "install/portwright/mon_setup_identity.h"
 #include "platform/com/inprocess.h"
 #include "platform/msgbox/msgbox.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace hookport {
 namespace {
@@ -29,7 +30,8 @@ int install(com::Dispatch& mon_setup) {
   std::vector<std::string> results;
   if (int code = outcome(mon_setup.invoke(portwright::kHookportClean, {kMonitorName, library->string()}, results)))
     return code;
-  return outcome(mon_setup.invoke(portwright::kAddPortNmDlg, {kPortName, kMonitorName, "0"}, results));
+  return outcome(
+      mon_setup.invoke(portwright::kAddPortNmDlg, {spoolcore::monitor_port::kPortName, kMonitorName, "0"}, results));
 }
 
 int remove(com::Dispatch& mon_setup) {

@@ -3,6 +3,7 @@
 #include "platform/com/module_path.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/installation_folder.h"
+#include "spoolcore/private/monitor_port.h"
 #include "spoolcore/private/store_keys.h"
 
 namespace hookport {
@@ -32,7 +33,7 @@ std::string stored_port_name() {
   const std::string path = spoolcore::store_keys::product_path(spoolcore::store_keys::kVirtualPrinterPort);
   if (reg::open_key(reg::RootKey::LocalMachine, path, reg::Access::Read, key) != reg::Status::Ok ||
       key.get_string(spoolcore::store_keys::kPortName, name) != reg::Status::Ok || name.empty() || name.size() > 255)
-    return kPortName;
+    return spoolcore::monitor_port::kPortName;
   return name;
 }
 

@@ -9,7 +9,6 @@
 namespace hookport {
 
 inline constexpr const char* kMonitorName = "Pellanor Virtual Monitor";
-inline constexpr const char* kPortName = "Pella";
 inline constexpr const char* kMonitorLibrary = "libportcatcher.so";
 
 // TargetDir/libportcatcher.so. Without a TargetDir, the folder of Hookport's own program

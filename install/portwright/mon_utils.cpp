@@ -17,9 +17,12 @@
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portwright {
 namespace {
+
+using spoolcore::monitor_port::kBackendScheme;
 
 namespace com = platform::com;
 namespace spooler = platform::spooler;

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "install/portwright/backend_scheme.h"
 #include "platform/com/hresult.h"
 
 namespace portwright {

@@ -8,11 +8,15 @@
 
 #include "platform/files/tree_removal.h"
 #include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace purgetool {
 
-inline constexpr std::string_view kCompanyKey = "Software\\Corvane";
-inline constexpr std::string_view kProductKeyName = "Pellanor";
+// The product key of the machine hive: its parent key and its own name there.
+inline constexpr std::string_view kCompanyKey =
+    spoolcore::store_keys::kProduct.substr(0, spoolcore::store_keys::kProduct.rfind('\\'));
+inline constexpr std::string_view kProductKeyName =
+    spoolcore::store_keys::kProduct.substr(spoolcore::store_keys::kProduct.rfind('\\') + 1);
 
 class InstallPurger {
  public:

@@ -25,6 +25,7 @@
 #include "platform/registry/registry.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/private/task_manager_lock.h"
+#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -83,7 +84,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   const pid_t main_thread = queue->thread_id();
   platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
 
-  auto event = ipc::NamedEvent::create(pellanor::common::status_message_text(msg::kWakeUpEventName), true, false, ec);
+  auto event = ipc::NamedEvent::create(spoolcore::kWakeUpEvent, true, false, ec);
   std::uint32_t tm_message = 0;
   std::uint32_t slp_message = 0;
   const bool messages_ok =

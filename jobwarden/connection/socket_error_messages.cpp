@@ -2,29 +2,59 @@
 
 #include <utility>
 
+#include "common/status_messages.h"
 #include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
 
 namespace ev = platform::eventloop;
+namespace msg = pellanor::common::msg;
 
 namespace {
 
 constexpr std::pair<int, std::uint16_t> kMessages[] = {
-    {ev::WSAEINTR, 313},           {ev::WSAEACCES, 300},         {ev::WSAEFAULT, 309},
-    {ev::WSAEINVAL, 314},          {ev::WSAEMFILE, 316},         {ev::WSAEWOULDBLOCK, 333},
-    {ev::WSAEINPROGRESS, 312},     {ev::WSAEALREADY, 304},       {ev::WSAENOTSOCK, 324},
-    {ev::WSAEDESTADDRREQ, 308},    {ev::WSAEMSGSIZE, 317},       {ev::WSAEPROTOTYPE, 329},
-    {ev::WSAENOPROTOOPT, 322},     {ev::WSAEPROTONOSUPPORT, 328}, {ev::WSAESOCKTNOSUPPORT, 331},
-    {ev::WSAEOPNOTSUPP, 325},      {ev::WSAEPFNOSUPPORT, 326},   {ev::WSAEAFNOSUPPORT, 303},
-    {ev::WSAEADDRINUSE, 301},      {ev::WSAEADDRNOTAVAIL, 302},  {ev::WSAENETDOWN, 318},
-    {ev::WSAENETUNREACH, 320},     {ev::WSAENETRESET, 319},      {ev::WSAECONNABORTED, 305},
-    {ev::WSAECONNRESET, 307},      {ev::WSAENOBUFS, 321},        {ev::WSAEISCONN, 315},
-    {ev::WSAENOTCONN, 323},        {ev::WSAESHUTDOWN, 330},      {ev::WSAETIMEDOUT, 332},
-    {ev::WSAECONNREFUSED, 306},    {ev::WSAEHOSTDOWN, 310},      {ev::WSAEHOSTUNREACH, 311},
-    {ev::WSAEPROCLIM, 327},        {ev::WSASYSNOTREADY, 347},    {ev::WSAVERNOTSUPPORTED, 349},
-    {ev::WSANOTINITIALISED, 342},  {ev::WSAEDISCON, 350},        {ev::WSAHOST_NOT_FOUND, 334},
-    {ev::WSATRY_AGAIN, 348},       {ev::WSANO_RECOVERY, 344},    {ev::WSANO_DATA, 343},
+    {ev::WSAEINTR, msg::kInterruptedCall},
+    {ev::WSAEACCES, msg::kPermissionDenied},
+    {ev::WSAEFAULT, msg::kBadAddress},
+    {ev::WSAEINVAL, msg::kInvalidArgument},
+    {ev::WSAEMFILE, msg::kTooManyOpenFiles},
+    {ev::WSAEWOULDBLOCK, msg::kWouldBlock},
+    {ev::WSAEINPROGRESS, msg::kNowInProgress},
+    {ev::WSAEALREADY, msg::kAlreadyInProgress},
+    {ev::WSAENOTSOCK, msg::kNotASocket},
+    {ev::WSAEDESTADDRREQ, msg::kDestinationAddressRequired},
+    {ev::WSAEMSGSIZE, msg::kMessageTooLong},
+    {ev::WSAEPROTOTYPE, msg::kWrongProtocolType},
+    {ev::WSAENOPROTOOPT, msg::kBadProtocolOption},
+    {ev::WSAEPROTONOSUPPORT, msg::kProtocolNotSupported},
+    {ev::WSAESOCKTNOSUPPORT, msg::kSocketTypeNotSupported},
+    {ev::WSAEOPNOTSUPP, msg::kOperationNotSupported},
+    {ev::WSAEPFNOSUPPORT, msg::kProtocolFamilyNotSupported},
+    {ev::WSAEAFNOSUPPORT, msg::kAddressFamilyNotSupported},
+    {ev::WSAEADDRINUSE, msg::kAddressInUse},
+    {ev::WSAEADDRNOTAVAIL, msg::kAddressNotAvailable},
+    {ev::WSAENETDOWN, msg::kNetworkDown},
+    {ev::WSAENETUNREACH, msg::kNetworkUnreachable},
+    {ev::WSAENETRESET, msg::kNetworkReset},
+    {ev::WSAECONNABORTED, msg::kConnectionAborted},
+    {ev::WSAECONNRESET, msg::kConnectionReset},
+    {ev::WSAENOBUFS, msg::kNoBufferSpace},
+    {ev::WSAEISCONN, msg::kAlreadyConnected},
+    {ev::WSAENOTCONN, msg::kNotConnected},
+    {ev::WSAESHUTDOWN, msg::kSendAfterShutdown},
+    {ev::WSAETIMEDOUT, msg::kConnectionTimedOut},
+    {ev::WSAECONNREFUSED, msg::kConnectionRefused},
+    {ev::WSAEHOSTDOWN, msg::kHostDown},
+    {ev::WSAEHOSTUNREACH, msg::kNoRouteToHost},
+    {ev::WSAEPROCLIM, msg::kTooManyProcesses},
+    {ev::WSASYSNOTREADY, msg::kNetworkSubsystemUnavailable},
+    {ev::WSAVERNOTSUPPORTED, msg::kSocketsVersionNotSupported},
+    {ev::WSANOTINITIALISED, msg::kSocketsNotInitialised},
+    {ev::WSAEDISCON, msg::kGracefulShutdown},
+    {ev::WSAHOST_NOT_FOUND, msg::kHostNotFound},
+    {ev::WSATRY_AGAIN, msg::kHostNotFoundTryAgain},
+    {ev::WSANO_RECOVERY, msg::kNonRecoverableError},
+    {ev::WSANO_DATA, msg::kNoDataRecord},
 };
 
 bool InRange(int code, int low, int high) { return code >= low && code <= high; }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "common/status_messages.h"
+#include "jobwarden/connection/socket_error_messages.h"
 #include "jobwarden/scheduling/attribute_list.h"
 #include "jobwarden/scheduling/backoff.h"
+#include "platform/eventloop/winsock_errors.h"
 
 namespace jobwarden {
 namespace {
@@ -80,6 +86,61 @@ TEST(MessageGate, SessionEndsComeOnlyFromThisProcess) {
   }
   message.message = TM_SLP_SELECTION;
   EXPECT_TRUE(AcceptMessage(message, 500));
+}
+
+// A socket error is reported with the message that names that very error.
+TEST(SocketErrorMessages, EachErrorHasItsOwnText) {
+  namespace ev = platform::eventloop;
+  const std::pair<int, std::string> cases[] = {
+      {ev::WSAEINTR, "WSAEINTR"},
+      {ev::WSAEACCES, "WSAEACCES"},
+      {ev::WSAEFAULT, "WSAEFAULT"},
+      {ev::WSAEINVAL, "WSAEINVAL"},
+      {ev::WSAEMFILE, "WSAEMFILE"},
+      {ev::WSAEWOULDBLOCK, "WSAEWOULDBLOCK"},
+      {ev::WSAEINPROGRESS, "WSAEINPROGRESS"},
+      {ev::WSAEALREADY, "WSAEALREADY"},
+      {ev::WSAENOTSOCK, "WSAENOTSOCK"},
+      {ev::WSAEDESTADDRREQ, "WSAEDESTADDRREQ"},
+      {ev::WSAEMSGSIZE, "WSAEMSGSIZE"},
+      {ev::WSAEPROTOTYPE, "WSAEPROTOTYPE"},
+      {ev::WSAENOPROTOOPT, "WSAENOPROTOOPT"},
+      {ev::WSAEPROTONOSUPPORT, "WSAEPROTONOSUPPORT"},
+      {ev::WSAESOCKTNOSUPPORT, "WSAESOCKTNOSUPPORT"},
+      {ev::WSAEOPNOTSUPP, "WSAEOPNOTSUPP"},
+      {ev::WSAEPFNOSUPPORT, "WSAEPFNOSUPPORT"},
+      {ev::WSAEAFNOSUPPORT, "WSAEAFNOSUPPORT"},
+      {ev::WSAEADDRINUSE, "WSAEADDRINUSE"},
+      {ev::WSAEADDRNOTAVAIL, "WSAEADDRNOTAVAIL"},
+      {ev::WSAENETDOWN, "WSAENETDOWN"},
+      {ev::WSAENETUNREACH, "WSAENETUNREACH"},
+      {ev::WSAENETRESET, "WSAENETRESET"},
+      {ev::WSAECONNABORTED, "WSAECONNABORTED"},
+      {ev::WSAECONNRESET, "WSAECONNRESET"},
+      {ev::WSAENOBUFS, "WSAENOBUFS"},
+      {ev::WSAEISCONN, "WSAEISCONN"},
+      {ev::WSAENOTCONN, "WSAENOTCONN"},
+      {ev::WSAESHUTDOWN, "WSAESHUTDOWN"},
+      {ev::WSAETIMEDOUT, "WSAETIMEDOUT"},
+      {ev::WSAECONNREFUSED, "WSAECONNREFUSED"},
+      {ev::WSAEHOSTDOWN, "WSAEHOSTDOWN"},
+      {ev::WSAEHOSTUNREACH, "WSAEHOSTUNREACH"},
+      {ev::WSAEPROCLIM, "WSAEPROCLIM"},
+      {ev::WSASYSNOTREADY, "WSASYSNOTREADY"},
+      {ev::WSAVERNOTSUPPORTED, "WSAVERNOTSUPPORTED"},
+      {ev::WSANOTINITIALISED, "WSANOTINITIALISED"},
+      {ev::WSAEDISCON, "WSAEDISCON"},
+      {ev::WSAHOST_NOT_FOUND, "WSAHOST_NOT_FOUND"},
+      {ev::WSATRY_AGAIN, "WSATRY_AGAIN"},
+      {ev::WSANO_RECOVERY, "WSANO_RECOVERY"},
+      {ev::WSANO_DATA, "WSANO_DATA"},
+  };
+  for (const auto& [code, name] : cases) {
+    const std::string text(pellanor::common::status_message_text(SocketErrorMessage(code)));
+    EXPECT_EQ(text.substr(0, name.size() + 1), name + ":") << code;
+  }
+  // Codes the table has no text for report nothing of their own.
+  for (int code : {0, ev::WSAEBADF, ev::WSAELOOP, ev::WSAENAMETOOLONG}) EXPECT_EQ(SocketErrorMessage(code), 0) << code;
 }
 
 }  // namespace

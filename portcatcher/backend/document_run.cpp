@@ -11,6 +11,7 @@
 #include "platform/spooler/spool_file.h"
 #include "portcatcher/backend/monitor_file.h"
 #include "portcatcher/portcatcher.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portcatcher::backend {
 
@@ -22,7 +23,7 @@ using spooler::JobControl;
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::string_view kBackendScheme = PORTCATCHER_BACKEND_SCHEME;
+using spoolcore::monitor_port::kBackendScheme;
 
 void tell(platform::msgbox::Icon icon, const std::string& text) {
   platform::msgbox::show({"Pellanor", text, icon, platform::msgbox::Buttons::Ok});
@@ -135,7 +136,7 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   PortHandle port = nullptr;
   if (port_name.empty())
     return held("The device URI \"" + job.device_uri + "\" names no port of the port monitor: use " +
-                spooler::port_device_uri(kBackendScheme, PORTCATCHER_PORT_NAME) + ".");
+                spooler::port_device_uri(kBackendScheme, spoolcore::monitor_port::kPortName) + ".");
   if (!monitor.pfnOpenPort(port_name.c_str(), &port))
     return held("The port \"" + port_name + "\" of the port monitor does not exist.");
   const std::string title = printable_title(job.title);

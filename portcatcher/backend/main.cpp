@@ -10,9 +10,11 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/spooler/backend_job.h"
 #include "platform/spooler/backend_job_watch.h"
+#include "platform/spooler/port_uri.h"
 #include "portcatcher/backend/document_run.h"
 #include "portcatcher/backend/printing_user.h"
 #include "portcatcher/backend/submitter_check.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ std::string why_work_ended(const spooler::WorkOutcome& outcome, const std::strin
 int main(int argc, char** argv) {
   if (argc == 1) {
     // Device discovery: the one port this backend offers.
-    std::printf("direct pellanor:/Pella \"Unknown\" \"Pellanor Virtual Port\"\n");
+    namespace monitor_port = spoolcore::monitor_port;
+    const std::string uri = spooler::port_device_uri(monitor_port::kBackendScheme, monitor_port::kPortName);
+    std::printf("direct %s \"Unknown\" \"Pellanor Virtual Port\"\n", uri.c_str());
     return 0;
   }
   std::string problem;

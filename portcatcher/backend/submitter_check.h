@@ -11,10 +11,11 @@
 #include <string>
 
 #include "platform/spooler/backend_job.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portcatcher::backend {
 
-inline constexpr const char* kPrinterPolicy = "pellanor";
+using spoolcore::monitor_port::kPrinterPolicy;
 
 struct SubmitterCheck {
   platform::spooler::BackendStatus status = platform::spooler::BackendStatus::Ok;  // Ok: proven

@@ -14,6 +14,7 @@
 #include "spoolcore/frame/process_state.h"
 #include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_kinds.h"
 #include "spoolcore/store/object_store.h"
@@ -43,8 +44,8 @@ std::uint32_t advance_round_robin(const TmJobPlan& plan) {
   if (transaction.status() != reg::Status::Ok) return start;
   reg::RegKey queue;
   if (queues.open(plan.queue->key_name(), reg::Access::All, queue) != reg::Status::Ok) return start;
-  if (!read_dword(queue, kCurrentDestinationValue, start, 0)) return plan.queue->current_destination();
-  if (write_dword(queue, kCurrentDestinationValue, (start + 1) % plan.item_count)) transaction.commit();
+  if (!read_dword(queue, store_keys::kCurrentDestination, start, 0)) return plan.queue->current_destination();
+  if (write_dword(queue, store_keys::kCurrentDestination, (start + 1) % plan.item_count)) transaction.commit();
   return start;
 }
 

@@ -2,6 +2,7 @@
 
 #include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace spoolcore {
 
@@ -20,7 +21,7 @@ std::string read_host_name() {
   state.host_name = "<unknown>";
   reg::RegKey key;
   if (open_user_key(kProductKey, reg::Access::Read, key) == reg::Status::Ok) {
-    if (auto name = read_text_of_any_type(key, "HostName", 1024)) state.host_name = *name;
+    if (auto name = read_text_of_any_type(key, store_keys::kHostName, 1024)) state.host_name = *name;
   }
   return state.host_name;
 }

@@ -39,9 +39,21 @@ struct Field {
   const char* Extra::*extra_text = nullptr;
   int extra_order = 0;
 
-  bool is_identifier() const { return number == nullptr && text == nullptr; }
-  bool in_record() const { return record_number != nullptr || record_text != nullptr; }
+  constexpr bool is_identifier() const { return number == nullptr && text == nullptr; }
+  constexpr bool in_record() const { return record_number != nullptr || record_text != nullptr; }
+  // What a caller of the library sees of the object: the record carries it, or it is the
+  // identifier (the record's Id). A configuration script holds nothing else.
+  constexpr bool seen_by_callers() const { return in_record() || is_identifier(); }
 };
+
+// The field of a table by its value name; nullptr when the table has none of that name.
+template <class Values, class Record, class Extra, std::size_t N>
+constexpr const Field<Values, Record, Extra>* find_field(const std::array<Field<Values, Record, Extra>, N>& table,
+                                                         std::string_view value_name) {
+  for (const auto& field : table)
+    if (field.value_name == value_name) return &field;
+  return nullptr;
+}
 
 // Reads the values of the table from an open key: all of them, or with `outside_record` only
 // those that the record does not carry (an object made from a record keeps them as the key

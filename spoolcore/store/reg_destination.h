@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/field_table.h"
 #include "spoolcore/store/tabled_object.h"
 
@@ -25,7 +26,18 @@ struct DestinationKind {
   using Values = DestinationValues;
   using Record = DestinationRecord;
   static constexpr ObjectKind kind = ObjectKind::Destination;
-  static const std::array<Field<DestinationValues, DestinationRecord>, 7> fields;
+  static constexpr std::array<Field<Values, Record>, 7> fields{{
+      {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
+      {.value_name = store_keys::kNameValuePairs,
+       .text = &Values::name_value_pairs,
+       .record_text = &Record::NameValuePairs},
+      {.value_name = store_keys::kPort, .number = &Values::port, .record_number = &Record::Port},
+      {.value_name = store_keys::kProtocol, .number = &Values::protocol, .record_number = &Record::Protocol},
+      {.value_name = store_keys::kHost, .number = &Values::host, .record_number = &Record::Host},
+      {.value_name = store_keys::kIsDynamic, .number = &Values::is_dynamic, .record_number = &Record::IsDynamic},
+      // Written for other readers; the key name is the identifier.
+      {.value_name = store_keys::kDestId},
+  }};
 };
 
 class RegDestination final : public TabledObject<DestinationKind> {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/field_table.h"
 #include "spoolcore/store/tabled_object.h"
 
@@ -21,7 +22,11 @@ struct HostKind {
   using Values = HostValues;
   using Record = HostRecord;
   static constexpr ObjectKind kind = ObjectKind::Host;
-  static const std::array<Field<HostValues, HostRecord>, 3> fields;
+  static constexpr std::array<Field<Values, Record>, 3> fields{{
+      {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
+      {.value_name = store_keys::kAddress, .text = &Values::address, .record_text = &Record::Address},
+      {.value_name = store_keys::kTimeout, .number = &Values::timeout, .record_number = &Record::Timeout},
+  }};
 };
 
 class RegHost final : public TabledObject<HostKind> {

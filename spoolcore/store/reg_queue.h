@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/field_table.h"
 #include "spoolcore/store/tabled_object.h"
 
@@ -31,14 +32,34 @@ struct QueueKind {
   using Values = QueueValues;
   using Record = QueueRecord;
   static constexpr ObjectKind kind = ObjectKind::Queue;
-  static const std::array<Field<QueueValues, QueueRecord>, 11> fields;
+  // Texts go into a caller's buffer in this order, Name highest.
+  static constexpr std::array<Field<Values, Record>, 11> fields{{
+      {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
+      {.value_name = store_keys::kQueueTransformations,
+       .text = &Values::transformations,
+       .record_text = &Record::Transformations},
+      {.value_name = store_keys::kQueueDestinations,
+       .text = &Values::destinations,
+       .record_text = &Record::Destinations},
+      {.value_name = store_keys::kNameValuePairs,
+       .text = &Values::name_value_pairs,
+       .record_text = &Record::NameValuePairs},
+      {.value_name = store_keys::kCopyCount, .number = &Values::copy_count, .record_number = &Record::CopyCount},
+      {.value_name = store_keys::kDestinationType,
+       .number = &Values::destination_type,
+       .record_number = &Record::DestinationType},
+      {.value_name = store_keys::kPrintOptions,
+       .number = &Values::print_options,
+       .record_number = &Record::PrintOptions},
+      {.value_name = store_keys::kSchedule, .number = &Values::schedule, .record_number = &Record::Schedule},
+      {.value_name = store_keys::kCurrentDestination, .number = &Values::current_destination},
+      {.value_name = store_keys::kIsDynamic, .number = &Values::is_dynamic, .record_number = &Record::IsDynamic},
+      {.value_name = store_keys::kProtocol, .number = &Values::protocol, .record_number = &Record::Protocol},
+  }};
   static void settle(QueueValues& values) {
     if (values.copy_count == 0) values.copy_count = 1;
   }
 };
-
-// The value that holds the round-robin position.
-inline constexpr std::string_view kCurrentDestinationValue = "CurrentDestination";
 
 class RegQueue final : public TabledObject<QueueKind> {
  public:

@@ -8,6 +8,7 @@
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/installed_program.h"
 #include "spoolcore/frame/process_state.h"
+#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/task_manager/task_manager_process.h"
 
 namespace spoolcore {
@@ -15,10 +16,6 @@ namespace spoolcore {
 namespace ipc = platform::ipc;
 
 namespace {
-
-// Created by the task manager in its user's runtime folder; its watcher thread turns it into
-// a fetch of all pending jobs.
-constexpr std::string_view kWakeUpEvent = "Pella_TMan_Event";
 
 bool set_wake_up_event() {
   std::error_code ec;
