@@ -18,11 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "common/wake_up_event.h"
 #include "platform/ipc/named_event.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/private/store_keys.h"
-#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   arrange(root);
 
   std::error_code ec;
-  auto wake_up = platform::ipc::NamedEvent::create(spoolcore::kWakeUpEvent, true, false, ec);
+  auto wake_up = platform::ipc::NamedEvent::create(pellanor::common::kWakeUpEvent, true, false, ec);
   if (!wake_up) fail("wake-up event");
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) fail("qsaInitialize");
   for (int i = 0; i < 100; ++i)

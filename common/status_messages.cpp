@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "spoolcore/private/wake_up_event.h"
+#include "common/wake_up_event.h"
 
 namespace pellanor::common {
 
@@ -173,7 +173,7 @@ constexpr StatusMessage kTable[] = {
     {1030, MessageKind::ThreadMessageName, "Abort all jobs"},
     {1031, MessageKind::ThreadMessageName, "Cancel all jobs"},
     {1032, MessageKind::ThreadMessageName, "Continue a job"},
-    {1033, MessageKind::EventName, spoolcore::kWakeUpEvent},
+    {1033, MessageKind::EventName, kWakeUpEvent},
     {1034, MessageKind::JobEvent, "Resuming host %1"},
 };
 

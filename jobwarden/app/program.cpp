@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/status_messages.h"
+#include "common/wake_up_event.h"
 #include "jobwarden/app/message_gate.h"
 #include "jobwarden/app/setup_failure.h"
 #include "jobwarden/app/task_manager.h"
@@ -25,7 +26,6 @@
 #include "platform/registry/registry.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/private/task_manager_lock.h"
-#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -84,7 +84,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   const pid_t main_thread = queue->thread_id();
   platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
 
-  auto event = ipc::NamedEvent::create(spoolcore::kWakeUpEvent, true, false, ec);
+  auto event = ipc::NamedEvent::create(pellanor::common::kWakeUpEvent, true, false, ec);
   std::uint32_t tm_message = 0;
   std::uint32_t slp_message = 0;
   const bool messages_ok =

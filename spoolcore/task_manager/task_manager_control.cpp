@@ -2,13 +2,13 @@
 
 #include <system_error>
 
+#include "common/wake_up_event.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/registered_message.h"
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/installed_program.h"
 #include "spoolcore/frame/process_state.h"
-#include "spoolcore/private/wake_up_event.h"
 #include "spoolcore/task_manager/task_manager_process.h"
 
 namespace spoolcore {
@@ -19,7 +19,7 @@ namespace {
 
 bool set_wake_up_event() {
   std::error_code ec;
-  auto event = ipc::NamedEvent::open(kWakeUpEvent, ec, library_user());
+  auto event = ipc::NamedEvent::open(pellanor::common::kWakeUpEvent, ec, library_user());
   if (!event) return false;
   ec = event->set();
   // A task manager that has not taken up earlier sets yet wakes all the same.

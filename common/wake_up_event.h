@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace spoolcore {
+namespace pellanor::common {
 
 inline constexpr std::string_view kWakeUpEvent = "Pella_TMan_Event";
 
-}  // namespace spoolcore
+}  // namespace pellanor::common
