@@ -232,7 +232,9 @@ TEST_F(EndToEndSilentPeerTest, AJobIsCancelledWhilePrintingAndOnlyThenDeleted) {
   const std::vector<std::uint32_t> jobs = job_ids();
   ASSERT_EQ(jobs.size(), 1u);
   // The transfer has begun and hangs: the job is not finished.
-  ASSERT_TRUE(eventually([&] { return peer_->connections() >= 1; }));
+  // The job's entries are stored a moment after the task manager has acted on them: the
+  // connection may come before the job leaves Submitted.
+  ASSERT_TRUE(eventually([&] { return peer_->connections() >= 1 && state(jobs[0]) != QSA_JOB_SUBMITTED; }));
   const std::uint32_t printing = state(jobs[0]);
   EXPECT_TRUE(printing == QSA_JOB_STARTED || printing == QSA_JOB_QUEUED || printing == QSA_JOB_PRINTING) << printing;
   select_job(jobs[0]);

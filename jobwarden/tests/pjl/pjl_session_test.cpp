@@ -314,7 +314,9 @@ TEST_F(PjlSessionTest, WithoutReadBackTheJobIsPrintedOnlyWhenThePrinterHasEveryB
   start_lpd_app();
   ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 60));
   EXPECT_EQ(state(job), kPrinted);
-  EXPECT_EQ(peer.whole_jobs(data), 1);
+  // The printer's socket holds every byte once the job is Printed; the peer's thread reads them
+  // from it a moment later.
+  EXPECT_TRUE(run_until([&] { return peer.whole_jobs(data) == 1; }, 10));
   EXPECT_EQ(peer.connections(), 1);
 }
 
