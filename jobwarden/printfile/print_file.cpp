@@ -1,9 +1,8 @@
 #include "jobwarden/printfile/print_file.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace jobwarden {
 

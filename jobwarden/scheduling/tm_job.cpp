@@ -1,14 +1,12 @@
 #include "jobwarden/scheduling/tm_job.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/now.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/status/status_reporter.h"
+#include "platform/identity/machine_name.h"
 
 namespace jobwarden {
 
@@ -20,9 +18,7 @@ namespace {
 // job comes from this machine, and says so by its name.
 std::string submitting_host_of(const std::string& recorded) {
   if (recorded != "<unknown>") return recorded;
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return recorded;
-  return name;
+  return platform::identity::machine_name().value_or(recorded);
 }
 
 }  // namespace
