@@ -56,7 +56,8 @@ class StatusWindowTest : public testing::WindowTest {
   }
 
   // Delivers until the condition holds: a broadcast may reach the queue a moment later on a
-  // busy machine. At most five seconds.
+  // busy machine. At most five seconds. The window's own timer may tick meanwhile and take the
+  // mark a broadcast left, so a condition on the mark also accepts the list that tick made.
   template <class Condition>
   bool deliver_until(Condition condition) {
     for (int i = 0; i < 500 && !condition(); ++i) {
@@ -128,7 +129,8 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
 
   // A job submitted by the library announces itself: it is listed at the next tick.
   add_job(queue, "new.txt");
-  EXPECT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
+  EXPECT_TRUE(
+      deliver_until([&] { return window.refresh_pending() || column(0) == std::vector<std::string>{"new.txt"}; }));
   window.Tick();
   EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
 }
@@ -156,7 +158,9 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
   const int updates = window.list_updates();
 
   qsaSetJobStatus(early, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
-  ASSERT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
+  ASSERT_TRUE(deliver_until([&] {
+    return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Printed"};
+  }));
   window.Tick();
   EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Printed"}));
 
@@ -212,7 +216,9 @@ TEST_F(StatusWindowTest, NamesShowTheFileAndAHeaderClickSorts) {
   EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "b-summary.pdf", "c-appendix.pdf"}));
   list->header()->setSortIndicator(1, Qt::DescendingOrder);
   qsaSetJobStatus(c, 0, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
-  ASSERT_TRUE(deliver_until([&] { return window.refresh_pending(); }));
+  ASSERT_TRUE(deliver_until([&] {
+    return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Started", "Failed"};
+  }));
   window.Tick();
   EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
   window.RefreshJobList();
