@@ -135,8 +135,9 @@ TEST_F(ProgramTest, KilledAtRandomMomentsItLosesNoJob) {
   // program that went on before a delivery was stored would owe more than one job per kill.
   constexpr int kKillsAtMost = 30;
   constexpr int kDeliveredBeforeKill = 4;
-  // Thirty starts take a minute with the sanitizers; the limit leaves room for a loaded machine.
-  const auto deadline = std::chrono::steady_clock::now() + 240s;
+  // Thirty starts take a minute or two with the sanitizers; the limit leaves room for a machine
+  // loaded by other builds, where a start with the sanitizers took ten seconds.
+  const auto deadline = std::chrono::steady_clock::now() + 480s;
   while (!all_printed() && std::chrono::steady_clock::now() < deadline) {
     const int delivered = peer.completed();
     platform::process::Child& child = start();
