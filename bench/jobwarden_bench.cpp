@@ -23,10 +23,10 @@
 
 #include "bench/bench_store.h"
 #include "bench/release_clock.h"
+#include "bench/support/timed_store.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/library_thread/store_thread.h"
-#include "bench/support/timed_store.h"
 #include "jobwarden/tests/fake_session.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
