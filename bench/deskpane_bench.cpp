@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_store.h"
+#include "bench/peak_memory.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/settings/app_settings.h"
@@ -104,15 +105,6 @@ void arrange(const fs::path& root) {
   if (transaction.commit() != reg::Status::Ok) bench::fail("commit");
 }
 
-double peak_megabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0;
-}
-
 // The program's window over a fresh cache, shown as the user opens it.
 struct OpenWindow {
   std::unique_ptr<deskpane::MessagePump> pump;
@@ -145,7 +137,7 @@ void BM_FirstRowsAfterTheQueueIsSelected(benchmark::State& state) {
     QApplication::processEvents();  // the list paints its first rows
   }
   state.counters["rows"] = open.rows();
-  state.counters["peak_MB"] = peak_megabytes();
+  state.counters["peak_MB"] = bench::peak_megabytes();
 }
 
 // What the window does with the broadcast of one new job: at the next tick it learns the new id
@@ -284,7 +276,7 @@ void BM_TenThousandJobSession(benchmark::State& state) {
     open.window->Tick();
     QApplication::processEvents();
     state.counters["rows"] = open.rows();
-    state.counters["peak_MB"] = peak_megabytes();
+    state.counters["peak_MB"] = bench::peak_megabytes();
   }
 }
 
@@ -302,7 +294,7 @@ void BM_RebuildAfterOneAddedJob(benchmark::State& state) {
     QApplication::processEvents();
   }
   state.counters["rows"] = open.rows();
-  state.counters["peak_MB"] = peak_megabytes();
+  state.counters["peak_MB"] = bench::peak_megabytes();
 }
 
 // The parts of a rebuild that are not the list: the cache reloading the jobs from the library,

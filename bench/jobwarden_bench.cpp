@@ -10,8 +10,6 @@
 // a store thread; "direct" makes every call on the loop's thread. The queues send to their
 // destinations in turn, or round robin with "rr".
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_store.h"
+#include "bench/peak_memory.h"
 #include "bench/release_clock.h"
 #include "bench/support/timed_store.h"
 #include "jobwarden/app/task_manager.h"
@@ -126,8 +125,6 @@ int serve(bool threaded) {
   app->exit_steps();
   if (store_thread) store_thread->drain();
   const auto drained = Clock::now();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   std::printf("store calls                   %s\n", threaded ? "on the store thread" : "on the loop's thread");
   std::printf("jobs fetched and bound        %zu in %.1f ms\n", held, ms(fetched - start));
   std::printf("jobs ended                    %llu, the last %.1f ms after start\n",
@@ -140,7 +137,7 @@ int serve(bool threaded) {
   std::printf("loop blocked in a read        longest %.3f ms, %llu reads\n", ms(timed.reads().longest),
               static_cast<unsigned long long>(timed.reads().calls));
   std::printf("idle check waited for entries %.1f ms (no session runs then)\n", ms(timed.flushes().longest));
-  std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  std::printf("peak resident memory          %.1f MiB\n", bench::peak_megabytes());
   app.reset();
   store_thread.reset();
   qsaDeInitialize();

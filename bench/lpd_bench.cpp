@@ -23,11 +23,10 @@
 // sessions, so that its peak memory is its own.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -49,6 +48,7 @@
 #include <vector>
 
 #include "bench/bench_store.h"
+#include "bench/peak_memory.h"
 #include "bench/release_clock.h"
 #include "bench/round_figures.h"
 #include "bench/support/timed_store.h"
@@ -244,8 +244,6 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   app->exit_steps();
   store_thread->drain();
   const auto drained = Clock::now();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   const double sent_ms = ms(releases.last_release - start);
   // The last delivered job counts as delivered once its entries are stored.
   const double durable_ms = ms(loop_time.last_confirmation() - start);
@@ -270,7 +268,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
               "                              before its host goes on; the loop serves the others meanwhile)\n",
               ms(loop_time.confirmations().total),
               static_cast<unsigned long long>(loop_time.confirmations().calls), ms(loop_time.confirmations().longest));
-  std::printf("peak resident memory          %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  std::printf("peak resident memory          %.1f MiB\n", bench::peak_megabytes());
   app.reset();
   store_thread.reset();
   qsaDeInitialize();
