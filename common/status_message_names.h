@@ -68,6 +68,7 @@ PELLANOR_STATUS_MESSAGE(kPrinterMessageTooLong, 271)
 PELLANOR_STATUS_MESSAGE(kPresetControlFileOnReservedPort, 272)
 PELLANOR_STATUS_MESSAGE(kRepeatsNotStored, 273)
 PELLANOR_STATUS_MESSAGE(kPrinterMessagesNotStored, 274)
+PELLANOR_STATUS_MESSAGE(kTaskManagerCannotStart, 275)
 // 300 to 350: the socket errors, each named for its text.
 PELLANOR_STATUS_MESSAGE(kPermissionDenied, 300)
 PELLANOR_STATUS_MESSAGE(kAddressInUse, 301)

@@ -109,6 +109,7 @@ constexpr StatusMessage kTable[] = {
     {272, MessageKind::JobEvent, "A preset control file is not sent from a reserved port"},
     {273, MessageKind::JobEvent, "%1 repeated entries were not stored"},
     {274, MessageKind::JobEvent, "%1 more printer messages were not stored"},
+    {275, MessageKind::JobEvent, "The task manager cannot start: %1"},
     {300, MessageKind::SocketError, "WSAEACCES:  Permission denied"},
     {301, MessageKind::SocketError, "WSAEADDRINUSE:  Address already in use"},
     {302, MessageKind::SocketError, "WSAEADDRNOTAVAIL:  Cannot assign requested address"},

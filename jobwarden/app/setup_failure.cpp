@@ -9,13 +9,12 @@
 namespace jobwarden {
 
 int ReportSetUpFailure(const std::string& why) {
-  const std::string text = "The task manager cannot start: " + why;
-  std::fprintf(stderr, "jobwarden: %s\n", text.c_str());
+  std::fprintf(stderr, "jobwarden: The task manager cannot start: %s\n", why.c_str());
   qsaInitialize(QSA_API_VERSION);
   SpoolcoreStore library;
   if (auto waiting = library.pending_job_ids())
     for (std::uint32_t job : *waiting)
-      library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kFatalSocketConfiguration, text);
+      library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kTaskManagerCannotStart, why);
   qsaDeInitialize();
   return kSetUpFailedExitCode;
 }

@@ -265,7 +265,7 @@ TEST_F(ProgramTest, ATaskManagerThatCannotSetItselfUpSaysWhyAndEndsNonZero) {
   EXPECT_TRUE(said.starts_with(
       "jobwarden: The task manager cannot start: its runtime folder cannot be used (Permission denied)\n"))
       << said;
-  EXPECT_EQ(count_of(job, {W, msg::kFatalSocketConfiguration}), 1);
+  EXPECT_EQ(count_of(job, {W, msg::kTaskManagerCannotStart}), 1);
   EXPECT_EQ(state(job) & 0xFFFu, state_before & 0xFFFu);  // still waiting
 
   fs::remove_all(run);  // mended: the next start takes the job up
