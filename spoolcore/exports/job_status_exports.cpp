@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
 #include "spoolcore/frame/error_box.h"
@@ -65,8 +67,15 @@ SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, Status
     announce_when_stored(job_id, code);
     return ResultCode::Success;
   }
-  // A writer that is told Success counts the entry as kept: one that was not written says so.
-  if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Failure;
+  ProcessState& state = process_state();
+  if (state.holding_announcements) {
+    // Written with the run's other entries of the job, before the run commits.
+    const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
+    state.held_entries.push_back({job_id, extra, category, code, std::string(record_text(text)), now});
+  } else if (!update_job_state(job_id, extra, category, code, record_text(text))) {
+    // A writer that is told Success counts the entry as kept: one that was not written says so.
+    return ResultCode::Failure;
+  }
   if (!can_register(kUiMessage)) return ResultCode::Success;
   announce_when_stored(job_id, code);
   return ResultCode::Success;
@@ -88,9 +97,12 @@ SPOOLCORE_API ResultCode qsaSetJobStatusesTogether(void (*writes)(void* context)
   state.holding_announcements = true;
   writes(context);
   state.holding_announcements = false;
+  const std::vector<StatusEntry> entries = std::move(state.held_entries);
+  state.held_entries.clear();
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> held = std::move(state.held_announcements);
   state.held_announcements.clear();
-  if (transaction->commit() != reg::Status::Ok) return ResultCode::Failure;
+  // One entry that cannot be written fails the run: nothing of it is stored or announced.
+  if (!update_job_states(jobs, entries) || transaction->commit() != reg::Status::Ok) return ResultCode::Failure;
   for (const auto& [job_id, code] : held) announce_status(job_id, code);
   return ResultCode::Success;
 }
