@@ -118,8 +118,9 @@ TEST_F(JobStatusTest, EntriesMadeTogetherAreStoredInOrderAndAnnouncedAfterwards)
   };
   EXPECT_EQ(qsaSetJobStatusesTogether(writes, &inside), ResultCode::Success);
   EXPECT_TRUE(inside.announced.empty());
+  // The job's status changed once for its readers: one announcement of it for the run.
   const Seen status{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob};
-  EXPECT_EQ(seen(), (std::vector<Seen>{status, status, status, {"QSA_UI_MESSAGE", UI_NOTE_JOB_RELEASED, kJob}}));
+  EXPECT_EQ(seen(), (std::vector<Seen>{status, {"QSA_UI_MESSAGE", UI_NOTE_JOB_RELEASED, kJob}}));
   std::vector<std::pair<uint32_t, uint32_t>> codes;
   for (const StoredStatusEntry& e : stored_entries()) codes.emplace_back(e.category, e.code);
   EXPECT_EQ(codes, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 217}, {2, 250}, {0, 2}}));
@@ -207,8 +208,35 @@ TEST_F(JobStatusTest, EntriesMadeTogetherLeaveWhatEntriesMadeAloneLeave) {
     EXPECT_EQ(together[i].second.type, alone[i].second.type) << alone[i].first;
     EXPECT_EQ(together[i].second.data, alone[i].second.data) << alone[i].first;
   }
-  EXPECT_EQ(seen(), alone_seen);
+  EXPECT_EQ(alone_seen.size(), std::size(kEntries));
+  // Together, one "status changed" per job, where its first entry stood.
+  const auto changed = [](uint32_t job) { return Seen{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, job}; };
+  EXPECT_EQ(seen(), (std::vector<Seen>{changed(kJob), changed(kOther), changed(0x6A0000FF)}));
   EXPECT_FALSE(user_key_exists("Jobs\\6A0000FF"));
+}
+
+// Host activations are counted and a prompt opens a picker: in a run each is posted as alone.
+TEST_F(JobStatusTest, RunPostsEachActivationAndPromptOfItsEntries) {
+  put_job(kJob, kQueue, 0x0002);
+  qsaSetTMHwnd(4242);
+  seen();
+  EXPECT_EQ(qsaSetJobStatusesTogether(
+                [](void*) {
+                  qsaSetJobStatus(kJob, 7, StatusCategory::Warning, QSA_STATUS_HOST_ACTIVATED, nullptr);
+                  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 1005, nullptr);
+                  qsaSetJobStatus(kJob, 8, StatusCategory::Warning, QSA_STATUS_HOST_ACTIVATED, nullptr);
+                  qsaSetJobStatus(kJob, 0, StatusCategory::Prompt, QSA_STATUS_DESTINATION_PROMPT, "");
+                },
+                nullptr),
+            ResultCode::Success);
+  qsaSetTMHwnd(0);
+  const Seen activated{"QSA_UI_MESSAGE", UI_NOTE_HOST_ACTIVATED, kJob};
+  EXPECT_EQ(seen(), (std::vector<Seen>{activated,
+                                       {"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob},
+                                       activated,
+                                       {"QSA_SLP_UI_MESSAGE", SLP_NOTE_TM_THREAD, 4242},
+                                       {"QSA_SLP_UI_MESSAGE", SLP_NOTE_PICK_REQUEST, kJob}}));
+  EXPECT_EQ(stored_entries().size(), 4u);
 }
 
 TEST_F(JobStatusTest, EntryForNoJobIsOnlyAnnounced) {
