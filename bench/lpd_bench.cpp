@@ -3,7 +3,7 @@
 // the task manager's peak memory. Each run takes a few interleaved rounds of the task manager
 // and its anchors and reports min / median / max with the machine's load average.
 //
-//   lpd_bench [jobs] [bytes] [sink|lpd|down] [rounds (3)]
+//   lpd_bench [jobs] [bytes] [sink|lpd|down|alone] [rounds (3)]
 //
 // The anchors run in the same rounds against the same receiver: for many jobs, CUPS's own `lpd`
 // backend run once per job in four parallel streams, as CUPS runs it (device URI in
@@ -13,7 +13,7 @@
 // 1 MiB writes. Each prints its ratio and goal.
 //
 // sink (the default): an in-process receiver that only acknowledges (a thread per connection),
-// reading 1 MiB at a time.
+// reading 1 MiB at a time. alone: the same without the anchors, for comparing builds of ours.
 // down: nothing listens, every connection is refused: the task manager's processor time while
 // the printer is down (goal: under 1% of a core) and how each job's history grows meanwhile.
 // lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only);
@@ -527,6 +527,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 3 ? argv[3] : "sink";
   const bool real_lpd = mode == "lpd";
   const bool down = mode == "down";
+  const bool alone = mode == "alone";
   const int rounds = down ? 1 : argc > 4 ? std::max(1, std::stoi(argv[4])) : 3;
   const fs::path root = fs::temp_directory_path() / ("lpd-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
@@ -560,7 +561,7 @@ int main(int argc, char** argv) {
   std::printf("load average before           %s\n", bench::load_average().c_str());
   // The anchors: CUPS's lpd backend against the same receiver (from reserved ports too when
   // the receiver is the BSD lpd), and for many jobs to the sink the whole CUPS road.
-  const bool backend_anchor = jobs > 1 && !down && fs::exists(kCupsLpdBackend);
+  const bool backend_anchor = jobs > 1 && !down && !alone && fs::exists(kCupsLpdBackend);
   std::optional<CupsRoad> cups_road;
   if (backend_anchor && sink && ::geteuid() == 0) {
     std::string error;

@@ -1,6 +1,7 @@
 // Jobs through the library's exports with 10,000 jobs stored: listing them (qsaEnumJobs),
 // fetching them as task-manager records (qsaTMGetJobs), looking one up, recording a status
-// entry on a job with a history of 100 entries and on 1,000 different jobs, and submitting
+// entry on a job with a history of 100 entries and on 1,000 different jobs, runs of entries
+// made together as the task manager's store thread makes them, and submitting
 // 1 MB files (qsaAddJobEx).
 //
 // The benchmark stands in for a running task manager (TMExeName names this program, whose
@@ -22,6 +23,7 @@
 #include "platform/ipc/named_event.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
+#include "spoolcore/private/status_batch.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
@@ -156,6 +158,31 @@ void BM_SetJobStatusSpread(benchmark::State& state) {
   state.counters["jobs_stored"] = kJobs;
 }
 
+// The task manager's store thread writes the entries of a few sessions as one run: here four
+// jobs with six entries each (an iteration is one run, with its commit and flush).
+void BM_StatusRun(benchmark::State& state) {
+  struct Run {
+    uint32_t first_job;
+  } run{};
+  uint32_t call = 0;
+  for (auto _ : state) {
+    run.first_job = 0x10000000 + (call++ % 250) * 4 * (kJobs / 1000);
+    const auto writes = [](void* context) {
+      const uint32_t first = static_cast<Run*>(context)->first_job;
+      for (uint32_t job = first; job < first + 4 * (kJobs / 1000); job += kJobs / 1000) {
+        qsaSetJobStatus(job, 0, StatusCategory::Information, 1005, "printer1.example.net\r\n515");
+        qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_STARTED, nullptr);
+        qsaSetJobStatus(job, 0, StatusCategory::Diagnostic, 217, "KQP1234");
+        qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_TRANSFORMED, nullptr);
+        qsaSetJobStatus(job, 0, StatusCategory::Information, 1010, "lp");
+        qsaSetJobStatus(job, 1, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+      }
+    };
+    if (qsaSetJobStatusesTogether(writes, &run) != ResultCode::Success) state.SkipWithError("run");
+  }
+  state.SetItemsProcessed(state.iterations() * 24);
+}
+
 void BM_AddJobEx_1MB(benchmark::State& state) {
   const fs::path file = fs::path(getenv("PELLANOR_ROOT")) / "document.ps";
   std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'x');
@@ -173,6 +200,8 @@ BENCHMARK(BM_TMGetJob)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetJobStatus)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
 // 1,000 calls, one per job: the time per iteration is the time per call.
 BENCHMARK(BM_SetJobStatusSpread)->Unit(benchmark::kMicrosecond)->Iterations(1000)->UseRealTime();
+// 250 runs of 24 entries, each job once.
+BENCHMARK(BM_StatusRun)->Unit(benchmark::kMicrosecond)->Iterations(250)->UseRealTime();
 // Last: every submission adds a job.
 BENCHMARK(BM_AddJobEx_1MB)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 

@@ -220,16 +220,29 @@ std::optional<pid_t> find_window(std::string_view class_name, std::string_view t
 
 std::size_t broadcast_message(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam,
                               std::optional<uid_t> user) {
+  const PostedMessage posted{message, wparam, lparam};
+  return broadcast_messages(std::span(&posted, 1), user);
+}
+
+std::size_t broadcast_messages(std::span<const PostedMessage> messages, std::optional<uid_t> user) {
+  if (messages.empty()) return 0;
   std::error_code ec;
   const uid_t target = user.value_or(::geteuid());
   auto folder = RuntimeFolder::open(target, false, ec);
   if (!folder) return 0;
-  std::set<pid_t> reached;
-  for (const auto& r : live_registrations(*folder)) {
-    if (reached.count(r.pid) != 0) continue;
-    if (!post_thread_message(*folder, r.tid, message, wparam, lparam)) reached.insert(r.pid);
+  const std::vector<Registration> live = live_registrations(*folder);
+  std::set<pid_t> reached_any;
+  // Each message as broadcast_message posts it alone: once to each process, through the first
+  // of its windows that takes it.
+  for (const PostedMessage& posted : messages) {
+    std::set<pid_t> reached;
+    for (const auto& r : live) {
+      if (reached.contains(r.pid)) continue;
+      if (!post_thread_message(*folder, r.tid, posted.message, posted.wparam, posted.lparam)) reached.insert(r.pid);
+    }
+    reached_any.insert(reached.begin(), reached.end());
   }
-  return reached.size();
+  return reached_any.size();
 }
 
 }  // namespace platform::ipc

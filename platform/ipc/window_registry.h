@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,5 +54,16 @@ std::optional<pid_t> find_window(std::string_view class_name, std::string_view t
 // thread of one of its windows), this process included. The number of processes reached.
 std::size_t broadcast_message(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam,
                               std::optional<uid_t> user = std::nullopt);
+
+struct PostedMessage {
+  std::uint32_t message = 0;
+  std::uint64_t wparam = 0;
+  std::uint64_t lparam = 0;
+};
+
+// Posts the messages, in their order, to every process of `user` that registered a live window,
+// as broadcast_message posts each, with one look at the runtime folder for them all. The number
+// of processes reached.
+std::size_t broadcast_messages(std::span<const PostedMessage> messages, std::optional<uid_t> user = std::nullopt);
 
 }  // namespace platform::ipc

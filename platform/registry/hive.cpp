@@ -142,18 +142,24 @@ Status Hive::write(Body body) {
   Lock lock(mutex_);
   if (!writable_ || in_snapshot_) return Status::AccessDenied;
   const bool outermost = depth_ == 0;
-  if (int rc = db_->exec(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT single_write"); rc != SQLITE_OK)
-    return failure(rc);
+  if (int rc = db_->run(outermost ? Sql::BeginImmediate : Sql::SavepointWrite); rc != SQLITE_OK) return failure(rc);
   Status status = body();
   if (status == Status::Ok) {
-    if (int rc = db_->exec(outermost ? "COMMIT" : "RELEASE single_write"); rc != SQLITE_OK)
-      status = failure(rc);
+    if (int rc = db_->run(outermost ? Sql::Commit : Sql::ReleaseWrite); rc != SQLITE_OK) status = failure(rc);
   }
-  if (status != Status::Ok)
-    db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO single_write; RELEASE single_write");
+  if (status != Status::Ok) roll_back(outermost, Sql::RollbackToWrite, Sql::ReleaseWrite);
   ++local_writes_;
   if (outermost && status == Status::Ok && after_commit_) after_commit_(db_->handle());
   return status;
+}
+
+void Hive::roll_back(bool outermost, Sql to_savepoint, Sql release) {
+  if (outermost) {
+    db_->run(Sql::Rollback);
+  } else {
+    db_->run(to_savepoint);
+    db_->run(release);
+  }
 }
 
 bool Hive::exists(std::int64_t id) {
@@ -626,8 +632,8 @@ Status Hive::begin_transaction(Scope scope) {
   // A writer takes the write lock at once: upgrading a read later could find that another
   // process wrote meanwhile, and fail.
   const bool write_lock = scope == Scope::Write && writable_;
-  const char* sql = depth_ > 0 ? "SAVEPOINT nested" : write_lock ? "BEGIN IMMEDIATE" : "BEGIN";
-  if (int rc = db_->exec(sql); rc != SQLITE_OK) {
+  const Sql sql = depth_ > 0 ? Sql::SavepointNested : write_lock ? Sql::BeginImmediate : Sql::Begin;
+  if (int rc = db_->run(sql); rc != SQLITE_OK) {
     Status status = failure(rc);
     mutex_.unlock();
     return status;
@@ -654,11 +660,9 @@ Status Hive::end_transaction(bool commit) {
     set_last_hive_error(file_.string() + ": the transaction was rolled back after a write failure");
     status = Status::IoError;
   } else if (commit) {
-    if (int rc = db_->exec(outermost ? "COMMIT" : "RELEASE nested"); rc != SQLITE_OK)
-      status = failure(rc);
+    if (int rc = db_->run(outermost ? Sql::Commit : Sql::ReleaseNested); rc != SQLITE_OK) status = failure(rc);
   }
-  if (!commit || status != Status::Ok)
-    db_->exec(outermost ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested");
+  if (!commit || status != Status::Ok) roll_back(outermost, Sql::RollbackToNested, Sql::ReleaseNested);
   ++local_writes_;
   if (outermost && commit && status == Status::Ok && !was_snapshot && after_commit_) after_commit_(db_->handle());
   mutex_.unlock();

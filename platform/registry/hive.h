@@ -104,6 +104,8 @@ class Hive {
   template <class Body>
   Status write(Body body);
   Status failure(int sqlite_code);
+  // Undoes the outermost transaction, or the inner one of the savepoint the two statements name.
+  void roll_back(bool outermost, Sql to_savepoint, Sql release);
   Status step_failure(int sqlite_code);
   bool exists(std::int64_t id);
   Status missing_key(std::int64_t id) { return exists(id) ? Status::NotFound : Status::KeyDeleted; }

@@ -45,6 +45,16 @@ const char* sql_text(Sql sql) {
              "JOIN \"values\" v ON v.key = k.id "
              "WHERE k.parent = ?1 AND k.name_folded >= ?2 AND k.name_folded <= ?3";
     case Sql::DataVersion: return "PRAGMA data_version";
+    case Sql::Begin: return "BEGIN";
+    case Sql::BeginImmediate: return "BEGIN IMMEDIATE";
+    case Sql::Commit: return "COMMIT";
+    case Sql::Rollback: return "ROLLBACK";
+    case Sql::SavepointNested: return "SAVEPOINT nested";
+    case Sql::ReleaseNested: return "RELEASE nested";
+    case Sql::RollbackToNested: return "ROLLBACK TO nested";
+    case Sql::SavepointWrite: return "SAVEPOINT single_write";
+    case Sql::ReleaseWrite: return "RELEASE single_write";
+    case Sql::RollbackToWrite: return "ROLLBACK TO single_write";
     case Sql::Count_: break;
   }
   return "";
@@ -105,6 +115,13 @@ Statement Database::statement(Sql sql) {
 }
 
 int Database::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+int Database::run(Sql sql) {
+  Statement stmt = statement(sql);
+  if (!stmt) return error_code();
+  const int rc = stmt.step();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 int Database::error_code() const { return sqlite3_extended_errcode(db_); }
 

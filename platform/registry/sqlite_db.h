@@ -34,6 +34,17 @@ enum class Sql {
   KeyValues,
   SubkeyValues,
   DataVersion,
+  // Transactions, run often: prepared once like the rest.
+  Begin,
+  BeginImmediate,
+  Commit,
+  Rollback,
+  SavepointNested,
+  ReleaseNested,
+  RollbackToNested,
+  SavepointWrite,
+  ReleaseWrite,
+  RollbackToWrite,
   Count_
 };
 
@@ -69,6 +80,8 @@ class Database {
   // The cached statement; an empty one when it cannot be prepared (see error_code()).
   Statement statement(Sql sql);
   int exec(const char* sql);
+  // Runs a cached statement that yields no rows: SQLITE_OK when it ran to its end.
+  int run(Sql sql);
   int error_code() const;
   const char* error_message() const;
 

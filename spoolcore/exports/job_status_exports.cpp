@@ -1,11 +1,14 @@
 // The exports that record and read a job's status, and the job actions built on them.
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/clock/clock.h"
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
 #include "spoolcore/frame/error_box.h"
@@ -26,23 +29,38 @@ using namespace spoolcore;
 
 namespace {
 
-void announce_status(uint32_t job_id, uint32_t code) {
+// What an entry posts: by its code, the message that tells the programs of the user.
+void add_announcements(uint32_t job_id, uint32_t code, std::vector<Announcement>& out) {
   switch (code) {
-    case QSA_STATUS_JOB_RELEASED:
-      broadcast_registered(kUiMessage, UI_NOTE_JOB_RELEASED, job_id);
-      break;
-    case QSA_STATUS_HOST_ACTIVATED:
-      broadcast_registered(kUiMessage, UI_NOTE_HOST_ACTIVATED, job_id);
-      break;
+    case QSA_STATUS_JOB_RELEASED: out.push_back({kUiMessage, UI_NOTE_JOB_RELEASED, job_id}); break;
+    case QSA_STATUS_HOST_ACTIVATED: out.push_back({kUiMessage, UI_NOTE_HOST_ACTIVATED, job_id}); break;
     case QSA_STATUS_DESTINATION_PROMPT:
       // The picker answers the task manager's main thread, so it learns the thread first.
-      broadcast_registered(kSlpUiMessage, SLP_NOTE_TM_THREAD, process_state().task_manager_thread);
-      broadcast_registered(kSlpUiMessage, SLP_NOTE_PICK_REQUEST, job_id);
+      out.push_back({kSlpUiMessage, SLP_NOTE_TM_THREAD, process_state().task_manager_thread});
+      out.push_back({kSlpUiMessage, SLP_NOTE_PICK_REQUEST, job_id});
       break;
-    default:
-      broadcast_registered(kUiMessage, UI_NOTE_JOB_STATUS, job_id);
-      break;
+    default: out.push_back({kUiMessage, UI_NOTE_JOB_STATUS, job_id}); break;
   }
+}
+
+// The announcements of a run of entries. "Job status changed" only makes its receivers read
+// the job again, which they do once it is stored whatever the number of entries: one per job
+// is posted, where its first entry stood. Every other announcement is counted or acted on
+// by its receivers, so each is posted.
+std::vector<Announcement> announcements_of_run(const std::vector<std::pair<uint32_t, uint32_t>>& entries) {
+  std::vector<Announcement> out;
+  std::vector<uint32_t> changed_jobs;
+  for (const auto& [job_id, code] : entries) {
+    std::vector<Announcement> of_entry;
+    add_announcements(job_id, code, of_entry);
+    for (const Announcement& announcement : of_entry) {
+      const bool job_changed = announcement.message_name == kUiMessage && announcement.wparam == UI_NOTE_JOB_STATUS;
+      if (job_changed && std::find(changed_jobs.begin(), changed_jobs.end(), job_id) != changed_jobs.end()) continue;
+      if (job_changed) changed_jobs.push_back(job_id);
+      out.push_back(announcement);
+    }
+  }
+  return out;
 }
 
 // Readers learn of an entry once they can read it: inside a batch, after its commit.
@@ -50,9 +68,11 @@ void announce_when_stored(uint32_t job_id, uint32_t code) {
   ProcessState& state = process_state();
   if (state.holding_announcements) {
     state.held_announcements.emplace_back(job_id, code);
-  } else {
-    announce_status(job_id, code);
+    return;
   }
+  std::vector<Announcement> announcements;
+  add_announcements(job_id, code, announcements);
+  broadcast_registered(announcements);
 }
 
 }  // namespace
@@ -65,8 +85,15 @@ SPOOLCORE_API ResultCode qsaSetJobStatus(uint32_t job_id, uint32_t extra, Status
     announce_when_stored(job_id, code);
     return ResultCode::Success;
   }
-  // A writer that is told Success counts the entry as kept: one that was not written says so.
-  if (!update_job_state(job_id, extra, category, code, record_text(text))) return ResultCode::Failure;
+  ProcessState& state = process_state();
+  if (state.holding_announcements) {
+    // Written with the run's other entries of the job, before the run commits.
+    const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
+    state.held_entries.push_back({job_id, extra, category, code, std::string(record_text(text)), now});
+  } else if (!update_job_state(job_id, extra, category, code, record_text(text))) {
+    // A writer that is told Success counts the entry as kept: one that was not written says so.
+    return ResultCode::Failure;
+  }
   if (!can_register(kUiMessage)) return ResultCode::Success;
   announce_when_stored(job_id, code);
   return ResultCode::Success;
@@ -88,10 +115,13 @@ SPOOLCORE_API ResultCode qsaSetJobStatusesTogether(void (*writes)(void* context)
   state.holding_announcements = true;
   writes(context);
   state.holding_announcements = false;
+  const std::vector<StatusEntry> entries = std::move(state.held_entries);
+  state.held_entries.clear();
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> held = std::move(state.held_announcements);
   state.held_announcements.clear();
-  if (transaction->commit() != reg::Status::Ok) return ResultCode::Failure;
-  for (const auto& [job_id, code] : held) announce_status(job_id, code);
+  // One entry that cannot be written fails the run: nothing of it is stored or announced.
+  if (!update_job_states(jobs, entries) || transaction->commit() != reg::Status::Ok) return ResultCode::Failure;
+  broadcast_registered(announcements_of_run(held));
   return ResultCode::Success;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/identity/credentials.h"
+#include "spoolcore/frame/status_entry.h"
 
 namespace spoolcore {
 
@@ -27,8 +28,10 @@ struct ProcessState {
   // qsaSetTaskManImpersonation: the user every start of the task manager runs as while set
   // (a copy of the caller's credentials).
   std::optional<platform::identity::Credentials> task_manager_credentials;
-  // Inside qsaSetJobStatusesTogether: the announcements (job, code) wait for the commit.
+  // Inside qsaSetJobStatusesTogether: the entries wait to be written together at the end of the
+  // run, and their announcements (job, code) for the commit.
   bool holding_announcements = false;
+  std::vector<StatusEntry> held_entries;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> held_announcements;
 };
 

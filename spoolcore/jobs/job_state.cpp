@@ -1,6 +1,8 @@
 #include "spoolcore/jobs/job_state.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/registry/registry.h"
@@ -64,6 +66,33 @@ bool write_change(const reg::RegKey& key, const JobStateChange& change, std::uin
   return ok;
 }
 
+// The entries of one job: its history and its state values, each read and written once.
+bool record_entries_of_job(const reg::RegKey& jobs, std::uint32_t job_id, std::span<const StatusEntry> entries) {
+  reg::RegKey key = open_job_key(jobs, job_id);
+  if (!key) return true;
+  std::uint32_t old_status = 0;
+  // A state of another type is not a job's: nothing is recorded, as for a job that does not load.
+  if (!read_dword(key, kCompletionStatusValue, old_status, 0)) return true;
+
+  std::vector<NewStatusEntry> history;
+  JobStateChange change{old_status, std::nullopt, std::nullopt};
+  for (const StatusEntry& entry : entries) {
+    if (entry.job_id != job_id) continue;
+    history.push_back({entry.category, entry.code, entry.text, entry.extra, entry.time});
+    const JobStateChange step =
+        status_change(change.completion_status, entry.category, entry.code, entry.extra, entry.time);
+    change.completion_status = step.completion_status;
+    if (step.complete_time) change.complete_time = step.complete_time;
+    if (step.host_id) change.host_id = step.host_id;
+  }
+  // The history lives under the key that the id spells.
+  bool ok = true;
+  reg::RegKey history_key;
+  if (jobs.open(key_name_of_ident(job_id), reg::Access::All, history_key) == reg::Status::Ok)
+    ok = append_status_history(history_key, history);
+  return ok && write_change(key, change, old_status);
+}
+
 }  // namespace
 
 JobStateChange status_change(std::uint32_t completion_status, StatusCategory category, std::uint32_t code,
@@ -94,21 +123,20 @@ bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory 
     return true;
   reg::Transaction transaction(jobs);
   if (transaction.status() != reg::Status::Ok) return false;
-  reg::RegKey key = open_job_key(jobs, job_id);
-  if (!key) return true;
-  std::uint32_t old_status = 0;
-  // A state of another type is not a job's: nothing is recorded, as for a job that does not load.
-  if (!read_dword(key, kCompletionStatusValue, old_status, 0)) return true;
-
   const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
-  // The history lives under the key that the id spells.
-  bool ok = true;
-  reg::RegKey history_key;
-  if (jobs.open(key_name_of_ident(job_id), reg::Access::All, history_key) == reg::Status::Ok)
-    ok = append_status_history(history_key, category, code, text, extra, now);
-  ok &= write_change(key, status_change(old_status, category, code, extra, now), old_status);
+  const StatusEntry entry{job_id, extra, category, code, std::string(text), now};
   // A partial change is rolled back whole.
-  return ok && transaction.commit() == reg::Status::Ok;
+  return update_job_states(jobs, std::span(&entry, 1)) && transaction.commit() == reg::Status::Ok;
+}
+
+bool update_job_states(const reg::RegKey& jobs, std::span<const StatusEntry> entries) {
+  // Each job once, in the order of its first entry.
+  std::vector<std::uint32_t> job_ids;
+  for (const StatusEntry& entry : entries)
+    if (std::find(job_ids.begin(), job_ids.end(), entry.job_id) == job_ids.end()) job_ids.push_back(entry.job_id);
+  for (std::uint32_t job_id : job_ids)
+    if (!record_entries_of_job(jobs, job_id, entries)) return false;
+  return true;
 }
 
 }  // namespace spoolcore

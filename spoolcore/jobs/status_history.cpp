@@ -1,5 +1,6 @@
 #include "spoolcore/jobs/status_history.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "spoolcore/frame/buffer_packing.h"
@@ -50,26 +51,33 @@ void append_stored_entry(std::vector<std::byte>& status, const StoredStatusEntry
   put_le32(status, entry.text);
 }
 
-bool append_status_history(const reg::RegKey& job_key, StatusCategory category, std::uint32_t code,
-                           std::string_view text, std::uint32_t extra, std::uint32_t now) {
-  StoredStatusEntry entry{static_cast<std::uint32_t>(category), code, now, extra, kNoText};
+bool append_status_history(const reg::RegKey& job_key, std::span<const NewStatusEntry> entries) {
+  if (entries.empty()) return true;
+  // A reset restarts Status: what stands before the last one is not read.
+  const auto last_reset = std::find_if(entries.rbegin(), entries.rend(), [](const NewStatusEntry& entry) {
+    return entry.category == StatusCategory::Reset;
+  });
+  const bool has_text = std::any_of(entries.begin(), entries.end(), [](const NewStatusEntry& entry) {
+    return entry.category != StatusCategory::Reset && !entry.text.empty();
+  });
+  std::vector<std::byte> pool;
+  if (has_text && read_bytes(job_key, "StatusAmp", pool) != reg::Status::Ok) return false;
   std::vector<std::byte> status;
-  if (category == StatusCategory::Reset) {
-    append_stored_entry(status, entry);
-    return write_binary(job_key, "Status", status);
-  }
-  if (!text.empty()) {
-    std::vector<std::byte> pool;
-    if (read_bytes(job_key, "StatusAmp", pool) != reg::Status::Ok) return false;
-    entry.text = static_cast<std::uint32_t>(pool.size());
-    const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
-    pool.insert(pool.end(), bytes, bytes + text.size());
-    pool.push_back(std::byte{0});
-    if (!write_binary(job_key, "StatusAmp", pool)) return false;
-  }
-  if (read_bytes(job_key, "Status", status) != reg::Status::Ok) return false;
+  if (last_reset == entries.rend() && read_bytes(job_key, "Status", status) != reg::Status::Ok) return false;
   status.resize(stored_entry_count(status) * kStoredEntrySize);
-  append_stored_entry(status, entry);
+  for (const NewStatusEntry& entry : entries) {
+    StoredStatusEntry stored{static_cast<std::uint32_t>(entry.category), entry.code, entry.time, entry.extra, kNoText};
+    if (entry.category == StatusCategory::Reset) {
+      status.clear();
+    } else if (!entry.text.empty()) {
+      stored.text = static_cast<std::uint32_t>(pool.size());
+      const auto* bytes = reinterpret_cast<const std::byte*>(entry.text.data());
+      pool.insert(pool.end(), bytes, bytes + entry.text.size());
+      pool.push_back(std::byte{0});
+    }
+    append_stored_entry(status, stored);
+  }
+  if (has_text && !write_binary(job_key, "StatusAmp", pool)) return false;
   return write_binary(job_key, "Status", status);
 }
 

@@ -34,11 +34,20 @@ inline std::size_t stored_entry_count(std::span<const std::byte> status) { retur
 StoredStatusEntry stored_entry_at(std::span<const std::byte> status, std::size_t index);
 void append_stored_entry(std::vector<std::byte>& status, const StoredStatusEntry& entry);
 
-// Appends an entry to the history in an open job key (a Reset entry restarts it, without its
-// text). Both values are rewritten whole; the caller makes this part of a transaction. False
-// when a write failed.
-bool append_status_history(const platform::registry::RegKey& job_key, StatusCategory category, std::uint32_t code,
-                           std::string_view text, std::uint32_t extra, std::uint32_t now);
+// An entry to be added to a history.
+struct NewStatusEntry {
+  StatusCategory category = StatusCategory::Information;
+  std::uint32_t code = 0;
+  std::string_view text;
+  std::uint32_t extra = 0;
+  std::uint32_t time = 0;
+};
+
+// Appends entries, in their order, to the history in an open job key (a Reset entry restarts
+// it, without its text), as if each were appended alone: each value is read at most once and
+// rewritten whole once. The caller makes this part of a transaction. False when a read or
+// write failed.
+bool append_status_history(const platform::registry::RegKey& job_key, std::span<const NewStatusEntry> entries);
 
 // The text that an entry's offset names in the pool, or nothing: no text, an offset outside
 // the pool, or a text without its NUL inside the pool.

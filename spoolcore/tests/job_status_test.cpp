@@ -118,8 +118,9 @@ TEST_F(JobStatusTest, EntriesMadeTogetherAreStoredInOrderAndAnnouncedAfterwards)
   };
   EXPECT_EQ(qsaSetJobStatusesTogether(writes, &inside), ResultCode::Success);
   EXPECT_TRUE(inside.announced.empty());
+  // The job's status changed once for its readers: one announcement of it for the run.
   const Seen status{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob};
-  EXPECT_EQ(seen(), (std::vector<Seen>{status, status, status, {"QSA_UI_MESSAGE", UI_NOTE_JOB_RELEASED, kJob}}));
+  EXPECT_EQ(seen(), (std::vector<Seen>{status, {"QSA_UI_MESSAGE", UI_NOTE_JOB_RELEASED, kJob}}));
   std::vector<std::pair<uint32_t, uint32_t>> codes;
   for (const StoredStatusEntry& e : stored_entries()) codes.emplace_back(e.category, e.code);
   EXPECT_EQ(codes, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 217}, {2, 250}, {0, 2}}));
@@ -136,6 +137,106 @@ TEST_F(JobStatusTest, EntriesMadeTogetherAreStoredInOrderAndAnnouncedAfterwards)
   EXPECT_TRUE(inside.announced.empty());
   EXPECT_EQ(stored_entries().size(), 4u);
   EXPECT_EQ(seen(), std::vector<Seen>{status});
+}
+
+// A run of entries of several jobs leaves each job's history and values byte for byte as the
+// same entries made one by one do: texts, resets, warnings, the host and time of a success.
+TEST_F(JobStatusTest, EntriesMadeTogetherLeaveWhatEntriesMadeAloneLeave) {
+  constexpr uint32_t kOther = 0x6A000002;
+  using C = StatusCategory;
+  struct Made {
+    uint32_t job;
+    C category;
+    uint32_t code;
+    uint32_t extra;
+    const char* text;
+    uint32_t seconds_later;
+  };
+  static const Made kEntries[] = {
+      {kJob, C::Information, 1005, 0, "host\r\n515", 0},
+      {kOther, C::Progress, QSA_PROGRESS_STARTED, 0, nullptr, 0},
+      {kJob, C::Warning, 1006, 3, "late", 1},
+      {0x6A0000FF, C::Progress, QSA_PROGRESS_FAILED, 0, "no such job", 1},
+      {kJob, C::Reset, 0, 4, "not stored", 2},
+      {kOther, C::Progress, QSA_PROGRESS_SUCCEEDED, 0x55, nullptr, 2},
+      {kJob, C::Diagnostic, 217, 0, "after the reset", 3},
+      {kJob, C::Progress, QSA_PROGRESS_SUCCEEDED, 0x66, "", 4},
+      {kOther, C::Warning, 1005, 0, "printed, then a warning", 5},
+  };
+  const auto arrange = [] {
+    for (uint32_t id : {kJob, kOther}) {
+      put_job(id, kQueue, 0x0002);
+      reg::RegKey key = user_key("Jobs\\" + hex8(id));
+      key.set_dword("HostID", 9);
+      key.set_value("StatusAmp", reg::ValueType::Binary, bytes({'o', 'l', 'd', 0}));
+      key.set_value("Status", reg::ValueType::Binary, std::vector<std::byte>(kStoredEntrySize, std::byte{1}));
+    }
+  };
+  const auto values_of_jobs = [] {
+    std::vector<std::pair<std::string, reg::Value>> values;
+    for (uint32_t id : {kJob, kOther}) {
+      reg::RegKey key = user_key("Jobs\\" + hex8(id));
+      std::string name;
+      reg::Value value;
+      for (uint32_t i = 0; key.enum_value(i, name, &value) == reg::Status::Ok; ++i) values.emplace_back(name, value);
+    }
+    return values;
+  };
+  const auto make_all = [](void* context) {
+    auto& clock = *static_cast<platform::clock::ManualClock*>(context);
+    for (const Made& m : kEntries) {
+      clock.set_wall_seconds(kNow + m.seconds_later);
+      EXPECT_EQ(qsaSetJobStatus(m.job, m.extra, m.category, m.code, m.text), ResultCode::Success);
+    }
+  };
+
+  arrange();
+  seen();
+  make_all(&clock_);
+  const auto alone = values_of_jobs();
+  const auto alone_seen = seen();
+  ASSERT_EQ(stored_entries().size(), 3u);
+
+  arrange();
+  seen();
+  clock_.set_wall_seconds(kNow);
+  ASSERT_EQ(qsaSetJobStatusesTogether(make_all, &clock_), ResultCode::Success);
+  const auto together = values_of_jobs();
+  ASSERT_EQ(together.size(), alone.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(together[i].first, alone[i].first);
+    EXPECT_EQ(together[i].second.type, alone[i].second.type) << alone[i].first;
+    EXPECT_EQ(together[i].second.data, alone[i].second.data) << alone[i].first;
+  }
+  EXPECT_EQ(alone_seen.size(), std::size(kEntries));
+  // Together, one "status changed" per job, where its first entry stood.
+  const auto changed = [](uint32_t job) { return Seen{"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, job}; };
+  EXPECT_EQ(seen(), (std::vector<Seen>{changed(kJob), changed(kOther), changed(0x6A0000FF)}));
+  EXPECT_FALSE(user_key_exists("Jobs\\6A0000FF"));
+}
+
+// Host activations are counted and a prompt opens a picker: in a run each is posted as alone.
+TEST_F(JobStatusTest, RunPostsEachActivationAndPromptOfItsEntries) {
+  put_job(kJob, kQueue, 0x0002);
+  qsaSetTMHwnd(4242);
+  seen();
+  EXPECT_EQ(qsaSetJobStatusesTogether(
+                [](void*) {
+                  qsaSetJobStatus(kJob, 7, StatusCategory::Warning, QSA_STATUS_HOST_ACTIVATED, nullptr);
+                  qsaSetJobStatus(kJob, 0, StatusCategory::Information, 1005, nullptr);
+                  qsaSetJobStatus(kJob, 8, StatusCategory::Warning, QSA_STATUS_HOST_ACTIVATED, nullptr);
+                  qsaSetJobStatus(kJob, 0, StatusCategory::Prompt, QSA_STATUS_DESTINATION_PROMPT, "");
+                },
+                nullptr),
+            ResultCode::Success);
+  qsaSetTMHwnd(0);
+  const Seen activated{"QSA_UI_MESSAGE", UI_NOTE_HOST_ACTIVATED, kJob};
+  EXPECT_EQ(seen(), (std::vector<Seen>{activated,
+                                       {"QSA_UI_MESSAGE", UI_NOTE_JOB_STATUS, kJob},
+                                       activated,
+                                       {"QSA_SLP_UI_MESSAGE", SLP_NOTE_TM_THREAD, 4242},
+                                       {"QSA_SLP_UI_MESSAGE", SLP_NOTE_PICK_REQUEST, kJob}}));
+  EXPECT_EQ(stored_entries().size(), 4u);
 }
 
 TEST_F(JobStatusTest, EntryForNoJobIsOnlyAnnounced) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "spoolcore/private/status_batch.h"
 
 #include "testing/faulty_disk.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
@@ -128,6 +132,53 @@ TEST_F(SaveFaultsTest, StatusEntryAndStateAreRecordedTogether) {
         }
         EXPECT_EQ(state, recorded ? 3u : 5u);
         EXPECT_EQ(host, recorded ? 0x77u : 0u);
+      });
+}
+
+// Entries of two jobs made together are stored all or none, and Success means all.
+TEST_F(SaveFaultsTest, EntriesMadeTogetherAreStoredAllOrNone) {
+  static constexpr uint32_t kJobs[] = {0x10000001, 0x10000002};
+  const auto job_key = [](uint32_t id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Jobs\\%08X", static_cast<unsigned>(id));
+    return user_key(name);
+  };
+  const auto entries_of = [](uint32_t id) {
+    uint32_t needed = 0, count = 0;
+    std::vector<std::byte> buffer(4096);
+    qsaGetJobStatus(id, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed, &count);
+    return count;
+  };
+  at_every_operation(
+      [&] {
+        for (uint32_t id : kJobs) {
+          reg::RegKey job = job_key(id);
+          for (const char* history : {"Status", "StatusAmp"}) job.delete_value(history);
+          ASSERT_EQ(job.set_dword("CompletionStatus", 5), reg::Status::Ok);
+        }
+      },
+      [&] {
+        return qsaSetJobStatusesTogether(
+            [](void*) {
+              for (uint32_t id : kJobs) qsaSetJobStatus(id, 0, StatusCategory::Information, 1005, "first");
+              for (uint32_t id : kJobs)
+                qsaSetJobStatus(id, 0x77, StatusCategory::Progress, static_cast<uint32_t>(ProgressCode::Succeeded),
+                                "printed");
+            },
+            nullptr);
+      },
+      [&](ResultCode result, bool) {
+        const uint32_t first = entries_of(kJobs[0]);
+        EXPECT_TRUE(first == 0 || first == 2) << first;
+        EXPECT_EQ(entries_of(kJobs[1]), first);
+        for (uint32_t id : kJobs) {
+          uint32_t state = 0;
+          ASSERT_EQ(job_key(id).get_dword("CompletionStatus", state), reg::Status::Ok);
+          EXPECT_EQ(state, first != 0 ? 3u : 5u);
+        }
+        if (first == 0) {
+          EXPECT_EQ(result, ResultCode::Failure);
+        }
       });
 }
 

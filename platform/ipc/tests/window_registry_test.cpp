@@ -99,17 +99,24 @@ TEST_F(IpcTest, BroadcastReachesEachProgramOnceWhateverItsNumberOfWindows) {
   ASSERT_TRUE(own_window.has_value()) << ec.message();
 
   EXPECT_EQ(broadcast_message(0xC100, 2, 77), 3u);
+  // Several messages at once reach the same programs, each message once, in their order.
+  const PostedMessage several[] = {{0xC101, 0, 5}, {0xC100, 88, 6}, {0xC101, 0, 7}};
+  EXPECT_EQ(broadcast_messages(several), 3u);
   for (pid_t tid : tids) ASSERT_FALSE(post_thread_message(tid, WM_QUIT, 0, 0));
-  const std::string broadcast = "got 49408 2 77 " + std::to_string(::geteuid());
-  const std::string quit = "got 18 0 0 " + std::to_string(::geteuid());
-  EXPECT_EQ(two_windows.read_line(), broadcast);
-  EXPECT_EQ(two_windows.read_line(), quit);
-  EXPECT_EQ(one_window.read_line(), broadcast);
-  EXPECT_EQ(one_window.read_line(), quit);
+  const std::string user = " " + std::to_string(::geteuid());
+  const std::vector<std::string> broadcasts = {"got 49408 2 77" + user, "got 49409 0 5" + user, "got 49408 88 6" + user,
+                                               "got 49409 0 7" + user};
+  const std::string quit = "got 18 0 0" + user;
+  for (Peer* program : {&two_windows, &one_window}) {
+    for (const std::string& line : broadcasts) EXPECT_EQ(program->read_line(), line);
+    EXPECT_EQ(program->read_line(), quit);
+  }
   EXPECT_EQ(no_window.read_line(), quit);
-  auto m = own.try_receive();
-  ASSERT_TRUE(m.has_value());
-  EXPECT_EQ(m->message, 0xC100u);
+  for (std::uint32_t expected : {0xC100u, 0xC101u, 0xC100u, 0xC101u}) {
+    auto m = own.try_receive();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->message, expected);
+  }
   EXPECT_FALSE(own.try_receive().has_value());
 }
 
