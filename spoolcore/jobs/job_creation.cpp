@@ -1,6 +1,7 @@
 #include "spoolcore/jobs/job_creation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -72,10 +73,11 @@ void create_group(Submission& submission, std::span<JobRequest> group, std::uint
   std::vector<JobRequest*> made;
   std::vector<std::string> paths;
   std::vector<platform::files::UniqueFd> files;
+  const std::filesystem::path folder = spool_folder();
   for (JobRequest& request : group) {
     request.job_id = 0;
     std::error_code copy_error;
-    auto copy = copy_to_spool_unflushed(request.file_path, &copy_error);
+    auto copy = copy_to_spool_unflushed(request.file_path, folder, &copy_error);
     if (!copy) {
       request.failure = spool_copy_failure_text(copy_error);
       continue;
@@ -85,7 +87,7 @@ void create_group(Submission& submission, std::span<JobRequest> group, std::uint
     files.push_back(std::move(copy->fd));
   }
   if (made.empty()) return;
-  const std::vector<std::error_code> flushed = flush_spool_copies(files);
+  const std::vector<std::error_code> flushed = flush_spool_copies(files, folder);
   stamp_submission(submission);
   std::vector<CopiedRequest> copied;
   for (std::size_t i = 0; i < made.size(); ++i) {

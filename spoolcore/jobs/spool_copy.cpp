@@ -62,8 +62,7 @@ std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_
 }
 
 std::optional<platform::files::UnflushedCopy> copy_to_spool_unflushed(std::string_view file_path,
-                                                                      std::error_code* error) {
-  const fs::path folder = spool_folder();
+                                                                      const fs::path& folder, std::error_code* error) {
   if (folder.empty() || file_path.empty()) return std::nullopt;
   std::error_code ec;
   auto copy = platform::files::copy_to_private_file_unflushed(fs::path(file_path), folder, kSpoolPrefix,
@@ -72,11 +71,10 @@ std::optional<platform::files::UnflushedCopy> copy_to_spool_unflushed(std::strin
   return copy;
 }
 
-std::vector<std::error_code> flush_spool_copies(std::span<platform::files::UniqueFd> copies) {
+std::vector<std::error_code> flush_spool_copies(std::span<platform::files::UniqueFd> copies, const fs::path& folder) {
   std::vector<std::error_code> errors;
   errors.reserve(copies.size());
-  for (int error : platform::files::flush_together(copies, spool_folder()))
-    errors.emplace_back(error, std::system_category());
+  for (int error : platform::files::flush_together(copies, folder)) errors.emplace_back(error, std::system_category());
   return errors;
 }
 
