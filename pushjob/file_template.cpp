@@ -25,11 +25,12 @@ fs::path without_dot_steps(const fs::path& path) {
   return result;
 }
 
-bool is_non_empty_regular_file(const fs::directory_entry& entry) {
+// The size of a regular file (links followed); 0 for anything else.
+std::uintmax_t regular_file_size(const fs::directory_entry& entry) {
   std::error_code error;
-  if (!entry.is_regular_file(error) || error) return false;
+  if (!entry.is_regular_file(error) || error) return 0;
   const std::uintmax_t size = fs::file_size(entry.path(), error);
-  return !error && size > 0;
+  return error ? 0 : size;
 }
 
 }  // namespace
@@ -54,17 +55,17 @@ bool template_name_matches(std::string_view pattern, std::string_view name) {
   return platform::files::matches_name_pattern(pattern.substr(0, pattern.size() - kAnyExtension.size()), name);
 }
 
-std::vector<std::string> matching_file_names(const FileTemplate& file_template) {
-  std::vector<std::string> names;
+std::vector<MatchingFile> matching_files(const FileTemplate& file_template) {
+  std::vector<MatchingFile> files;
   std::error_code error;
   fs::directory_iterator entries(listed_folder(file_template), error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     std::string name = entries->path().filename().string();
-    if (template_name_matches(file_template.name_pattern, name) && is_non_empty_regular_file(*entries))
-      names.push_back(std::move(name));
+    if (!template_name_matches(file_template.name_pattern, name)) continue;
+    if (const std::uintmax_t size = regular_file_size(*entries); size > 0) files.push_back({std::move(name), size});
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(files.begin(), files.end(), [](const MatchingFile& a, const MatchingFile& b) { return a.name < b.name; });
+  return files;
 }
 
 }  // namespace pushjob

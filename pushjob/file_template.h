@@ -2,6 +2,7 @@
 // File templates: a folder part (everything up to the last "/") and a name pattern that is
 // matched against the names in that folder, never through a shell.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,8 +27,13 @@ std::filesystem::path submission_folder(const FileTemplate& file_template);
 // systems expect, "*.*" takes names without a dot too.
 bool template_name_matches(std::string_view pattern, std::string_view name);
 
-// The names in the template's folder that match and are regular, non-empty files (links
+struct MatchingFile {
+  std::string name;
+  std::uintmax_t size = 0;
+};
+
+// The files in the template's folder that match and are regular, non-empty files (links
 // followed), in name order. A folder that cannot be read matches nothing.
-std::vector<std::string> matching_file_names(const FileTemplate& file_template);
+std::vector<MatchingFile> matching_files(const FileTemplate& file_template);
 
 }  // namespace pushjob

@@ -2,7 +2,6 @@
 //   pushjob [-v | --verbose] [-d | --delete] <port> <file template> [<file template> ...]
 // Exit code 0 when every matching file was submitted (and when only the usage text is
 // printed), 1 when the queue was not found, a job was refused or a file could not be deleted.
-#include <chrono>
 #include <span>
 #include <thread>
 
@@ -26,9 +25,7 @@ int main(int argc, char* argv[]) {
 
   pushjob::FileSubmitter submitter(queue_id, line.verbose, line.delete_files);
   std::this_thread::yield();
-  for (const std::string& file_template : line.templates) {
-    submitter.submit_matching_files(file_template);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  for (const std::string& file_template : line.templates) submitter.submit_matching_files(file_template);
+  submitter.finish();
   return submitter.all_succeeded() ? 0 : 1;
 }

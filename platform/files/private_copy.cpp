@@ -63,39 +63,44 @@ int copy_contents(int from, int to) {
 int fill_new_file(int source, int target, std::optional<Owner> owner) {
   if (::fchmod(target, S_IRUSR | S_IWUSR) != 0) return errno;
   if (owner && ::fchown(target, owner->uid, owner->gid) != 0) return errno;
-  if (int err = copy_contents(source, target); err != 0) return err;
-  if (::fdatasync(target) != 0) return errno;
-  return 0;
+  return copy_contents(source, target);
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem::path& source,
-                                                          const std::filesystem::path& folder,
-                                                          std::string_view prefix, std::optional<Owner> owner,
-                                                          std::error_code& ec) {
-  ec.clear();
-  if (prefix.find('/') != std::string_view::npos || source.empty() || folder.empty()) {
-    ec = errno_code(EINVAL);
-    return std::nullopt;
-  }
+// The source opened for reading; refused (EINVAL) unless it is a regular file.
+UniqueFd open_source(const std::filesystem::path& source, std::error_code& ec) {
   // Non-blocking, so that a FIFO named as the source cannot hold the caller; it is refused
   // below as not being a regular file.
   UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!from) {
     ec = errno_code(errno);
-    return std::nullopt;
+    return {};
   }
   struct stat info {};
   if (::fstat(from.get(), &info) != 0) {
     ec = errno_code(errno);
-    return std::nullopt;
+    return {};
   }
   if (!S_ISREG(info.st_mode)) {
     ec = errno_code(EINVAL);
-    return std::nullopt;
+    return {};
   }
   if (int flags = ::fcntl(from.get(), F_GETFL); flags >= 0) ::fcntl(from.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return from;
+}
+
+}  // namespace
+
+std::optional<UnflushedCopy> copy_to_private_file_unflushed(const std::filesystem::path& source,
+                                                            const std::filesystem::path& folder,
+                                                            std::string_view prefix, std::optional<Owner> owner,
+                                                            std::error_code& ec) {
+  ec.clear();
+  if (prefix.find('/') != std::string_view::npos || source.empty() || folder.empty()) {
+    ec = errno_code(EINVAL);
+    return std::nullopt;
+  }
+  UniqueFd from = open_source(source, ec);
+  if (!from) return std::nullopt;
 
   std::string name = (folder / (std::string(prefix) + "XXXXXX")).string();
   UniqueFd to(::mkostemp(name.data(), O_CLOEXEC));
@@ -103,14 +108,28 @@ std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem:
     ec = errno_code(errno);
     return std::nullopt;
   }
-  int err = fill_new_file(from.get(), to.get(), owner);
-  if (int closed = to.close(); closed != 0 && err == 0) err = closed;
-  if (err != 0) {
+  if (int err = fill_new_file(from.get(), to.get(), owner); err != 0) {
+    to.reset();
     ::unlink(name.c_str());
     ec = errno_code(err);
     return std::nullopt;
   }
-  return std::filesystem::path(name);
+  return UnflushedCopy{std::filesystem::path(name), std::move(to)};
+}
+
+std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem::path& source,
+                                                          const std::filesystem::path& folder, std::string_view prefix,
+                                                          std::optional<Owner> owner, std::error_code& ec) {
+  auto copy = copy_to_private_file_unflushed(source, folder, prefix, owner, ec);
+  if (!copy) return std::nullopt;
+  int err = ::fdatasync(copy->fd.get()) == 0 ? 0 : errno;
+  if (int closed = copy->fd.close(); closed != 0 && err == 0) err = closed;
+  if (err != 0) {
+    ::unlink(copy->path.c_str());
+    ec = errno_code(err);
+    return std::nullopt;
+  }
+  return std::move(copy->path);
 }
 
 }  // namespace platform::files

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/files/unique_fd.h"
+
 namespace platform::files {
 
 struct Owner {
@@ -27,5 +29,18 @@ std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem:
                                                           const std::filesystem::path& folder,
                                                           std::string_view prefix, std::optional<Owner> owner,
                                                           std::error_code& ec);
+
+// A private copy not yet flushed to the disk, with the descriptor it was written through, for
+// flush_together().
+struct UnflushedCopy {
+  std::filesystem::path path;
+  UniqueFd fd;
+};
+
+// As copy_to_private_file, but the copy is left to the caller to flush.
+std::optional<UnflushedCopy> copy_to_private_file_unflushed(const std::filesystem::path& source,
+                                                            const std::filesystem::path& folder,
+                                                            std::string_view prefix, std::optional<Owner> owner,
+                                                            std::error_code& ec);
 
 }  // namespace platform::files

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,7 @@ void make_queue(const std::string& key_name, const std::string& name) {
 }
 
 struct Job {
+  std::uint32_t id = 0;
   std::string name;
   std::uint32_t queue = 0;
   std::uint32_t state = 0;
@@ -97,6 +99,7 @@ std::map<std::string, Job> jobs_by_file() {
     EXPECT_EQ(all.open(key_name, reg::Access::Read, key), reg::Status::Ok);
     std::string file, spool;
     Job job;
+    job.id = static_cast<std::uint32_t>(std::stoul(key_name, nullptr, 16));
     key.get_string("FilePath", file);
     key.get_string("", job.name);
     key.get_string("TempFile", spool);
@@ -194,6 +197,10 @@ TEST_F(PushjobTest, CommandLines) {
        {{"a.txt", Kind::File, "A"}}, {"Office", "-v"}, "", 0, {}, {}},
       {"a template that matches nothing",
        {{"a.txt", Kind::File, "A"}}, {"-v", "Office", "*.pdf"}, "** No files match: *.pdf\n", 0, {}, {}},
+      {"a template that matches nothing between two that match",
+       {{"a.txt", Kind::File, "A"}, {"b.txt", Kind::File, "B"}},
+       {"-v", "Office", "a.txt", "*.pdf", "b.txt"},
+       "Submitting job {dir}/a.txt\n** No files match: *.pdf\nSubmitting job {dir}/b.txt\n", 0, {"a.txt", "b.txt"}, {}},
       {"an empty file beside a non-empty one",
        {{"empty.txt", Kind::File, ""}, {"full.txt", Kind::File, "full"}},
        {"-v", "Office", "*.txt"},
@@ -258,6 +265,90 @@ TEST_F(PushjobTest, CommandLines) {
       EXPECT_EQ(fs::exists(fs::symlink_status(folder / entry.name)), !gone) << entry.name;
     }
   }
+}
+
+// A file that cannot be read, root included: a write-only kernel attribute, not empty, reached
+// through a link. The files around it in the same batch become jobs and are removed.
+TEST_F(PushjobTest, AFileThatCannotBeCopiedFailsAloneAndKeepsItsPlace) {
+  const fs::path unreadable = "/sys/bus/cpu/uevent";
+  if (!fs::is_regular_file(unreadable) || std::ifstream(unreadable).good()) GTEST_SKIP() << "no such kernel file";
+  const fs::path folder = root_ / "work" / "unreadable";
+  fs::create_directories(folder);
+  for (const char* name : {"a.txt", "c.txt"}) write_file(folder / name, name);
+  fs::create_symlink(unreadable, folder / "b.txt");
+  const std::string dir = folder.string();
+
+  const Finished finished = run_pushjob(folder, {"-v", "-d", "Office", "*.txt"});
+
+  EXPECT_EQ(finished.out, "Submitting job " + dir + "/a.txt\nRemoved file " + dir + "/a.txt\nSubmitting job " + dir +
+                              "/b.txt\n** Error submitting job: " + dir + "/b.txt\nSubmitting job " + dir +
+                              "/c.txt\nRemoved file " + dir + "/c.txt\n");
+  EXPECT_EQ(finished.exit_code, 1);
+  const auto jobs = jobs_by_file();
+  EXPECT_TRUE(jobs.contains(dir + "/a.txt") && jobs.contains(dir + "/c.txt"));
+  EXPECT_FALSE(jobs.contains(dir + "/b.txt"));
+  EXPECT_TRUE(fs::is_symlink(folder / "b.txt"));
+}
+
+// More files than one batch holds, named as the shell would expand them: each one a job with
+// its own content, printed in the order of the command line.
+TEST_F(PushjobTest, ManyFilesBecomeJobsInTheOrderOfTheCommandLine) {
+  const fs::path folder = root_ / "work" / "many";
+  fs::create_directories(folder);
+  std::vector<std::string> args{"-v", "Office"};
+  std::string expected;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "z" + std::to_string(1000 - i) + ".txt";  // the command line is not in name order
+    write_file(folder / name, name);
+    args.push_back(name);
+    expected += "Submitting job " + (folder / name).string() + "\n";
+  }
+
+  const Finished finished = run_pushjob(folder, args);
+
+  EXPECT_EQ(finished.out, expected);
+  EXPECT_EQ(finished.exit_code, 0);
+  const auto jobs = jobs_by_file();
+  std::uint32_t previous = 0;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const auto job = jobs.find((folder / args[i]).string());
+    ASSERT_NE(job, jobs.end()) << args[i];
+    EXPECT_EQ(job->second.spool_content, args[i]);
+    EXPECT_GT(job->second.id, previous) << args[i];
+    previous = job->second.id;
+  }
+}
+
+// Killed in the middle of its files: every job that was stored has its whole spool copy.
+TEST_F(PushjobTest, KilledWhileSubmittingLeavesNoJobWithoutItsCopy) {
+  const fs::path folder = root_ / "work" / "killed";
+  fs::create_directories(folder);
+  const std::string content(16 * 1024, 'k');
+  for (int i = 0; i < 1500; ++i) write_file(folder / ("k" + std::to_string(10000 + i)), content + std::to_string(i));
+  const auto before = jobs_by_file().size();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    execl(PUSHJOB_PROGRAM, PUSHJOB_PROGRAM, "Office", "k*", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Some batches in, not all.
+  for (int wait = 0; wait < 2000 && jobs_by_file().size() == before; ++wait) usleep(2000);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "pushjob ended before it was killed";
+
+  std::size_t killed_jobs = 0;
+  for (const auto& [file, job] : jobs_by_file()) {
+    if (fs::path(file).parent_path() != folder) continue;
+    ++killed_jobs;
+    EXPECT_EQ(job.spool_content, read_file(file)) << file;
+  }
+  EXPECT_GT(killed_jobs, 0u);
+  EXPECT_LT(killed_jobs, 1500u);
 }
 
 // A file that nobody may remove, root included: a kernel attribute file, readable and not empty.

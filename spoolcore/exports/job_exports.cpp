@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
@@ -53,6 +54,30 @@ SPOOLCORE_API ResultCode qsaAddJobCopies(const char* file_path, uint32_t queue_i
   }
   wake_task_manager(true);
   return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaAddJobsTogether(uint32_t queue_id, QsaNewJob* jobs, uint32_t count, uint32_t after_id) {
+  if (jobs == nullptr) count = 0;
+  std::vector<JobRequest> requests(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    requests[i].file_path = record_text(jobs[i].file_path);
+    requests[i].document_name = record_text(jobs[i].document_name);
+  }
+  create_jobs_together(queue_id, requests, after_id);
+  // As for each job alone: the management program refreshes its view of the queue whether or
+  // not the jobs came about, and a job that the task manager cannot be told of fails.
+  broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
+  const bool can_tell = can_register(kTmMessage);
+  bool all_made = true, any_made = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    jobs[i].job_id = requests[i].job_id;
+    const bool made = requests[i].job_id != 0;
+    jobs[i].result = made && can_tell ? ResultCode::Success : ResultCode::Failure;
+    all_made = all_made && made && can_tell;
+    any_made = any_made || made;
+  }
+  if (any_made && can_tell) wake_task_manager(true);
+  return all_made ? ResultCode::Success : ResultCode::Failure;
 }
 
 SPOOLCORE_API ResultCode qsaAddJob(const char* file_path, uint32_t queue_id) {

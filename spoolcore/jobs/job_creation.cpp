@@ -1,24 +1,14 @@
 #include "spoolcore/jobs/job_creation.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include "platform/clock/clock.h"
-#include "platform/identity/names.h"
-#include "spoolcore/frame/installed_program.h"
-#include "spoolcore/frame/process_state.h"
-#include "spoolcore/frame/root_keys.h"
-#include "spoolcore/jobs/print_time.h"
+#include "platform/files/unique_fd.h"
+#include "spoolcore/jobs/new_job.h"
 #include "spoolcore/jobs/spool_copy.h"
-#include "spoolcore/store/object_ident.h"
-#include "spoolcore/store/object_kinds.h"
-#include "spoolcore/store/object_store.h"
-#include "spoolcore/store/reg_job.h"
-#include "spoolcore/store/reg_object_store.h"
-#include "spoolcore/store/reg_queue.h"
 
 namespace spoolcore {
 
@@ -26,60 +16,90 @@ namespace reg = platform::registry;
 
 namespace {
 
-// Candidates tried before giving up; each collision costs one step.
-constexpr int kMaxCandidates = 100000;
+// Spool copies made together at most: each holds a descriptor open until they are flushed.
+constexpr std::size_t kMostCopiesTogether = 64;
 
-std::string submitting_user_name() {
-  return platform::identity::user_name(library_user()).value_or("<DEFAULT>");
+// A request whose spool copy is on the disk, waiting for its job key.
+struct CopiedRequest {
+  JobRequest* request;
+  JobValues values;
+  std::uint32_t tried = 0;  // the key made for it in a shared commit
+};
+
+// The first candidate of the next job of a submission: its ids rise in request order.
+std::uint32_t first_candidate(const Submission& submission, std::uint32_t last_id) {
+  return std::max(submission.now, last_id);
 }
 
-// Creates the key of a new job and writes its values in one transaction. The key is created
-// only when no key of that name exists yet, so a submitter in another process that chose the
-// same candidate at the same moment makes this one take the next.
-std::uint32_t save_new_job(const JobValues& values, std::uint32_t now) {
+// Stores every job in one commit; false when the commit failed. A job that the hive refuses
+// inside it keeps the id 0.
+bool save_jobs_together(const Submission& submission, std::span<CopiedRequest> copied, std::uint32_t& last_id) {
   reg::RegKey jobs;
-  if (create_user_key(kind_key_path(*kind_info(ObjectKind::Job)), jobs) != reg::Status::Ok) return 0;
+  if (!open_jobs_key(jobs)) return false;
   reg::Transaction transaction(jobs);
-  if (transaction.status() != reg::Status::Ok) return 0;
-
-  thread_local IdentSteps steps;
-  std::uint32_t candidate = now;
-  reg::RegKey key;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == kMaxCandidates) return 0;
-    candidate += steps.next();
-    if (candidate == 0 || candidate == 0xFFFFFFFFu) continue;
-    reg::Status status = jobs.create_new(key_name_of_ident(candidate), key);
-    if (status == reg::Status::Ok) break;
-    if (status != reg::Status::AccessDenied) return 0;  // not a collision: the hive failed
+  if (transaction.status() != reg::Status::Ok) return false;
+  std::vector<std::uint32_t> ids;
+  std::uint32_t last = last_id;
+  for (CopiedRequest& job : copied) {
+    ids.push_back(write_new_job(jobs, job.values, first_candidate(submission, last), job.tried));
+    if (ids.back() != 0) last = ids.back();
   }
-  RegJob job(candidate, values, process_state().interface_version);
-  if (!job.write_values(key)) return 0;
-  return transaction.commit() == reg::Status::Ok ? candidate : 0;
+  if (transaction.commit() != reg::Status::Ok) return false;
+  for (std::size_t i = 0; i < copied.size(); ++i) copied[i].request->job_id = ids[i];
+  last_id = last;
+  return true;
 }
 
-std::string queue_missing_text(std::uint32_t queue_id) {
-  char id[9];
-  std::snprintf(id, sizeof id, "%.8X", queue_id);
-  return std::string("The printer is mapped to a Pellanor queue that no longer exists (") + id +
-         "): map the printer to one of your queues again with the printer wizard of the Pellanor Status window, "
-         "then print again.";
+void save_jobs(const Submission& submission, std::span<CopiedRequest> copied, std::uint32_t& last_id) {
+  if (copied.empty()) return;
+  if (!save_jobs_together(submission, copied, last_id)) {
+    // Each on its own, so that what the hive refuses costs only that job; one that the failed
+    // commit stored all the same stays as it is.
+    for (CopiedRequest& job : copied) {
+      const bool stored = holds_job(job.tried, job.values.temp_file);
+      job.request->job_id = stored ? job.tried : save_new_job(job.values, first_candidate(submission, last_id));
+      if (job.request->job_id != 0) last_id = job.request->job_id;
+    }
+  }
+  for (CopiedRequest& job : copied) {
+    if (job.request->job_id != 0) continue;
+    job.request->failure = std::string(kHiveFailureText);
+    remove_spool_copy(job.values.temp_file);
+  }
 }
 
-std::string spool_copy_failure_text(std::error_code error) {
-  std::filesystem::path folder = spool_folder();
-  if (folder.has_parent_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing "/"
-  if (folder.empty())
-    return "No spool folder is known (TargetDir is not set): the administrator installs Pellanor again.";
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(folder, ignored))
-    return "The spool folder " + folder.string() +
-           " does not exist: the administrator makes it (owner root, mode 1733) or installs Pellanor again.";
-  if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
-    return "The spool folder " + folder.string() + " is full: free space on its disk, then print again.";
-  return "The document could not be copied into the spool folder " + folder.string() + " (" +
-         (error ? error.message() : std::string("unknown error")) +
-         "): the administrator checks that the folder is root's with mode 1733.";
+// One group of requests: their spool copies made and flushed together, then their keys.
+void create_group(Submission& submission, std::span<JobRequest> group, std::uint32_t& last_id) {
+  std::vector<JobRequest*> made;
+  std::vector<std::string> paths;
+  std::vector<platform::files::UniqueFd> files;
+  const std::filesystem::path folder = spool_folder();
+  for (JobRequest& request : group) {
+    request.job_id = 0;
+    std::error_code copy_error;
+    auto copy = copy_to_spool_unflushed(request.file_path, folder, &copy_error);
+    if (!copy) {
+      request.failure = spool_copy_failure_text(copy_error);
+      continue;
+    }
+    made.push_back(&request);
+    paths.push_back(copy->path.string());
+    files.push_back(std::move(copy->fd));
+  }
+  if (made.empty()) return;
+  const std::vector<std::error_code> flushed = flush_spool_copies(files, folder);
+  stamp_submission(submission);
+  std::vector<CopiedRequest> copied;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (flushed[i]) {
+      made[i]->failure = spool_copy_failure_text(flushed[i]);
+      remove_spool_copy(paths[i]);
+      continue;
+    }
+    copied.push_back(
+        {made[i], new_job_values(submission, made[i]->file_path, made[i]->document_name, std::move(paths[i]), 1)});
+  }
+  save_jobs(submission, copied, last_id);
 }
 
 }  // namespace
@@ -88,17 +108,8 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
                          std::uint32_t copies, std::string* failure) {
   std::string ignored_failure;
   std::string& why = failure ? *failure : ignored_failure;
-  RegObjectStore* store = object_store();
-  if (!store) {
-    why = "The job library is not initialised.";
-    return 0;
-  }
-  const auto* queue = static_cast<const RegQueue*>(store->find_stored_object(ObjectKind::Queue, queue_id));
-  if (!queue) {
-    why = queue_missing_text(queue_id);
-    return 0;
-  }
-  const std::uint32_t schedule = queue->schedule();
+  std::optional<Submission> submission = begin_submission(queue_id, why);
+  if (!submission) return 0;
 
   std::error_code copy_error;
   auto spool_copy = copy_to_spool(file_path, &copy_error);
@@ -106,33 +117,30 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
     why = spool_copy_failure_text(copy_error);
     return 0;
   }
-
-  const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());
-  JobValues values;
-  values.name = std::string(document_name);
-  values.submit_time = now;
-  values.complete_time = 0;
-  values.print_time = print_time_of(schedule, now);
-  values.completion_status = static_cast<std::uint32_t>(JobState::Submitted);
-  values.queue_id = queue_id;
-  values.host_id = 0;
-  values.user_name = submitting_user_name();
-  values.host_name = read_host_name();
-  values.file_path = std::string(file_path);
-  values.temp_file = *spool_copy;
-  values.copies = copies == 0 ? 1 : copies;
-
-  const std::uint32_t id = save_new_job(values, now);
+  stamp_submission(*submission);
+  const JobValues values = new_job_values(*submission, file_path, document_name, *spool_copy, copies);
+  const std::uint32_t id = save_new_job(values, submission->now);
   if (id == 0) {
-    why =
-        "The job could not be written into the user's Pellanor settings (registry hive): the hive or its "
-        "folder is not writable by the user, or its disk is full. Mend that (pellanor-reg query HKCU shows "
-        "whether the hive opens), then print again.";
-    // The copy is ours alone: nobody can refer to it without the job.
-    std::error_code ignored;
-    std::filesystem::remove(*spool_copy, ignored);
+    why = std::string(kHiveFailureText);
+    remove_spool_copy(*spool_copy);
   }
   return id;
+}
+
+void create_jobs_together(std::uint32_t queue_id, std::span<JobRequest> requests, std::uint32_t after_id) {
+  std::string failure;
+  std::optional<Submission> submission = begin_submission(queue_id, failure);
+  for (std::size_t first = 0; first < requests.size(); first += kMostCopiesTogether) {
+    const std::span<JobRequest> group = requests.subspan(first, std::min(kMostCopiesTogether, requests.size() - first));
+    if (submission) {
+      create_group(*submission, group, after_id);
+      continue;
+    }
+    for (JobRequest& request : group) {
+      request.job_id = 0;
+      request.failure = failure;
+    }
+  }
 }
 
 }  // namespace spoolcore

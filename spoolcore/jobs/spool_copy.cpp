@@ -1,6 +1,7 @@
 #include "spoolcore/jobs/spool_copy.h"
 
 #include "platform/files/private_copy.h"
+#include "platform/files/shared_flush.h"
 #include "platform/identity/account.h"
 #include "platform/identity/credentials.h"
 #include "spoolcore/frame/installation_folder.h"
@@ -58,6 +59,23 @@ std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_
     return std::nullopt;
   }
   return copy->string();
+}
+
+std::optional<platform::files::UnflushedCopy> copy_to_spool_unflushed(std::string_view file_path,
+                                                                      const fs::path& folder, std::error_code* error) {
+  if (folder.empty() || file_path.empty()) return std::nullopt;
+  std::error_code ec;
+  auto copy = platform::files::copy_to_private_file_unflushed(fs::path(file_path), folder, kSpoolPrefix,
+                                                              owner_for_library_user(), ec);
+  if (!copy && error) *error = ec;
+  return copy;
+}
+
+std::vector<std::error_code> flush_spool_copies(std::span<platform::files::UniqueFd> copies, const fs::path& folder) {
+  std::vector<std::error_code> errors;
+  errors.reserve(copies.size());
+  for (int error : platform::files::flush_together(copies, folder)) errors.emplace_back(error, std::system_category());
+  return errors;
 }
 
 bool lies_in_spool_folder(std::string_view path) {

@@ -1,7 +1,8 @@
 #pragma once
-// A job submitted with what the port monitor knows beyond qsaAddJobEx: the copies the printing
-// user asked for, and why a submission failed, for the message that holds the print job.
-// Exported by libspoolcore.so for our own programs only.
+// Jobs submitted beyond what qsaAddJobEx offers: with what the port monitor knows (the copies
+// the printing user asked for, and why a submission failed, for the message that holds the
+// print job), and many files at once for the file submission tool. Exported by libspoolcore.so
+// for our own programs only.
 
 #include "spoolcore/spoolcore.h"
 
@@ -14,6 +15,23 @@ extern "C" {
 // `reason_size` bytes with its NUL.
 SPOOLCORE_API ResultCode qsaAddJobCopies(const char* file_path, uint32_t queue_id, const char* document_name,
                                          uint32_t copies, char* reason, uint32_t reason_size);
+
+// One file of qsaAddJobsTogether.
+typedef struct QsaNewJob {
+  const char* file_path;     /* in */
+  const char* document_name; /* in */
+  uint32_t job_id;           /* out: the new job, 0 when none was made */
+  ResultCode result;         /* out: what qsaAddJobEx would have returned for the file */
+} QsaNewJob;
+
+// As qsaAddJobEx for each of the `count` files in order, all to one queue, with the writes that
+// make them durable shared: the spool copies reach the disk together and the jobs are stored
+// in one commit (never before their copies), the management program is told once and the task
+// manager woken once. The new jobs' ids rise in the order of the files, above `after_id` where
+// they can (pass the last job_id of an earlier call, or 0), so that they are printed in that
+// order. Success when every file became a job; otherwise Failure, and each file's own result
+// says which did not.
+SPOOLCORE_API ResultCode qsaAddJobsTogether(uint32_t queue_id, QsaNewJob* jobs, uint32_t count, uint32_t after_id);
 
 #ifdef __cplusplus
 }

@@ -40,6 +40,7 @@ EXPORTS = [
     # spoolcore/private/box_provider.h, spoolcore/private/job_submission.h and
     # spoolcore/private/printer_map_reason.h).
     "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies", "qsaGetSidQidFromPrinterReason",
+    "qsaAddJobsTogether",
 ]
 
 

@@ -1,6 +1,9 @@
 // Submitting files as jobs: the job's values, its private spool copy, the job-added
 // announcement and the task manager; and what a submission that cannot be made leaves behind.
 
+#include <algorithm>
+#include <set>
+
 #include <sys/stat.h>
 
 #include "platform/identity/credentials.h"
@@ -95,6 +98,71 @@ TEST_F(JobCreationTest, SubmissionThatCannotBeMadeLeavesNothing) {
   }
   settle();
   EXPECT_TRUE(starts().empty());  // nobody to wake
+}
+
+// Files submitted together: each becomes a job as it would alone, in more than one group of
+// shared writes, their ids rising in the order of the files and above the last job of an
+// earlier call; the files that cannot be copied fail alone and leave nothing; the management
+// program is told once and the task manager started once.
+TEST_F(JobCreationTest, FilesSubmittedTogetherBecomeJobsInTheirOrder) {
+  const fs::path folder = root_ / "folder";
+  fs::create_directory(folder);
+  constexpr uint32_t kFiles = 150;
+  const std::set<uint32_t> failing = {0, 70, kFiles - 1};
+  std::vector<std::string> paths;
+  for (uint32_t i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(1000 + i);
+    paths.push_back(failing.contains(i) ? (root_ / "missing" / name).string() : document(name, name).string());
+  }
+  paths[70] = folder.string();  // not a file
+  std::vector<QsaNewJob> files;
+  for (const std::string& path : paths) files.push_back({path.c_str(), path.c_str(), 0, ResultCode::Success});
+
+  EXPECT_EQ(qsaAddJobsTogether(kQueue, files.data(), kFiles, 0), ResultCode::Failure);
+
+  std::vector<uint32_t> made;
+  for (uint32_t i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(files[i].result, failing.contains(i) ? ResultCode::Failure : ResultCode::Success);
+    EXPECT_EQ(files[i].job_id != 0, !failing.contains(i));
+    if (files[i].job_id == 0) continue;
+    made.push_back(files[i].job_id);
+    const auto stored = job(files[i].job_id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->FilePath, paths[i]);
+    EXPECT_EQ(stored->Name, paths[i]);
+    EXPECT_EQ(stored->CompletionStatus, 5u);
+    std::ifstream in(temp_file_of(files[i].job_id), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fs::path(paths[i]).filename().string());
+  }
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+  EXPECT_EQ(job_ids(), made);                    // fetched in the order of the files
+  EXPECT_EQ(spool_files().size(), made.size());  // no copy without its job
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_ADDED, kQueue}}));
+  EXPECT_TRUE(wait_until_ready());
+  settle();
+  EXPECT_EQ(starts().size(), 1u);
+
+  // A later call goes on above the last job, and all made is Success.
+  QsaNewJob later{paths[1].c_str(), "later", 0, ResultCode::Failure};
+  EXPECT_EQ(qsaAddJobsTogether(kQueue, &later, 1, made.back()), ResultCode::Success);
+  EXPECT_GT(later.job_id, made.back());
+  EXPECT_EQ(later.result, ResultCode::Success);
+}
+
+TEST_F(JobCreationTest, FilesSubmittedTogetherToAQueueThatIsGoneLeaveNothing) {
+  const fs::path file = document("a.txt", "a");
+  QsaNewJob files[] = {{file.c_str(), "a", 7, ResultCode::Success}, {file.c_str(), "b", 7, ResultCode::Success}};
+  EXPECT_EQ(qsaAddJobsTogether(0x999, files, 2, 0), ResultCode::Failure);
+  for (const QsaNewJob& f : files) {
+    EXPECT_EQ(f.job_id, 0u);
+    EXPECT_EQ(f.result, ResultCode::Failure);
+  }
+  EXPECT_TRUE(job_ids().empty());
+  EXPECT_TRUE(spool_files().empty());
+  EXPECT_EQ(seen(), (std::vector<Seen>{{"QSA_UI_MESSAGE", UI_NOTE_JOB_ADDED, 0x999}}));
+  settle();
+  EXPECT_TRUE(starts().empty());
 }
 
 TEST_F(JobCreationTest, MissingSpoolFolderGivesNoJob) {
