@@ -10,6 +10,7 @@
 // a store thread; "direct" makes every call on the loop's thread. The queues send to their
 // destinations in turn, or round robin with "rr".
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,31 @@ void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// A timer due every millisecond: the longest gap between two of its runs, less the millisecond,
+// is the longest step the loop took.
+class StallWatch {
+ public:
+  explicit StallWatch(platform::eventloop::EventLoop& loop) : loop_(loop) {}
+  void start() {
+    last_ = Clock::now();
+    arm();
+  }
+  Clock::duration longest() const { return longest_; }
+
+ private:
+  void arm() {
+    loop_.set_timer(1, [this] {
+      const auto now = Clock::now();
+      longest_ = std::max(longest_, now - last_ - std::chrono::milliseconds(1));
+      last_ = now;
+      arm();
+    });
+  }
+  platform::eventloop::EventLoop& loop_;
+  Clock::time_point last_{};
+  Clock::duration longest_{};
+};
+
 int serve(bool threaded) {
   qsaInitialize(QSA_API_VERSION);
   std::error_code ec;
@@ -115,6 +141,8 @@ int serve(bool threaded) {
                                                    platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
   loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
 
+  StallWatch stalls(*loop);
+  stalls.start();
   const auto start = Clock::now();
   app->FetchAllJobs();
   const auto fetched = Clock::now();
@@ -136,6 +164,10 @@ int serve(bool threaded) {
               ms(timed.writes().total));
   std::printf("loop blocked in a read        longest %.3f ms, %llu reads\n", ms(timed.reads().longest),
               static_cast<unsigned long long>(timed.reads().calls));
+  std::printf(
+      "longest step of the loop       %.1f ms (goal: never more than 10 ms; the first fetch and the idle\n"
+      "                              end's wait for the store count)\n",
+      ms(stalls.longest()));
   std::printf("idle check waited for entries %.1f ms (no session runs then)\n", ms(timed.flushes().longest));
   std::printf("peak resident memory          %.1f MiB\n", bench::peak_megabytes());
   app.reset();

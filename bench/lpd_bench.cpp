@@ -3,7 +3,7 @@
 // the task manager's peak memory. Each run takes a few interleaved rounds of the task manager
 // and its anchors and reports min / median / max with the machine's load average.
 //
-//   lpd_bench [jobs] [bytes] [sink|lpd|down|alone] [rounds (3)]
+//   lpd_bench [jobs] [bytes] [sink|lpd|down|alone|start] [rounds (3)]
 //
 // The anchors run in the same rounds against the same receiver: for many jobs, CUPS's own `lpd`
 // backend run once per job in four parallel streams, as CUPS runs it (device URI in
@@ -16,6 +16,8 @@
 // reading 1 MiB at a time. alone: the same without the anchors, for comparing builds of ours.
 // down: nothing listens, every connection is refused: the task manager's processor time while
 // the printer is down (goal: under 1% of a core) and how each job's history grows meanwhile.
+// start: the real jobwarden program exec'd with the jobs pending, timed from its exec to the
+// first job at the receiver and to that delivery stored (goal: under 0.5 s for 10,000 jobs).
 // lpd: Debian's BSD lpd, started privately by jobwarden/tests/lpd/private_lpd.sh (root only);
 // both sides send from reserved ports.
 // The jobs are written straight into a private state root, spread over four queues of one
@@ -129,6 +131,13 @@ class Sink {
   std::uint16_t port() const { return port_; }
   std::uint64_t jobs() const { return jobs_; }
   std::uint64_t bytes() const { return bytes_; }
+  // When the first job since the last call came in whole; nothing yet.
+  std::optional<Clock::time_point> first_job() const {
+    const Clock::rep at = first_job_at_;
+    if (at == 0) return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+  }
+  void forget_first_job() { first_job_at_ = 0; }
 
  private:
   void Accept() {
@@ -162,6 +171,8 @@ class Sink {
       bytes_ += size;
     }
     ++jobs_;
+    Clock::rep none = 0;
+    first_job_at_.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     drain(fd, ~0ull, buffer);  // until the client closes
   }
 
@@ -170,6 +181,7 @@ class Sink {
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> jobs_{0}, bytes_{0};
+  std::atomic<Clock::rep> first_job_at_{0};
   std::thread thread_;
   std::vector<std::thread> workers_;
 };
@@ -465,6 +477,92 @@ OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes,
   return run;
 }
 
+// The first jobs of the four hosts, one of which is delivered first: Printed and stored (read
+// from the hive by another process, so durable).
+bool first_job_printed(std::uint32_t jobs) {
+  for (std::uint32_t j = 0; j < std::min(jobs, kHosts); ++j) {
+    reg::RegKey key;
+    std::uint32_t status = 0;
+    if (reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, 0x10000000 + j), reg::Access::Read,
+                      key) == reg::Status::Ok &&
+        key.get_dword("CompletionStatus", status) == reg::Status::Ok &&
+        (status & QSA_JOB_STATE_MASK) == static_cast<std::uint32_t>(JobState::Printed))
+      return true;
+  }
+  return false;
+}
+
+// In a process of its own, as the hive of each round is another: waits until the first job is
+// Printed, and leaves the time in the state root; 1 when none was within 30 s.
+int watch_first_printed(std::uint32_t jobs) {
+  const auto start = Clock::now();
+  while (!first_job_printed(jobs)) {
+    if (Clock::now() - start > std::chrono::seconds(30)) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::ofstream(fs::path(std::getenv("PELLANOR_ROOT")) / "printed_at")
+      << Clock::now().time_since_epoch().count() << "\n";
+  return 0;
+}
+
+struct StartRun {
+  double first_data_ms = 0;     // from exec to the receiver having the first job whole
+  double first_printed_ms = 0;  // from exec to the first Printed state stored
+};
+
+// The real task manager exec'd over a state root that holds `jobs` pending, as the library
+// starts it; killed once its first delivery is stored. Nothing when none came in 30 s.
+std::optional<StartRun> run_start(const fs::path& state, std::uint32_t jobs, Sink& sink) {
+  sink.forget_first_job();
+  std::error_code ec;
+  platform::process::SpawnOptions options;
+  options.argv = {(fs::canonical("/proc/self/exe").parent_path() / "jobwarden").string()};
+  options.environment = platform::identity::current_credentials(ec)->environment;
+  options.environment.push_back("PELLANOR_ROOT=" + state.string());
+  options.working_dir = state / "install";
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  auto child = platform::process::spawn(options, ec);
+  if (!child) fail("jobwarden");
+  std::optional<StartRun> run;
+  if (run_self({"--watch-printed", std::to_string(jobs)}, state) == 0) {
+    Clock::rep at = 0;
+    std::ifstream(state / "printed_at") >> at;
+    if (const auto first = sink.first_job())
+      run = StartRun{ms(*first - start), ms(Clock::time_point(Clock::duration(at)) - start)};
+  }
+  child->kill(SIGKILL);
+  child->wait(ec);
+  return run;
+}
+
+// Start-up with many jobs pending: each round a fresh state root, the real task manager
+// exec'd, timed to its first delivery.
+int start_rounds(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, int rounds, Sink& sink) {
+  std::vector<double> data_ms, printed_ms;
+  int code = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path state = root / ("state" + std::to_string(round));
+    set_up_round(state, jobs, bytes, sink.port(), false);
+    const std::optional<StartRun> run = run_start(state, jobs, sink);
+    if (run) {
+      data_ms.push_back(run->first_data_ms);
+      printed_ms.push_back(run->first_printed_ms);
+      std::printf("round %d                       first job received %.1f ms after exec, its Printed stored %.1f ms\n",
+                  round + 1, run->first_data_ms, run->first_printed_ms);
+    } else {
+      std::printf("round %d                       no delivery within 30 s\n", round + 1);
+      code = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(state, ec);
+  }
+  std::printf("load average after            %s\n", bench::load_average().c_str());
+  bench::print_spread("exec to first job received", data_ms, " ms");
+  bench::print_spread("exec to first delivery stored", printed_ms, " ms (goal: under 500 ms for 10,000 pending)");
+  return code;
+}
+
 // The whole CUPS road: a private cupsd with four raw queues, each printing with CUPS's lpd
 // backend to the same receiver. The jobs are queued while the printers are stopped; the time
 // runs from starting them to the scheduler having no job left.
@@ -517,6 +615,7 @@ class CupsRoad {
 
 int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[1]) == "--serve") return serve(std::stoul(argv[2]), std::stoull(argv[3]));
+  if (argc > 2 && std::string(argv[1]) == "--watch-printed") return watch_first_printed(std::stoul(argv[2]));
   if (argc > 6 && std::string(argv[1]) == "--set-up") {
     set_up(argv[2], std::stoul(argv[3]), std::stoull(argv[4]), static_cast<std::uint16_t>(std::stoul(argv[5])),
            std::string(argv[6]) == "1");
@@ -559,6 +658,13 @@ int main(int argc, char** argv) {
                        : "in-process, acknowledges only",
               jobs, kHosts, rounds);
   std::printf("load average before           %s\n", bench::load_average().c_str());
+  if (mode == "start") {
+    const int code = start_rounds(root, jobs, bytes, rounds, *sink);
+    sink.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return code;
+  }
   // The anchors: CUPS's lpd backend against the same receiver (from reserved ports too when
   // the receiver is the BSD lpd), and for many jobs to the sink the whole CUPS road.
   const bool backend_anchor = jobs > 1 && !down && !alone && fs::exists(kCupsLpdBackend);

@@ -105,6 +105,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     return ReportSetUpFailure(*why);
   }
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
+  sessions.ReadInstallation();
 
   int exit_code = -1;
   {

@@ -1,10 +1,13 @@
 #include "jobwarden/app/session_factory.h"
 
+#include <array>
+
 #include "jobwarden/lpd/lpd_session.h"
 #include "jobwarden/pjl/pjl_socket_session.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
+#include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
 
@@ -14,10 +17,16 @@ constexpr std::uint32_t kPjlProtocol = 2;
 }  // namespace
 
 std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
-  if (!spoolers_) spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop());
+  if (!spoolers_)
+    spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop(), installation_folder_);
   if (protocol == kLpdProtocol) return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get());
   if (protocol == kPjlProtocol) return std::make_unique<CPjlSocketSession>(binding, std::move(link), spoolers_.get());
   return nullptr;
+}
+
+void ProtocolSessions::ReadInstallation() {
+  std::array<char, 261> folder{};
+  if (qsaGetBasePath(folder.data(), folder.size()) == ResultCode::Success) installation_folder_ = folder.data();
 }
 
 void ProtocolSessions::ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) {

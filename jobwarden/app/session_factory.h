@@ -3,6 +3,8 @@
 // without a session kind is refused, and the host reports it as unknown.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/session/session.h"
@@ -13,8 +15,10 @@ class ProtocolSessions final : public SessionFactory {
  public:
   std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
   void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override;
+  void ReadInstallation() override;
 
  private:
+  std::optional<std::string> installation_folder_;  // for the spooler subprocesses
   // The spooler subprocesses of the sessions; made with the first session, on its loop.
   std::unique_ptr<SpoolerProcesses> spoolers_;
 };

@@ -45,7 +45,11 @@ class SpoolerProcesses {
  public:
   static constexpr const char* kProgram = "subspool";
 
-  explicit SpoolerProcesses(platform::eventloop::EventLoop& loop) : loop_(loop) {}
+  // `installation_folder`: where the program lies, read once at start; nothing when it was not
+  // read (a session then asks the library for it).
+  explicit SpoolerProcesses(platform::eventloop::EventLoop& loop,
+                            std::optional<std::string> installation_folder = std::nullopt)
+      : loop_(loop), installation_folder_(std::move(installation_folder)) {}
   ~SpoolerProcesses();
   SpoolerProcesses(const SpoolerProcesses&) = delete;
   SpoolerProcesses& operator=(const SpoolerProcesses&) = delete;
@@ -62,12 +66,14 @@ class SpoolerProcesses {
   // The session goes away first: a later answer finds no session and only ends the record.
   void give_up(std::uint32_t token);
   std::size_t live() const { return records_.size(); }
+  const std::optional<std::string>& installation_folder() const { return installation_folder_; }
 
  private:
   void on_exit(std::uint32_t token);
   void End(std::uint32_t token);
 
   platform::eventloop::EventLoop& loop_;
+  std::optional<std::string> installation_folder_;
   std::unordered_map<std::uint32_t, std::unique_ptr<SpoolerProcessRecord>> records_;
   std::uint32_t next_token_ = 1;
 };

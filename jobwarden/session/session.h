@@ -54,6 +54,9 @@ class CSession : public CStatusSource {
 class SessionFactory {
  public:
   virtual ~SessionFactory() = default;
+  // Once at start, before another thread uses the library: reads what the sessions need of the
+  // installation, so that no session waits for the library on the loop.
+  virtual void ReadInstallation() {}
   // A session of the binding's protocol, or nullptr for a protocol it does not speak.
   virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
   // TM_CONTINUE_JOB: the answer of a spooler subprocess that a session of this factory started.

@@ -64,10 +64,8 @@ void CSessionBase::StartSubprocess() {
     Continue(0);  // the print-file step ends the session
     return;
   }
-  std::array<char, 261> base{};
-  ResultCode found = ResultCode::Failure;
-  reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
-  if (found != ResultCode::Success) {
+  const std::optional<std::string> folder = installation_folder();
+  if (!folder) {
     // Without the installation folder the transformation cannot run: this job fails.
     reporter().ReportWarning(0, 0, msg::kGetBasePathFailed);
     Continue(msg::kAbnormalTermination);
@@ -82,14 +80,23 @@ void CSessionBase::StartSubprocess() {
       {"qsatmDestProto", std::to_string(binding_.protocol())},
   };
   std::optional<std::uint32_t> token;
-  if (spoolers_) token = spoolers_->Start(base.data(), std::move(variables), [this](std::uint32_t status) {
-    Continue(status);
-  });
+  if (spoolers_)
+    token = spoolers_->Start(*folder, std::move(variables), [this](std::uint32_t status) { Continue(status); });
   if (!token) {
     Continue(msg::kAbnormalTermination);  // nothing would ever answer
     return;
   }
   process_token_ = token;
+}
+
+std::optional<std::string> CSessionBase::installation_folder() {
+  // Read once at start; asked here only when that read was not made.
+  if (spoolers_ && spoolers_->installation_folder()) return spoolers_->installation_folder();
+  std::array<char, 261> base{};
+  ResultCode found = ResultCode::Failure;
+  reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
+  if (found != ResultCode::Success) return std::nullopt;
+  return std::string(base.data());
 }
 
 void CSessionBase::StopSubprocess() {

@@ -55,6 +55,8 @@ class CSessionBase : public CSession, public ConnectionOwner {
 
  private:
   void StopSubprocess();
+  // The folder of the spooler subprocess; nothing when the library could not say.
+  std::optional<std::string> installation_folder();
 
   CTmBinding& binding_;
   CTmHost* host_;
