@@ -20,6 +20,8 @@ std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBi
   return nullptr;
 }
 
+bool ProtocolSessions::holds_delivery_end(std::uint32_t protocol) const { return protocol == kLpdProtocol; }
+
 void ProtocolSessions::ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) {
   if (spoolers_) spoolers_->on_answer(status, record_token, sender);
 }
