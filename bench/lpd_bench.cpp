@@ -5,6 +5,9 @@
 //
 //   lpd_bench [jobs] [bytes] [sink|lpd|down|alone|start] [rounds (3)]
 //
+// With LPD_BENCH_COMPARE_HELD=1 (many jobs, sink) each round also runs the task manager with
+// its hosts held for the store: each delivery stored before the host starts its next session.
+//
 // The anchors run in the same rounds against the same receiver: for many jobs, CUPS's own `lpd`
 // backend run once per job in four parallel streams, as CUPS runs it (device URI in
 // DEVICE_URI and argv[0], the file as argument, descriptors 3 and 4 for the back and side
@@ -228,7 +231,24 @@ void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::
   if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
 }
 
-int serve(std::uint32_t jobs, std::uint64_t bytes) {
+// The task manager's sessions with the end of a delivery never held back: each host then waits
+// for its delivered job to be stored before it starts the next (the comparison without the
+// overlap, LPD_BENCH_COMPARE_HELD=1).
+class HostsHeldForTheStore final : public jobwarden::SessionFactory {
+ public:
+  std::unique_ptr<jobwarden::CSession> Create(std::uint32_t protocol, jobwarden::CTmBinding& binding,
+                                              jobwarden::SessionLink link) override {
+    return inner_.Create(protocol, binding, std::move(link));
+  }
+  void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override {
+    inner_.ContinueJob(status, record_token, sender);
+  }
+
+ private:
+  jobwarden::ProtocolSessions inner_;
+};
+
+int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
   qsaInitialize(QSA_API_VERSION);
   std::error_code ec;
   auto loop = platform::eventloop::EventLoop::create(ec);
@@ -240,7 +260,9 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   store_thread.emplace(library_time, [] {});
   jobwarden::TimedStore loop_time(*store_thread);  // the loop's time waiting for the store
   bench::ReleaseClock releases(loop_time);
-  jobwarden::ProtocolSessions sessions;
+  jobwarden::ProtocolSessions pipelined;
+  HostsHeldForTheStore held;
+  jobwarden::SessionFactory& sessions = hosts_held ? static_cast<jobwarden::SessionFactory&>(held) : pipelined;
   auto post = [&queue](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
     queue->post(m, w, l);
     return true;
@@ -276,10 +298,11 @@ int serve(std::uint32_t jobs, std::uint64_t bytes) {
   std::printf("loop taking LPD job numbers    %.1f ms in %llu sessions, longest %.2f ms (from the store thread)\n",
               ms(loop_time.job_numbers().total), static_cast<unsigned long long>(loop_time.job_numbers().calls),
               ms(loop_time.job_numbers().longest));
-  std::printf("hosts held for the store      %.1f ms in all, %llu times, longest %.1f ms (a delivered job is stored\n"
-              "                              before its host goes on; the loop serves the others meanwhile)\n",
-              ms(loop_time.confirmations().total),
-              static_cast<unsigned long long>(loop_time.confirmations().calls), ms(loop_time.confirmations().longest));
+  std::printf(
+      "deliveries being stored       %.1f ms in all, %llu times, longest %.1f ms (the host's next session\n"
+      "                              runs meanwhile; only the byte that ends its delivery waits for it)\n",
+      ms(loop_time.confirmations().total), static_cast<unsigned long long>(loop_time.confirmations().calls),
+      ms(loop_time.confirmations().longest));
   std::printf("peak resident memory          %.1f MiB\n", bench::peak_megabytes());
   app.reset();
   store_thread.reset();
@@ -457,7 +480,7 @@ void set_up_round(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes
     fail("the jobs");
 }
 
-OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes, bool down) {
+OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes, bool down, bool hosts_held = false) {
   std::fflush(stdout);
   std::function<void(pid_t)> watch;
   if (down)
@@ -467,7 +490,8 @@ OursRun run_ours(const fs::path& state, std::uint32_t jobs, std::uint64_t bytes,
       ::kill(pid, SIGKILL);
     };
   OursRun run;
-  run.printed = run_self({"--serve", std::to_string(jobs), std::to_string(bytes)}, state, watch) == 0;
+  run.printed = run_self({"--serve", std::to_string(jobs), std::to_string(bytes), hosts_held ? "held" : "pipelined"},
+                         state, watch) == 0;
   std::ifstream(state / "durable_ms") >> run.durable_ms >> run.sent_ms;
   // No delivery waited for the store (none was confirmed): the last one sent stands for it.
   if (run.durable_ms <= 0) {
@@ -614,7 +638,8 @@ class CupsRoad {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 3 && std::string(argv[1]) == "--serve") return serve(std::stoul(argv[2]), std::stoull(argv[3]));
+  if (argc > 3 && std::string(argv[1]) == "--serve")
+    return serve(std::stoul(argv[2]), std::stoull(argv[3]), argc > 4 && std::string(argv[4]) == "held");
   if (argc > 2 && std::string(argv[1]) == "--watch-printed") return watch_first_printed(std::stoul(argv[2]));
   if (argc > 6 && std::string(argv[1]) == "--set-up") {
     set_up(argv[2], std::stoul(argv[3]), std::stoull(argv[4]), static_cast<std::uint16_t>(std::stoul(argv[5])),
@@ -682,7 +707,8 @@ int main(int argc, char** argv) {
   const std::string backend_uri =
       "lpd://127.0.0.1:" + std::to_string(port) + "/lp?reserve=" + (real_lpd ? "any" : "none");
 
-  std::vector<double> ours_ms, backend_ms, road_ms, backend_ratio, road_ratio, speed_ratio;
+  std::vector<double> ours_ms, held_ms, held_ratio, backend_ms, road_ms, backend_ratio, road_ratio, speed_ratio;
+  const bool compare_held = std::getenv("LPD_BENCH_COMPARE_HELD") != nullptr && jobs > 1 && !down && !real_lpd;
   int code = 0;
   for (int round = 0; round < rounds; ++round) {
     const fs::path state = root / ("state" + std::to_string(round));
@@ -691,9 +717,20 @@ int main(int argc, char** argv) {
     double plain = 0, backend = 0;
     std::optional<double> road;
     set_up_round(state, jobs, bytes, port, real_lpd);
+    OursRun ours_held;
+    auto run_held = [&] {
+      const fs::path again = root / ("held" + std::to_string(round));
+      set_up_round(again, jobs, bytes, port, real_lpd);
+      ours_held = run_ours(again, jobs, bytes, down, true);
+      std::error_code ec;
+      fs::remove_all(again, ec);
+    };
     auto run_subject = [&] {
+      // Held and pipelined take turns going first.
+      if (compare_held && round % 2 == 1) run_held();
       ours = run_ours(state, jobs, bytes, down);
       if (!ours.printed) code = 1;
+      if (compare_held && round % 2 == 0) run_held();
     };
     auto run_anchors = [&] {
       if (jobs == 1 && !down) plain = plain_copy_ms(spool / "KQP0");
@@ -728,6 +765,12 @@ int main(int argc, char** argv) {
     } else if (!down) {
       ours_ms.push_back(ours.durable_ms);
       std::printf("round %d                       ours %.1f ms", round + 1, ours.durable_ms);
+      if (compare_held) {
+        held_ms.push_back(ours_held.durable_ms);
+        held_ratio.push_back(ours.durable_ms / ours_held.durable_ms);
+        std::printf(", hosts held for the store %.1f ms (%.2fx)", ours_held.durable_ms,
+                    ours.durable_ms / ours_held.durable_ms);
+      }
       if (backend_anchor) {
         backend_ms.push_back(backend);
         backend_ratio.push_back(ours.durable_ms / backend);
@@ -759,6 +802,10 @@ int main(int argc, char** argv) {
     bench::print_spread("speed against a plain copy", speed_ratio, "x (goal: at least 0.9x)");
   } else if (!down) {
     bench::print_spread("ours, last delivery stored", ours_ms, " ms");
+    if (!held_ms.empty()) {
+      bench::print_spread("hosts held for the store", held_ms, " ms");
+      bench::print_spread("ratio to hosts held", held_ratio, "x (the overlap of each delivery's flush)");
+    }
     if (!backend_ms.empty()) {
       bench::print_spread(real_lpd ? "CUPS lpd backend, reserved" : "CUPS lpd backend, 4 streams", backend_ms, " ms");
       bench::print_spread("ratio to the backend", backend_ratio,

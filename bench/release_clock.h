@@ -36,6 +36,10 @@ class ReleaseClock final : public jobwarden::JobStore {
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override {
     return inner_.take_lpd_job_numbers(count);
   }
+  std::optional<std::string> ready_lpd_job_number() override { return inner_.ready_lpd_job_number(); }
+  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override {
+    inner_.ask_lpd_job_number(std::move(given));
+  }
   bool set_counted_entries(std::uint32_t job, const jobwarden::CountedEntries& counted) override {
     return inner_.set_counted_entries(job, counted);
   }

@@ -52,6 +52,17 @@ std::vector<std::string> TimedStore::take_lpd_job_numbers(std::size_t count) {
   return Timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
 }
 
+std::optional<std::string> TimedStore::ready_lpd_job_number() {
+  return Timed(job_numbers_, [&] { return inner_.ready_lpd_job_number(); });
+}
+
+void TimedStore::ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
+  Timed(job_numbers_, [&] {
+    inner_.ask_lpd_job_number(std::move(given));
+    return true;
+  });
+}
+
 bool TimedStore::set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
   return Timed(writes_, [&] { return inner_.set_counted_entries(job, counted); });
 }

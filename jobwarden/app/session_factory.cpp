@@ -29,6 +29,8 @@ void ProtocolSessions::ReadInstallation() {
   if (qsaGetBasePath(folder.data(), folder.size()) == ResultCode::Success) installation_folder_ = folder.data();
 }
 
+bool ProtocolSessions::holds_delivery_end(std::uint32_t protocol) const { return protocol == kLpdProtocol; }
+
 void ProtocolSessions::ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) {
   if (spoolers_) spoolers_->on_answer(status, record_token, sender);
 }

@@ -38,6 +38,10 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->delivery_stored(*host);
       RunScheduler();
       return true;
+    case TM_JOB_NUMBER_TAKEN:
+      scheduler_->job_number_taken(message.lparam, SessionSerial(message.wparam),
+                                   static_cast<std::uint32_t>(message.wparam & 0xFFFFFFFFu));
+      return true;
     case TM_SPOOLER_COMPLETED:
       scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam), session_end(message.wparam));
       return true;

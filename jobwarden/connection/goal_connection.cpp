@@ -96,6 +96,12 @@ void CGoalConnection::on_connect(int error) {
   if ((error == 0 || error == ev::WSAEWOULDBLOCK) && is_open()) start_silence_watch();
 }
 
+void CGoalConnection::send_again() {
+  if (!goal_ || !is_open()) return;
+  note_progress();
+  drive(Direction::Send, 0);
+}
+
 void CGoalConnection::on_send(int error) {
   note_progress();
   drive(Direction::Send, error);

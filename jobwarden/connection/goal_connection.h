@@ -23,6 +23,8 @@ class CGoalConnection : public CConnection, public CGoalStream {
 
   void set_goal(std::unique_ptr<CGoal> goal) { goal_ = std::move(goal); }
   bool has_goal() const { return static_cast<bool>(goal_); }
+  // Drives the goal's sending again after it held back what it had to send.
+  void send_again();
 
   int StartConnect() override;
   void OnStatus(int code) override;

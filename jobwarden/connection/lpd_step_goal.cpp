@@ -17,6 +17,7 @@ GoalResult CLpdStepGoal::SendStep(CGoalStream& stream) {
   if (awaiting_close_) return GoalResult::Idle;
   GoalResult result = CFileThenText::SendStep(stream);
   if ((result == GoalResult::Done || result == GoalResult::Idle) && send_zero_byte_) {
+    if (held_ && held_()) return GoalResult::Idle;
     result = write_zero_byte(stream, result);
     if (result == GoalResult::Wait) return result;
   }

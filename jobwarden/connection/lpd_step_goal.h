@@ -9,6 +9,7 @@
 // zero byte while a late acknowledgement is still owed: that byte may be the one owed.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class CLpdStepGoal final : public CFileThenText {
   // The step ends the conversation: without an acknowledgement it waits for the close.
   void set_last() { last_ = true; }
   void SendZeroByte() { send_zero_byte_ = true; }
+  // The zero byte after the file waits while `held` says so: the server takes the job only
+  // once it came. The connection is driven again when it may go (CGoalConnection::send_again).
+  void hold_zero_byte(std::function<bool()> held) { held_ = std::move(held); }
 
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
@@ -64,6 +68,7 @@ class CLpdStepGoal final : public CFileThenText {
   bool awaiting_close_ = false;
   bool no_delay_on_ = false;
   bool send_zero_byte_ = false;
+  std::function<bool()> held_;
 };
 
 }  // namespace jobwarden

@@ -119,6 +119,15 @@ class JobStore {
     }
     return numbers;
   }
+  // An LPD job number without waiting: one the store took ahead of need, or nothing when none
+  // is ready (then ask_lpd_job_number).
+  virtual std::optional<std::string> ready_lpd_job_number() { return std::nullopt; }
+  // Takes the next LPD job number where the store makes its calls and runs `given` with it
+  // (nothing when it could not be stored). Same rules for `given` as for `stored` of
+  // when_stored: it may run on the store's thread, so it can only post a message.
+  virtual void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
+    given(take_lpd_job_number());
+  }
   // At the end: the last `unused` numbers taken were never given; they, and any this store took
   // ahead itself, are given back, so the next start goes on after the last number used.
   virtual void give_back_lpd_job_numbers(std::size_t unused) { (void)unused; }

@@ -240,6 +240,29 @@ std::optional<std::string> StoreThread::take_lpd_job_number() {
   return number;
 }
 
+std::optional<std::string> StoreThread::ready_lpd_job_number() {
+  std::optional<std::string> number = pop_job_number();
+  if (number) take_job_numbers_ahead();
+  return number;
+}
+
+// The session that asked goes on when the number comes, posted back to the loop: the loop
+// never waits for the store thread, whatever it is writing.
+void StoreThread::ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
+  push(Lane::Ahead, {[this, given = std::move(given)] {
+                       std::optional<std::string> number = job_number_on_thread();
+                       given(number);
+                       if (number) take_job_numbers_ahead();
+                     },
+                     std::nullopt});
+}
+
+std::optional<std::string> StoreThread::job_number_on_thread() {
+  if (std::optional<std::string> number = pop_job_number()) return number;
+  take_job_numbers();
+  return pop_job_number();
+}
+
 std::optional<std::string> StoreThread::pop_job_number() {
   std::lock_guard lock(mutex_);
   if (job_numbers_.empty()) return std::nullopt;
@@ -257,7 +280,8 @@ void StoreThread::take_job_numbers() {
   std::size_t count = 0;
   {
     std::lock_guard lock(mutex_);
-    count = job_numbers_wanted();
+    // Sessions that asked one after another find some ready: never more than wanted wait.
+    count = std::max<std::size_t>(1, job_numbers_wanted() - std::min(job_numbers_wanted(), job_numbers_.size()));
   }
   std::vector<std::string> taken = inner_.take_lpd_job_numbers(count);
   std::lock_guard lock(mutex_);

@@ -66,7 +66,11 @@ class StoreThread final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
+  // Waits for the store thread when no number is ready (ready_lpd_job_number and
+  // ask_lpd_job_number never do).
   std::optional<std::string> take_lpd_job_number() override;
+  std::optional<std::string> ready_lpd_job_number() override;
+  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
@@ -127,8 +131,11 @@ class StoreThread final : public JobStore {
   std::optional<std::string> pop_job_number();
   // How many job numbers to take at once: as many as were given, 1 to kJobNumbersAhead.
   std::size_t job_numbers_wanted() const;
-  // On this thread: takes job_numbers_wanted() numbers (none when they cannot be stored).
+  // On this thread: takes numbers until job_numbers_wanted() are ready, at least one (none when
+  // they cannot be stored).
   void take_job_numbers();
+  // On this thread: a number that is ready, else one taken now; nothing when none could be.
+  std::optional<std::string> job_number_on_thread();
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
   // At the end: the numbers taken ahead and never given go back to the hive.

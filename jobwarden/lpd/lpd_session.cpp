@@ -5,6 +5,7 @@
 
 #include "common/status_messages.h"
 #include "jobwarden/connection/lpd_step_goal.h"
+#include "jobwarden/library_thread/lpd_job_numbers.h"
 #include "jobwarden/lpd/lpd_commands.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/scheduling/scheduler.h"
@@ -32,7 +33,7 @@ CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses
     : CSessionBase(binding, std::move(link), spoolers),
       reports_{reporter(), *this},
       connection_(std::make_unique<CLpdConnection>(loop(), *this)) {
-  if (std::optional<std::string> number = reporter().store().take_lpd_job_number()) {
+  if (std::optional<std::string> number = reporter().store().ready_lpd_job_number()) {
     job_number_ = *number;
     job_number_taken_ = true;
   }
@@ -47,13 +48,34 @@ bool CLpdSession::is_no(const char* attribute) const {
 
 bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   start_base(binding, host);
-  if (!job_number_taken_) {
+  if (job_number_taken_) return go_on();
+  // The store takes it where it writes the hive; the loop serves the other sessions meanwhile.
+  awaiting_job_number_ = true;
+  reporter().store().ask_lpd_job_number([link = link()](const std::optional<std::string>& number) {
+    std::uint32_t value = 0;
+    if (number) std::from_chars(number->data(), number->data() + number->size(), value);
+    link.job_number_taken(value);
+  });
+  return true;
+}
+
+void CLpdSession::JobNumberTaken(std::uint32_t number) {
+  // An abort while the number was asked for ended the session already.
+  if (!awaiting_job_number_) return;
+  awaiting_job_number_ = false;
+  if (number == 0 || number > 999) {
     // Without the user's product key no job number can be given: this attempt fails and the
     // binding is tried again later.
     reporter().ReportProgress(0, 0, QSA_PROGRESS_FAILED);
     Complete(TransferEnd::retry(msg::kSocketGoalFailed));
-    return false;
+    return;
   }
+  job_number_ = lpd_job_number_text(1000 + number);
+  job_number_taken_ = true;
+  go_on();
+}
+
+bool CLpdSession::go_on() {
   if (!prepare()) {
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
@@ -128,7 +150,14 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
                         reverse_order_ ? msg::kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
   if (is_no("LPDAN_data_file_ack")) data_file->NoAck();
-  (reverse_order_ ? control_file : data_file)->set_last();
+  CLpdStepGoal& last = *(reverse_order_ ? control_file : data_file);
+  last.set_last();
+  // The job becomes the server's with the zero byte after the last file: it waits while the
+  // host's last delivered job is not yet stored.
+  last.hold_zero_byte([this] {
+    delivery_end_held_ = !Host().delivery_may_end();
+    return delivery_end_held_;
+  });
 
   auto steps = std::make_unique<CGoalSequence>();
   steps->Append(std::move(receive_job));
@@ -145,7 +174,14 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
   return steps;
 }
 
+void CLpdSession::DeliveryMayEnd() {
+  if (!delivery_end_held_) return;
+  delivery_end_held_ = false;
+  connection_->send_again();
+}
+
 void CLpdSession::Abort() {
+  awaiting_job_number_ = false;
   connection_->Abort();
   CSessionBase::Abort();
 }

@@ -15,8 +15,8 @@ HostState next_while_sending(HostState state, HostEvent event) {
     case HostEvent::CancelAsked: return HostState::Cancelling;
     case HostEvent::GaveUp: return HostState::GivingUp;
     case HostEvent::Ended:
+    case HostEvent::Printed:
     case HostEvent::Dropped: return HostState::Idle;
-    case HostEvent::Printed: return HostState::AwaitingStore;
     case HostEvent::SessionStarted:
     case HostEvent::Stored: break;
   }
@@ -32,7 +32,6 @@ HostState next_host_state(HostState state, HostEvent event) {
     case HostState::Aborting:
     case HostState::Cancelling:
     case HostState::GivingUp: return next_while_sending(state, event);
-    case HostState::AwaitingStore: return event == HostEvent::Stored ? HostState::Idle : state;
   }
   return state;
 }

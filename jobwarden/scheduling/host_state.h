@@ -3,12 +3,15 @@
 // The scheduler tells a host what happened (HostEvent); next_host_state alone says where that
 // leads, and an event that a state does not expect leaves it as it is.
 //
-//   Idle ──SessionStarted──▶ Sending ──Ended──▶ Idle
-//                             │   └───Printed──▶ AwaitingStore ──Stored──▶ Idle
+//   Idle ──SessionStarted──▶ Sending ──Ended, Printed──▶ Idle
 //                             │ AbortAsked, CancelAsked, GaveUp (again from each of them)
 //                             ▼
-//                 Aborting, Cancelling, GivingUp ──Ended──▶ Idle (Printed: AwaitingStore)
+//                 Aborting, Cancelling, GivingUp ──Ended──▶ Idle
 //   Sending and the three stopping states ──Dropped (the program ends)──▶ Idle
+//
+// Printed and Stored (a printed job's entries are stored) move no state: the host counts the
+// printed jobs whose entries are not yet stored, and holds the end of its next delivery while
+// too many are (see CTmHost).
 //
 // While a session's end is awaited (Sending and the stopping states) the head binding is the
 // one being sent: it stays first in the queue and is never taken off as a queued binding. The
@@ -21,12 +24,11 @@
 namespace jobwarden {
 
 enum class HostState {
-  Idle,           // no session; one starts when the head binding is due
-  Sending,        // a session sends the head binding (or an unknown protocol is being reported)
-  Aborting,       // as Sending; the head's job asked to stop at once
-  Cancelling,     // as Sending; the head's job asked to stop before its next step
-  GivingUp,       // as Aborting; the host failed too often, so the job fails
-  AwaitingStore,  // the head was printed; no session starts until its entries are stored
+  Idle,        // no session; one starts when the head binding is due
+  Sending,     // a session sends the head binding (or an unknown protocol is being reported)
+  Aborting,    // as Sending; the head's job asked to stop at once
+  Cancelling,  // as Sending; the head's job asked to stop before its next step
+  GivingUp,    // as Aborting; the host failed too often, so the job fails
 };
 
 enum class HostEvent {
@@ -36,7 +38,7 @@ enum class HostEvent {
   GaveUp,          // the host's failures reached their limit during the transfer
   Ended,           // the session's end arrived; the job did not print (or not here)
   Printed,         // the session's end arrived and the job printed
-  Stored,          // the printed job's entries are stored
+  Stored,          // the entries of one of the host's printed jobs are stored
   Dropped,         // the program ends: the session is dropped unfinished
 };
 

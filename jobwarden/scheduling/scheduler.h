@@ -81,7 +81,10 @@ class Scheduler {
   // Session ends (TM_SPOOLER_COMPLETED, TM_HOST_COMPLETED). A stale or second end is ignored.
   void SessionCompleted(std::uint64_t host_token, std::uint32_t serial, TransferEnd end);
   void HostFinished(CTmHost& host);
-  // TM_DELIVERY_STORED: the host's delivered job is stored; it may start its next session.
+  // TM_JOB_NUMBER_TAKEN: goes to the session it names, if it still runs.
+  void job_number_taken(std::uint64_t host_token, std::uint32_t serial, std::uint32_t number);
+  // TM_DELIVERY_STORED: one of the host's delivered jobs is stored; the delivery its session
+  // holds back may end.
   void delivery_stored(CTmHost& host);
 
   // Commands over all hosts.

@@ -31,12 +31,12 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
     job_id = binding->job().id();
     end_transfer(host, *binding, end, outcome);
   }
-  // A delivered job is recorded as delivered before its host sends anything else: a program
-  // that is killed now sends at most the jobs whose record was under way again, not a backlog
-  // of them. The record goes ahead of the entries of other jobs that wait, so that the window
-  // stays short whatever the backlog. The loop does not wait for it; the host waits for the
-  // store's confirmation, which names it by token, as it may come after the host or this
-  // scheduler is gone.
+  // The host goes on while its delivered job is recorded as delivered, but its next delivery
+  // ends only once the record is stored (CTmHost::kMostUnstoredDeliveries): a program that is
+  // killed now sends again at most the jobs whose record was under way, not a backlog of them.
+  // The record goes ahead of the entries of other jobs that wait, so that the window stays
+  // short whatever the backlog. The loop does not wait for it; the store's confirmation names
+  // the host by token, as it may come after the host or this scheduler is gone.
   if (outcome == QSA_PROGRESS_SUCCEEDED)
     reporter_.when_job_stored(job_id, [post = post_, token = host.token()] { post(TM_DELIVERY_STORED, 0, token); });
   host.advance(outcome == QSA_PROGRESS_SUCCEEDED ? HostEvent::Printed : HostEvent::Ended);
@@ -102,10 +102,20 @@ void Scheduler::end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end
   ReleaseJob(job);
 }
 
+void Scheduler::job_number_taken(std::uint64_t host_token, std::uint32_t serial, std::uint32_t number) {
+  CTmHost* host = host_by_token(host_token);
+  if (!host || !host->awaits(serial) || !host->session()) return;
+  host->session()->JobNumberTaken(number);
+}
+
 void Scheduler::delivery_stored(CTmHost& host) {
-  if (host.state() != HostState::AwaitingStore) return;
   host.advance(HostEvent::Stored);
-  HostFinished(host);
+  if (!host.delivery_may_end()) return;
+  if (CSession* session = host.session()) {
+    session->DeliveryMayEnd();
+  } else {
+    HostFinished(host);  // a host whose session could not hold its end starts it now
+  }
 }
 
 void Scheduler::HostFinished(CTmHost& host) {

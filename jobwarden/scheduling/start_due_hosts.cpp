@@ -18,8 +18,10 @@ void Scheduler::StartDueHosts() {
     // A failed report may end the program in the middle of the walk.
     if (hooks_.shutting_down && hooks_.shutting_down()) return;
     if (active_count_ >= kMaxActiveHosts) break;
-    // A host that waits for its delivered job to be stored is started by the confirmation.
     if (host->state() != HostState::Idle || !host->head()) continue;
+    // A host whose delivered job is not yet stored starts only a session that can hold back the
+    // end of its delivery; any other is started by the confirmation.
+    if (!host->delivery_may_end() && !sessions_.holds_delivery_end(host->head()->protocol())) continue;
     const std::int64_t due = host->HostDueTime();
     if (!held_off && due <= now) {
       ++active_count_;

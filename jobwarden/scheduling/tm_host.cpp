@@ -36,6 +36,8 @@ std::uint32_t CTmHost::begin_session() {
 }
 
 void CTmHost::advance(HostEvent event) {
+  if (event == HostEvent::Printed) ++unstored_deliveries_;
+  if (event == HostEvent::Stored && unstored_deliveries_ > 0) --unstored_deliveries_;
   state_ = next_host_state(state_, event);
   if (Busy()) return;
   session_serial_ = 0;

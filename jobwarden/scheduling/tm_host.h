@@ -21,6 +21,13 @@ class CTmHost final : public CStatusSource {
  public:
   // How long an address that a session resolved is used again.
   static constexpr std::int64_t kAddressCacheTime = 120;
+  // The most printed jobs of a host whose entries are not yet stored. The host starts its next
+  // session while its last printed job is being stored, so that the flush overlaps the next
+  // transfer, but that session holds back the end of its delivery (the byte that makes the job
+  // the server's) until the host is below this again; a session that cannot hold it back does
+  // not start until then. A program killed at any moment sends again at most this many jobs
+  // of a host.
+  static constexpr int kMostUnstoredDeliveries = 1;
 
   CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now);
   ~CTmHost() override;
@@ -51,6 +58,10 @@ class CTmHost final : public CStatusSource {
   // The end with that serial is the one the host awaits (not a late or second one).
   bool awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
   void advance(HostEvent event);
+  // Printed jobs of this host whose entries are not yet stored.
+  int unstored_deliveries() const { return unstored_deliveries_; }
+  // A session of this host may end its delivery now.
+  bool delivery_may_end() const { return unstored_deliveries_ < kMostUnstoredDeliveries; }
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
   // first while it is being sent.
@@ -102,6 +113,7 @@ class CTmHost final : public CStatusSource {
   HostState state_ = HostState::Idle;
   std::uint32_t session_serial_ = 0;  // of the session whose end is awaited; 0 for none
   std::uint32_t next_serial_ = 1;     // never reused, so a late end names no later session
+  int unstored_deliveries_ = 0;
   std::string resolved_address_;
   std::int64_t resolved_valid_until_;
   bool use_configured_address_ = false;

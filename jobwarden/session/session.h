@@ -28,6 +28,10 @@ class SessionLink {
   void Complete(TransferEnd end) const {
     if (post_) post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial_, end), host_token_);
   }
+  // Posts TM_JOB_NUMBER_TAKEN with the LPD job number the session asked for (0: none).
+  void job_number_taken(std::uint32_t number) const {
+    if (post_) post_(TM_JOB_NUMBER_TAKEN, (std::uint64_t{serial_} << 32) | number, host_token_);
+  }
   std::uint32_t serial() const { return serial_; }
   std::uint32_t host_token() const { return host_token_; }
 
@@ -49,6 +53,11 @@ class CSession : public CStatusSource {
   virtual void Abort() = 0;
   // Asks the session to stop; it then completes, with 218 when it stopped in order.
   virtual void Cancel() = 0;
+  // The host's earlier deliveries are stored: a delivery whose end the session holds back (see
+  // SessionFactory::holds_delivery_end) may end now.
+  virtual void DeliveryMayEnd() {}
+  // TM_JOB_NUMBER_TAKEN: the LPD job number the session asked for (1 to 999; 0: none).
+  virtual void JobNumberTaken(std::uint32_t number) { (void)number; }
 };
 
 class SessionFactory {
@@ -59,6 +68,12 @@ class SessionFactory {
   virtual void ReadInstallation() {}
   // A session of the binding's protocol, or nullptr for a protocol it does not speak.
   virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
+  // Whether the sessions of the protocol hold back the end of their delivery (what makes the
+  // job the server's) while the host's last delivered job is not yet stored.
+  virtual bool holds_delivery_end(std::uint32_t protocol) const {
+    (void)protocol;
+    return false;
+  }
   // TM_CONTINUE_JOB: the answer of a spooler subprocess that a session of this factory started.
   virtual void ContinueJob(std::uint64_t /*status*/, std::uint64_t /*record_token*/, pid_t /*sender*/) {}
 };

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; 
 using spoolcore::slp_pick::TM_SLP_SELECTION;  // from the management program's picker
 // Private: the entries of a host's delivered job are stored, so the host may go on. lParam: host token.
 inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
+// Private: the LPD job number a session asked for. wParam: serial << 32 | the number (1 to 999;
+// 0: none could be taken); lParam: host token.
+inline constexpr std::uint32_t TM_JOB_NUMBER_TAKEN = 1126;
 
 // The commands of QSA_TM_MESSAGE (wParam) are the library's TM_CMD_*.
 

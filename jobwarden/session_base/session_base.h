@@ -52,6 +52,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   // rather than straight from the file.
   bool print_file_transformed() const { return transformed_; }
   platform::eventloop::EventLoop& loop() const;
+  const SessionLink& link() const { return link_; }
 
  private:
   void StopSubprocess();

@@ -28,6 +28,7 @@ class FakeSession final : public CSession {
   bool Start(CTmBinding& binding, CTmHost& host) override;
   void Abort() override;
   void Cancel() override;
+  void DeliveryMayEnd() override { ++delivery_may_end_calls_; }
 
   // The ends a connection would give: 0 delivered, else a failure that is retried.
   void Complete(std::uint32_t end_code) const {
@@ -43,6 +44,10 @@ class FakeSession final : public CSession {
   const std::string& address() const { return address_; }
   bool cancelled() const { return cancelled_; }
   bool aborted() const { return aborted_; }
+  // The end of its delivery would be held back now (a real LPD session waits before its last
+  // zero byte), and how often the host said it may end since.
+  bool delivery_held() const { return host_ && !host_->delivery_may_end(); }
+  int delivery_may_end_calls() const { return delivery_may_end_calls_; }
 
  private:
   FakeSessions& owner_;
@@ -52,6 +57,7 @@ class FakeSession final : public CSession {
   std::string address_;
   bool cancelled_ = false;
   bool aborted_ = false;
+  int delivery_may_end_calls_ = 0;
 };
 
 class FakeSessions final : public SessionFactory {
@@ -61,6 +67,8 @@ class FakeSessions final : public SessionFactory {
 
   std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
 
+  // Protocol 1 holds back the end of its deliveries, as LPD does; 2 does not.
+  bool holds_delivery_end(std::uint32_t protocol) const override { return protocol == 1; }
   // Protocols 1 and 2 are spoken; every other is unknown.
   void set_behaviour(Behaviour behaviour) { behaviour_ = behaviour; }
   // For the sessions of one host only.

@@ -82,17 +82,37 @@ class SwitchableStore final : public JobStore {
     else
       stored();
   }
-  // Runs the held confirmations, as the store thread does on its own.
-  void confirm() {
+  // Runs the first `count` held confirmations (all by default), as the store thread does on its own.
+  void confirm(std::size_t count = SIZE_MAX) {
     std::vector<std::function<void()>> held = std::move(held_);
     held_.clear();
-    for (auto& stored : held) stored();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (i < count)
+        held[i]();
+      else
+        held_.push_back(std::move(held[i]));
+    }
   }
   std::size_t held_confirmations() const { return held_.size(); }
+  // A job number asked for may be held back as well, until give_job_numbers.
+  bool hold_job_numbers = false;
+  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override {
+    if (hold_job_numbers)
+      held_numbers_.push_back(std::move(given));
+    else
+      given(take_lpd_job_number());
+  }
+  void give_job_numbers() {
+    std::vector<std::function<void(std::optional<std::string>)>> held = std::move(held_numbers_);
+    held_numbers_.clear();
+    for (auto& given : held) given(take_lpd_job_number());
+  }
+  std::size_t held_job_numbers() const { return held_numbers_.size(); }
 
  private:
   SpoolcoreStore inner_;
   std::vector<std::function<void()>> held_;
+  std::vector<std::function<void(std::optional<std::string>)>> held_numbers_;
 };
 
 class JobwardenTest : public ::testing::Test {

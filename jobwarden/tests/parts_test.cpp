@@ -77,7 +77,8 @@ TEST(WakeupCoalescer, WakesInsideTheWindowArePostedOnceWhenItEnds) {
 
 TEST(MessageGate, SessionEndsComeOnlyFromThisProcess) {
   platform::ipc::Message message;
-  for (std::uint32_t id : {TM_HOST_COMPLETED, TM_SPOOLER_COMPLETED, TM_STORE_REFUSED}) {
+  for (std::uint32_t id :
+       {TM_HOST_COMPLETED, TM_SPOOLER_COMPLETED, TM_STORE_REFUSED, TM_DELIVERY_STORED, TM_JOB_NUMBER_TAKEN}) {
     message.message = id;
     message.sender_pid = 500;
     EXPECT_TRUE(AcceptMessage(message, 500));

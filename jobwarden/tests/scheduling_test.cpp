@@ -248,45 +248,77 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   EXPECT_EQ(scheduler().active_count(), 1);
 }
 
-// A host whose job was delivered starts its next one only once the job's entries are stored;
-// the other hosts go on meanwhile, and a confirmation that arrives after the end changes nothing.
-TEST_F(JobwardenTest, AHostGoesOnOnceItsDeliveredJobIsStoredWhileOthersGoOnMeanwhile) {
-  add_destination(1, 11);
-  add_destination(2, 12);
-  add_queue(101, {1});
-  add_queue(102, {2});
-  const std::set<std::uint32_t> jobs = {submit(101), submit(101)};
-  store_.hold_confirmations = true;
-  start_app();
-  ASSERT_NE(sessions_.session_of(11), nullptr);
-  const std::uint32_t first = sessions_.session_of(11)->binding().JobId();
-  const std::uint32_t second = first == *jobs.begin() ? *jobs.rbegin() : *jobs.begin();
-  sessions_.session_of(11)->Complete(0);
-  pump();
-  EXPECT_EQ(state(first), kPrinted);
-  EXPECT_EQ(store_.held_confirmations(), 1u);
-  advance(3);  // past the idle check: a host that waits with work keeps the program going
-  EXPECT_FALSE(loop_->quit_requested());
-  EXPECT_EQ(sessions_.session_of(11), nullptr);
-  const std::uint32_t third = submit(102);
-  command(TM_CMD_NEW_JOB, 0);
-  ASSERT_NE(sessions_.session_of(12), nullptr);
-  EXPECT_EQ(sessions_.session_of(12)->binding().JobId(), third);
-  EXPECT_EQ(sessions_.session_of(11), nullptr);
+// A host starts its next job while its delivered one is being stored, but the new session
+// holds back the end of its delivery until that record is stored: never more than one
+// delivered job of a host is unstored, so a kill sends at most that one again. A protocol whose
+// sessions cannot hold the end back starts nothing until then. The other hosts go on meanwhile,
+// and a confirmation that arrives after the end changes nothing.
+TEST_F(JobwardenTest, AHostGoesOnWhileItsDeliveredJobIsStoredButEndsTheNextDeliveryOnlyAfter) {
+  static_assert(CTmHost::kMostUnstoredDeliveries == 1);
+  std::uint32_t last = 0;
+  for (const std::uint32_t protocol : {1u, 2u}) {
+    SCOPED_TRACE(protocol);
+    TearDown();
+    SetUp();
+    const bool holds = protocol == 1;
+    add_destination(1, 11, protocol);
+    add_destination(2, 12);
+    add_queue(101, {1});
+    add_queue(102, {2});
+    for (int i = 0; i < 3; ++i) submit(101);
+    store_.hold_confirmations = true;
+    start_app();
+    CTmHost* host = scheduler().FindHost(11);
+    ASSERT_NE(host, nullptr);
+    auto deliver = [&] {
+      FakeSession* session = sessions_.session_of(11);
+      EXPECT_NE(session, nullptr);
+      if (!session) return 0u;
+      EXPECT_FALSE(session->delivery_held());
+      const std::uint32_t job = session->binding().JobId();
+      session->Complete(0);
+      pump();
+      EXPECT_EQ(state(job), kPrinted);
+      return job;
+    };
+    const std::uint32_t first = deliver();
+    EXPECT_EQ(store_.held_confirmations(), 1u);
+    EXPECT_EQ(host->unstored_deliveries(), 1);
+    // Its record is not confirmed yet: the next job goes out all the same, up to its end.
+    advance(3);  // past the idle check: a host that waits with work keeps the program going
+    EXPECT_FALSE(loop_->quit_requested());
+    FakeSession* next = sessions_.session_of(11);
+    EXPECT_EQ(next != nullptr, holds);
+    if (next) {
+      EXPECT_NE(next->binding().JobId(), first);
+      EXPECT_TRUE(next->delivery_held());
+    }
+    const std::uint32_t other = submit(102);
+    command(TM_CMD_NEW_JOB, 0);
+    ASSERT_NE(sessions_.session_of(12), nullptr);
+    EXPECT_EQ(sessions_.session_of(12)->binding().JobId(), other);
 
-  store_.confirm();
-  pump();
-  ASSERT_NE(sessions_.session_of(11), nullptr);
-  EXPECT_EQ(sessions_.session_of(11)->binding().JobId(), second);
-
-  sessions_.session_of(11)->Complete(0);
-  pump();
-  ASSERT_EQ(store_.held_confirmations(), 1u);
+    store_.confirm();
+    pump();
+    EXPECT_EQ(host->unstored_deliveries(), 0);
+    ASSERT_NE(sessions_.session_of(11), nullptr);
+    EXPECT_EQ(sessions_.session_of(11)->delivery_may_end_calls(), holds ? 1 : 0);
+    deliver();
+    EXPECT_EQ(store_.held_confirmations(), 1u);
+    store_.confirm();
+    pump();
+    last = deliver();
+    EXPECT_EQ(host->unstored_deliveries(), 1);
+    if (holds) {
+      store_.confirm();
+      pump();
+    }
+  }
   app_->Shutdown(0);
   app_->exit_steps();
   app_.reset();
   store_.confirm();  // names the host only by token: nothing of the ended program is touched
-  EXPECT_EQ(state(second), kPrinted);
+  EXPECT_EQ(state(last), kPrinted);
 }
 
 TEST_F(JobwardenTest, AHostResumesAtOnceOnRetryAndCountsAfreshAfterASuccess) {

@@ -194,6 +194,40 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
+// The loop takes a session's job number without ever waiting for the store thread: one ready
+// is taken from memory; when none is, the thread is asked and answers once it has taken it,
+// however long the write under way holds it. The numbers follow the same rules as those the
+// loop waits for: the first comes alone, the next are taken ahead, no more than were given.
+TEST(StoreThread, TheLoopTakesJobNumbersWithoutWaitingForTheStoreThread) {
+  SlowStore slow;
+  std::promise<void> go;
+  slow.release = go.get_future().share();
+  StoreThread store(slow, [] {});
+  store.set_job_status(7, 1, 2, 214, std::nullopt);
+  while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // the thread is held
+  auto ask = [&store] {
+    auto given = std::make_shared<std::promise<std::optional<std::string>>>();
+    store.ask_lpd_job_number([given](std::optional<std::string> number) { given->set_value(std::move(number)); });
+    return given->get_future();
+  };
+  EXPECT_EQ(store.ready_lpd_job_number(), std::nullopt);
+  std::future<std::optional<std::string>> first = ask();  // returns at once
+  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  go.set_value();
+  EXPECT_EQ(first.get(), "1");
+  store.drain();
+  EXPECT_EQ(slow.job_numbers, 1);
+  EXPECT_EQ(store.ready_lpd_job_number(), std::nullopt);  // none taken ahead of one given
+  EXPECT_EQ(ask().get(), "2");
+  store.drain();
+  EXPECT_EQ(slow.job_numbers, 4);  // two taken ahead of the next sessions
+  EXPECT_EQ(store.ready_lpd_job_number(), "3");
+  EXPECT_EQ(store.ready_lpd_job_number(), "4");
+  store.drain();
+  EXPECT_EQ(slow.job_numbers, 8);  // four given: four ahead
+  EXPECT_EQ(ask().get(), "5");
+}
+
 // Writes that waited in a row get one flush, in the order they were reported; a flush that
 // fails is a refusal.
 TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {

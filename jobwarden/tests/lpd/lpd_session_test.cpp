@@ -137,6 +137,33 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end
 }
 
+// A session whose job number is not ready waits for it without holding the loop: aborted
+// meanwhile, it ends at once and the number that comes later changes nothing; otherwise it
+// goes on with that number once it comes.
+TEST_F(LpdSessionTest, ASessionWhoseJobNumberIsNotReadyGoesOnWhenItComes) {
+  LpdPeer peer;
+  add_lpd_destination(1, 11, peer.port());
+  add_queue(100, {1});
+  const std::uint32_t aborted = submit(100);
+  store_.hold_job_numbers = true;
+  start_lpd_app();
+  ASSERT_TRUE(run_until([&] { return store_.held_job_numbers() == 1; }));
+  command(TM_CMD_ABORT_JOB, aborted);
+  ASSERT_TRUE(run_until([&] { return state(aborted) == 6 || state(aborted) == kFailed; }));
+  store_.give_job_numbers();
+  const std::uint32_t job = submit(100);
+  command(TM_CMD_NEW_JOB, 0);
+  ASSERT_TRUE(run_until([&] { return store_.held_job_numbers() == 1; }));
+  EXPECT_FALSE(contains(codes(job), msg::kSendingReceiveJob));
+  store_.give_job_numbers();
+  ASSERT_TRUE(run_until_final(job));
+  EXPECT_EQ(state(job), kPrinted);
+  EXPECT_NE(state(aborted), kPrinted);
+  const std::vector<ReceivedJob> received = peer.jobs();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].control_name.substr(3, 3), "002");  // the first went to the aborted one
+}
+
 // Whatever breaks the transfer, no partial job is ever taken as printed.
 TEST_F(LpdSessionTest, ATransferThatBreaksIsNeverPrinted) {
   struct Case {
