@@ -18,7 +18,7 @@ TEST(StatusMessages, IdentifiersAreUniqueAndOrdered) {
     EXPECT_TRUE(seen.insert(message.id).second);
     EXPECT_FALSE(message.text.empty()) << message.id;
   }
-  EXPECT_EQ(seen.size(), 155u);
+  EXPECT_EQ(seen.size(), 156u);
   EXPECT_EQ(status_messages().front().id, 103);
   EXPECT_EQ(status_messages().back().id, 1034);
 }
@@ -39,6 +39,7 @@ TEST(StatusMessages, TextsAndKinds) {
       {253, MessageKind::JobEvent, "Aborted"},
       {262, MessageKind::JobEvent, "Not canceled"},
       {264, MessageKind::JobEvent, "Unable to open Key %1, for SLP Dynamic Destination."},
+      {275, MessageKind::JobEvent, "The task manager cannot start: %1"},
       {300, MessageKind::SocketError, "WSAEACCES:  Permission denied"},
       {352, MessageKind::SocketError, "QSATM_SOCK_UNKNOWN:  Unknown socket error"},
       {910, MessageKind::LevelFormat, "DIAGNOSTIC: Job %1 for host %2:  %3"},
