@@ -55,7 +55,8 @@ MonitorBool ReadPort(PortHandle, uint8_t*, uint32_t, uint32_t* read) {
 }
 
 MonitorBool ConfigurePort(const char*, void*, const char*) {
-  msgbox::show({"Pellanor Virtual Monitor", "This port cannot be configured.", msgbox::Icon::None, msgbox::Buttons::Ok});
+  msgbox::show({spoolcore::monitor_port::kMonitorName, "This port cannot be configured.", msgbox::Icon::None,
+                msgbox::Buttons::Ok});
   return 1;
 }
 

@@ -11,9 +11,11 @@
 #include <system_error>
 #include <vector>
 
+#include "spoolcore/private/monitor_port.h"
+
 namespace portwright {
 
-inline constexpr std::string_view kMonitorsKey = "System\\CurrentControlSet\\Control\\Print\\Monitors";
+inline constexpr std::string_view kMonitorsKey = spoolcore::monitor_port::kMonitorsKey;
 
 struct InstalledMonitor {
   std::string name;  // as the key is named
