@@ -11,10 +11,10 @@
 namespace deskpane {
 
 struct TcvnNameValueDef {
-  enum Kinds : std::uint8_t { String = 0, List = 1, Number = 2 };
+  enum Kinds : std::uint8_t { kString = 0, kList = 1, kNumber = 2 };
   std::string Name;
   std::string Label;
-  std::uint8_t Kind = String;
+  std::uint8_t Kind = kString;
   std::vector<std::string> ValueList;
   std::int32_t MinValue = 0;
   std::int32_t MaxValue = 0;

@@ -35,8 +35,8 @@ class DropInput : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool DragOverTree(QDragMoveEvent* drag);
-  static void RefuseHere(QDragMoveEvent* drag);
+  bool drag_over_tree(QDragMoveEvent* drag);
+  static void refuse_here(QDragMoveEvent* drag);
 
   QTreeWidget* tree_;
   QTreeView* list_;

@@ -31,8 +31,8 @@ class OptionGridModel : public QAbstractTableModel {
   explicit OptionGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
   // An empty target shows nothing; set one before the cache it points into is reloaded.
-  void SetTarget(OptionTarget target);
-  const TcvnNameValueDef* Definition(int row) const;
+  void set_target(OptionTarget target);
+  const TcvnNameValueDef* definition(int row) const;
   std::function<void(const OptionRefusal&)> on_refused;
 
   int rowCount(const QModelIndex& parent = {}) const override;

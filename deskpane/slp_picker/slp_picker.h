@@ -28,7 +28,7 @@ class TfrmSlpPicker : public QDialog {
   ~TfrmSlpPicker() override;
 
   // Reads the job's candidates; false when the job is gone (then the cancel is already sent).
-  bool LoadJob();
+  bool load_job();
 
   void OkClick();
   // Asks first; true when the cancel was sent.
@@ -48,7 +48,7 @@ class TfrmSlpPicker : public QDialog {
  private:
   void FormActivate();
   void lstDestsClick();
-  void Answer(const std::optional<std::string>& selection);
+  void send_answer(const std::optional<std::string>& selection);
   void SaveSettings() const;
 
   std::uint32_t job_;

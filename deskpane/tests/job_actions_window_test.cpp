@@ -314,7 +314,7 @@ TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
   for (std::uint32_t id : {waiting, printing}) {
     EXPECT_EQ(job(id)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_CANCELLED) << id;
   }
-  window.Tick();
+  window.tick();
   ASSERT_TRUE(job_column(printed, 1).has_value());
   EXPECT_EQ(job_column(printed, 1), "Printed");
   EXPECT_FALSE(job_column(printed, 4)->isEmpty()) << "its completion time stays";
@@ -605,7 +605,7 @@ class SlpPickerTest : public JobActionsTest {
 TEST_F(SlpPickerTest, APickWritesTheItemWithBlanksAndTellsTheTaskManager) {
   const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl;lp3:ps", "lp2:pcl:(location=2nd floor),(color=true);");
   TfrmSlpPicker picker(job, thread());
-  ASSERT_TRUE(picker.LoadJob());
+  ASSERT_TRUE(picker.load_job());
   ASSERT_EQ(picker.destinations()->count(), 3);
   EXPECT_FALSE(picker.ok_button()->isEnabled());
   picker.OkClick();  // nothing selected: stays
@@ -639,7 +639,7 @@ TEST_F(SlpPickerTest, EveryOtherWayOutIsACancelSentOnce) {
     const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
     {
       TfrmSlpPicker picker(job, thread());
-      ASSERT_TRUE(picker.LoadJob());
+      ASSERT_TRUE(picker.load_job());
       answer(msgbox::Answer::No);
       way.leave(picker);
       if (std::string(way.what) != "the program ending") {
@@ -660,7 +660,7 @@ TEST_F(SlpPickerTest, AJobDeletedWhileThePickerIsOpenGetsTheCancelAndNoKey) {
   const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
   {
     TfrmSlpPicker picker(job, thread());
-    ASSERT_TRUE(picker.LoadJob());
+    ASSERT_TRUE(picker.load_job());
     qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_CANCELLED, nullptr);
     ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
     picker.destinations()->setCurrentRow(0);
@@ -671,7 +671,7 @@ TEST_F(SlpPickerTest, AJobDeletedWhileThePickerIsOpenGetsTheCancelAndNoKey) {
   // A job gone before the picker opens: no picker, the cancel at once.
   received_.clear();
   TfrmSlpPicker late(job, thread());
-  EXPECT_FALSE(late.LoadJob());
+  EXPECT_FALSE(late.load_job());
   EXPECT_EQ(answers(), (Answers{{kSlpCancelled, job}}));
   EXPECT_EQ(stored(job).first, 99u);
 }
