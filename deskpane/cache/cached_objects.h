@@ -25,7 +25,7 @@ class TcvnObject {
 
   void MarkModified() { Flags |= kModified; }
   void MarkDeleted() { Flags |= kDeleted; }
-  bool is_deleted() const { return (Flags & kDeleted) != 0; }
+  [[nodiscard]] bool is_deleted() const { return (Flags & kDeleted) != 0; }
 
  protected:
   // Sets the field and marks the object when the value differs.

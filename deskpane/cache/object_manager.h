@@ -46,12 +46,12 @@ class TcvnObjectMgr {
   // Brings JobObjects to the jobs the store holds now, reading only the jobs it did not list:
   // new jobs are read, gone ones dropped; jobs listed already are left as they are. The ids
   // of the jobs added or dropped; nullopt when the store could not be read (nothing changed).
-  std::optional<std::vector<std::uint32_t>> refresh_job_ids();
+  [[nodiscard]] std::optional<std::vector<std::uint32_t>> refresh_job_ids();
 
   // Sends deletions, additions and modifications of queues, file associations, destinations
   // and hosts, in that order. What the library took loses its change flags; a change it
   // refused stays marked. False when the library refused a change.
-  bool ApplyChanges() const;
+  [[nodiscard]] bool ApplyChanges() const;
 
   // The object with the id; null when there is none or it is marked deleted.
   TcvnQueue* FindQueue(std::uint32_t id) const;

@@ -22,8 +22,8 @@ struct TcvnNameValueDef {
 };
 
 // One item; nothing when a Number range is not two integers separated by a comma.
-std::optional<TcvnNameValueDef> parse_def(std::string_view item);
+[[nodiscard]] std::optional<TcvnNameValueDef> parse_def(std::string_view item);
 // Every non-empty item in order; nothing when one of them is bad.
-std::optional<std::vector<TcvnNameValueDef>> parse_defs(std::string_view text);
+[[nodiscard]] std::optional<std::vector<TcvnNameValueDef>> parse_defs(std::string_view text);
 
 }  // namespace deskpane

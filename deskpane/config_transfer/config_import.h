@@ -17,6 +17,6 @@ std::vector<std::string> config_script_faults(const platform::registry::ParsedSc
 
 // Parses, checks and applies. True when the configuration was written; otherwise `errors`
 // says why, one entry per fault, and the store is as it was.
-bool import_config_script(std::string_view text, std::vector<std::string>& errors);
+[[nodiscard]] bool import_config_script(std::string_view text, std::vector<std::string>& errors);
 
 }  // namespace deskpane

@@ -29,6 +29,6 @@ void export_configuration(const TcvnObjectMgr& cache, const TransferPrompts& pro
 
 // Reads the chosen file and, when the user agrees, imports it. True when the user chose a
 // file (the caller then reloads the cache, whatever came of the import).
-bool import_configuration(const TransferPrompts& prompts);
+[[nodiscard]] bool import_configuration(const TransferPrompts& prompts);
 
 }  // namespace deskpane

@@ -13,7 +13,7 @@ class ElidedLabel : public QLabel {
 
   // The whole text (text() keeps it too); shown cut when the label is narrower.
   void set_full_text(const QString& text);
-  bool elided() const;
+  [[nodiscard]] bool elided() const;
 
   QSize minimumSizeHint() const override;
 

@@ -87,7 +87,7 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
     if (set_failure_notification_) set_failure_notification_(on);
   });
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  restore_form_position(*this, kFormName, false);
+  (void)restore_form_position(*this, kFormName, false);
   FormActivate();
 }
 

@@ -27,7 +27,7 @@ class TfrmGenOptions : public QDialog {
   void btnOKClick();
 
  protected:
-  bool event(QEvent* event) override;
+  [[nodiscard]] bool event(QEvent* event) override;
 
  private:
   void FormActivate();

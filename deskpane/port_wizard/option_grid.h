@@ -40,7 +40,7 @@ class OptionGridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  [[nodiscard]] bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
  private:
   OptionTarget target_;

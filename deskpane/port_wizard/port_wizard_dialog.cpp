@@ -233,7 +233,7 @@ void TfrmWizard::FormShow() {
   } else if (start == WizardPage::Name && !queue_to_update_.isEmpty()) {
     for (const TcvnQueue* queue : model_.listed_queues()) {
       if (QString::fromStdString(queue->Name).compare(queue_to_update_, Qt::CaseInsensitive) == 0) {
-        model_.take_queue(queue->Id);
+        (void)model_.take_queue(queue->Id);  // a listed queue is always taken
         take_queue_up();
         break;
       }

@@ -38,14 +38,14 @@ class PortWizardModel {
 
   TcvnObjectMgr& cache() const { return cache_; }
   TcvnQueue* queue() const { return queue_; }
-  bool slp() const { return queue_ && queue_->DestinationType == kDynamicSlp; }
+  [[nodiscard]] bool slp() const { return queue_ && queue_->DestinationType == kDynamicSlp; }
 
   // The queues the user may choose: those not marked deleted, in cache order.
   std::vector<const TcvnQueue*> listed_queues() const;
   // A new queue becomes the edited one; `copy_count_one` on the wizard's very first use.
-  bool take_new_queue(bool copy_count_one);
+  [[nodiscard]] bool take_new_queue(bool copy_count_one);
   // The queue with the id; false (and no edited queue) when it is gone.
-  bool take_queue(std::uint32_t id);
+  [[nodiscard]] bool take_queue(std::uint32_t id);
   void SetName(const std::string& name);
 
   std::vector<DestinationRow> destination_rows() const;
@@ -62,14 +62,14 @@ class PortWizardModel {
   void default_missing_slp_options();
 
   // Every LPR/LPD destination of the queue needs a valid queue name.
-  std::optional<FinishRefusal> finish_check() const;
+  [[nodiscard]] std::optional<FinishRefusal> finish_check() const;
   // False when the library refused a change.
-  bool finish() const { return cache_.ApplyChanges(); }
+  [[nodiscard]] bool finish() const { return cache_.ApplyChanges(); }
   void Cancel() const { cache_.Reload(); }
 
  private:
   void drop_new_queue();
-  bool listed(std::uint32_t destination) const;
+  [[nodiscard]] bool listed(std::uint32_t destination) const;
 
   TcvnObjectMgr& cache_;
   TcvnQueue* queue_ = nullptr;

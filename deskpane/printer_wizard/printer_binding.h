@@ -17,7 +17,7 @@ namespace deskpane {
 
 // The port's name as the library reads it; nothing when it is missing or not a plain name
 // (letters, digits, ".", "_" and "-"), so that no printer is bound to an empty or garbage port.
-std::optional<std::string> read_port_name();
+[[nodiscard]] std::optional<std::string> read_port_name();
 
 // The device URI that binds `printer` to `port`. A printer already on one of our ports keeps
 // the device and policy it had before that.
@@ -28,6 +28,6 @@ BindResult bind_printer_to_port(const platform::spooler::PrinterInfo& printer, c
                                 std::error_code& ec);
 
 // The Printer Map value for the printer; false when the key cannot be written.
-bool write_printer_map(const std::string& printer_name, std::uint32_t queue);
+[[nodiscard]] bool write_printer_map(const std::string& printer_name, std::uint32_t queue);
 
 }  // namespace deskpane

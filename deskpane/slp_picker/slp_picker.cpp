@@ -70,8 +70,8 @@ TfrmSlpPicker::TfrmSlpPicker(std::uint32_t job, std::uint32_t thread, QWidget* p
   connect(lstDests_, &QListWidget::itemSelectionChanged, this,
           [this] { Button1_->setEnabled(!lstDests_->selectedItems().isEmpty()); });
   connect(Button1_, &QPushButton::clicked, this, [this] { OkClick(); });
-  connect(Button2_, &QPushButton::clicked, this, [this] { CancelClick(); });
-  restore_form_position(*this, kFormName, true);
+  connect(Button2_, &QPushButton::clicked, this, [this] { (void)CancelClick(); });
+  (void)restore_form_position(*this, kFormName, true);
 }
 
 TfrmSlpPicker::~TfrmSlpPicker() {
@@ -155,7 +155,7 @@ void TfrmSlpPicker::reject() {
     QDialog::reject();
     return;
   }
-  CancelClick();
+  (void)CancelClick();
 }
 
 void TfrmSlpPicker::closeEvent(QCloseEvent* event) {

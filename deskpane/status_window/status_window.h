@@ -64,7 +64,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void RestoreSettings();
 
   // What tests look at.
-  bool refresh_pending() const { return RefreshPending_; }
+  [[nodiscard]] bool refresh_pending() const { return RefreshPending_; }
   std::uint32_t shown_job() const { return ShownJob_; }
   int list_rebuilds() const { return list_rebuilds_; }
   // Ticks that brought only the changed rows up to date.
@@ -87,7 +87,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void mniHelpAboutClick();
   void AutoDeleteJobs();
   // Files dropped on a queue node (or on the list: the selected queue); true when one became a job.
-  bool drop_files(const std::vector<std::string>& paths);
+  [[nodiscard]] bool drop_files(const std::vector<std::string>& paths);
   void host_activated(std::uint64_t job) override;
 
  protected:
@@ -119,11 +119,11 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void clear_status_panels();
   void set_toolbar_visible(bool visible);
   void set_status_bar_visible(bool visible);
-  std::optional<std::uint32_t> selected_queue() const;
+  [[nodiscard]] std::optional<std::uint32_t> selected_queue() const;
   // Runs `change` on the selected queue of a freshly loaded cache; applies it when it answers
   // true, and shows `failure` with the reason when the library refuses it.
   void change_selected_queue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure);
-  bool ask_and_delete_queue(TcvnQueue& queue);
+  [[nodiscard]] bool ask_and_delete_queue(TcvnQueue& queue);
   void replace_job_rows(std::vector<JobRow> rows);
   void after_jobs_changed();
   void clear_pending_jobs();

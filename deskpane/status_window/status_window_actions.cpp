@@ -51,7 +51,7 @@ void start_noticeshow(const std::string& path) {
   options.detached = true;
   options.stdin_fd = platform::process::kNullStream;
   std::error_code ec;
-  platform::process::spawn(options, ec);
+  (void)platform::process::spawn(options, ec);  // the notice is a courtesy: the job list shows the failure
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   EXPECT_EQ(queue_tree(window)->topLevelItemCount(), 1);
   // A later apply of the window's cache sends nothing again.
   qsaModQueue(first, &rewritten, ModOperation::Modify);
-  cache_->ApplyChanges();
+  EXPECT_TRUE(cache_->ApplyChanges());
   EXPECT_EQ(TcvnObjectMgr().QueueObjects.size(), 1u);
 }
 
@@ -472,11 +472,11 @@ TEST_F(JobActionsTest, AppliedObjectsLoseTheirFlagsSoNoLaterApplyUndoesAnything)
   const std::uint32_t queue = add_queue("Office", "0000000A");
   TcvnObjectMgr cache;
   cache.FindQueue(queue)->SetName("Renamed");
-  cache.ApplyChanges();
+  EXPECT_TRUE(cache.ApplyChanges());
   EXPECT_EQ(cache.FindQueue(queue)->Flags, 0);
   QueueRecord rewritten{queue, "Renamed", 1, 0, 0, 0, 0, 1, "", "0000000B", ""};
   ASSERT_EQ(qsaModQueue(queue, &rewritten, ModOperation::Modify), ResultCode::Success);
-  cache.ApplyChanges();
+  EXPECT_TRUE(cache.ApplyChanges());
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Destinations, "0000000B");
 }
 
@@ -629,7 +629,7 @@ TEST_F(SlpPickerTest, EveryOtherWayOutIsACancelSentOnce) {
     std::function<void(TfrmSlpPicker&)> leave;
   };
   const Way ways[] = {
-      {"Cancel", [](TfrmSlpPicker& p) { p.CancelClick(); }},
+      {"Cancel", [](TfrmSlpPicker& p) { (void)p.CancelClick(); }},
       {"Escape", [](TfrmSlpPicker& p) { p.reject(); }},
       {"close box", [](TfrmSlpPicker& p) { p.close(); }},
       {"the program ending", [](TfrmSlpPicker&) {}},

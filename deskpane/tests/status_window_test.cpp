@@ -316,7 +316,7 @@ TEST_F(StatusWindowTest, ASecondStartsCommandLineShowsTheWindow) {
   EXPECT_TRUE(window.isVisible());
 
   window.hide();
-  write_cmd_line("kept");
+  ASSERT_TRUE(write_cmd_line("kept"));
   ASSERT_TRUE(pass_cmd_line_to_running_instance(pump_->thread_id(), ""));
   EXPECT_EQ(read_cmd_line(), "kept") << "no arguments: nothing is written";
   deliver();
@@ -382,7 +382,7 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
     return false;
   };
   window = &open_window();
-  is_first_run();
+  (void)is_first_run();
   window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
   EXPECT_EQ(opened, 1);
   window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});

@@ -40,7 +40,7 @@ class TfrmParent : public QObject {
   void watch_notification_area();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void activated(QSystemTrayIcon::ActivationReason reason);

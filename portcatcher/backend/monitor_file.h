@@ -12,6 +12,6 @@
 namespace portcatcher::backend {
 
 // The library's path, or nothing and the text of an "ERROR:" line.
-std::optional<std::filesystem::path> monitor_file(std::string& problem);
+[[nodiscard]] std::optional<std::filesystem::path> monitor_file(std::string& problem);
 
 }  // namespace portcatcher::backend
