@@ -154,7 +154,7 @@ void BM_UpdateAfterOneAddedJob(benchmark::State& state) {
     add_job(jobs, number++);
     state.ResumeTiming();
     open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
-    open.window->Tick();
+    open.window->tick();
     QApplication::processEvents();
   }
   state.counters["rows"] = open.rows();
@@ -253,11 +253,11 @@ void BM_TenThousandJobSession(benchmark::State& state) {
       qsaSetJobStatus(ids[i], 1, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
       if (i % 150 == 0) {  // half a second of a busy printer between ticks
         QApplication::processEvents();
-        open.window->Tick();
+        open.window->tick();
       }
     }
     QApplication::processEvents();
-    open.window->Tick();
+    open.window->tick();
     open.jobs()->selectAll();
     open.window->DoDeleteJob();
     reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
@@ -269,11 +269,11 @@ void BM_TenThousandJobSession(benchmark::State& state) {
         if (batch.commit() != reg::Status::Ok) bench::fail("commit");
       }
       open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
-      open.window->Tick();
+      open.window->tick();
       QApplication::processEvents();
     }
     open.window->AppMessage({open.window->messages().ui_message_id(), UI_NOTE_JOB_ADDED, kQueue});
-    open.window->Tick();
+    open.window->tick();
     QApplication::processEvents();
     state.counters["rows"] = open.rows();
     state.counters["peak_MB"] = bench::peak_megabytes();

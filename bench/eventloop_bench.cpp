@@ -72,7 +72,7 @@ class EchoServer {
   void serve() {
     std::error_code ec;
     loop_ = EventLoop::create(ec);
-    loop_->set_message_source(stop_.get());
+    (void)loop_->set_message_source(stop_.get());
     loop_->add_fd(listener_, kReadable, [this](std::uint32_t) { accept_all(); }, ec);
     loop_->run();
     for (auto& [fd, connection] : connections_) ::close(fd);

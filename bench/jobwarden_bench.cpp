@@ -124,7 +124,7 @@ int serve(bool threaded) {
   std::error_code ec;
   auto loop = platform::eventloop::EventLoop::create(ec);
   auto queue = platform::eventloop::LocalMessageQueue::create(ec);
-  loop->set_message_source(queue.get());
+  (void)loop->set_message_source(queue.get());
   jobwarden::SpoolcoreStore library;
   std::optional<jobwarden::StoreThread> store_thread;
   if (threaded) store_thread.emplace(library, [] {});

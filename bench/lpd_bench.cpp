@@ -253,7 +253,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
   std::error_code ec;
   auto loop = platform::eventloop::EventLoop::create(ec);
   auto queue = platform::eventloop::LocalMessageQueue::create(ec);
-  loop->set_message_source(queue.get());
+  (void)loop->set_message_source(queue.get());
   jobwarden::SpoolcoreStore library;
   jobwarden::TimedStore library_time(library);  // the store thread's time in the library
   std::optional<jobwarden::StoreThread> store_thread;

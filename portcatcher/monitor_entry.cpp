@@ -41,7 +41,7 @@ MonitorBool EnumPorts(const char*, uint32_t level, uint8_t* buffer, uint32_t siz
 MonitorBool AddPort(const char*, void*, const char*) {
   MonitorState& state = monitor_state();
   std::lock_guard lock(state.lock);
-  state.ports.add_port_if_empty(spoolcore::monitor_port::kPortName, 0);
+  (void)state.ports.add_port_if_empty(spoolcore::monitor_port::kPortName, 0);
   qsaSetPortNm(spoolcore::monitor_port::kPortName);
   save_ports(state.ports, state.registry_root);
   return 1;
@@ -55,7 +55,8 @@ MonitorBool ReadPort(PortHandle, uint8_t*, uint32_t, uint32_t* read) {
 }
 
 MonitorBool ConfigurePort(const char*, void*, const char*) {
-  msgbox::show({"Pellanor Virtual Monitor", "This port cannot be configured.", msgbox::Icon::None, msgbox::Buttons::Ok});
+  msgbox::show({spoolcore::monitor_port::kMonitorName, "This port cannot be configured.", msgbox::Icon::None,
+                msgbox::Buttons::Ok});
   return 1;
 }
 

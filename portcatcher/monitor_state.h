@@ -16,7 +16,8 @@ namespace portcatcher {
 
 struct MonitorState {
   std::mutex lock;
-  VirtualPortList ports{"Pellanor Virtual Monitor", "Pellanor Virtual Port", spoolcore::monitor_port::kPortName};
+  VirtualPortList ports{spoolcore::monitor_port::kMonitorName, "Pellanor Virtual Port",
+                        spoolcore::monitor_port::kPortName};
   std::string registry_root;          // below HKEY_LOCAL_MACHINE, from InitializePrintMonitor
   bool library_initialised = false;   // Spoolcore, at the first OpenPort
   std::filesystem::path temp_folder;  // where documents' private folders are made

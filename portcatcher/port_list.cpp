@@ -24,7 +24,7 @@ auto find_in(List& list, std::string_view name) {
 VirtualPortList::VirtualPortList(std::string_view monitor_name, std::string_view description,
                                  std::string_view first_port)
     : monitor_name_(monitor_name), description_(description) {
-  add_port_if_empty(first_port, 0);
+  (void)add_port_if_empty(first_port, 0);  // the list is empty: it is added
 }
 
 bool VirtualPortList::add_port_if_empty(std::string_view name, std::uint32_t flags) {

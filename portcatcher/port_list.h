@@ -23,11 +23,11 @@ class VirtualPortList {
 
   // Adds a record only when the list is empty. Always true; a name that a record cannot hold
   // (invalid UTF-8, 260 characters or more) is not added.
-  bool add_port_if_empty(std::string_view name, std::uint32_t flags);
+  [[nodiscard]] bool add_port_if_empty(std::string_view name, std::uint32_t flags);
   // The first record whose name equals `name` ignoring case, or null.
   VirtualPortRecord* find_port(std::string_view name);
   // Unlinks the first record whose name equals `name` ignoring case; false when none does.
-  bool remove_port(std::string_view name);
+  [[nodiscard]] bool remove_port(std::string_view name);
   std::size_t count_ports() const { return records_.size(); }
 
   // A handle is one of the records, listed or removed but still open.

@@ -14,7 +14,7 @@ void load_ports(VirtualPortList& ports, std::string_view registry_root) {
   for (unsigned n = 1;; ++n) {
     std::string name;
     if (key.get_string(std::to_string(n), name) != reg::Status::Ok) break;
-    ports.add_port_if_empty(name, 0);
+    (void)ports.add_port_if_empty(name, 0);  // a name listed twice is kept once
   }
 }
 

@@ -82,13 +82,11 @@ typedef struct MONITOREX {
 } MONITOREX;
 
 /* The function table. `registry_root` names the key below HKEY_LOCAL_MACHINE where the port
- * list is kept; the ports are loaded from it. Never fails. */
+ * list is kept (the monitor's own key, spoolcore::monitor_port::kMonitorKey, when its host follows
+ * the usual layout); the ports are loaded from it. Never fails. */
 PORTCATCHER_API MONITOREX* InitializePrintMonitor(const char* registry_root);
 /* The wrong entry for this monitor: tells so and does nothing else. */
 PORTCATCHER_API MonitorBool InitializeMonitorEx(const char* registry_root, MONITOR* monitor);
-
-/* Where the monitor keeps its port list when its host follows the usual layout. */
-#define PORTCATCHER_REGISTRY_ROOT "System\\CurrentControlSet\\Control\\Print\\Monitors\\Pellanor Virtual Monitor"
 
 #ifdef __cplusplus
 }

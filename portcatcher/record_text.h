@@ -11,6 +11,6 @@ namespace portcatcher {
 inline constexpr std::size_t kMaxTextCharacters = 259;
 
 // A text a record can hold: valid UTF-8 of at most kMaxTextCharacters characters.
-bool fits_record(std::string_view text);
+[[nodiscard]] bool fits_record(std::string_view text);
 
 }  // namespace portcatcher

@@ -32,7 +32,7 @@ class IdleMonitor {
   IdleMonitor& operator=(const IdleMonitor&) = delete;
 
   // Starts the thread; the idle time counts from now. False when no thread could be made.
-  bool start();
+  [[nodiscard]] bool start();
   // The count dropped to zero: the idle time starts again from now.
   void activity();
   // Look at the clock again now (for a clock that moves without the thread knowing).
@@ -40,9 +40,9 @@ class IdleMonitor {
 
  private:
   void watch();
-  bool wait_for_activity(std::unique_lock<std::mutex>& lock);
+  [[nodiscard]] bool wait_for_activity(std::unique_lock<std::mutex>& lock);
   // True when the time-out passed without activity; false when activity came first.
-  bool idle_for_timeout(std::unique_lock<std::mutex>& lock);
+  [[nodiscard]] bool idle_for_timeout(std::unique_lock<std::mutex>& lock);
 
   const platform::com::ServerLocks& locks_;
   std::mutex& shutdown_lock_;

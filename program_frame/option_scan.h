@@ -14,14 +14,14 @@ namespace program_frame {
 
 // The name of the option in `argument` (without its '-' or '/'), or nothing when the argument
 // is no option.
-std::optional<std::string_view> option_name(std::string_view argument);
+[[nodiscard]] std::optional<std::string_view> option_name(std::string_view argument);
 
 // The index of the next argument, from `from` on (never 0, the program path), that is an
 // option; nothing when none is left.
-std::optional<std::size_t> find_next_option(std::span<const std::string> args, std::size_t from);
+[[nodiscard]] std::optional<std::size_t> find_next_option(std::span<const std::string> args, std::size_t from);
 
 // Whole, case-insensitive comparison of an option name with a switch ("RegServer").
-bool option_is(std::string_view name, std::string_view expected);
+[[nodiscard]] bool option_is(std::string_view name, std::string_view expected);
 
 enum class RegistrationSwitch { None, Register, Unregister };
 

@@ -133,7 +133,7 @@ void ServerFrame::withdraw_classes() {
 
 int ServerFrame::run(const Work& work) {
   if (!set_up_loop()) return 1;
-  monitor_->start();  // without it the program still works; it only never ends by itself
+  (void)monitor_->start();  // without it the program still works; it only never ends by itself
   publish_classes();
   int exit_code = work ? work(*this) : 0;
   withdraw_classes();

@@ -56,7 +56,7 @@ class ServerFrame {
   // Returns the exit code.
   int main(std::span<const std::string> args, const Work& work);
 
-  platform::com::HRESULT register_server(const std::filesystem::path& program_file);
+  [[nodiscard]] platform::com::HRESULT register_server(const std::filesystem::path& program_file);
   platform::com::HRESULT unregister_server();
 
   // Monitor, publication, work, withdrawal, pause. Returns the work's exit code, or 1 when
@@ -69,7 +69,7 @@ class ServerFrame {
   platform::com::ServerLocks& locks() { return locks_; }
 
  private:
-  bool set_up_loop();
+  [[nodiscard]] bool set_up_loop();
   void publish_classes();
   void withdraw_classes();
   int report(const char* what, platform::com::HRESULT hr) const;

@@ -107,9 +107,9 @@ class PrivateCupsd {
 
   void stop() {
     if (child_) {
-      child_->kill(SIGKILL);  // a test's scheduler keeps nothing worth an orderly end
+      (void)child_->kill(SIGKILL);  // a test's scheduler keeps nothing worth an orderly end
       std::error_code ec;
-      child_->wait(ec);
+      (void)child_->wait(ec);
       child_.reset();
     }
     if (!folder_.empty()) {

@@ -14,13 +14,13 @@ StatusWindowDialogs program_dialogs(TcvnObjectMgr& cache) {
   };
   dialogs.queue_wizard = [&cache](std::uint32_t queue) {
     TfrmWizard wizard(cache);
-    wizard.SetStartPage("Get VPrinter Name");
-    wizard.SetQueueIdToUpdate(queue);
+    wizard.set_start_page("Get VPrinter Name");
+    wizard.set_queue_id_to_update(queue);
     return wizard.exec() == QDialog::Accepted;
   };
   dialogs.printer_wizard = [&cache] {
     QString error;
-    std::vector<platform::spooler::PrinterInfo> printers = LoadLocalPrinters(error);
+    std::vector<platform::spooler::PrinterInfo> printers = load_local_printers(error);
     if (!error.isEmpty()) {
       platform::msgbox::show({"Pellanor", error.toStdString(), platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
     }

@@ -23,7 +23,7 @@ class TerminationWatch {
 
   // A signal arrived. One that ends a modal box before the main loop runs (a box of the start)
   // must keep the main loop from starting: Qt forgets an end asked for before it.
-  bool requested() const { return requested_; }
+  [[nodiscard]] bool requested() const { return requested_; }
 
  private:
   std::unique_ptr<platform::eventloop::TerminationPipe> pipe_;

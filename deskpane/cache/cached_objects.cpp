@@ -58,13 +58,13 @@ void TcvnQueue::SetOptionValue(std::string_view name, std::string_view value) {
   if (set_option_value(OptionList, name, value)) MarkModified();
 }
 
-void TcvnQueue::SplitTexts() {
+void TcvnQueue::split_texts() {
   TransformationList = split_list(Transformations);
   DestinationIdList = split_list(Destinations);
   OptionList = split_list(NameValuePairs);
 }
 
-void TcvnQueue::JoinTexts() {
+void TcvnQueue::join_texts() {
   Transformations = join_list(TransformationList);
   Destinations = join_list(DestinationIdList);
   NameValuePairs = join_list(OptionList);

@@ -25,7 +25,7 @@ class TcvnObject {
 
   void MarkModified() { Flags |= kModified; }
   void MarkDeleted() { Flags |= kDeleted; }
-  bool IsDeleted() const { return (Flags & kDeleted) != 0; }
+  [[nodiscard]] bool is_deleted() const { return (Flags & kDeleted) != 0; }
 
  protected:
   // Sets the field and marks the object when the value differs.
@@ -71,8 +71,8 @@ class TcvnQueue : public TcvnObject {
   void ClearOptions() { OptionList.clear(); }
 
   // The lists from the texts after loading; the texts from the lists before saving.
-  void SplitTexts();
-  void JoinTexts();
+  void split_texts();
+  void join_texts();
 };
 
 class TcvnFileAssoc : public TcvnObject {
@@ -80,8 +80,8 @@ class TcvnFileAssoc : public TcvnObject {
   std::string Name;
   std::string Pattern;
   std::uint32_t Queue = 0;
-  void SplitTexts() {}
-  void JoinTexts() {}
+  void split_texts() {}
+  void join_texts() {}
 };
 
 class TcvnDestination : public TcvnObject {
@@ -102,8 +102,8 @@ class TcvnDestination : public TcvnObject {
   void SetAttribute(std::string_view name, std::string_view value);
   void ClearAttributes() { AttributeList.clear(); }
 
-  void SplitTexts() { AttributeList = split_attributes(NameValuePairs); }
-  void JoinTexts() { NameValuePairs = join_list(AttributeList); }
+  void split_texts() { AttributeList = split_attributes(NameValuePairs); }
+  void join_texts() { NameValuePairs = join_list(AttributeList); }
 };
 
 class TcvnHost : public TcvnObject {
@@ -115,8 +115,8 @@ class TcvnHost : public TcvnObject {
 
   void SetName(std::string_view value) { change(Name, value); }
   void SetAddress(std::string_view value) { change(Address, value); }
-  void SplitTexts() {}
-  void JoinTexts() {}
+  void split_texts() {}
+  void join_texts() {}
 };
 
 class TcvnProtocol : public TcvnObject {
@@ -134,7 +134,7 @@ class TcvnJob : public TcvnObject {
  public:
   std::string Name;  // the document name
   LocalDateTime SubmitTime;
-  std::uint32_t SubmitSeconds = 0;  // the same instant as a number, for ordering jobs
+  std::uint32_t submit_seconds = 0;  // the same instant as a number, for ordering jobs
   LocalDateTime CompleteTime;
   LocalDateTime PrintTime;
   std::string UserName;

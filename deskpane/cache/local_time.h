@@ -2,6 +2,7 @@
 // Job times as the user's local calendar time. Each instant is converted with the time-zone
 // rules of that instant (a summer time shows summer time also when converted in winter).
 
+#include <compare>
 #include <cstdint>
 
 namespace deskpane {

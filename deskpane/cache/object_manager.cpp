@@ -27,7 +27,7 @@ void load_list(ObjectList<Object>& list, EnumFunction function,
   for (const Record& record : buffer.records<Record>()) {
     auto object = std::make_unique<Object>();
     copy_from_record(table, record, *object);
-    object->SplitTexts();
+    object->split_texts();
     list.push_back(std::move(object));
   }
 }
@@ -37,7 +37,7 @@ bool apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, c
                 const std::array<RecordField<Object, Record>, N>& table) {
   bool all_taken = true;
   for (const auto& object : list) {
-    object->JoinTexts();
+    object->join_texts();
     const Record record = pack_record(table, *object);
     // What the library took is no longer a change: a later apply must not send it again (it
     // would undo what others wrote since). A deleted object stays hidden, and as it is no longer
@@ -62,7 +62,7 @@ bool apply_list(const ObjectList<Object>& list, ResultCode (*modify)(uint32_t, c
 template <class Object>
 Object* find_in(const ObjectList<Object>& list, std::uint32_t id) {
   for (const auto& object : list) {
-    if (object->Id == id) return object->IsDeleted() ? nullptr : object.get();
+    if (object->Id == id) return object->is_deleted() ? nullptr : object.get();
   }
   return nullptr;
 }
@@ -84,7 +84,7 @@ std::unique_ptr<TcvnJob> job_of(std::uint32_t id, const spoolcore::JobValues& va
   job->Id = id;
   job->Name = values.name;
   job->SubmitTime = unix_time_to_local_date_time(values.submit_time);
-  job->SubmitSeconds = values.submit_time;
+  job->submit_seconds = values.submit_time;
   job->CompleteTime = unix_time_to_local_date_time(values.complete_time);
   job->PrintTime = unix_time_to_local_date_time(values.print_time);
   job->UserName = values.user_name;
@@ -168,14 +168,14 @@ void TcvnObjectMgr::LoadJobs() {
     auto job = std::make_unique<TcvnJob>();
     copy_from_record(kJobFields, record, *job);
     job->SubmitTime = unix_time_to_local_date_time(record.SubmitTime);
-    job->SubmitSeconds = record.SubmitTime;
+    job->submit_seconds = record.SubmitTime;
     job->CompleteTime = unix_time_to_local_date_time(record.CompleteTime);
     job->PrintTime = unix_time_to_local_date_time(record.PrintTime);
     JobObjects.push_back(std::move(job));
   }
 }
 
-TcvnJob* TcvnObjectMgr::RefreshJob(std::uint32_t id) {
+TcvnJob* TcvnObjectMgr::refresh_job(std::uint32_t id) {
   auto place = job_place(JobObjects, id);
   const bool listed = place != JobObjects.end() && (*place)->Id == id;
   const auto* lent = static_cast<const spoolcore::RegJob*>(qsaFindObject(ObjectKind::Job, id));
@@ -194,7 +194,7 @@ TcvnJob* TcvnObjectMgr::RefreshJob(std::uint32_t id) {
 }
 
 // Both lists are in ascending id order: one walk through them finds what differs.
-std::optional<std::vector<std::uint32_t>> TcvnObjectMgr::RefreshJobIds() {
+std::optional<std::vector<std::uint32_t>> TcvnObjectMgr::refresh_job_ids() {
   const std::optional<std::vector<std::uint32_t>> stored = stored_job_ids();
   if (!stored) return std::nullopt;
   const auto by_id = [](const std::unique_ptr<TcvnJob>& a, const std::unique_ptr<TcvnJob>& b) { return a->Id < b->Id; };
@@ -216,7 +216,7 @@ std::optional<std::vector<std::uint32_t>> TcvnObjectMgr::RefreshJobIds() {
       return std::binary_search(gone.begin(), gone.end(), job->Id);
     });
   }
-  for (std::uint32_t id : added) RefreshJob(id);
+  for (std::uint32_t id : added) refresh_job(id);
   gone.insert(gone.end(), added.begin(), added.end());
   return gone;
 }
@@ -236,10 +236,10 @@ TcvnHost* TcvnObjectMgr::FindHost(std::uint32_t id) const { return find_in(HostO
 TcvnProtocol* TcvnObjectMgr::FindProtocol(std::uint32_t id) const { return find_in(ProtocolObjects, id); }
 TcvnJob* TcvnObjectMgr::FindJob(std::uint32_t id) const { return find_in(JobObjects, id); }
 
-TcvnQueue* TcvnObjectMgr::NewQueue() { return append_new(QueueObjects, ObjectKind::Queue); }
-TcvnDestination* TcvnObjectMgr::NewDestination() { return append_new(DestinationObjects, ObjectKind::Destination); }
+TcvnQueue* TcvnObjectMgr::new_queue() { return append_new(QueueObjects, ObjectKind::Queue); }
+TcvnDestination* TcvnObjectMgr::new_destination() { return append_new(DestinationObjects, ObjectKind::Destination); }
 
-TcvnHost* TcvnObjectMgr::NewHost() {
+TcvnHost* TcvnObjectMgr::new_host() {
   TcvnHost* host = append_new(HostObjects, ObjectKind::Host);
   if (host) host->Timeout = TcvnHost::kNewHostTimeout;
   return host;

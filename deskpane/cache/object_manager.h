@@ -42,16 +42,16 @@ class TcvnObjectMgr {
 
   // One job as the library holds it now, brought into JobObjects (added, replaced, or dropped
   // when it is gone), without reading any other job: the job, or null when it is gone.
-  TcvnJob* RefreshJob(std::uint32_t id);
+  TcvnJob* refresh_job(std::uint32_t id);
   // Brings JobObjects to the jobs the store holds now, reading only the jobs it did not list:
   // new jobs are read, gone ones dropped; jobs listed already are left as they are. The ids
   // of the jobs added or dropped; nullopt when the store could not be read (nothing changed).
-  std::optional<std::vector<std::uint32_t>> RefreshJobIds();
+  [[nodiscard]] std::optional<std::vector<std::uint32_t>> refresh_job_ids();
 
   // Sends deletions, additions and modifications of queues, file associations, destinations
   // and hosts, in that order. What the library took loses its change flags; a change it
   // refused stays marked. False when the library refused a change.
-  bool ApplyChanges() const;
+  [[nodiscard]] bool ApplyChanges() const;
 
   // The object with the id; null when there is none or it is marked deleted.
   TcvnQueue* FindQueue(std::uint32_t id) const;
@@ -62,9 +62,9 @@ class TcvnObjectMgr {
 
   // New empty objects with fresh identifiers, appended to their list; null when the library
   // gives no identifier.
-  TcvnQueue* NewQueue();
-  TcvnDestination* NewDestination();
-  TcvnHost* NewHost();
+  TcvnQueue* new_queue();
+  TcvnDestination* new_destination();
+  TcvnHost* new_host();
 
  private:
   // The size of the last job list: jobs are listed often and many, and a buffer of about

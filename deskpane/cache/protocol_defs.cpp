@@ -32,8 +32,8 @@ std::vector<std::string> split_values(std::string_view text) {
 }
 
 bool read_values(std::string_view field, TcvnNameValueDef& def) {
-  if (def.Kind == TcvnNameValueDef::List) def.ValueList = split_values(field);
-  if (def.Kind != TcvnNameValueDef::Number) return true;
+  if (def.Kind == TcvnNameValueDef::kList) def.ValueList = split_values(field);
+  if (def.Kind != TcvnNameValueDef::kNumber) return true;
   const auto comma = field.find(',');
   if (comma == std::string_view::npos) return false;
   const auto low = parse_integer(field.substr(0, comma));
@@ -45,10 +45,10 @@ bool read_values(std::string_view field, TcvnNameValueDef& def) {
 }
 
 std::uint8_t kind_of(std::string_view field) {
-  if (field.empty()) return TcvnNameValueDef::String;
-  if (field.front() == 'L') return TcvnNameValueDef::List;
-  if (field.front() == 'N') return TcvnNameValueDef::Number;
-  return TcvnNameValueDef::String;
+  if (field.empty()) return TcvnNameValueDef::kString;
+  if (field.front() == 'L') return TcvnNameValueDef::kList;
+  if (field.front() == 'N') return TcvnNameValueDef::kNumber;
+  return TcvnNameValueDef::kString;
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 namespace deskpane {
 
 struct TcvnNameValueDef {
-  enum Kinds : std::uint8_t { String = 0, List = 1, Number = 2 };
+  enum Kinds : std::uint8_t { kString = 0, kList = 1, kNumber = 2 };
   std::string Name;
   std::string Label;
-  std::uint8_t Kind = String;
+  std::uint8_t Kind = kString;
   std::vector<std::string> ValueList;
   std::int32_t MinValue = 0;
   std::int32_t MaxValue = 0;
@@ -22,8 +22,8 @@ struct TcvnNameValueDef {
 };
 
 // One item; nothing when a Number range is not two integers separated by a comma.
-std::optional<TcvnNameValueDef> parse_def(std::string_view item);
+[[nodiscard]] std::optional<TcvnNameValueDef> parse_def(std::string_view item);
 // Every non-empty item in order; nothing when one of them is bad.
-std::optional<std::vector<TcvnNameValueDef>> parse_defs(std::string_view text);
+[[nodiscard]] std::optional<std::vector<TcvnNameValueDef>> parse_defs(std::string_view text);
 
 }  // namespace deskpane

@@ -9,6 +9,6 @@
 namespace deskpane {
 
 // In ascending order; nullopt when the store cannot be read.
-std::optional<std::vector<std::uint32_t>> stored_job_ids();
+[[nodiscard]] std::optional<std::vector<std::uint32_t>> stored_job_ids();
 
 }  // namespace deskpane

@@ -19,6 +19,6 @@ TextList split_attributes(std::string_view text);
 // The value of `name` among name=value entries; "" when absent.
 std::string option_value(const TextList& list, std::string_view name);
 // Sets it when its value differs (appending the entry when absent); false when it did not.
-bool set_option_value(TextList& list, std::string_view name, std::string_view value);
+[[nodiscard]] bool set_option_value(TextList& list, std::string_view name, std::string_view value);
 
 }  // namespace deskpane

@@ -131,13 +131,13 @@ void export_list(const ObjectList<T>& list, std::string_view key, Block block, S
   lines.push_back(key_line(key));
   lines.emplace_back();
   for (const auto& object : list) {
-    if (!object->IsDeleted()) block(*object, lines);
+    if (!object->is_deleted()) block(*object, lines);
   }
 }
 
 }  // namespace
 
-ScriptLines ExportLines(const TcvnObjectMgr& cache) {
+ScriptLines export_lines(const TcvnObjectMgr& cache) {
   ScriptLines lines{"REGEDIT4", "", key_line(""), dword_line(keys::kFirstRun, 0), ""};
   export_list(cache.QueueObjects, keys::kQueues, ExportQueueReg, lines);
   export_list(cache.DestinationObjects, keys::kDestinations, ExportDestinationReg, lines);
@@ -145,7 +145,7 @@ ScriptLines ExportLines(const TcvnObjectMgr& cache) {
   return lines;
 }
 
-std::string JoinScriptLines(const ScriptLines& lines) {
+std::string join_script_lines(const ScriptLines& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");
   return text;

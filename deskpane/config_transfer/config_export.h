@@ -18,9 +18,9 @@ void ExportDestinationReg(const TcvnDestination& destination, ScriptLines& lines
 void ExportHostReg(const TcvnHost& host, ScriptLines& lines);
 
 // Every object of the three lists that is not marked deleted, in list order.
-ScriptLines ExportLines(const TcvnObjectMgr& cache);
+ScriptLines export_lines(const TcvnObjectMgr& cache);
 
 // The lines, each ended by CR LF.
-std::string JoinScriptLines(const ScriptLines& lines);
+std::string join_script_lines(const ScriptLines& lines);
 
 }  // namespace deskpane

@@ -42,12 +42,12 @@ ScriptKind script_kind(std::string_view list) {
 }
 
 const std::array<ScriptKind, 3>& script_kinds() {
-  static const std::array<ScriptKind, 3> kinds{
+  static const std::array<ScriptKind, 3> kKinds{
       script_kind<spoolcore::QueueKind>(keys::kQueues),
       script_kind<spoolcore::DestinationKind>(keys::kDestinations),
       script_kind<spoolcore::HostKind>(keys::kHosts),
   };
-  return kinds;
+  return kKinds;
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -131,7 +131,7 @@ std::optional<std::string> change_fault(const ScriptChange& change) {
 
 }  // namespace
 
-std::vector<std::string> ConfigScriptFaults(const reg::ParsedScript& script) {
+std::vector<std::string> config_script_faults(const reg::ParsedScript& script) {
   std::vector<std::string> faults;
   for (const ScriptChange& change : script.changes) {
     if (std::optional<std::string> fault = change_fault(change)) faults.push_back(std::move(*fault));
@@ -139,10 +139,10 @@ std::vector<std::string> ConfigScriptFaults(const reg::ParsedScript& script) {
   return faults;
 }
 
-bool ImportConfigScript(std::string_view text, std::vector<std::string>& errors) {
+bool import_config_script(std::string_view text, std::vector<std::string>& errors) {
   const reg::ParsedScript script = reg::parse_script(text);
   errors = script.errors;
-  for (std::string& fault : ConfigScriptFaults(script)) errors.push_back(std::move(fault));
+  for (std::string& fault : config_script_faults(script)) errors.push_back(std::move(fault));
   if (!errors.empty()) return false;
   std::string error;
   if (reg::apply_script(script, error) != reg::Status::Ok) {

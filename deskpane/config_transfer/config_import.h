@@ -13,10 +13,10 @@
 namespace deskpane {
 
 // The faults of a parsed script against what a configuration may hold, each "line N: ...".
-std::vector<std::string> ConfigScriptFaults(const platform::registry::ParsedScript& script);
+std::vector<std::string> config_script_faults(const platform::registry::ParsedScript& script);
 
 // Parses, checks and applies. True when the configuration was written; otherwise `errors`
 // says why, one entry per fault, and the store is as it was.
-bool ImportConfigScript(std::string_view text, std::vector<std::string>& errors);
+[[nodiscard]] bool import_config_script(std::string_view text, std::vector<std::string>& errors);
 
 }  // namespace deskpane

@@ -28,7 +28,7 @@ QString joined(const std::vector<std::string>& errors) {
 
 }  // namespace
 
-TransferPrompts DialogPrompts(QWidget* parent) {
+TransferPrompts dialog_prompts(QWidget* parent) {
   return {
       .save_file = [parent] {
         return chosen(QFileDialog::getSaveFileName(parent, "Export Configuration to File", "PLConfig.reg", kFilter));
@@ -46,10 +46,10 @@ TransferPrompts DialogPrompts(QWidget* parent) {
   };
 }
 
-void ExportConfiguration(const TcvnObjectMgr& cache, const TransferPrompts& prompts) {
+void export_configuration(const TcvnObjectMgr& cache, const TransferPrompts& prompts) {
   const std::optional<QString> file = prompts.save_file();
   if (!file) return;
-  const std::string text = JoinScriptLines(ExportLines(cache));
+  const std::string text = join_script_lines(export_lines(cache));
   QSaveFile out(*file);
   if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
       !out.commit()) {
@@ -57,7 +57,7 @@ void ExportConfiguration(const TcvnObjectMgr& cache, const TransferPrompts& prom
   }
 }
 
-bool ImportConfiguration(const TransferPrompts& prompts) {
+bool import_configuration(const TransferPrompts& prompts) {
   const std::optional<QString> file = prompts.open_file();
   if (!file) return false;
   QFile in(*file);
@@ -72,7 +72,7 @@ bool ImportConfiguration(const TransferPrompts& prompts) {
   const QByteArray text = in.readAll();
   if (!prompts.confirm_import(*file)) return true;
   std::vector<std::string> errors;
-  if (!ImportConfigScript(std::string_view(text.constData(), std::size_t(text.size())), errors)) {
+  if (!import_config_script(std::string_view(text.constData(), std::size_t(text.size())), errors)) {
     prompts.show_error("Nothing was imported from " + *file + ":\n" + joined(errors));
   }
   return true;

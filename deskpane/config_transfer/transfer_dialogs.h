@@ -22,13 +22,13 @@ struct TransferPrompts {
 };
 
 // The Qt dialogs, owned by `parent`.
-TransferPrompts DialogPrompts(QWidget* parent);
+TransferPrompts dialog_prompts(QWidget* parent);
 
 // Writes the cache's configuration to the chosen file, replacing it whole or not at all.
-void ExportConfiguration(const TcvnObjectMgr& cache, const TransferPrompts& prompts);
+void export_configuration(const TcvnObjectMgr& cache, const TransferPrompts& prompts);
 
 // Reads the chosen file and, when the user agrees, imports it. True when the user chose a
 // file (the caller then reloads the cache, whatever came of the import).
-bool ImportConfiguration(const TransferPrompts& prompts);
+[[nodiscard]] bool import_configuration(const TransferPrompts& prompts);
 
 }  // namespace deskpane

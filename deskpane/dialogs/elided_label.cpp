@@ -17,9 +17,9 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
 }
 
-void ElidedLabel::SetFullText(const QString& text) {
+void ElidedLabel::set_full_text(const QString& text) {
   setText(text);
-  UpdateTooltip();
+  update_tooltip();
 }
 
 bool ElidedLabel::elided() const {
@@ -40,9 +40,9 @@ void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
-  UpdateTooltip();
+  update_tooltip();
 }
 
-void ElidedLabel::UpdateTooltip() { setToolTip(elided() ? plain_tooltip(text()) : QString()); }
+void ElidedLabel::update_tooltip() { setToolTip(elided() ? plain_tooltip(text()) : QString()); }
 
 }  // namespace deskpane

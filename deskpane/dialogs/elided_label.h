@@ -12,8 +12,8 @@ class ElidedLabel : public QLabel {
   explicit ElidedLabel(QWidget* parent = nullptr);
 
   // The whole text (text() keeps it too); shown cut when the label is narrower.
-  void SetFullText(const QString& text);
-  bool elided() const;
+  void set_full_text(const QString& text);
+  [[nodiscard]] bool elided() const;
 
   QSize minimumSizeHint() const override;
 
@@ -22,7 +22,7 @@ class ElidedLabel : public QLabel {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void UpdateTooltip();
+  void update_tooltip();
 };
 
 }  // namespace deskpane

@@ -11,12 +11,12 @@ namespace deskpane {
 
 // Decimal floating-point text (optional sign, the locale's decimal separator, optional
 // exponent, blanks around it allowed). `value` is 0 first; false when it is no such number.
-bool try_str_to_extended(std::string_view text, double& value);
+[[nodiscard]] bool try_str_to_extended(std::string_view text, double& value);
 // The nearest 32-bit integer, halves to the even neighbour; false also when out of range.
-bool try_str_to_int_rounded(std::string_view text, std::int32_t& value);
+[[nodiscard]] bool try_str_to_int_rounded(std::string_view text, std::int32_t& value);
 std::int32_t str_to_int_or_zero(std::string_view text);
 // Hexadecimal of up to eight digits; a "$" in front is allowed. False leaves `value` alone.
-bool try_hex_to_int(std::string_view text, std::uint32_t& value);
+[[nodiscard]] bool try_hex_to_int(std::string_view text, std::uint32_t& value);
 // The text before the first comma as hexadecimal; 0 when it is not.
 std::uint32_t hex_ident_before_comma(std::string_view text);
 

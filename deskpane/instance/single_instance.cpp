@@ -22,7 +22,7 @@ std::string join_arguments(const std::vector<std::string>& arguments) {
 bool pass_cmd_line_to_running_instance(pid_t window_thread, std::string_view text) {
   std::uint64_t wparam = 0;
   if (!text.empty()) {
-    write_cmd_line(text);  // a key that cannot be written still gets the message
+    (void)write_cmd_line(text);  // a key that cannot be written still gets the message
     wparam = 1;
   }
   return !platform::ipc::post_thread_message(window_thread, UM_CMDLINE, wparam, 0);

@@ -26,14 +26,14 @@ inline constexpr std::string_view kStatusWindowClass = "TfrmQSAStatus";
 inline constexpr std::string_view kStatusWindowTitle = "Pellanor Status";
 
 // The thread of the running instance's status window, when its application window exists too.
-std::optional<pid_t> find_running_status_window();
+[[nodiscard]] std::optional<pid_t> find_running_status_window();
 
 // Every argument followed by one blank.
 std::string join_arguments(const std::vector<std::string>& arguments);
 
 // CmdLine := text when not empty, then UM_CMDLINE (wParam 1 with a text, else 0). False when
 // the post failed.
-bool pass_cmd_line_to_running_instance(pid_t window_thread, std::string_view text);
+[[nodiscard]] bool pass_cmd_line_to_running_instance(pid_t window_thread, std::string_view text);
 
 struct StartDecision {
   // Set for the first instance, which keeps it for its whole run.

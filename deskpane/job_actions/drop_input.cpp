@@ -61,20 +61,20 @@ DropInput::DropInput(QTreeWidget* tree, QTreeView* list, DropInputHandlers handl
 
 // The queue under the point becomes the selected one. Where there is none the drop is refused
 // at that point only: the drag goes on, and over a queue it is taken, however it came in.
-bool DropInput::DragOverTree(QDragMoveEvent* drag) {
+bool DropInput::drag_over_tree(QDragMoveEvent* drag) {
   QTreeWidgetItem* node = tree_->itemAt(drag->position().toPoint());
   if (!node) {
-    RefuseHere(drag);
+    refuse_here(drag);
     return true;
   }
   if (!node->isSelected()) tree_->setCurrentItem(node);
-  if (!take_as_copy(drag)) RefuseHere(drag);
+  if (!take_as_copy(drag)) refuse_here(drag);
   return true;
 }
 
 // An entry is always taken when it carries files, so that the view is told of every later
 // move; only the drop action says that nothing can be dropped here.
-void DropInput::RefuseHere(QDragMoveEvent* drag) {
+void DropInput::refuse_here(QDragMoveEvent* drag) {
   if (drag->type() == QEvent::DragEnter) {
     drag->accept();
     drag->setDropAction(Qt::IgnoreAction);
@@ -95,8 +95,8 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
         drag->ignore();
         return true;
       }
-      if (over_tree) return DragOverTree(drag);
-      if (tree_->selectedItems().isEmpty() || !take_as_copy(drag)) RefuseHere(drag);
+      if (over_tree) return drag_over_tree(drag);
+      if (tree_->selectedItems().isEmpty() || !take_as_copy(drag)) refuse_here(drag);
       return true;
     }
     case QEvent::Drop: {

@@ -32,11 +32,11 @@ class DropInput : public QObject {
   DropInput(QTreeWidget* tree, QTreeView* list, DropInputHandlers handlers);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool DragOverTree(QDragMoveEvent* drag);
-  static void RefuseHere(QDragMoveEvent* drag);
+  [[nodiscard]] bool drag_over_tree(QDragMoveEvent* drag);
+  static void refuse_here(QDragMoveEvent* drag);
 
   QTreeWidget* tree_;
   QTreeView* list_;

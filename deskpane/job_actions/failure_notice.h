@@ -13,7 +13,7 @@ inline constexpr const char* kFailureNoticeText =
 class FailureNoticeCounter {
  public:
   // One activation report (lParam of report 88); true when the notice is to be shown now.
-  bool report(std::int32_t job, bool notice_on);
+  [[nodiscard]] bool report(std::int32_t job, bool notice_on);
   void reset() { BusyCount_ = 0; }
   std::int32_t value() const { return BusyCount_; }
 

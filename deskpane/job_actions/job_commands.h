@@ -30,7 +30,7 @@ std::string store_failure_text(const std::string& verb, std::size_t jobs);
 using JobProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Printed, Failed and Cancelled: nothing more happens to the job.
-bool is_finished(std::uint32_t completion_status);
+[[nodiscard]] bool is_finished(std::uint32_t completion_status);
 
 // What came of a command: jobs the library refused for their state, and jobs it took but could
 // not change (the store failed).

@@ -22,12 +22,12 @@ JobProgressDialog::JobProgressDialog(QWidget* parent, const QString& label)
 JobProgressDialog::~JobProgressDialog() = default;
 
 JobProgress JobProgressDialog::progress() {
-  return [this](std::size_t done, std::size_t total) { return Step(done, total); };
+  return [this](std::size_t done, std::size_t total) { return step(done, total); };
 }
 
 // A window-modal dialog lets the window's events run at each step: it repaints and the user
 // can press Stop, but cannot start another command on the jobs meanwhile.
-bool JobProgressDialog::Step(std::size_t done, std::size_t total) {
+bool JobProgressDialog::step(std::size_t done, std::size_t total) {
   if (dialog_->maximum() != static_cast<int>(total)) dialog_->setMaximum(static_cast<int>(total));
   dialog_->setValue(static_cast<int>(done));
   return !dialog_->wasCanceled();

@@ -27,7 +27,7 @@ class JobProgressDialog {
   QProgressDialog* dialog() const { return dialog_.get(); }
 
  private:
-  bool Step(std::size_t done, std::size_t total);
+  [[nodiscard]] bool step(std::size_t done, std::size_t total);
 
   std::unique_ptr<QProgressDialog> dialog_;
 };

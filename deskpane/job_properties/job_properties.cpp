@@ -76,8 +76,8 @@ TfrmJobProps::TfrmJobProps(TcvnObjectMgr& cache, std::uint32_t job, QWidget* par
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   auto* pages = new QTabWidget(this);
-  pages->addTab(BuildGeneralPage(), "General");
-  pages->addTab(BuildStatusPage(), "Status Information");
+  pages->addTab(build_general_page(), "General");
+  pages->addTab(build_status_page(), "Status Information");
   layout->addWidget(pages);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* close_button = buttons->addButton("Close", QDialogButtonBox::AcceptRole);
@@ -90,7 +90,7 @@ TfrmJobProps::TfrmJobProps(TcvnObjectMgr& cache, std::uint32_t job, QWidget* par
   resize(kInitialSize);
 }
 
-QWidget* TfrmJobProps::BuildGeneralPage() {
+QWidget* TfrmJobProps::build_general_page() {
   auto* page = new QWidget;
   page->setObjectName("tabGeneral");
   auto* form = new QFormLayout(page);
@@ -103,7 +103,7 @@ QWidget* TfrmJobProps::BuildGeneralPage() {
   return page;
 }
 
-QWidget* TfrmJobProps::BuildStatusPage() {
+QWidget* TfrmJobProps::build_status_page() {
   auto* page = new QWidget;
   page->setObjectName("tabStatus");
   auto* layout = new QVBoxLayout(page);
@@ -125,7 +125,7 @@ QWidget* TfrmJobProps::BuildStatusPage() {
   layout->addWidget(cbxShowInformation_);
   layout->addWidget(cbxShowDiagnostic_);
   for (QCheckBox* box : {cbxShowInformation_, cbxShowDiagnostic_}) {
-    connect(box, &QCheckBox::toggled, this, [this] { RebuildStatusTree(); });
+    connect(box, &QCheckBox::toggled, this, [this] { rebuild_status_tree(); });
   }
   return page;
 }
@@ -136,15 +136,15 @@ void TfrmJobProps::showEvent(QShowEvent* event) {
 }
 
 void TfrmJobProps::FormShow() {
-  FillGeneralPage();
-  RebuildStatusTree();
+  fill_general_page();
+  rebuild_status_tree();
 }
 
-void TfrmJobProps::FillGeneralPage() {
+void TfrmJobProps::fill_general_page() {
   const TcvnJob* job = cache_.FindJob(job_);
   if (!job) return;
   const auto set = [this](const char* name, const std::string& text) {
-    findChild<ElidedLabel*>(name)->SetFullText(QString::fromStdString(text));
+    findChild<ElidedLabel*>(name)->set_full_text(QString::fromStdString(text));
   };
   set("lblJobName", shown_job_name(job->Name));
   set("lblStatus", job_state_text(job->CompletionStatus));
@@ -160,7 +160,7 @@ void TfrmJobProps::FillGeneralPage() {
   if (const TcvnHost* host = cache_.FindHost(job->HostID)) set("lblPrintDest", host->Name);
 }
 
-void TfrmJobProps::RebuildStatusTree() {
+void TfrmJobProps::rebuild_status_tree() {
   tvwStatus_->clear();
   const HistoryFilter filter{cbxShowInformation_->isChecked(), cbxShowDiagnostic_->isChecked()};
   const auto host_name = [this](std::uint32_t host) -> std::optional<std::string> {

@@ -21,7 +21,7 @@ class TfrmJobProps : public QDialog {
 
   // Fills both pages; called when shown.
   void FormShow();
-  void RebuildStatusTree();
+  void rebuild_status_tree();
 
   QTreeWidget* status_tree() const { return tvwStatus_; }
   QCheckBox* show_information() const { return cbxShowInformation_; }
@@ -32,9 +32,9 @@ class TfrmJobProps : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* BuildGeneralPage();
-  QWidget* BuildStatusPage();
-  void FillGeneralPage();
+  QWidget* build_general_page();
+  QWidget* build_status_page();
+  void fill_general_page();
   void btnOkClick();
 
   TcvnObjectMgr& cache_;

@@ -78,7 +78,7 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
   cbAutoDelete_->setChecked(stored.on_print);
   cbJobCountDelete_->setChecked(stored.on_count && !stored.on_print);
   updJobs_->setValue(stored.keep);
-  EnableJobs(false);
+  enable_jobs(false);
 
   connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
   connect(cbAutoDelete_, &QCheckBox::clicked, this, [this] { cbAutoDeleteClick(cbAutoDelete_); });
@@ -87,7 +87,7 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
     if (set_failure_notification_) set_failure_notification_(on);
   });
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  restore_form_position(*this, kFormName, false);
+  (void)restore_form_position(*this, kFormName, false);
   FormActivate();
 }
 
@@ -97,8 +97,8 @@ bool TfrmGenOptions::event(QEvent* event) {
 }
 
 void TfrmGenOptions::FormActivate() {
-  EnableJobs(!cbAutoDelete_->isChecked() && cbJobCountDelete_->isChecked());
-  EnableDays(!cbAutoDelete_->isChecked() && !cbJobCountDelete_->isChecked());
+  enable_jobs(!cbAutoDelete_->isChecked() && cbJobCountDelete_->isChecked());
+  enable_days(!cbAutoDelete_->isChecked() && !cbJobCountDelete_->isChecked());
 }
 
 // The two deletion switches exclude each other.
@@ -108,14 +108,14 @@ void TfrmGenOptions::cbAutoDeleteClick(QCheckBox* clicked) {
   FormActivate();
 }
 
-void TfrmGenOptions::EnableDays(bool on) {
+void TfrmGenOptions::enable_days(bool on) {
   for (QWidget* control : {static_cast<QWidget*>(updDays_), static_cast<QWidget*>(days_before_),
                            static_cast<QWidget*>(days_after_)}) {
     control->setEnabled(on);
   }
 }
 
-void TfrmGenOptions::EnableJobs(bool on) { updJobs_->setEnabled(on); }
+void TfrmGenOptions::enable_jobs(bool on) { updJobs_->setEnabled(on); }
 
 void TfrmGenOptions::btnOKClick() {
   AutoDeleteSettings settings;

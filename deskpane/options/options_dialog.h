@@ -27,13 +27,13 @@ class TfrmGenOptions : public QDialog {
   void btnOKClick();
 
  protected:
-  bool event(QEvent* event) override;
+  [[nodiscard]] bool event(QEvent* event) override;
 
  private:
   void FormActivate();
   void cbAutoDeleteClick(QCheckBox* clicked);
-  void EnableDays(bool on);
-  void EnableJobs(bool on);
+  void enable_days(bool on);
+  void enable_jobs(bool on);
 
   std::function<void(bool)> set_failure_notification_;
   QCheckBox* cbAutoDelete_ = nullptr;

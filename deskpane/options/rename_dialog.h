@@ -20,7 +20,7 @@ class TfrmVPRename : public QDialog {
   void btnOkClick();
 
  protected:
-  bool event(QEvent* event) override;
+  [[nodiscard]] bool event(QEvent* event) override;
 
  private:
   TcvnQueue& queue_;

@@ -33,7 +33,7 @@ OptionCheck check_option_value(const TcvnNameValueDef& def, std::string_view val
   if (def.Name == kLpdQueueNameOption && !valid_lpd_queue_name(value)) {
     return {std::nullopt, lpd_queue_name_refusal(def.Label)};
   }
-  if (def.Kind == TcvnNameValueDef::Number) {
+  if (def.Kind == TcvnNameValueDef::kNumber) {
     std::int32_t number = 0;
     if (!try_str_to_int_rounded(value, number) || number < def.MinValue || number > def.MaxValue) {
       return refused("Value for \"" + def.Label + "\" must be between " + std::to_string(def.MinValue) + " and " +
@@ -41,7 +41,7 @@ OptionCheck check_option_value(const TcvnNameValueDef& def, std::string_view val
     }
     return {std::to_string(number), std::nullopt};
   }
-  if (def.Kind == TcvnNameValueDef::List &&
+  if (def.Kind == TcvnNameValueDef::kList &&
       std::find(def.ValueList.begin(), def.ValueList.end(), value) != def.ValueList.end()) {
     return {std::string(value), std::nullopt};
   }

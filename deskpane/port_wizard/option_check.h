@@ -29,9 +29,9 @@ OptionCheck check_option_value(const TcvnNameValueDef& def, std::string_view val
 
 // The warning for an LPD queue name that is empty or holds a blank.
 OptionRefusal lpd_queue_name_refusal(std::string_view label);
-bool valid_lpd_queue_name(std::string_view name);
+[[nodiscard]] bool valid_lpd_queue_name(std::string_view name);
 
 // A port of the destinations page: 1 to 65535.
-std::optional<std::uint16_t> parse_port(std::string_view text);
+[[nodiscard]] std::optional<std::uint16_t> parse_port(std::string_view text);
 
 }  // namespace deskpane

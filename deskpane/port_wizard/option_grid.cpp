@@ -17,13 +17,13 @@ OptionTarget queue_target(TcvnQueue& queue, const TcvnProtocol* protocol) {
           [&queue](const std::string& name, const std::string& value) { queue.SetOptionValue(name, value); }, true};
 }
 
-void OptionGridModel::SetTarget(OptionTarget target) {
+void OptionGridModel::set_target(OptionTarget target) {
   beginResetModel();
   target_ = std::move(target);
   endResetModel();
 }
 
-const TcvnNameValueDef* OptionGridModel::Definition(int row) const {
+const TcvnNameValueDef* OptionGridModel::definition(int row) const {
   return target_.protocol ? target_.protocol->DefAt(row) : nullptr;
 }
 
@@ -34,7 +34,7 @@ int OptionGridModel::rowCount(const QModelIndex& parent) const {
 int OptionGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant OptionGridModel::data(const QModelIndex& index, int role) const {
-  const TcvnNameValueDef* def = Definition(index.row());
+  const TcvnNameValueDef* def = definition(index.row());
   if (!def || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
   if (index.column() == 0) return QString::fromStdString(def->Label);
   if (index.row() == 0 && target_.first_row_not_applicable) return QStringLiteral("N/A");
@@ -54,7 +54,7 @@ Qt::ItemFlags OptionGridModel::flags(const QModelIndex& index) const {
 }
 
 bool OptionGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  const TcvnNameValueDef* def = Definition(index.row());
+  const TcvnNameValueDef* def = definition(index.row());
   if (!def || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   const OptionCheck check = check_option_value(*def, value.toString().toStdString());
   if (!check.value) {
@@ -69,15 +69,15 @@ bool OptionGridModel::setData(const QModelIndex& index, const QVariant& value, i
 QWidget* OptionGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {
   const auto* model = dynamic_cast<const OptionGridModel*>(index.model());
-  const TcvnNameValueDef* def = model ? model->Definition(index.row()) : nullptr;
-  if (def && def->Kind == TcvnNameValueDef::List) {
+  const TcvnNameValueDef* def = model ? model->definition(index.row()) : nullptr;
+  if (def && def->Kind == TcvnNameValueDef::kList) {
     auto* list = new QComboBox(parent);
     for (const std::string& value : def->ValueList) list->addItem(QString::fromStdString(value));
     list->setMaxVisibleItems(std::max(1, int(def->ValueList.size())));
     return list;
   }
   auto* edit = new QLineEdit(parent);
-  if (def && def->Kind == TcvnNameValueDef::Number) {
+  if (def && def->Kind == TcvnNameValueDef::kNumber) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*([.,][0-9]*)?"), edit));
   }
   (void)option;

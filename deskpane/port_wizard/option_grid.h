@@ -31,8 +31,8 @@ class OptionGridModel : public QAbstractTableModel {
   explicit OptionGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
   // An empty target shows nothing; set one before the cache it points into is reloaded.
-  void SetTarget(OptionTarget target);
-  const TcvnNameValueDef* Definition(int row) const;
+  void set_target(OptionTarget target);
+  const TcvnNameValueDef* definition(int row) const;
   std::function<void(const OptionRefusal&)> on_refused;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,7 +40,7 @@ class OptionGridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  [[nodiscard]] bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
  private:
   OptionTarget target_;

@@ -66,21 +66,21 @@ TfrmWizard::TfrmWizard(TcvnObjectMgr& cache, QWidget* parent)
   setWindowTitle("Pellanor Virtual Printer Port Wizard");
   warn = [this](const QString& message, const QString& caption) { plain_box(this, QMessageBox::Warning, caption, message); };
   nbkMain_ = new QStackedWidget(this);
-  for (QWidget* page : {BuildStartPage(), BuildUpdateOrAddPage(), BuildNamePage(), BuildHostsPage(),
-                        BuildHostInfoPage(), BuildSlpPage()}) {
+  for (QWidget* page : {build_start_page(), build_update_or_add_page(), build_name_page(), build_hosts_page(),
+                        build_host_info_page(), build_slp_page()}) {
     nbkMain_->addWidget(page);
   }
   const WizardButtons buttons = lay_out_wizard(this, nbkMain_);
   btnBack = buttons.back;
   btnNext = buttons.next;
   btnCancel = buttons.cancel;
-  connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
-  connect(btnNext, &QPushButton::clicked, this, [this] { Next(); });
+  connect(btnBack, &QPushButton::clicked, this, [this] { back(); });
+  connect(btnNext, &QPushButton::clicked, this, [this] { next(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   setFixedSize(560, 420);
 }
 
-QWidget* TfrmWizard::BuildStartPage() {
+QWidget* TfrmWizard::build_start_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("This wizard will help you add or update Pellanor virtual printer ports.", page));
@@ -89,7 +89,7 @@ QWidget* TfrmWizard::BuildStartPage() {
   return page;
 }
 
-QWidget* TfrmWizard::BuildUpdateOrAddPage() {
+QWidget* TfrmWizard::build_update_or_add_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Do you want to update an existing virtual printer port or add a new one?", page));
@@ -105,7 +105,7 @@ QWidget* TfrmWizard::BuildUpdateOrAddPage() {
   return page;
 }
 
-QWidget* TfrmWizard::BuildNamePage() {
+QWidget* TfrmWizard::build_name_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Enter or change the name for the virtual printer port.", page));
@@ -121,7 +121,7 @@ QWidget* TfrmWizard::BuildNamePage() {
   return page;
 }
 
-QWidget* TfrmWizard::BuildHostsPage() {
+QWidget* TfrmWizard::build_hosts_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Enter the following information about the print destination(s).  Each may be a network "
@@ -167,13 +167,13 @@ QWidget* TfrmWizard::BuildHostsPage() {
   connect(cbxHostProtocol, &QComboBox::currentIndexChanged, this, [this] { OnHostInfoChange(true); });
   connect(btnAddHost, &QPushButton::clicked, this, [this] { btnAddHostClick(); });
   connect(lvwHosts, &QTreeWidget::itemSelectionChanged, this, [this] { lvwHostsChange(); });
-  connect(btnMoveUp, &QToolButton::clicked, this, [this] { MoveSelected(-1); });
-  connect(btnMoveDn, &QToolButton::clicked, this, [this] { MoveSelected(+1); });
-  connect(btnDeleteHost, &QToolButton::clicked, this, [this] { DeleteSelected(); });
+  connect(btnMoveUp, &QToolButton::clicked, this, [this] { move_selected(-1); });
+  connect(btnMoveDn, &QToolButton::clicked, this, [this] { move_selected(+1); });
+  connect(btnDeleteHost, &QToolButton::clicked, this, [this] { delete_selected(); });
   return page;
 }
 
-QTableView* TfrmWizard::BuildGrid(OptionGridModel* model) {
+QTableView* TfrmWizard::build_grid(OptionGridModel* model) {
   auto* grid = new QTableView;
   grid->setModel(model);
   grid->setItemDelegateForColumn(1, new OptionGridDelegate(grid));
@@ -188,7 +188,7 @@ QTableView* TfrmWizard::BuildGrid(OptionGridModel* model) {
   return grid;
 }
 
-QWidget* TfrmWizard::BuildHostInfoPage() {
+QWidget* TfrmWizard::build_host_info_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Each print destination has certain attributes which may be set according to your needs.  "
@@ -197,14 +197,14 @@ QWidget* TfrmWizard::BuildHostInfoPage() {
   lvwHostSetup = destination_list(page);
   lvwHostSetup->setMaximumHeight(90);
   nv_model_ = new OptionGridModel(this);
-  grdProtNV = BuildGrid(nv_model_);
+  grdProtNV = build_grid(nv_model_);
   layout->addWidget(lvwHostSetup);
   layout->addWidget(grdProtNV);
   connect(lvwHostSetup, &QTreeWidget::itemSelectionChanged, this, [this] { lvwHostSetupChange(); });
   return page;
 }
 
-QWidget* TfrmWizard::BuildSlpPage() {
+QWidget* TfrmWizard::build_slp_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Each print destination has certain attributes which may be set according to your needs.  "
@@ -213,7 +213,7 @@ QWidget* TfrmWizard::BuildSlpPage() {
                          page));
   layout->addWidget(text("Choose the Protocol options for the dynamically created destinations:", page));
   opt_model_ = new OptionGridModel(this);
-  grdProtOpt = BuildGrid(opt_model_);
+  grdProtOpt = build_grid(opt_model_);
   layout->addWidget(grdProtOpt);
   return page;
 }
@@ -226,29 +226,29 @@ void TfrmWizard::showEvent(QShowEvent* event) {
 }
 
 void TfrmWizard::FormShow() {
-  FillQueueList();
+  fill_queue_list();
   const std::optional<WizardPage> start = page_by_caption(start_page_.toStdString());
   if (start == WizardPage::Name && queue_id_to_update_ != 0) {
-    if (model_.TakeQueue(queue_id_to_update_)) TakeQueueUp();
+    if (model_.take_queue(queue_id_to_update_)) take_queue_up();
   } else if (start == WizardPage::Name && !queue_to_update_.isEmpty()) {
-    for (const TcvnQueue* queue : model_.ListedQueues()) {
+    for (const TcvnQueue* queue : model_.listed_queues()) {
       if (QString::fromStdString(queue->Name).compare(queue_to_update_, Qt::CaseInsensitive) == 0) {
-        model_.TakeQueue(queue->Id);
-        TakeQueueUp();
+        (void)model_.take_queue(queue->Id);  // a listed queue is always taken
+        take_queue_up();
         break;
       }
     }
   }
-  ShowPage(start.value_or(WizardPage::Start));
+  show_page(start.value_or(WizardPage::Start));
   cbxMulticast->setEnabled(false);
 }
 
-void TfrmWizard::ShowPage(WizardPage page) {
+void TfrmWizard::show_page(WizardPage page) {
   nbkMain_->setCurrentIndex(static_cast<int>(page));
-  PageEntered(page);
+  page_entered(page);
 }
 
-void TfrmWizard::PageEntered(WizardPage page) {
+void TfrmWizard::page_entered(WizardPage page) {
   const WizardPageRow& row = page_row(page);
   btnBack->setEnabled(row.back.has_value());
   btnNext->setText(QString::fromUtf8(row.next_text.data(), int(row.next_text.size())));
@@ -263,18 +263,16 @@ void TfrmWizard::PageEntered(WizardPage page) {
       edtVPrinterName->setFocus();
       break;
     case WizardPage::Hosts:
-      FillProtocols();
-      FillHosts();
+      fill_protocols();
+      fill_hosts();
       if (lvwHosts->topLevelItemCount() > 1) cbxMulticast->setEnabled(true);
       btnNext->setEnabled(lvwHosts->topLevelItemCount() > 0);
       edtHostAddress->setFocus();
       break;
-    case WizardPage::HostInfo:
-      FillHostSetup();
-      break;
+    case WizardPage::HostInfo: fill_host_setup(); break;
     case WizardPage::SlpOptions:
       if (TcvnQueue* queue = model_.queue()) {
-        opt_model_->SetTarget(queue_target(*queue, model_.cache().FindProtocol(queue->GetProtocol())));
+        opt_model_->set_target(queue_target(*queue, model_.cache().FindProtocol(queue->GetProtocol())));
       }
       break;
     case WizardPage::Start:
@@ -282,48 +280,47 @@ void TfrmWizard::PageEntered(WizardPage page) {
   }
 }
 
-void TfrmWizard::TakeQueueUp() {
+void TfrmWizard::take_queue_up() {
   const TcvnQueue* queue = model_.queue();
   const bool multicast = queue && queue->DestinationType == PortWizardModel::kMulticast;
   cbxMulticast->setEnabled(multicast);
   cbxMulticast->setChecked(multicast);
 }
 
-void TfrmWizard::Next() {
+void TfrmWizard::next() {
   switch (page()) {
     case WizardPage::Start:
-      if (!model_.cache().QueueObjects.empty()) return ShowPage(WizardPage::UpdateOrAdd);
-      if (model_.TakeNewQueue(true)) TakeQueueUp();
-      return ShowPage(WizardPage::Name);
+      if (!model_.cache().QueueObjects.empty()) return show_page(WizardPage::UpdateOrAdd);
+      if (model_.take_new_queue(true)) take_queue_up();
+      return show_page(WizardPage::Name);
     case WizardPage::UpdateOrAdd: {
-      const bool taken = btnAddVPrinter->isChecked()
-                             ? model_.TakeNewQueue(false)
-                             : lstVPrinters->currentItem() &&
-                                   model_.TakeQueue(lstVPrinters->currentItem()->data(kIdRole).toUInt());
+      const bool taken =
+          btnAddVPrinter->isChecked()
+              ? model_.take_new_queue(false)
+              : lstVPrinters->currentItem() && model_.take_queue(lstVPrinters->currentItem()->data(kIdRole).toUInt());
       if (!taken) return;
-      TakeQueueUp();
-      return ShowPage(WizardPage::Name);
+      take_queue_up();
+      return show_page(WizardPage::Name);
     }
     case WizardPage::Name:
-      if (!model_.slp()) return ShowPage(WizardPage::Hosts);
-      model_.DefaultMissingSlpOptions();
-      return ShowPage(WizardPage::SlpOptions);
+      if (!model_.slp()) return show_page(WizardPage::Hosts);
+      model_.default_missing_slp_options();
+      return show_page(WizardPage::SlpOptions);
     case WizardPage::Hosts:
-      if (cbxMulticast->isEnabled()) model_.SetMulticast(cbxMulticast->isChecked());
-      return ShowPage(WizardPage::HostInfo);
+      if (cbxMulticast->isEnabled()) model_.set_multicast(cbxMulticast->isChecked());
+      return show_page(WizardPage::HostInfo);
     case WizardPage::HostInfo:
-    case WizardPage::SlpOptions:
-      return Finish();
+    case WizardPage::SlpOptions: return finish();
   }
 }
 
-void TfrmWizard::Back() {
-  if (const std::optional<WizardPage> back = page_row(page()).back) ShowPage(*back);
+void TfrmWizard::back() {
+  if (const std::optional<WizardPage> back = page_row(page()).back) show_page(*back);
 }
 
-void TfrmWizard::Finish() {
+void TfrmWizard::finish() {
   if (page() == WizardPage::HostInfo) {
-    if (const std::optional<FinishRefusal> refusal = model_.FinishCheck()) {
+    if (const std::optional<FinishRefusal> refusal = model_.finish_check()) {
       for (int i = 0; i < lvwHostSetup->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvwHostSetup->topLevelItem(i);
         if (item->data(0, kIdRole).toUInt() == refusal->destination) lvwHostSetup->setCurrentItem(item);
@@ -332,37 +329,37 @@ void TfrmWizard::Finish() {
       return;
     }
   }
-  ClearGrids();
+  clear_grids();
   // What was taken stays taken; the window reloads it either way, and the user learns what not.
-  if (!model_.Finish()) {
+  if (!model_.finish()) {
     warn(QString("The virtual printer port could not be saved whole. ") + kStoreUnwritableText, "Pellanor");
   }
   done(QDialog::Accepted);
 }
 
 // The grids point into the cache; they let go before it reloads.
-void TfrmWizard::ClearGrids() {
-  nv_model_->SetTarget({});
-  opt_model_->SetTarget({});
+void TfrmWizard::clear_grids() {
+  nv_model_->set_target({});
+  opt_model_->set_target({});
 }
 
 void TfrmWizard::reject() {
-  ClearGrids();
+  clear_grids();
   model_.Cancel();
   done(2);
 }
 
 void TfrmWizard::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && lvwHosts->hasFocus()) {
-    DeleteSelected();
+    delete_selected();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
-void TfrmWizard::FillQueueList() {
+void TfrmWizard::fill_queue_list() {
   lstVPrinters->clear();
-  for (const TcvnQueue* queue : model_.ListedQueues()) {
+  for (const TcvnQueue* queue : model_.listed_queues()) {
     auto* item = new QListWidgetItem(QString::fromStdString(queue->Name), lstVPrinters);
     item->setData(kIdRole, queue->Id);
   }
@@ -374,7 +371,7 @@ void TfrmWizard::OnChangeAddUpdate() {
   if (page() == WizardPage::UpdateOrAdd) btnNext->setEnabled(add || !lstVPrinters->selectedItems().isEmpty());
 }
 
-void TfrmWizard::FillProtocols() {
+void TfrmWizard::fill_protocols() {
   const QSignalBlocker quiet(cbxHostProtocol);
   cbxHostProtocol->clear();
   for (const auto& protocol : model_.cache().ProtocolObjects) {
@@ -384,8 +381,8 @@ void TfrmWizard::FillProtocols() {
   OnHostInfoChange(false);
 }
 
-void TfrmWizard::FillHosts() {
-  fill_rows(lvwHosts, model_.DestinationRows());
+void TfrmWizard::fill_hosts() {
+  fill_rows(lvwHosts, model_.destination_rows());
   const TcvnQueue* queue = model_.queue();
   cbxMulticast->setChecked(queue && queue->DestinationCount() > 1 &&
                            queue->DestinationType == PortWizardModel::kMulticast);
@@ -410,7 +407,7 @@ void TfrmWizard::btnAddHostClick() {
     warn("Each print host must be unique.  Check the information you have entered.", "Pellanor");
     return;
   }
-  FillHosts();
+  fill_hosts();
   if (lvwHosts->topLevelItemCount() > 1) cbxMulticast->setEnabled(true);
   if (lvwHosts->topLevelItemCount() > 0) btnNext->setEnabled(true);
 }
@@ -423,24 +420,24 @@ void TfrmWizard::lvwHostsChange() {
   btnDeleteHost->setEnabled(row >= 0);
 }
 
-void TfrmWizard::MoveSelected(int step) {
+void TfrmWizard::move_selected(int step) {
   const std::uint32_t id = selected_id(lvwHosts);
   const TcvnQueue* queue = model_.queue();
   if (id == 0 || !queue) return;
   for (std::size_t i = 0; i < queue->DestinationCount(); ++i) {
-    if (queue->DestinationAt(std::int64_t(i)) == id) model_.MoveDestination(i, step);
+    if (queue->DestinationAt(std::int64_t(i)) == id) model_.move_destination(i, step);
   }
-  FillHosts();
+  fill_hosts();
   for (int i = 0; i < lvwHosts->topLevelItemCount(); ++i) {
     if (lvwHosts->topLevelItem(i)->data(0, kIdRole).toUInt() == id) lvwHosts->setCurrentItem(lvwHosts->topLevelItem(i));
   }
 }
 
-void TfrmWizard::DeleteSelected() {
+void TfrmWizard::delete_selected() {
   const std::uint32_t id = selected_id(lvwHosts);
   if (id == 0) return;
-  model_.DeleteDestination(id);
-  FillHosts();
+  model_.delete_destination(id);
+  fill_hosts();
   if (lvwHosts->topLevelItemCount() <= 1) {
     cbxMulticast->setChecked(false);
     cbxMulticast->setEnabled(false);
@@ -448,16 +445,16 @@ void TfrmWizard::DeleteSelected() {
   btnNext->setEnabled(lvwHosts->topLevelItemCount() > 0);
 }
 
-void TfrmWizard::FillHostSetup() {
-  fill_rows(lvwHostSetup, model_.DestinationRows());
+void TfrmWizard::fill_host_setup() {
+  fill_rows(lvwHostSetup, model_.destination_rows());
   if (lvwHostSetup->topLevelItemCount() > 0) lvwHostSetup->setCurrentItem(lvwHostSetup->topLevelItem(0));
   lvwHostSetupChange();
 }
 
 void TfrmWizard::lvwHostSetupChange() {
   TcvnDestination* destination = model_.cache().FindDestination(selected_id(lvwHostSetup));
-  if (!destination) return nv_model_->SetTarget({});
-  nv_model_->SetTarget(destination_target(*destination, model_.cache().FindProtocol(destination->Protocol)));
+  if (!destination) return nv_model_->set_target({});
+  nv_model_->set_target(destination_target(*destination, model_.cache().FindProtocol(destination->Protocol)));
 }
 
 }  // namespace deskpane

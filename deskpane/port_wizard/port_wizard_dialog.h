@@ -33,17 +33,17 @@ class TfrmWizard : public QDialog {
   explicit TfrmWizard(TcvnObjectMgr& cache, QWidget* parent = nullptr);
 
   // Starting on "Get VPrinter Name" for the queue of that name.
-  void SetStartPage(const QString& caption) { start_page_ = caption; }
-  void SetQueueToUpdate(const QString& name) { queue_to_update_ = name; }
+  void set_start_page(const QString& caption) { start_page_ = caption; }
+  void set_queue_to_update(const QString& name) { queue_to_update_ = name; }
   // The same by the queue's id, for callers that know which of two equal names they mean.
-  void SetQueueIdToUpdate(std::uint32_t id) { queue_id_to_update_ = id; }
+  void set_queue_id_to_update(std::uint32_t id) { queue_id_to_update_ = id; }
   // Warning boxes go here; a message box owned by the wizard unless a test replaces it.
   std::function<void(const QString& text, const QString& caption)> warn;
 
   WizardPage page() const;
   PortWizardModel& model() { return model_; }
-  void Next();
-  void Back();
+  void next();
+  void back();
   void reject() override;  // Cancel, Escape and the window's close
 
   // Controls, for tests and screenshots.
@@ -72,30 +72,30 @@ class TfrmWizard : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QWidget* BuildStartPage();
-  QWidget* BuildUpdateOrAddPage();
-  QWidget* BuildNamePage();
-  QWidget* BuildHostsPage();
-  QWidget* BuildHostInfoPage();
-  QWidget* BuildSlpPage();
-  QTableView* BuildGrid(OptionGridModel* model);
+  QWidget* build_start_page();
+  QWidget* build_update_or_add_page();
+  QWidget* build_name_page();
+  QWidget* build_hosts_page();
+  QWidget* build_host_info_page();
+  QWidget* build_slp_page();
+  QTableView* build_grid(OptionGridModel* model);
   void FormShow();
-  void ShowPage(WizardPage page);
-  void PageEntered(WizardPage page);
-  void TakeQueueUp();
-  void FillQueueList();
-  void FillProtocols();
-  void FillHosts();
-  void FillHostSetup();
+  void show_page(WizardPage page);
+  void page_entered(WizardPage page);
+  void take_queue_up();
+  void fill_queue_list();
+  void fill_protocols();
+  void fill_hosts();
+  void fill_host_setup();
   void OnChangeAddUpdate();
   void OnHostInfoChange(bool protocol_changed);
   void btnAddHostClick();
   void lvwHostsChange();
-  void MoveSelected(int step);
-  void DeleteSelected();
+  void move_selected(int step);
+  void delete_selected();
   void lvwHostSetupChange();
-  void Finish();
-  void ClearGrids();
+  void finish();
+  void clear_grids();
 
   PortWizardModel model_;
   QStackedWidget* nbkMain_ = nullptr;

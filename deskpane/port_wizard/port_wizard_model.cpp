@@ -15,16 +15,16 @@ void set_default_options(TcvnDestination& destination, const TcvnProtocol& proto
 
 }  // namespace
 
-std::vector<const TcvnQueue*> PortWizardModel::ListedQueues() const {
+std::vector<const TcvnQueue*> PortWizardModel::listed_queues() const {
   std::vector<const TcvnQueue*> queues;
   for (const auto& queue : cache_.QueueObjects) {
-    if (!queue->IsDeleted()) queues.push_back(queue.get());
+    if (!queue->is_deleted()) queues.push_back(queue.get());
   }
   return queues;
 }
 
 // A new queue left behind goes with everything made for it; none of it is in the store.
-void PortWizardModel::DropNewQueue() {
+void PortWizardModel::drop_new_queue() {
   if (!queue_ || !is_new(*queue_)) return;
   for (std::size_t i = 0; i < queue_->DestinationCount(); ++i) {
     TcvnDestination* destination = cache_.FindDestination(queue_->DestinationAt(std::int64_t(i)));
@@ -36,16 +36,16 @@ void PortWizardModel::DropNewQueue() {
   queue_ = nullptr;
 }
 
-bool PortWizardModel::TakeNewQueue(bool copy_count_one) {
-  DropNewQueue();
-  queue_ = cache_.NewQueue();
+bool PortWizardModel::take_new_queue(bool copy_count_one) {
+  drop_new_queue();
+  queue_ = cache_.new_queue();
   if (queue_ && copy_count_one) queue_->SetCopyCount(1);
   return queue_ != nullptr;
 }
 
-bool PortWizardModel::TakeQueue(std::uint32_t id) {
+bool PortWizardModel::take_queue(std::uint32_t id) {
   if (queue_ && queue_->Id == id) return true;
-  DropNewQueue();
+  drop_new_queue();
   queue_ = cache_.FindQueue(id);
   return queue_ != nullptr;
 }
@@ -54,7 +54,7 @@ void PortWizardModel::SetName(const std::string& name) {
   if (queue_ && !name.empty()) queue_->SetName(name);
 }
 
-std::vector<DestinationRow> PortWizardModel::DestinationRows() const {
+std::vector<DestinationRow> PortWizardModel::destination_rows() const {
   std::vector<DestinationRow> rows;
   if (!queue_) return rows;
   for (std::size_t i = 0; i < queue_->DestinationCount(); ++i) {
@@ -72,11 +72,11 @@ PortWizardModel::AddResult PortWizardModel::AddDestination(const std::string& ad
   if (!queue_) return AddResult::NoObject;
   const TcvnProtocol* found = cache_.FindProtocol(protocol);
   const std::string protocol_name = found ? found->Name : std::string();
-  for (const DestinationRow& row : DestinationRows()) {
+  for (const DestinationRow& row : destination_rows()) {
     if (row.address == address && row.protocol == protocol_name && row.port == port) return AddResult::Duplicate;
   }
-  TcvnHost* host = cache_.NewHost();
-  TcvnDestination* destination = host ? cache_.NewDestination() : nullptr;
+  TcvnHost* host = cache_.new_host();
+  TcvnDestination* destination = host ? cache_.new_destination() : nullptr;
   if (!destination) return AddResult::NoObject;
   host->SetName("Print Host: " + address);
   host->SetAddress(address);
@@ -91,16 +91,16 @@ PortWizardModel::AddResult PortWizardModel::AddDestination(const std::string& ad
   return AddResult::Added;
 }
 
-void PortWizardModel::MoveDestination(std::size_t index, int step) {
+void PortWizardModel::move_destination(std::size_t index, int step) {
   if (!queue_) return;
   const std::int64_t other = std::int64_t(index) + step;
   if (other < 0 || std::size_t(other) >= queue_->DestinationCount()) return;
   queue_->ExchangeDestinations(index, std::size_t(other));
 }
 
-bool PortWizardModel::Listed(std::uint32_t destination) const {
+bool PortWizardModel::listed(std::uint32_t destination) const {
   return std::any_of(cache_.QueueObjects.begin(), cache_.QueueObjects.end(), [&](const auto& queue) {
-    if (queue->IsDeleted()) return false;
+    if (queue->is_deleted()) return false;
     for (std::size_t i = 0; i < queue->DestinationCount(); ++i) {
       if (queue->DestinationAt(std::int64_t(i)) == destination) return true;
     }
@@ -108,25 +108,25 @@ bool PortWizardModel::Listed(std::uint32_t destination) const {
   });
 }
 
-void PortWizardModel::DeleteDestination(std::uint32_t id) {
+void PortWizardModel::delete_destination(std::uint32_t id) {
   if (!queue_) return;
   TcvnDestination* destination = cache_.FindDestination(id);
   const std::uint32_t host = destination ? destination->Host : 0;
   queue_->RemoveDestination(id);
-  if (destination && !Listed(id)) destination->MarkDeleted();
+  if (destination && !listed(id)) destination->MarkDeleted();
   if (host == 0) return;
   const bool used = std::any_of(cache_.DestinationObjects.begin(), cache_.DestinationObjects.end(),
-                                [&](const auto& other) { return !other->IsDeleted() && other->Host == host; });
+                                [&](const auto& other) { return !other->is_deleted() && other->Host == host; });
   if (TcvnHost* found = cache_.FindHost(host); found && !used) found->MarkDeleted();
 }
 
-void PortWizardModel::SetMulticast(bool on) {
+void PortWizardModel::set_multicast(bool on) {
   if (!queue_) return;
   if (on && queue_->DestinationType != kMulticast) queue_->SetDestinationType(kMulticast);
   if (!on && queue_->DestinationType == kMulticast) queue_->SetDestinationType(0);
 }
 
-void PortWizardModel::DefaultMissingSlpOptions() {
+void PortWizardModel::default_missing_slp_options() {
   if (!queue_) return;
   const TcvnProtocol* protocol = cache_.FindProtocol(queue_->GetProtocol());
   if (!protocol) return;
@@ -139,8 +139,8 @@ void PortWizardModel::DefaultMissingSlpOptions() {
   }
 }
 
-std::optional<FinishRefusal> PortWizardModel::FinishCheck() const {
-  for (const DestinationRow& row : DestinationRows()) {
+std::optional<FinishRefusal> PortWizardModel::finish_check() const {
+  for (const DestinationRow& row : destination_rows()) {
     if (row.protocol != kLpdProtocolName) continue;
     const TcvnDestination* destination = cache_.FindDestination(row.destination);
     if (!valid_lpd_queue_name(destination->GetAttribute(kLpdQueueNameOption))) {

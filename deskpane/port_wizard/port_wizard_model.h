@@ -38,38 +38,38 @@ class PortWizardModel {
 
   TcvnObjectMgr& cache() const { return cache_; }
   TcvnQueue* queue() const { return queue_; }
-  bool slp() const { return queue_ && queue_->DestinationType == kDynamicSlp; }
+  [[nodiscard]] bool slp() const { return queue_ && queue_->DestinationType == kDynamicSlp; }
 
   // The queues the user may choose: those not marked deleted, in cache order.
-  std::vector<const TcvnQueue*> ListedQueues() const;
+  std::vector<const TcvnQueue*> listed_queues() const;
   // A new queue becomes the edited one; `copy_count_one` on the wizard's very first use.
-  bool TakeNewQueue(bool copy_count_one);
+  [[nodiscard]] bool take_new_queue(bool copy_count_one);
   // The queue with the id; false (and no edited queue) when it is gone.
-  bool TakeQueue(std::uint32_t id);
+  [[nodiscard]] bool take_queue(std::uint32_t id);
   void SetName(const std::string& name);
 
-  std::vector<DestinationRow> DestinationRows() const;
+  std::vector<DestinationRow> destination_rows() const;
   enum class AddResult { Added, Duplicate, NoObject };
   AddResult AddDestination(const std::string& address, std::uint32_t protocol, std::uint32_t port);
   // Moves the destination at `index` one place up (-1) or down (+1).
-  void MoveDestination(std::size_t index, int step);
-  void DeleteDestination(std::uint32_t destination);
+  void move_destination(std::size_t index, int step);
+  void delete_destination(std::uint32_t destination);
   // The Multicast/Broadcast choice, taken when the destinations page is left.
-  void SetMulticast(bool on);
+  void set_multicast(bool on);
 
   // The options of a dynamic queue: missing ones get their protocol's default (the queue name
   // comes from the pick, not from the queue).
-  void DefaultMissingSlpOptions();
+  void default_missing_slp_options();
 
   // Every LPR/LPD destination of the queue needs a valid queue name.
-  std::optional<FinishRefusal> FinishCheck() const;
+  [[nodiscard]] std::optional<FinishRefusal> finish_check() const;
   // False when the library refused a change.
-  bool Finish() const { return cache_.ApplyChanges(); }
+  [[nodiscard]] bool finish() const { return cache_.ApplyChanges(); }
   void Cancel() const { cache_.Reload(); }
 
  private:
-  void DropNewQueue();
-  bool Listed(std::uint32_t destination) const;
+  void drop_new_queue();
+  [[nodiscard]] bool listed(std::uint32_t destination) const;
 
   TcvnObjectMgr& cache_;
   TcvnQueue* queue_ = nullptr;

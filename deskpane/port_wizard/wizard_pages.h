@@ -29,7 +29,7 @@ inline constexpr std::array<WizardPageRow, 6> kWizardPages{{
 inline constexpr const WizardPageRow& page_row(WizardPage page) { return kWizardPages[static_cast<int>(page)]; }
 
 // The page with the caption; nothing when no page has it.
-inline std::optional<WizardPage> page_by_caption(std::string_view caption) {
+[[nodiscard]] inline std::optional<WizardPage> page_by_caption(std::string_view caption) {
   for (const WizardPageRow& row : kWizardPages) {
     if (row.caption == caption) return row.page;
   }

@@ -26,7 +26,7 @@ bool plain_name(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> ReadPortName() {
+std::optional<std::string> read_port_name() {
   std::array<char, 26> buffer{};
   if (qsaGetPortNm(buffer.data(), std::uint32_t(buffer.size())) == 0) return std::nullopt;
   std::string name(buffer.data());
@@ -34,21 +34,21 @@ std::optional<std::string> ReadPortName() {
   return name;
 }
 
-std::string BoundDeviceUri(const platform::spooler::PrinterInfo& printer, const std::string& port) {
+std::string bound_device_uri(const platform::spooler::PrinterInfo& printer, const std::string& port) {
   if (const auto ours = platform::spooler::parse_port_uri(kBackendScheme, printer.device_uri))
     return platform::spooler::port_device_uri(kBackendScheme, port, ours->previous, ours->previous_policy);
   const std::string earlier_policy = printer.op_policy == kPrinterPolicy ? std::string() : printer.op_policy;
   return platform::spooler::port_device_uri(kBackendScheme, port, printer.device_uri, earlier_policy);
 }
 
-BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, const std::string& port,
-                             std::error_code& ec) {
-  ec = platform::spooler::set_device_uri(printer.queue, BoundDeviceUri(printer, port), kPrinterPolicy);
+BindResult bind_printer_to_port(const platform::spooler::PrinterInfo& printer, const std::string& port,
+                                std::error_code& ec) {
+  ec = platform::spooler::set_device_uri(printer.queue, bound_device_uri(printer, port), kPrinterPolicy);
   if (!ec) return BindResult::Bound;
   return platform::spooler::refused_for_rights(ec) ? BindResult::NoRights : BindResult::Failed;
 }
 
-bool WritePrinterMap(const std::string& printer_name, std::uint32_t queue) {
+bool write_printer_map(const std::string& printer_name, std::uint32_t queue) {
   namespace reg = platform::registry;
   reg::RegKey map;
   const std::string path = spoolcore::store_keys::product_path(spoolcore::store_keys::kPrinterMap);

@@ -17,17 +17,17 @@ namespace deskpane {
 
 // The port's name as the library reads it; nothing when it is missing or not a plain name
 // (letters, digits, ".", "_" and "-"), so that no printer is bound to an empty or garbage port.
-std::optional<std::string> ReadPortName();
+[[nodiscard]] std::optional<std::string> read_port_name();
 
 // The device URI that binds `printer` to `port`. A printer already on one of our ports keeps
 // the device and policy it had before that.
-std::string BoundDeviceUri(const platform::spooler::PrinterInfo& printer, const std::string& port);
+std::string bound_device_uri(const platform::spooler::PrinterInfo& printer, const std::string& port);
 
 enum class BindResult { Bound, NoRights, Failed };
-BindResult BindPrinterToPort(const platform::spooler::PrinterInfo& printer, const std::string& port,
-                             std::error_code& ec);
+BindResult bind_printer_to_port(const platform::spooler::PrinterInfo& printer, const std::string& port,
+                                std::error_code& ec);
 
 // The Printer Map value for the printer; false when the key cannot be written.
-bool WritePrinterMap(const std::string& printer_name, std::uint32_t queue);
+[[nodiscard]] bool write_printer_map(const std::string& printer_name, std::uint32_t queue);
 
 }  // namespace deskpane

@@ -39,7 +39,7 @@ const PrinterWizardPageRow& row_of(PrinterWizardPage page) { return kPrinterWiza
 
 }  // namespace
 
-std::vector<platform::spooler::PrinterInfo> LoadLocalPrinters(QString& error) {
+std::vector<platform::spooler::PrinterInfo> load_local_printers(QString& error) {
   std::error_code ec;
   std::vector<platform::spooler::PrinterInfo> printers = platform::spooler::current_spooler()->printers(ec);
   if (ec) error = "The printers cannot be listed: " + QString::fromStdString(ec.message());
@@ -69,18 +69,18 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
   for (const auto& printer : printers_) cbxPrinters->addItem(QString::fromStdString(platform::spooler::printer_name_of(printer)));
   cbxPrinters->setCurrentIndex(-1);
   for (const auto& queue : cache.QueueObjects) {
-    if (!queue->IsDeleted()) cbxVPrinters->addItem(QString::fromStdString(queue->Name), queue->Id);
+    if (!queue->is_deleted()) cbxVPrinters->addItem(QString::fromStdString(queue->Name), queue->Id);
   }
   const WizardButtons buttons = lay_out_wizard(this, nbkMain_);
   btnBack = buttons.back;
   btnNext = buttons.next;
   btnCancel = buttons.cancel;
-  connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
-  connect(btnNext, &QPushButton::clicked, this, [this] { Next(); });
+  connect(btnBack, &QPushButton::clicked, this, [this] { back(); });
+  connect(btnNext, &QPushButton::clicked, this, [this] { next(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-  connect(cbxPrinters, &QComboBox::currentIndexChanged, this, [this] { UpdateNext(); });
+  connect(cbxPrinters, &QComboBox::currentIndexChanged, this, [this] { update_next(); });
   setFixedSize(480, 300);
-  ShowPage(PrinterWizardPage::Start);
+  show_page(PrinterWizardPage::Start);
 }
 
 // Cancel, Escape and the window's close write nothing.
@@ -88,17 +88,17 @@ void TfrmPrinterWizard::reject() { done(2); }
 
 PrinterWizardPage TfrmPrinterWizard::page() const { return static_cast<PrinterWizardPage>(nbkMain_->currentIndex()); }
 
-void TfrmPrinterWizard::ShowPage(PrinterWizardPage page) {
+void TfrmPrinterWizard::show_page(PrinterWizardPage page) {
   nbkMain_->setCurrentIndex(static_cast<int>(page));
   const PrinterWizardPageRow& row = row_of(page);
   btnBack->setEnabled(row.back.has_value());
   btnNext->setText(QString::fromUtf8(row.next_text.data(), int(row.next_text.size())));
   if (page == PrinterWizardPage::ChooseQueue && cbxVPrinters->count() > 0) cbxVPrinters->setCurrentIndex(0);
-  UpdateNext();
+  update_next();
 }
 
 // A printer must be chosen to go on, and a queue to finish.
-void TfrmPrinterWizard::UpdateNext() {
+void TfrmPrinterWizard::update_next() {
   switch (page()) {
     case PrinterWizardPage::Start:
       return btnNext->setEnabled(true);
@@ -109,18 +109,18 @@ void TfrmPrinterWizard::UpdateNext() {
   }
 }
 
-void TfrmPrinterWizard::Next() {
+void TfrmPrinterWizard::next() {
   if (!btnNext->isEnabled()) return;
-  if (const std::optional<PrinterWizardPage> next = row_of(page()).next) return ShowPage(*next);
-  Finish();
+  if (const std::optional<PrinterWizardPage> next = row_of(page()).next) return show_page(*next);
+  finish();
 }
 
-void TfrmPrinterWizard::Back() {
-  if (const std::optional<PrinterWizardPage> back = row_of(page()).back) ShowPage(*back);
+void TfrmPrinterWizard::back() {
+  if (const std::optional<PrinterWizardPage> back = row_of(page()).back) show_page(*back);
 }
 
-void TfrmPrinterWizard::Finish() {
-  const std::optional<std::string> port = ReadPortName();
+void TfrmPrinterWizard::finish() {
+  const std::optional<std::string> port = read_port_name();
   if (!port) {
     warn("The Pellanor port is not installed or its name cannot be read; no printer was changed.", "Pellanor");
     return;
@@ -133,14 +133,14 @@ void TfrmPrinterWizard::Finish() {
     return password->toStdString();
   });
   std::error_code ec;
-  const BindResult result = BindPrinterToPort(printer, *port, ec);
+  const BindResult result = bind_printer_to_port(printer, *port, ec);
   platform::spooler::set_password_prompt({});
   if (result == BindResult::NoRights) {
     warn("Access is Denied, please see your netword administrator to obtain sufficient permissions.", "Pellanor");
   } else if (result == BindResult::Failed) {
     warn("Unknown Printer Error...\n" + QString::fromStdString(ec.message()),
          "Pellanor PWizard: Write SetPrinter() Failed...");
-  } else if (!WritePrinterMap(name, cbxVPrinters->currentData().toUInt())) {
+  } else if (!write_printer_map(name, cbxVPrinters->currentData().toUInt())) {
     warn(QString::fromStdString(name), "Pellanor::PWizard: Write PMap Failed...");
   }
   done(QDialog::Accepted);

@@ -47,8 +47,8 @@ class TfrmPrinterWizard : public QDialog {
   // Asked when the scheduler wants a password for the bind; nothing gives up.
   std::function<std::optional<QString>(const QString& prompt)> ask_password;
   PrinterWizardPage page() const;
-  void Next();
-  void Back();
+  void next();
+  void back();
   void reject() override;
 
   QComboBox* cbxPrinters = nullptr;
@@ -58,15 +58,15 @@ class TfrmPrinterWizard : public QDialog {
   QPushButton* btnCancel = nullptr;
 
  private:
-  void ShowPage(PrinterWizardPage page);
-  void UpdateNext();
-  void Finish();
+  void show_page(PrinterWizardPage page);
+  void update_next();
+  void finish();
 
   std::vector<platform::spooler::PrinterInfo> printers_;
   QStackedWidget* nbkMain_ = nullptr;
 };
 
 // The local printers as the spooler lists them; a message names the fault when it cannot.
-std::vector<platform::spooler::PrinterInfo> LoadLocalPrinters(QString& error);
+std::vector<platform::spooler::PrinterInfo> load_local_printers(QString& error);
 
 }  // namespace deskpane

@@ -6,8 +6,8 @@ namespace deskpane {
 namespace {
 
 const FormSettings& app_settings() {
-  static const FormSettings settings("AppSettings");
-  return settings;
+  static const FormSettings kSettings("AppSettings");
+  return kSettings;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ inline constexpr std::string_view kShowDiagnostic = "Show Diagnostic";
 AutoDeleteSettings read_auto_delete_settings();
 void write_auto_delete_settings(const AutoDeleteSettings& settings);
 
-bool app_flag(std::string_view name, bool otherwise);
+[[nodiscard]] bool app_flag(std::string_view name, bool otherwise);
 void set_app_flag(std::string_view name, bool value);
 
 }  // namespace deskpane

@@ -13,7 +13,7 @@ QRect fit_to_its_screen(const QRect& stored);
 
 // Moves (and with `with_size` resizes) the widget as stored, fitted to its screen; false when
 // nothing is stored.
-bool restore_form_position(QWidget& form, const char* form_name, bool with_size);
+[[nodiscard]] bool restore_form_position(QWidget& form, const char* form_name, bool with_size);
 void save_form_position(const QWidget& form, const char* form_name, bool with_size);
 
 }  // namespace deskpane

@@ -15,7 +15,7 @@ class FormSettings {
  public:
   explicit FormSettings(std::string_view form_name);
 
-  std::optional<std::int32_t> number(std::string_view name) const;
+  [[nodiscard]] std::optional<std::int32_t> number(std::string_view name) const;
   std::optional<std::vector<std::string>> texts(std::string_view name) const;
 
   void set_number(std::string_view name, std::int32_t value) const;

@@ -9,13 +9,13 @@
 namespace deskpane {
 
 // True when the key or FirstRun is missing or not a number, else FirstRun read as a flag.
-bool is_first_run();
+[[nodiscard]] bool is_first_run();
 void clear_first_run();
 
 // Written by a second start; false when the key could not be opened.
-bool write_cmd_line(std::string_view text);
+[[nodiscard]] bool write_cmd_line(std::string_view text);
 // Nothing when the key or the value is missing.
-std::optional<std::string> read_cmd_line();
+[[nodiscard]] std::optional<std::string> read_cmd_line();
 
 // The local host's name, for the library to record as a job's submitting host.
 void store_host_name(std::string_view name);

@@ -21,11 +21,12 @@ struct SlpJobTexts {
 };
 
 // Nothing when the job's key does not exist (the job is gone).
-std::optional<SlpJobTexts> read_slp_texts(std::uint32_t job);
+[[nodiscard]] std::optional<SlpJobTexts> read_slp_texts(std::uint32_t job);
 
 // Writes the pick (a selection) or the cancel (none) and posts TM_SLP_SELECTION to the task
 // manager's thread. A pick for a job that is gone is posted as a cancel. False when the post
 // failed.
-bool answer_slp_pick(std::uint32_t job, std::uint32_t thread, const std::optional<std::string>& selection);
+[[nodiscard]] bool answer_slp_pick(std::uint32_t job, std::uint32_t thread,
+                                   const std::optional<std::string>& selection);
 
 }  // namespace deskpane

@@ -70,18 +70,18 @@ TfrmSlpPicker::TfrmSlpPicker(std::uint32_t job, std::uint32_t thread, QWidget* p
   connect(lstDests_, &QListWidget::itemSelectionChanged, this,
           [this] { Button1_->setEnabled(!lstDests_->selectedItems().isEmpty()); });
   connect(Button1_, &QPushButton::clicked, this, [this] { OkClick(); });
-  connect(Button2_, &QPushButton::clicked, this, [this] { CancelClick(); });
-  restore_form_position(*this, kFormName, true);
+  connect(Button2_, &QPushButton::clicked, this, [this] { (void)CancelClick(); });
+  (void)restore_form_position(*this, kFormName, true);
 }
 
 TfrmSlpPicker::~TfrmSlpPicker() {
-  if (!answered_) Answer(std::nullopt);
+  if (!answered_) send_answer(std::nullopt);
 }
 
-bool TfrmSlpPicker::LoadJob() {
+bool TfrmSlpPicker::load_job() {
   const auto texts = read_slp_texts(job_);
   if (!texts) {
-    Answer(std::nullopt);
+    send_answer(std::nullopt);
     return false;
   }
   candidate_text_ = texts->candidates;
@@ -135,7 +135,7 @@ void TfrmSlpPicker::lstDestsClick() {
 void TfrmSlpPicker::OkClick() {
   const int row = lstDests_->currentRow();
   if (row < 0 || row >= static_cast<int>(candidates_.listed.size()) || lstDests_->selectedItems().isEmpty()) return;
-  Answer(candidates_.listed[static_cast<std::size_t>(row)].selection_text());
+  send_answer(candidates_.listed[static_cast<std::size_t>(row)].selection_text());
   done(QDialog::Accepted);
 }
 
@@ -144,7 +144,7 @@ bool TfrmSlpPicker::CancelClick() {
   const auto answer = platform::msgbox::show(
       {"Pellanor", kSlpCancelQuestion, platform::msgbox::Icon::Warning, platform::msgbox::Buttons::YesNo});
   if (answer != platform::msgbox::Answer::Yes) return false;
-  Answer(std::nullopt);
+  send_answer(std::nullopt);
   done(QDialog::Rejected);
   return true;
 }
@@ -155,7 +155,7 @@ void TfrmSlpPicker::reject() {
     QDialog::reject();
     return;
   }
-  CancelClick();
+  (void)CancelClick();
 }
 
 void TfrmSlpPicker::closeEvent(QCloseEvent* event) {
@@ -166,7 +166,7 @@ void TfrmSlpPicker::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TfrmSlpPicker::Answer(const std::optional<std::string>& selection) {
+void TfrmSlpPicker::send_answer(const std::optional<std::string>& selection) {
   answered_ = true;
   SaveSettings();
   if (!answer_slp_pick(job_, thread_, selection)) warn(kSlpPostFailedText);
@@ -174,7 +174,7 @@ void TfrmSlpPicker::Answer(const std::optional<std::string>& selection) {
 
 void run_slp_picker(std::uint32_t job, std::uint32_t thread) {
   TfrmSlpPicker picker(job, thread);
-  if (picker.LoadJob()) picker.exec();
+  if (picker.load_job()) picker.exec();
 }
 
 void TfrmSlpPicker::SaveSettings() const { save_form_position(*this, kFormName, true); }

@@ -28,11 +28,11 @@ class TfrmSlpPicker : public QDialog {
   ~TfrmSlpPicker() override;
 
   // Reads the job's candidates; false when the job is gone (then the cancel is already sent).
-  bool LoadJob();
+  [[nodiscard]] bool load_job();
 
   void OkClick();
   // Asks first; true when the cancel was sent.
-  bool CancelClick();
+  [[nodiscard]] bool CancelClick();
   bool answered() const { return answered_; }
 
   QListWidget* destinations() const { return lstDests_; }
@@ -42,13 +42,13 @@ class TfrmSlpPicker : public QDialog {
   void reject() override;
 
  protected:
-  bool event(QEvent* event) override;
+  [[nodiscard]] bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormActivate();
   void lstDestsClick();
-  void Answer(const std::optional<std::string>& selection);
+  void send_answer(const std::optional<std::string>& selection);
   void SaveSettings() const;
 
   std::uint32_t job_;

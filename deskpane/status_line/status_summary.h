@@ -27,8 +27,8 @@ struct StatusSummary {
 
 // `completion_status` is the job's CompletionStatus, none when the job is not in the cache.
 // For an empty history the state alone; nothing when the job is not in the cache either.
-std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
-                                              std::optional<std::uint32_t> completion_status);
+[[nodiscard]] std::optional<StatusSummary> summarize_status(const std::vector<HistoryEntry>& history,
+                                                            std::optional<std::uint32_t> completion_status);
 
 // The history as the library hands it out; empty when it has none or cannot be read.
 std::vector<HistoryEntry> read_job_history(std::uint32_t job_id);

@@ -43,7 +43,7 @@ std::vector<TcvnJob*> jobs_newest_first(const TcvnObjectMgr& cache, std::uint32_
     if ((*it)->QueueID == queue) jobs.push_back(it->get());
   }
   std::stable_sort(jobs.begin(), jobs.end(),
-                   [](const TcvnJob* a, const TcvnJob* b) { return a->SubmitSeconds > b->SubmitSeconds; });
+                   [](const TcvnJob* a, const TcvnJob* b) { return a->submit_seconds > b->submit_seconds; });
   return jobs;
 }
 
@@ -83,7 +83,7 @@ int job_state_image(std::uint32_t completion_status) {
 const TcvnJob* newest_job(const TcvnObjectMgr& cache) {
   const TcvnJob* newest = nullptr;
   for (const auto& job : cache.JobObjects) {
-    if (!newest || job->SubmitSeconds >= newest->SubmitSeconds) newest = job.get();
+    if (!newest || job->submit_seconds >= newest->submit_seconds) newest = job.get();
   }
   return newest;
 }
@@ -99,7 +99,7 @@ JobRow job_row(TcvnObjectMgr& cache, TcvnJob& job, std::uint32_t queue) {
   row.job_id = job.Id;
   row.caption = job.Name.empty() ? job.FilePath : job.Name;
   row.shown = shown_name(row.caption);
-  row.submit_seconds = job.SubmitSeconds;
+  row.submit_seconds = job.submit_seconds;
   row.status = job_state_word(job.CompletionStatus);
   row.started = job.SubmitTime;
   row.scheduled = job.PrintTime;

@@ -44,7 +44,7 @@ struct JobOrder {
   bool ascending = false;
   bool operator==(const JobOrder&) const = default;
 };
-bool comes_before(const JobRow& a, const JobRow& b, const JobOrder& order);
+[[nodiscard]] bool comes_before(const JobRow& a, const JobRow& b, const JobOrder& order);
 
 // The "Status" word of a CompletionStatus, and its image index.
 std::string job_state_word(std::uint32_t completion_status);

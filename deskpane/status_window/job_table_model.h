@@ -31,12 +31,12 @@ class JobTableModel : public QAbstractTableModel {
 
   const JobOrder& order() const { return order_; }
   const JobRow& row(int place) const { return rows_[static_cast<std::size_t>(place)]; }
-  std::optional<int> place_of(std::uint32_t job_id) const;
+  [[nodiscard]] std::optional<int> place_of(std::uint32_t job_id) const;
 
   // Brings the rows to `rows` (in the model's order) in place: rows gone are taken out, new ones
   // put where they belong, changed ones redrawn. False, with nothing changed, when the rows must
   // be replaced instead: no rows yet, more than `most_taken_out` gone, or kept rows reordered.
-  bool update_rows(const std::vector<JobRow>& rows, std::size_t most_taken_out);
+  [[nodiscard]] bool update_rows(const std::vector<JobRow>& rows, std::size_t most_taken_out);
   void replace_rows(std::vector<JobRow> rows);
   // One job's row where it belongs now, new or changed.
   void place_row(const JobRow& row);
@@ -46,7 +46,7 @@ class JobTableModel : public QAbstractTableModel {
   // Where a row belongs in the order, among the rows other than `skipped`.
   int place_for(const JobRow& row, std::optional<int> skipped = std::nullopt) const;
   void redraw_row(int place);
-  bool reordered(const std::vector<JobRow>& rows) const;
+  [[nodiscard]] bool reordered(const std::vector<JobRow>& rows) const;
 
   std::vector<JobRow> rows_;
   JobOrder order_;

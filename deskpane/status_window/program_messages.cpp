@@ -39,13 +39,13 @@ void ProgramMessages::start(const std::vector<std::string>& arguments, bool firs
 
 void ProgramMessages::AppMessage(const platform::ipc::Message& message) {
   try {
-    Dispatch(message);
+    dispatch(message);
   } catch (const std::exception& error) {
     show_error(error.what());
   }
 }
 
-void ProgramMessages::Dispatch(const platform::ipc::Message& message) {
+void ProgramMessages::dispatch(const platform::ipc::Message& message) {
   const std::uint32_t id = message.message;
   if (id == platform::ipc::WM_CLOSE) {
     QApplication::quit();
@@ -58,17 +58,17 @@ void ProgramMessages::Dispatch(const platform::ipc::Message& message) {
   } else if (id == 0) {
     // a registered message whose id could not be fetched matches nothing
   } else if (id == UIMessage_) {
-    HandleUiMessage(message.wparam, message.lparam);
+    handle_ui_message(message.wparam, message.lparam);
   } else if (id == SLPMessage_) {
-    HandleSlpMessage(message.wparam, message.lparam);
+    handle_slp_message(message.wparam, message.lparam);
   } else if (id == SetupWizMessage_) {
-    OpenWizardOnce(dialogs_.printer_wizard);
+    open_wizard_once(dialogs_.printer_wizard);
   } else if (id == VPWizMessage_) {
-    OpenWizardOnce([this] { RunPortWizard(); });
+    open_wizard_once([this] { run_port_wizard(); });
   }
 }
 
-void ProgramMessages::HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam) {
+void ProgramMessages::handle_ui_message(std::uint64_t wparam, std::uint64_t lparam) {
   switch (wparam) {
     case UI_NOTE_JOB_ADDED: window_.job_added(); break;
     case UI_NOTE_REFRESH: window_.jobs_stale(); break;
@@ -83,8 +83,8 @@ void ProgramMessages::HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam
 // the job (21). A job that arrives first waits for its thread, and a later request replaces a
 // job still waiting, so one lost thread message cannot block every later prompt. While a
 // picker is on its way or open, further requests are ignored.
-void ProgramMessages::HandleSlpMessage(std::uint64_t wparam, std::uint64_t lparam) {
-  if (SlpPickPosted_) return;
+void ProgramMessages::handle_slp_message(std::uint64_t wparam, std::uint64_t lparam) {
+  if (slp_pick_posted_) return;
   if (wparam == SLP_NOTE_TM_THREAD) {
     SlpThread_ = static_cast<std::uint32_t>(lparam);
   } else if (wparam == SLP_NOTE_PICK_REQUEST) {
@@ -93,7 +93,7 @@ void ProgramMessages::HandleSlpMessage(std::uint64_t wparam, std::uint64_t lpara
     return;
   }
   if (SlpJob_ != 0 && SlpThread_ != 0) {
-    SlpPickPosted_ = true;
+    slp_pick_posted_ = true;
     pump_.post(UM_SLPPICK);
   }
 }
@@ -102,10 +102,10 @@ void ProgramMessages::OpenSlpPicker() {
   if (SlpJob_ != 0 && dialogs_.slp_picker) dialogs_.slp_picker(SlpJob_, SlpThread_);
   SlpJob_ = 0;
   SlpThread_ = 0;
-  SlpPickPosted_ = false;
+  slp_pick_posted_ = false;
 }
 
-void ProgramMessages::OpenWizardOnce(const std::function<void()>& open) {
+void ProgramMessages::open_wizard_once(const std::function<void()>& open) {
   if (WizardLatch_) return;
   WizardLatch_ = true;
   struct Release {
@@ -115,7 +115,7 @@ void ProgramMessages::OpenWizardOnce(const std::function<void()>& open) {
   if (open) open();
 }
 
-void ProgramMessages::RunPortWizard() {
+void ProgramMessages::run_port_wizard() {
   if (!dialogs_.port_wizard || !dialogs_.port_wizard()) return;
   window_.queues_changed();
 }
@@ -129,8 +129,8 @@ void ProgramMessages::HandleCmdLineMessage(std::uint64_t wparam) {
 
 void ProgramMessages::RunFirstRunWizards() {
   clear_first_run();
-  OpenWizardOnce([this] {
-    RunPortWizard();
+  open_wizard_once([this] {
+    run_port_wizard();
     if (dialogs_.printer_wizard) dialogs_.printer_wizard();
   });
 }

@@ -64,14 +64,14 @@ class ProgramMessages {
 
   // Runs `open` unless a wizard (or an import or export) is open already: the latch holds while
   // it runs, so that no second one opens over it.
-  void OpenWizardOnce(const std::function<void()>& open);
+  void open_wizard_once(const std::function<void()>& open);
   // The port wizard; the window takes up what it changed.
-  void RunPortWizard();
+  void run_port_wizard();
 
  private:
-  void Dispatch(const platform::ipc::Message& message);
-  void HandleUiMessage(std::uint64_t wparam, std::uint64_t lparam);
-  void HandleSlpMessage(std::uint64_t wparam, std::uint64_t lparam);
+  void dispatch(const platform::ipc::Message& message);
+  void handle_ui_message(std::uint64_t wparam, std::uint64_t lparam);
+  void handle_slp_message(std::uint64_t wparam, std::uint64_t lparam);
   void HandleCmdLineMessage(std::uint64_t wparam);
   void RunFirstRunWizards();
   void OpenSlpPicker();
@@ -86,7 +86,7 @@ class ProgramMessages {
   bool WizardLatch_ = false;
   std::uint32_t SlpJob_ = 0;
   std::uint32_t SlpThread_ = 0;
-  bool SlpPickPosted_ = false;
+  bool slp_pick_posted_ = false;
 };
 
 }  // namespace deskpane

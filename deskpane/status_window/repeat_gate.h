@@ -10,7 +10,7 @@ namespace deskpane {
 class RepeatGate {
  public:
   // True when this error should be shown.
-  bool should_show(std::string_view error) {
+  [[nodiscard]] bool should_show(std::string_view error) {
     if (shown_ && error == last_) return false;
     shown_ = true;
     last_ = error;

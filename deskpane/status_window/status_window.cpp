@@ -86,16 +86,16 @@ TfrmQSAStatus::TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std:
   setObjectName("frmQSAStatus");
   setWindowTitle(QString::fromUtf8(kStatusWindowTitle.data(), static_cast<int>(kStatusWindowTitle.size())));
   setWindowIcon(program_icon());
-  BuildControls();
-  BuildMenus();
+  build_controls();
+  build_menus();
   RestoreSettings();
   FormCreate(arguments);
-  RegisterWindow();
+  register_window();
 }
 
 TfrmQSAStatus::~TfrmQSAStatus() { SaveSettings(); }
 
-void TfrmQSAStatus::BuildControls() {
+void TfrmQSAStatus::build_controls() {
   pnlToolbar_ = addToolBar("Toolbar");
   pnlToolbar_->setObjectName("pnlToolbar");
   pnlToolbar_->setMovable(false);
@@ -134,7 +134,7 @@ void TfrmQSAStatus::BuildControls() {
   lvwJobs_->header()->setSortIndicatorShown(true);
   lvwJobs_->header()->setSortIndicator(kStartedColumn, Qt::DescendingOrder);
   connect(lvwJobs_->header(), &QHeaderView::sortIndicatorChanged, this,
-          [this](int column, Qt::SortOrder order) { SortJobs(column, order); });
+          [this](int column, Qt::SortOrder order) { sort_jobs(column, order); });
   lvwJobs_->setContextMenuPolicy(Qt::CustomContextMenu);
   pnlQueues_ = captioned("Virtual Printer Ports", tvwQueues_, splitter_);
   pnlQueues_->setObjectName("pnlQueues");
@@ -164,31 +164,31 @@ void TfrmQSAStatus::BuildControls() {
   connect(tvwQueues_, &QTreeWidget::itemSelectionChanged, this, [this] { tvwQueuesClick(); });
   connect(tvwQueues_, &QTreeWidget::itemClicked, this, [this] { tvwQueuesClick(); });
   connect(lvwJobs_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!ListQuiet_) lvwJobsChange();
+    if (!list_quiet_) lvwJobsChange();
   });
   connect(lvwJobs_, &QTreeView::clicked, this, [this] { lvwJobsClick(); });
   connect(lvwJobs_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (!ListQuiet_) JobBecameCurrent(current);
+    if (!list_quiet_) job_became_current(current);
   });
   connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ShowPopup(lvwJobs_->viewport()->mapToGlobal(at), true); });
+          [this](const QPoint& at) { show_popup(lvwJobs_->viewport()->mapToGlobal(at), true); });
   // The tree's own pop-up: a right click on a queue first selects it.
   tvwQueues_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tvwQueues_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (QTreeWidgetItem* node = tvwQueues_->itemAt(at)) tvwQueues_->setCurrentItem(node);
-    ShowPopup(tvwQueues_->viewport()->mapToGlobal(at), false);
+    show_popup(tvwQueues_->viewport()->mapToGlobal(at), false);
   });
   connect(this, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ShowPopup(mapToGlobal(at), false); });
+          [this](const QPoint& at) { show_popup(mapToGlobal(at), false); });
 
   tmrMain_.setInterval(kTimerMilliseconds);
-  connect(&tmrMain_, &QTimer::timeout, this, [this] { Tick(); });
+  connect(&tmrMain_, &QTimer::timeout, this, [this] { tick(); });
   tmrMain_.start();
 }
 
 // Where a pop-up asked for with the keyboard opens: at the view's current item, else at its
 // top left, in the view's viewport.
-QPoint TfrmQSAStatus::KeyboardMenuPlace(QTreeView* view) const {
+QPoint TfrmQSAStatus::keyboard_menu_place(QTreeView* view) const {
   const QModelIndex current = view->currentIndex();
   if (!current.isValid()) return {4, 4};
   // The row's rectangle starts at its first column, whichever column was clicked.
@@ -196,7 +196,7 @@ QPoint TfrmQSAStatus::KeyboardMenuPlace(QTreeView* view) const {
   return rect.isValid() ? QPoint(rect.left() + 16, rect.center().y()) : QPoint(4, 4);
 }
 
-void TfrmQSAStatus::RegisterWindow() {
+void TfrmQSAStatus::register_window() {
   std::error_code ec;
   registration_ = platform::ipc::WindowRegistration::create(pump_.queue(), kStatusWindowClass, kStatusWindowTitle, ec);
 }
@@ -207,7 +207,7 @@ void TfrmQSAStatus::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   FillQueueTree();
   // The kept queue's jobs as they are now.
-  if (SelectedQueue()) RefreshJobList();
+  if (selected_queue()) RefreshJobList();
   lvwJobs_->setFocus();
   RefreshPending_ = false;
 }
@@ -218,19 +218,19 @@ void TfrmQSAStatus::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfrmQSAStatus::ShowInFront() {
+void TfrmQSAStatus::show_in_front() {
   show();
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
 }
 
-void TfrmQSAStatus::SetToolbarVisible(bool visible) {
+void TfrmQSAStatus::set_toolbar_visible(bool visible) {
   pnlToolbar_->setVisible(visible);
   for (const char* name : {"mniViewToolbar", "mniPopGenVT"}) action(name)->setChecked(visible);
 }
 
-void TfrmQSAStatus::SetStatusBarVisible(bool visible) {
+void TfrmQSAStatus::set_status_bar_visible(bool visible) {
   statusBar()->setVisible(visible);
   for (const char* name : {"mniViewStatusBar", "mniPopGenVS"}) action(name)->setChecked(visible);
 }

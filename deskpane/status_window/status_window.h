@@ -53,18 +53,18 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void AppMessage(const platform::ipc::Message& message) { messages_.AppMessage(message); }
   const ProgramMessages& messages() const { return messages_; }
   // One tick of the 500 ms timer.
-  void Tick();
+  void tick();
 
   void FillQueueTree();
   void RefreshJobList();
   void ShowJobStatus(std::uint32_t job_id);
   // Shown and brought to the front.
-  void ShowInFront();
+  void show_in_front() override;
   void SaveSettings() const;
   void RestoreSettings();
 
   // What tests look at.
-  bool refresh_pending() const { return RefreshPending_; }
+  [[nodiscard]] bool refresh_pending() const { return RefreshPending_; }
   std::uint32_t shown_job() const { return ShownJob_; }
   int list_rebuilds() const { return list_rebuilds_; }
   // Ticks that brought only the changed rows up to date.
@@ -87,58 +87,56 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void mniHelpAboutClick();
   void AutoDeleteJobs();
   // Files dropped on a queue node (or on the list: the selected queue); true when one became a job.
-  bool DropFiles(const std::vector<std::string>& paths);
-  void HostActivated(std::uint64_t job);
+  [[nodiscard]] bool drop_files(const std::vector<std::string>& paths);
+  void host_activated(std::uint64_t job) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildControls();
-  void BuildMenus();
-  void ConnectJobActions();
-  std::vector<std::uint32_t> SelectedJobs() const;
-  void RunJobCommand(const QString& label,
-                     const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command);
-  QMenu* BuildListPopup();
-  QMenu* BuildGenericPopup();
+  void build_controls();
+  void build_menus();
+  void connect_job_actions();
+  std::vector<std::uint32_t> selected_jobs() const;
+  void run_job_command(const QString& label,
+                       const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command);
+  QMenu* build_list_popup();
+  QMenu* build_generic_popup();
   void FormCreate(const std::vector<std::string>& arguments);
-  void RegisterWindow();
+  void register_window();
   // What the program's messages ask of the window.
   void job_added() override;
-  void jobs_stale() override { MarkListStale(); }
+  void jobs_stale() override { mark_list_stale(); }
   void job_status_changed(std::uint64_t job) override;
   void job_released() override;
-  void host_activated(std::uint64_t job) override { HostActivated(job); }
   void queues_changed() override;
-  void show_in_front() override { ShowInFront(); }
-  void TickSteps();
+  void tick_steps();
   void tvwQueuesClick();
   void lvwJobsChange();
   void lvwJobsClick();
-  void ShowPopup(const QPoint& where, bool over_jobs);
-  void ClearStatusPanels();
-  void SetToolbarVisible(bool visible);
-  void SetStatusBarVisible(bool visible);
-  std::optional<std::uint32_t> SelectedQueue() const;
+  void show_popup(const QPoint& where, bool over_jobs);
+  void clear_status_panels();
+  void set_toolbar_visible(bool visible);
+  void set_status_bar_visible(bool visible);
+  [[nodiscard]] std::optional<std::uint32_t> selected_queue() const;
   // Runs `change` on the selected queue of a freshly loaded cache; applies it when it answers
   // true, and shows `failure` with the reason when the library refuses it.
-  void ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure);
-  bool AskAndDeleteQueue(TcvnQueue& queue);
-  void ReplaceJobRows(std::vector<JobRow> rows);
-  void AfterJobsChanged();
-  void ClearPendingJobs();
+  void change_selected_queue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure);
+  [[nodiscard]] bool ask_and_delete_queue(TcvnQueue& queue);
+  void replace_job_rows(std::vector<JobRow> rows);
+  void after_jobs_changed();
+  void clear_pending_jobs();
   // A full rebuild from now on, not only the jobs the broadcasts named.
-  void MarkListStale() {
+  void mark_list_stale() {
     RefreshPending_ = true;
-    PendingFull_ = true;
+    pending_full_ = true;
   }
-  void UpdatePendingJobs();
-  void SortJobs(int column, Qt::SortOrder order);
-  void JobBecameCurrent(const QModelIndex& current);
-  int SelectedJobCount() const;
-  QPoint KeyboardMenuPlace(QTreeView* view) const;
+  void update_pending_jobs();
+  void sort_jobs(int column, Qt::SortOrder order);
+  void job_became_current(const QModelIndex& current);
+  int selected_job_count() const;
+  QPoint keyboard_menu_place(QTreeView* view) const;
 
   TcvnObjectMgr& cache_;
   MessagePump& pump_;
@@ -174,11 +172,11 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
 
   // What the broadcasts since the last tick named: jobs changed, jobs added (their ids unknown),
   // or everything.
-  std::unordered_set<std::uint32_t> PendingJobs_;
-  bool PendingNewJobs_ = false;
-  bool PendingFull_ = false;
+  std::unordered_set<std::uint32_t> pending_jobs_;
+  bool pending_new_jobs_ = false;
+  bool pending_full_ = false;
   // While the window itself changes the list, the view's signals are not the user's doing.
-  bool ListQuiet_ = false;
+  bool list_quiet_ = false;
 
   FailureNoticeCounter busy_;
   RepeatGate timer_errors_;

@@ -51,12 +51,12 @@ void start_noticeshow(const std::string& path) {
   options.detached = true;
   options.stdin_fd = platform::process::kNullStream;
   std::error_code ec;
-  platform::process::spawn(options, ec);
+  (void)platform::process::spawn(options, ec);  // the notice is a courtesy: the job list shows the failure
 }
 
 }  // namespace
 
-void TfrmQSAStatus::ConnectJobActions() {
+void TfrmQSAStatus::connect_job_actions() {
   // The job entries follow the selection (lvwJobsChange); the others are always there.
   const auto on = [this](std::initializer_list<const char*> names, void (TfrmQSAStatus::*handler)(), bool job_entry) {
     for (const char* name : names) {
@@ -86,13 +86,13 @@ void TfrmQSAStatus::ConnectJobActions() {
   connect(btnDocProperties_, &QToolButton::clicked, this, [this] { DoShowJobProps(); });
   connect(lvwJobs_, &QTreeView::doubleClicked, this, [this] { DoShowJobProps(); });
   new DropInput(tvwQueues_, lvwJobs_,
-                {[this](const std::vector<std::string>& paths) { return DropFiles(paths); },
+                {[this](const std::vector<std::string>& paths) { return drop_files(paths); },
                  [this] { mniPrinterDeleteClick(); }, [this] { DoDeleteJob(); }, [this] { DoShowJobProps(); },
-                 [this](QTreeView* view) { emit view->customContextMenuRequested(KeyboardMenuPlace(view)); }});
+                 [this](QTreeView* view) { emit view->customContextMenuRequested(keyboard_menu_place(view)); }});
   lvwJobsChange();
 }
 
-std::vector<std::uint32_t> TfrmQSAStatus::SelectedJobs() const {
+std::vector<std::uint32_t> TfrmQSAStatus::selected_jobs() const {
   // In the list's order, as the rows stand.
   std::vector<int> places;
   for (const QModelIndex& index : lvwJobs_->selectionModel()->selectedRows()) places.push_back(index.row());
@@ -103,9 +103,9 @@ std::vector<std::uint32_t> TfrmQSAStatus::SelectedJobs() const {
 }
 
 // The timer's rebuilds wait while a long command runs: the list is rebuilt once at its end.
-void TfrmQSAStatus::RunJobCommand(const QString& label,
-                                  const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command) {
-  const std::vector<std::uint32_t> jobs = SelectedJobs();
+void TfrmQSAStatus::run_job_command(
+    const QString& label, const std::function<void(const std::vector<std::uint32_t>&, const JobProgress&)>& command) {
+  const std::vector<std::uint32_t> jobs = selected_jobs();
   if (jobs.empty()) return;
   tmrMain_.stop();
   {
@@ -117,36 +117,35 @@ void TfrmQSAStatus::RunJobCommand(const QString& label,
 
 void TfrmQSAStatus::DoCancelJob() {
   JobCommandOutcome outcome;
-  RunJobCommand("Cancelling print jobs...",
-                [this, &outcome](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
-                  outcome = cancel_jobs(cache_, jobs, step);
-                });
-  MarkListStale();
+  run_job_command("Cancelling print jobs...",
+                  [this, &outcome](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
+                    outcome = cancel_jobs(cache_, jobs, step);
+                  });
+  mark_list_stale();
   if (outcome.failed) warn(store_failure_text("cancel", outcome.failed));
 }
 
 void TfrmQSAStatus::DoDeleteJob() {
   JobCommandOutcome outcome;
-  RunJobCommand("Deleting print jobs...", [&outcome](const std::vector<std::uint32_t>& jobs, const JobProgress& step) {
-    outcome = delete_jobs(jobs, step);
-  });
-  MarkListStale();
+  run_job_command("Deleting print jobs...", [&outcome](const std::vector<std::uint32_t>& jobs,
+                                                       const JobProgress& step) { outcome = delete_jobs(jobs, step); });
+  mark_list_stale();
   if (outcome.refused) warn(kDeleteRefusedText);
   if (outcome.failed) warn(store_failure_text("delete", outcome.failed));
   RefreshJobList();
 }
 
 void TfrmQSAStatus::DoRetry() {
-  const std::vector<std::uint32_t> jobs = SelectedJobs();
+  const std::vector<std::uint32_t> jobs = selected_jobs();
   if (jobs.empty()) return;
   const JobCommandOutcome outcome = reprint_jobs(cache_, jobs);
-  MarkListStale();
+  mark_list_stale();
   if (outcome.refused) warn(kReprintRefusedText);
   if (outcome.failed) warn(store_failure_text("reprint", outcome.failed));
 }
 
 void TfrmQSAStatus::DoShowJobProps() {
-  const std::vector<std::uint32_t> jobs = SelectedJobs();
+  const std::vector<std::uint32_t> jobs = selected_jobs();
   if (jobs.empty()) return;
   auto* dialog = new TfrmJobProps(cache_, jobs.front(), this);
   dialog->setWindowFlag(Qt::Window);
@@ -155,8 +154,8 @@ void TfrmQSAStatus::DoShowJobProps() {
 
 // The queue is found by its id in a freshly loaded cache, and the cache is loaded again after
 // the change: nothing stale is sent, and nothing sent stays marked for a later apply.
-void TfrmQSAStatus::ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure) {
-  const auto queue_id = SelectedQueue();
+void TfrmQSAStatus::change_selected_queue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure) {
+  const auto queue_id = selected_queue();
   if (!queue_id) return;
   CurrentQueue_ = *queue_id;
   cache_.Reload();
@@ -171,14 +170,14 @@ void TfrmQSAStatus::ChangeSelectedQueue(const std::function<bool(TcvnQueue&)>& c
 }
 
 void TfrmQSAStatus::mniPrinterDeleteClick() {
-  ChangeSelectedQueue([this](TcvnQueue& queue) { return AskAndDeleteQueue(queue); },
-                      "The virtual printer port could not be deleted.");
+  change_selected_queue([this](TcvnQueue& queue) { return ask_and_delete_queue(queue); },
+                        "The virtual printer port could not be deleted.");
 }
 
 // A queue goes with its jobs (and their spool copies): no window could reach them afterwards.
 // The question says how many there are; jobs not finished are cancelled first. When a job
 // stays, so does the queue. True when the queue is to be deleted.
-bool TfrmQSAStatus::AskAndDeleteQueue(TcvnQueue& queue) {
+bool TfrmQSAStatus::ask_and_delete_queue(TcvnQueue& queue) {
   std::vector<std::uint32_t> jobs;
   for (const auto& job : cache_.JobObjects) {
     if (job->QueueID == queue.Id) jobs.push_back(job->Id);
@@ -200,7 +199,7 @@ bool TfrmQSAStatus::AskAndDeleteQueue(TcvnQueue& queue) {
 }
 
 void TfrmQSAStatus::mniRenameVPPClick() {
-  ChangeSelectedQueue(
+  change_selected_queue(
       [this](TcvnQueue& queue) {
         TfrmVPRename dialog(queue, tvwQueues_->mapToGlobal(QPoint(0, 0)), this);
         return dialog.exec() == QDialog::Accepted;
@@ -209,11 +208,11 @@ void TfrmQSAStatus::mniRenameVPPClick() {
 }
 
 void TfrmQSAStatus::mniUpdateClick() {
-  const auto queue_id = SelectedQueue();
+  const auto queue_id = selected_queue();
   if (!queue_id || !dialogs_.queue_wizard) return;
   CurrentQueue_ = *queue_id;
   bool changed = false;
-  messages_.OpenWizardOnce([this, &changed] { changed = dialogs_.queue_wizard(CurrentQueue_); });
+  messages_.open_wizard_once([this, &changed] { changed = dialogs_.queue_wizard(CurrentQueue_); });
   if (changed) {
     cache_.Reload();
     FillQueueTree();
@@ -242,8 +241,8 @@ void TfrmQSAStatus::mniHelpAboutClick() {
 
 void TfrmQSAStatus::AutoDeleteJobs() { auto_delete_jobs(cache_, read_auto_delete_settings(), local_now()); }
 
-bool TfrmQSAStatus::DropFiles(const std::vector<std::string>& paths) {
-  const auto queue = SelectedQueue();
+bool TfrmQSAStatus::drop_files(const std::vector<std::string>& paths) {
+  const auto queue = selected_queue();
   if (!queue) return false;
   DropCheck check = check_dropped_files(paths);
   const std::vector<std::string> failures = submit_files(check.accepted, *queue);
@@ -258,7 +257,7 @@ bool TfrmQSAStatus::DropFiles(const std::vector<std::string>& paths) {
   return failures.size() < check.accepted.size();
 }
 
-void TfrmQSAStatus::HostActivated(std::uint64_t job) {
+void TfrmQSAStatus::host_activated(std::uint64_t job) {
   const bool notice_on = action("mniFailureNotification")->isChecked();
   if (busy_.report(static_cast<std::int32_t>(job), notice_on)) start_noticeshow(NoticeshowPath_);
 }

@@ -47,11 +47,11 @@ class FlagHolder {
 // The selected queue stays selected while it exists, so that showing the window again or
 // reloading the configuration keeps the user's place.
 void TfrmQSAStatus::FillQueueTree() {
-  const std::optional<std::uint32_t> kept = SelectedQueue();
+  const std::optional<std::uint32_t> kept = selected_queue();
   const QSignalBlocker quiet(tvwQueues_);
   tvwQueues_->clear();
   for (const auto& queue : cache_.QueueObjects) {
-    if (queue->IsDeleted()) continue;
+    if (queue->is_deleted()) continue;
     auto* node = new QTreeWidgetItem(tvwQueues_, {QString::fromStdString(queue->Name)});
     node->setToolTip(0, plain_tooltip(node->text(0)));  // a long name is cut in the tree
     node->setData(0, kIdRole, queue->Id);
@@ -64,7 +64,7 @@ std::size_t TfrmQSAStatus::waiting_jobs() const {
                                                 [](const auto& job) { return !is_finished(job->CompletionStatus); }));
 }
 
-std::optional<std::uint32_t> TfrmQSAStatus::SelectedQueue() const {
+std::optional<std::uint32_t> TfrmQSAStatus::selected_queue() const {
   const auto selected = tvwQueues_->selectedItems();
   if (selected.isEmpty()) return std::nullopt;
   return id_of(selected.front());
@@ -72,9 +72,9 @@ std::optional<std::uint32_t> TfrmQSAStatus::SelectedQueue() const {
 
 void TfrmQSAStatus::RefreshJobList() {
   ++list_rebuilds_;
-  ClearPendingJobs();
+  clear_pending_jobs();
   cache_.ReloadJobs();
-  const std::optional<std::uint32_t> queue = SelectedQueue();
+  const std::optional<std::uint32_t> queue = selected_queue();
   if (queue) CurrentQueue_ = *queue;
   std::vector<JobRow> rows = queue ? job_rows(cache_, *queue) : std::vector<JobRow>{};
   if (!(jobs_->order() == JobOrder{})) {
@@ -83,62 +83,62 @@ void TfrmQSAStatus::RefreshJobList() {
   }
   lvwJobs_->setUpdatesEnabled(false);
   {
-    const FlagHolder quiet(ListQuiet_);
-    if (!jobs_->update_rows(rows, kMostTakenOut)) ReplaceJobRows(std::move(rows));
+    const FlagHolder quiet(list_quiet_);
+    if (!jobs_->update_rows(rows, kMostTakenOut)) replace_job_rows(std::move(rows));
   }
   lvwJobs_->setUpdatesEnabled(true);
-  AfterJobsChanged();
+  after_jobs_changed();
 }
 
 // What follows every change of the list: the commands follow the selection, the status bar
 // follows the newest job once and shows the shown job as it is now.
-void TfrmQSAStatus::AfterJobsChanged() {
+void TfrmQSAStatus::after_jobs_changed() {
   lvwJobsChange();
   if (ShownJob_ != 0) {
     if (cache_.FindJob(ShownJob_)) {
       ShowJobStatus(ShownJob_);
     } else {
       ShownJob_ = 0;  // deleted: nothing of it stays on show
-      ClearStatusPanels();
+      clear_status_panels();
     }
   }
   // The newest job of all queues is followed once, while the window is visible.
   const TcvnJob* newest = newest_job(cache_);
-  if (newest && isVisible() && AutoFollow_ && ShownJob_ == 0 && SelectedQueue() && newest->QueueID == CurrentQueue_) {
+  if (newest && isVisible() && AutoFollow_ && ShownJob_ == 0 && selected_queue() && newest->QueueID == CurrentQueue_) {
     AutoFollow_ = false;
     ShownJob_ = newest->Id;
     ShowJobStatus(newest->Id);
   }
 }
 
-void TfrmQSAStatus::ClearPendingJobs() {
-  PendingJobs_.clear();
-  PendingNewJobs_ = false;
-  PendingFull_ = false;
+void TfrmQSAStatus::clear_pending_jobs() {
+  pending_jobs_.clear();
+  pending_new_jobs_ = false;
+  pending_full_ = false;
 }
 
 // The jobs the broadcasts named are read one by one, and new ones learnt from the store's list
 // of ids; only their rows change. A refresh without such notes, or with very many, rebuilds.
-void TfrmQSAStatus::UpdatePendingJobs() {
-  if (PendingFull_ || (PendingJobs_.empty() && !PendingNewJobs_) || PendingJobs_.size() > kMostSingleReads) {
+void TfrmQSAStatus::update_pending_jobs() {
+  if (pending_full_ || (pending_jobs_.empty() && !pending_new_jobs_) || pending_jobs_.size() > kMostSingleReads) {
     RefreshJobList();
     return;
   }
   ++list_updates_;
   std::vector<std::pair<std::uint32_t, const TcvnJob*>> changed;
-  for (std::uint32_t id : PendingJobs_) changed.emplace_back(id, cache_.RefreshJob(id));
-  if (PendingNewJobs_) {
-    const auto added_or_gone = cache_.RefreshJobIds();
+  for (std::uint32_t id : pending_jobs_) changed.emplace_back(id, cache_.refresh_job(id));
+  if (pending_new_jobs_) {
+    const auto added_or_gone = cache_.refresh_job_ids();
     if (!added_or_gone || added_or_gone->size() > kMostSingleReads) {
       RefreshJobList();
       return;
     }
     for (std::uint32_t id : *added_or_gone) changed.emplace_back(id, cache_.FindJob(id));
   }
-  ClearPendingJobs();
-  const std::optional<std::uint32_t> queue = SelectedQueue();
+  clear_pending_jobs();
+  const std::optional<std::uint32_t> queue = selected_queue();
   {
-    const FlagHolder quiet(ListQuiet_);
+    const FlagHolder quiet(list_quiet_);
     for (const auto& [id, job] : changed) {
       // Read again: a later entry may have replaced the job the first one found.
       TcvnJob* now = cache_.FindJob(id);
@@ -149,17 +149,17 @@ void TfrmQSAStatus::UpdatePendingJobs() {
       }
     }
   }
-  AfterJobsChanged();
+  after_jobs_changed();
 }
 
 // A click on a column's header orders the list by it; a second click turns the order round.
-void TfrmQSAStatus::SortJobs(int column, Qt::SortOrder order) {
-  const FlagHolder quiet(ListQuiet_);
+void TfrmQSAStatus::sort_jobs(int column, Qt::SortOrder order) {
+  const FlagHolder quiet(list_quiet_);
   jobs_->sort(column, order);
 }
 
 // The list built anew; the jobs selected before stay selected.
-void TfrmQSAStatus::ReplaceJobRows(std::vector<JobRow> rows) {
+void TfrmQSAStatus::replace_job_rows(std::vector<JobRow> rows) {
   std::unordered_set<std::uint32_t> selected;
   for (const QModelIndex& index : lvwJobs_->selectionModel()->selectedRows()) {
     selected.insert(jobs_->row(index.row()).job_id);
@@ -179,32 +179,32 @@ void TfrmQSAStatus::ShowJobStatus(std::uint32_t job_id) {
   const auto summary =
       summarize_status(history, job ? std::optional<std::uint32_t>(job->CompletionStatus) : std::nullopt);
   if (!summary) {
-    ClearStatusPanels();  // nothing known of the job: nothing of another stays on show
+    clear_status_panels();  // nothing known of the job: nothing of another stays on show
     return;
   }
   panel0_->setText(QString::fromStdString(summary->outcome));
-  panel1_->SetFullText(QString::fromStdString(summary->detail));
+  panel1_->set_full_text(QString::fromStdString(summary->detail));
   if (summary->looked_code && *summary->looked_code != LastStatusCode_) {
     LastStatusCode_ = *summary->looked_code;
     RefreshPending_ = true;
-    PendingJobs_.insert(job_id);
+    pending_jobs_.insert(job_id);
   }
 }
 
-void TfrmQSAStatus::ClearStatusPanels() {
+void TfrmQSAStatus::clear_status_panels() {
   panel0_->clear();
-  panel1_->SetFullText({});
+  panel1_->set_full_text({});
 }
 
 void TfrmQSAStatus::tvwQueuesClick() {
   RefreshJobList();
   ShownJob_ = 0;
   AutoFollow_ = true;
-  ClearStatusPanels();
+  clear_status_panels();
 }
 
 void TfrmQSAStatus::lvwJobsClick() {
-  ClearStatusPanels();
+  clear_status_panels();
   const QModelIndexList selected = lvwJobs_->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
   ShownJob_ = jobs_->row(selected.front().row()).job_id;
@@ -213,9 +213,9 @@ void TfrmQSAStatus::lvwJobsClick() {
 }
 
 // A job the user moves to with the keyboard is shown as a clicked one is.
-void TfrmQSAStatus::JobBecameCurrent(const QModelIndex& current) {
+void TfrmQSAStatus::job_became_current(const QModelIndex& current) {
   if (!current.isValid() || !lvwJobs_->selectionModel()->isRowSelected(current.row())) return;
-  ClearStatusPanels();
+  clear_status_panels();
   ShownJob_ = jobs_->row(current.row()).job_id;
   ShowJobStatus(ShownJob_);
   AutoFollow_ = false;

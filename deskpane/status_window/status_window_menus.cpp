@@ -31,27 +31,27 @@ QAction* check_item(QMenu* menu, const char* object_name, const QString& caption
 
 }  // namespace
 
-void TfrmQSAStatus::BuildMenus() {
+void TfrmQSAStatus::build_menus() {
   QMenu* file = menuBar()->addMenu("&File");
   // Both hold the wizard latch: an import reloads the cache, which no open form may be using.
   connect(item(file, "mniFileImport", "&Import Configuration", true), &QAction::triggered, this, [this] {
-    messages_.OpenWizardOnce([this] {
-      if (!ImportConfiguration(DialogPrompts(this))) return;
+    messages_.open_wizard_once([this] {
+      if (!import_configuration(dialog_prompts(this))) return;
       cache_.Reload();
       FillQueueTree();
     });
   });
   connect(item(file, "mniFileExport", "&Export Configuration", true), &QAction::triggered, this,
-          [this] { messages_.OpenWizardOnce([this] { ExportConfiguration(cache_, DialogPrompts(this)); }); });
+          [this] { messages_.open_wizard_once([this] { export_configuration(cache_, dialog_prompts(this)); }); });
   file->addSeparator();
   connect(item(file, "mniFileClose", "&Close", true), &QAction::triggered, this, [this] { close(); });
 
   QMenu* printers = menuBar()->addMenu("&Printers");
   connect(item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port", bool(dialogs_.port_wizard)),
-          &QAction::triggered, this, [this] { messages_.OpenWizardOnce([this] { messages_.RunPortWizard(); }); });
+          &QAction::triggered, this, [this] { messages_.open_wizard_once([this] { messages_.run_port_wizard(); }); });
   item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
   connect(item(printers, "mniPrintersSetup", "&Setup Windows Printer", bool(dialogs_.printer_wizard)),
-          &QAction::triggered, this, [this] { messages_.OpenWizardOnce(dialogs_.printer_wizard); });
+          &QAction::triggered, this, [this] { messages_.open_wizard_once(dialogs_.printer_wizard); });
   item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
   printers->addSeparator();
   item(printers, "mniPrintersOptions", "&Options");
@@ -65,9 +65,9 @@ void TfrmQSAStatus::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu("&View");
   connect(check_item(view, "mniViewToolbar", "&Toolbar", true), &QAction::triggered, this,
-          [this](bool on) { SetToolbarVisible(on); });
+          [this](bool on) { set_toolbar_visible(on); });
   connect(check_item(view, "mniViewStatusBar", "&Status Bar", true), &QAction::triggered, this,
-          [this](bool on) { SetStatusBarVisible(on); });
+          [this](bool on) { set_status_bar_visible(on); });
   QAction* failure = check_item(view, "mniFailureNotification", "&Failure Notification", false);
   failure->setEnabled(false);
 
@@ -76,12 +76,12 @@ void TfrmQSAStatus::BuildMenus() {
   help->addSeparator();
   item(help, "mniHelpAbout", "&About...");
 
-  popListView_ = BuildListPopup();
-  popGeneric_ = BuildGenericPopup();
-  ConnectJobActions();
+  popListView_ = build_list_popup();
+  popGeneric_ = build_generic_popup();
+  connect_job_actions();
 }
 
-QMenu* TfrmQSAStatus::BuildListPopup() {
+QMenu* TfrmQSAStatus::build_list_popup() {
   auto* menu = new QMenu(this);
   menu->setObjectName("popListView");
   item(menu, "mniPopCancel", "&Cancel ");
@@ -93,14 +93,14 @@ QMenu* TfrmQSAStatus::BuildListPopup() {
   return menu;
 }
 
-QMenu* TfrmQSAStatus::BuildGenericPopup() {
+QMenu* TfrmQSAStatus::build_generic_popup() {
   auto* menu = new QMenu(this);
   menu->setObjectName("popGeneric");
   QMenu* view = menu->addMenu("&View");
   connect(check_item(view, "mniPopGenVT", "&Toolbar", true), &QAction::triggered, this,
-          [this](bool on) { SetToolbarVisible(on); });
+          [this](bool on) { set_toolbar_visible(on); });
   connect(check_item(view, "mniPopGenVS", "&Status Bar", true), &QAction::triggered, this,
-          [this](bool on) { SetStatusBarVisible(on); });
+          [this](bool on) { set_status_bar_visible(on); });
   menu->addSeparator();
   item(menu, "mniUpdate", "&Update...");
   item(menu, "mniPopRename", "&Rename");
@@ -111,19 +111,19 @@ QMenu* TfrmQSAStatus::BuildGenericPopup() {
 
 // The job commands only over the job list with jobs selected; everywhere else the window's
 // own commands.
-void TfrmQSAStatus::ShowPopup(const QPoint& where, bool over_jobs) {
-  const bool job_menu = over_jobs && SelectedJobCount() > 0;
+void TfrmQSAStatus::show_popup(const QPoint& where, bool over_jobs) {
+  const bool job_menu = over_jobs && selected_job_count() > 0;
   (job_menu ? popListView_ : popGeneric_)->popup(where);
 }
 
-int TfrmQSAStatus::SelectedJobCount() const {
+int TfrmQSAStatus::selected_job_count() const {
   return static_cast<int>(lvwJobs_->selectionModel()->selectedRows().size());
 }
 
 // Which job entries a selection allows.
 void TfrmQSAStatus::lvwJobsChange() {
   constexpr bool kJobActionsPresent = true;
-  const int selected = SelectedJobCount();
+  const int selected = selected_job_count();
   const bool one = kJobActionsPresent && selected == 1;
   const bool some = kJobActionsPresent && selected >= 1;
   for (const char* name : {"mniDocProperties", "mniPopProperties"}) action(name)->setEnabled(one);

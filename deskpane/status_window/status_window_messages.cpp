@@ -27,15 +27,15 @@ void TfrmQSAStatus::FormCreate(const std::vector<std::string>& arguments) {
 
 void TfrmQSAStatus::job_added() {
   RefreshPending_ = true;
-  PendingNewJobs_ = true;
+  pending_new_jobs_ = true;
 }
 
 void TfrmQSAStatus::job_status_changed(std::uint64_t job) {
   RefreshPending_ = true;
   if (job != 0 && job <= 0xFFFFFFFFu) {
-    PendingJobs_.insert(static_cast<std::uint32_t>(job));
+    pending_jobs_.insert(static_cast<std::uint32_t>(job));
   } else {
-    PendingFull_ = true;
+    pending_full_ = true;
   }
   if (ShownJob_ != 0 && job == ShownJob_) ShowJobStatus(ShownJob_);
 }
@@ -50,9 +50,9 @@ void TfrmQSAStatus::queues_changed() {
   FillQueueTree();
 }
 
-void TfrmQSAStatus::Tick() {
+void TfrmQSAStatus::tick() {
   try {
-    TickSteps();
+    tick_steps();
     timer_errors_.succeeded();
   } catch (const std::exception& error) {
     if (timer_errors_.should_show(error.what())) {
@@ -61,9 +61,9 @@ void TfrmQSAStatus::Tick() {
   }
 }
 
-void TfrmQSAStatus::TickSteps() {
+void TfrmQSAStatus::tick_steps() {
   if (!RefreshPending_) return;
-  UpdatePendingJobs();
+  update_pending_jobs();
   RefreshPending_ = false;
   const AutoDeleteSettings settings = read_auto_delete_settings();
   if (settings.on_print) AutoDeleteJobs();

@@ -48,8 +48,8 @@ void TfrmQSAStatus::RestoreSettings() {
     splitter_->setSizes({*queues, std::max(100, this->width() - *queues)});
     panel0_->setMinimumWidth(*queues);
   }
-  if (layout.toolbar_checked) SetToolbarVisible(*layout.toolbar_checked);
-  if (layout.status_bar_checked) SetStatusBarVisible(*layout.status_bar_checked);
+  if (layout.toolbar_checked) set_toolbar_visible(*layout.toolbar_checked);
+  if (layout.status_bar_checked) set_status_bar_visible(*layout.status_bar_checked);
   if (const auto& widths = layout.column_widths) {
     for (std::size_t column = 0; column < widths->size(); ++column) {
       std::int32_t value = 0;

@@ -16,7 +16,7 @@ namespace {
 using ConfigTransferTest = testing::LibraryTest;
 namespace reg = platform::registry;
 
-std::string export_text() { return JoinScriptLines(ExportLines(TcvnObjectMgr())); }
+std::string export_text() { return join_script_lines(export_lines(TcvnObjectMgr())); }
 
 bool key_exists(const std::string& below) {
   reg::RegKey key;
@@ -89,7 +89,7 @@ TEST_F(ConfigTransferTest, AnExportImportedIntoAFreshStateRootGivesTheSameConfig
     TcvnObjectMgr cache;
     cache.FindQueue(gone)->MarkDeleted();
     cache.FindDestination(destination)->NameValuePairs = "x=1\nline two";
-    text = JoinScriptLines(ExportLines(cache));
+    text = join_script_lines(export_lines(cache));
   }
   EXPECT_NE(text.find("Queues\\00abcdef]"), std::string::npos);
   EXPECT_EQ(text.find("Deleted before the export"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(ConfigTransferTest, AnExportImportedIntoAFreshStateRootGivesTheSameConfig
   SetUp();
   ASSERT_TRUE(is_first_run());
   std::vector<std::string> errors;
-  ASSERT_TRUE(ImportConfigScript(text, errors)) << ::testing::PrintToString(errors);
+  ASSERT_TRUE(import_config_script(text, errors)) << ::testing::PrintToString(errors);
   EXPECT_EQ(export_text(), text);
   EXPECT_FALSE(is_first_run());
   TcvnObjectMgr imported;
@@ -140,7 +140,7 @@ TEST_F(ConfigTransferTest, AHostileScriptIsRefusedWholeWithItsLine) {
     const std::string text = std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
                                          "@=\"Good\"\n") + c.lines + "\n";
     std::vector<std::string> errors;
-    EXPECT_FALSE(ImportConfigScript(text, errors)) << c.what;
+    EXPECT_FALSE(import_config_script(text, errors)) << c.what;
     ASSERT_FALSE(errors.empty()) << c.what;
     EXPECT_EQ(errors.front().rfind(c.error, 0), 0u) << c.what << ": " << errors.front();
     EXPECT_FALSE(key_exists("Queues\\00000001")) << c.what;
@@ -148,9 +148,9 @@ TEST_F(ConfigTransferTest, AHostileScriptIsRefusedWholeWithItsLine) {
   // A queue's Transformations is no part of an export but may come in, as a text.
   std::vector<std::string> errors;
   EXPECT_TRUE(
-      ImportConfigScript("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
-                         "\"Transformations\"=\"t.so\"\n",
-                         errors))
+      import_config_script("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
+                           "\"Transformations\"=\"t.so\"\n",
+                           errors))
       << ::testing::PrintToString(errors);
   reg::RegKey machine;
   ASSERT_EQ(reg::open_key(reg::RootKey::LocalMachine, testing::kProduct, reg::Access::Read, machine), reg::Status::Ok);

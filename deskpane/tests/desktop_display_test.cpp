@@ -188,7 +188,7 @@ TEST_F(DesktopDisplayTest, ThePickersCancelQuestionOpensAboveThePicker) {
   msgbox::set_provider(std::make_shared<msgbox::QtProvider>());
   {
     TfrmSlpPicker picker(job, 0);
-    ASSERT_TRUE(picker.LoadJob());
+    ASSERT_TRUE(picker.load_job());
     picker.setWindowModality(Qt::ApplicationModal);
     picker.move(360, 120);
     picker.show();
@@ -307,7 +307,7 @@ TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
   const QString completed = job_text(window, row("Agenda 19-16.txt"), 4);
   ASSERT_FALSE(completed.isEmpty());
   window.action("mniDocCancel")->trigger();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 1), "Printed");
   EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 4), completed);
   EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 5), "laserjet.example.net");
@@ -364,7 +364,7 @@ TEST_F(DesktopDisplayTest, AFailedDropSaysWhyAboveTheWindow) {
         screenshot("deskpane-failed-drop.png");
       },
       watcher);
-  EXPECT_FALSE(window.DropFiles({file.string()})) << "the drag source is told that nothing was taken";
+  EXPECT_FALSE(window.drop_files({file.string()})) << "the drag source is told that nothing was taken";
   msgbox::set_provider(boxes_);
   EXPECT_TRUE(text.startsWith("\"" + QString::fromStdString(file.string()) + "\" was not printed: "))
       << text.toStdString();

@@ -90,7 +90,7 @@ TEST_F(DialogsOnDisplay, PickerWithThreeCandidates) {
   platform::msgbox::set_provider(boxes);
   {
     TfrmSlpPicker picker(job, 0);
-    ASSERT_TRUE(picker.LoadJob());
+    ASSERT_TRUE(picker.load_job());
     picker.move(40, 40);
     picker.show();
     settle();

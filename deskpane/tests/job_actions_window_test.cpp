@@ -314,7 +314,7 @@ TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
   for (std::uint32_t id : {waiting, printing}) {
     EXPECT_EQ(job(id)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_CANCELLED) << id;
   }
-  window.Tick();
+  window.tick();
   ASSERT_TRUE(job_column(printed, 1).has_value());
   EXPECT_EQ(job_column(printed, 1), "Printed");
   EXPECT_FALSE(job_column(printed, 4)->isEmpty()) << "its completion time stays";
@@ -431,7 +431,7 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   EXPECT_EQ(queue_tree(window)->topLevelItemCount(), 1);
   // A later apply of the window's cache sends nothing again.
   qsaModQueue(first, &rewritten, ModOperation::Modify);
-  cache_->ApplyChanges();
+  EXPECT_TRUE(cache_->ApplyChanges());
   EXPECT_EQ(TcvnObjectMgr().QueueObjects.size(), 1u);
 }
 
@@ -472,11 +472,11 @@ TEST_F(JobActionsTest, AppliedObjectsLoseTheirFlagsSoNoLaterApplyUndoesAnything)
   const std::uint32_t queue = add_queue("Office", "0000000A");
   TcvnObjectMgr cache;
   cache.FindQueue(queue)->SetName("Renamed");
-  cache.ApplyChanges();
+  EXPECT_TRUE(cache.ApplyChanges());
   EXPECT_EQ(cache.FindQueue(queue)->Flags, 0);
   QueueRecord rewritten{queue, "Renamed", 1, 0, 0, 0, 0, 1, "", "0000000B", ""};
   ASSERT_EQ(qsaModQueue(queue, &rewritten, ModOperation::Modify), ResultCode::Success);
-  cache.ApplyChanges();
+  EXPECT_TRUE(cache.ApplyChanges());
   EXPECT_EQ(TcvnObjectMgr().FindQueue(queue)->Destinations, "0000000B");
 }
 
@@ -605,7 +605,7 @@ class SlpPickerTest : public JobActionsTest {
 TEST_F(SlpPickerTest, APickWritesTheItemWithBlanksAndTellsTheTaskManager) {
   const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl;lp3:ps", "lp2:pcl:(location=2nd floor),(color=true);");
   TfrmSlpPicker picker(job, thread());
-  ASSERT_TRUE(picker.LoadJob());
+  ASSERT_TRUE(picker.load_job());
   ASSERT_EQ(picker.destinations()->count(), 3);
   EXPECT_FALSE(picker.ok_button()->isEnabled());
   picker.OkClick();  // nothing selected: stays
@@ -629,7 +629,7 @@ TEST_F(SlpPickerTest, EveryOtherWayOutIsACancelSentOnce) {
     std::function<void(TfrmSlpPicker&)> leave;
   };
   const Way ways[] = {
-      {"Cancel", [](TfrmSlpPicker& p) { p.CancelClick(); }},
+      {"Cancel", [](TfrmSlpPicker& p) { (void)p.CancelClick(); }},
       {"Escape", [](TfrmSlpPicker& p) { p.reject(); }},
       {"close box", [](TfrmSlpPicker& p) { p.close(); }},
       {"the program ending", [](TfrmSlpPicker&) {}},
@@ -639,7 +639,7 @@ TEST_F(SlpPickerTest, EveryOtherWayOutIsACancelSentOnce) {
     const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
     {
       TfrmSlpPicker picker(job, thread());
-      ASSERT_TRUE(picker.LoadJob());
+      ASSERT_TRUE(picker.load_job());
       answer(msgbox::Answer::No);
       way.leave(picker);
       if (std::string(way.what) != "the program ending") {
@@ -660,7 +660,7 @@ TEST_F(SlpPickerTest, AJobDeletedWhileThePickerIsOpenGetsTheCancelAndNoKey) {
   const std::uint32_t job = waiting_job("lp1:raw;lp2:pcl");
   {
     TfrmSlpPicker picker(job, thread());
-    ASSERT_TRUE(picker.LoadJob());
+    ASSERT_TRUE(picker.load_job());
     qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_CANCELLED, nullptr);
     ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
     picker.destinations()->setCurrentRow(0);
@@ -671,7 +671,7 @@ TEST_F(SlpPickerTest, AJobDeletedWhileThePickerIsOpenGetsTheCancelAndNoKey) {
   // A job gone before the picker opens: no picker, the cancel at once.
   received_.clear();
   TfrmSlpPicker late(job, thread());
-  EXPECT_FALSE(late.LoadJob());
+  EXPECT_FALSE(late.load_job());
   EXPECT_EQ(answers(), (Answers{{kSlpCancelled, job}}));
   EXPECT_EQ(stored(job).first, 99u);
 }

@@ -258,7 +258,7 @@ class EndToEndPickerTest : public EndToEndTest {
     StatusWindowDialogs dialogs;
     dialogs.slp_picker = [this](std::uint32_t job, std::uint32_t thread) {
       TfrmSlpPicker picker(job, thread);
-      if (!picker.LoadJob()) return;
+      if (!picker.load_job()) return;
       offered_ = picker.destinations()->count();
       ++requests_;
       if (!pick_) return;  // the picker goes without an answer: it sends the cancel

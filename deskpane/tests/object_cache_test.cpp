@@ -79,11 +79,11 @@ TEST_F(ObjectCacheTest, ApplyChangesWritesBackOnlyWhatChangedKeepingTheTexts) {
   cache.FindQueue(untouched)->SetName("Untouched");  // the same value: not marked
   EXPECT_EQ(cache.FindQueue(untouched)->Flags, 0);
   cache.FindQueue(removed)->MarkDeleted();
-  TcvnHost* host = cache.NewHost();
+  TcvnHost* host = cache.new_host();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->Timeout, 300u);
   host->SetName("new host");
-  TcvnHost* dropped = cache.NewHost();
+  TcvnHost* dropped = cache.new_host();
   dropped->SetName("never sent");
   dropped->MarkDeleted();
   cache.ApplyChanges();
@@ -118,7 +118,7 @@ TEST_F(ObjectCacheTest, ADestinationWithoutAttributesKeepsItsEmptyFirstEntry) {
 
 TEST_F(ObjectCacheTest, QueueDestinationEditsAndTheProtocolDefault) {
   TcvnObjectMgr cache;
-  TcvnQueue* queue = cache.NewQueue();
+  TcvnQueue* queue = cache.new_queue();
   ASSERT_NE(queue, nullptr);
   EXPECT_EQ(queue->Flags, TcvnObject::kNew);
   EXPECT_EQ(queue->Protocol, 0u);
@@ -137,14 +137,14 @@ TEST(ProtocolDefs, ItemsOfTheDefinitionText) {
   const auto defs = parse_defs("a;A;L;x,y,z;y;.b;B;N;1,10;5;..c;C;S;ignored;d;.trailing");
   ASSERT_TRUE(defs);
   ASSERT_EQ(defs->size(), 3u);
-  EXPECT_EQ((*defs)[0].Kind, TcvnNameValueDef::List);
+  EXPECT_EQ((*defs)[0].Kind, TcvnNameValueDef::kList);
   EXPECT_EQ((*defs)[0].ValueList, (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_EQ((*defs)[0].DefaultValue, "y");
-  EXPECT_EQ((*defs)[1].Kind, TcvnNameValueDef::Number);
+  EXPECT_EQ((*defs)[1].Kind, TcvnNameValueDef::kNumber);
   EXPECT_EQ((*defs)[1].MinValue, 1);
   EXPECT_EQ((*defs)[1].MaxValue, 10);
   EXPECT_EQ((*defs)[1].DefaultValue, "5");
-  EXPECT_EQ((*defs)[2].Kind, TcvnNameValueDef::String);
+  EXPECT_EQ((*defs)[2].Kind, TcvnNameValueDef::kString);
   EXPECT_EQ((*defs)[2].Label, "C");
   EXPECT_EQ(parse_def("q;Q;N;$10,$20;").value().MaxValue, 0x20);
   EXPECT_EQ(parse_def("only name").value().Name, "");  // a field counts only with its ";"

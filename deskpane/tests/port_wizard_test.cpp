@@ -42,8 +42,8 @@ class PortWizardTest : public testing::LibraryTest {
     wizard_->warn = [this](const QString& text, const QString& caption) {
       warnings_.push_back((caption + ": " + text).toStdString());
     };
-    wizard_->SetStartPage(start);
-    wizard_->SetQueueToUpdate(queue);
+    wizard_->set_start_page(start);
+    wizard_->set_queue_to_update(queue);
     wizard_->show();
     return *wizard_;
   }
@@ -55,8 +55,8 @@ class PortWizardTest : public testing::LibraryTest {
     w.btnAddHost->click();
   }
 
-  static std::string stored() { return JoinScriptLines(ExportLines(TcvnObjectMgr())); }
-  std::string cached() const { return JoinScriptLines(ExportLines(cache())); }
+  static std::string stored() { return join_script_lines(export_lines(TcvnObjectMgr())); }
+  std::string cached() const { return join_script_lines(export_lines(cache())); }
 
   TcvnObjectMgr& cache() const { return *cache_holder_; }
   std::unique_ptr<TcvnObjectMgr> cache_holder_;  // made once the library is open
@@ -81,12 +81,12 @@ TEST(WizardPages, BackTargetsAndNextTextsComeFromTheTable) {
 TEST_F(PortWizardTest, AFirstQueueWithTwoDestinationsIsWrittenAtFinish) {
   TfrmWizard& w = open();
   EXPECT_FALSE(w.btnBack->isEnabled());
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::Name) << "with no queue the wizard skips the choice";
   EXPECT_EQ(w.model().queue()->CopyCount, 1u);
   EXPECT_FALSE(w.btnNext->isEnabled());
   w.edtVPrinterName->setText("Office");
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::Hosts);
   EXPECT_FALSE(w.btnNext->isEnabled());
   w.cbxHostProtocol->setCurrentIndex(0);
@@ -108,10 +108,10 @@ TEST_F(PortWizardTest, AFirstQueueWithTwoDestinationsIsWrittenAtFinish) {
   w.btnMoveUp->click();
   EXPECT_EQ(w.lvwHosts->topLevelItem(0)->text(2), "516");
   EXPECT_EQ(stored().find("Office"), std::string::npos) << "nothing is written before Finish";
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::HostInfo);
   EXPECT_EQ(w.btnNext->text(), "Finished");
-  w.Next();
+  w.next();
   EXPECT_EQ(w.result(), QDialog::Accepted);
 
   TcvnObjectMgr after;
@@ -163,7 +163,7 @@ TEST_F(PortWizardTest, CancelOnEveryPageLeavesTheStoreAndTheCacheAsTheyWere) {
         add_destination_row(w, "new.example");
         w.cbxMulticast->setChecked(true);
       }
-      w.Next();
+      w.next();
       ASSERT_TRUE(w.isVisible()) << shown;
     }
     ASSERT_EQ(w.page(), walk.until) << shown;
@@ -178,22 +178,22 @@ TEST_F(PortWizardTest, ANewQueueLeftBehindIsNotWrittenAtFinish) {
   add_queue("Office");
   cache().Reload();
   TfrmWizard& w = open();
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::UpdateOrAdd);
-  w.Next();  // "Add a new virtual printer port"
+  w.next();  // "Add a new virtual printer port"
   w.edtVPrinterName->setText("Abandoned");
-  w.Next();
+  w.next();
   add_destination_row(w, "left.example");
-  w.Back();
-  w.Back();
+  w.back();
+  w.back();
   w.btnUpdateVPrinter->setChecked(true);
   w.lstVPrinters->setCurrentRow(0);
-  w.Next();
+  w.next();
   EXPECT_EQ(w.edtVPrinterName->text(), "Office");
-  w.Next();
+  w.next();
   add_destination_row(w, "kept.example");
-  w.Next();
-  w.Next();
+  w.next();
+  w.next();
   ASSERT_EQ(w.result(), QDialog::Accepted);
   TcvnObjectMgr after;
   ASSERT_EQ(after.QueueObjects.size(), 1u);
@@ -204,11 +204,11 @@ TEST_F(PortWizardTest, ANewQueueLeftBehindIsNotWrittenAtFinish) {
 
 TEST_F(PortWizardTest, GridValuesAreStoredOnlyAfterTheirCheck) {
   TfrmWizard& w = open();
-  w.Next();
+  w.next();
   w.edtVPrinterName->setText("Office");
-  w.Next();
+  w.next();
   add_destination_row(w, "lp.example");
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::HostInfo);
   QAbstractItemModel* grid = w.grdProtNV->model();
   const auto row_of = [grid](const QString& label) {
@@ -244,7 +244,7 @@ TEST_F(PortWizardTest, GridValuesAreStoredOnlyAfterTheirCheck) {
     EXPECT_EQ(warnings_, e.warning ? std::vector<std::string>{e.warning} : std::vector<std::string>{}) << e.value;
   }
   EXPECT_EQ(grid->index(0, 0).data().toString(), "LPD Queue Name");
-  w.Next();
+  w.next();
   ASSERT_EQ(w.result(), QDialog::Accepted);
   TcvnObjectMgr after;
   const TcvnDestination& destination = *after.DestinationObjects.front();
@@ -262,15 +262,15 @@ TEST_F(PortWizardTest, ADynamicQueueKeepsItsOptionsAndGetsDefaultsOnlyForMissing
   TfrmWizard& w = open("Get VPrinter Name", "roaming");
   ASSERT_EQ(w.page(), WizardPage::Name);
   EXPECT_EQ(w.edtVPrinterName->text(), "Roaming");
-  w.Next();
+  w.next();
   ASSERT_EQ(w.page(), WizardPage::SlpOptions);
   QAbstractItemModel* grid = w.grdProtOpt->model();
   EXPECT_EQ(grid->index(0, 1).data().toString(), "N/A");
   EXPECT_FALSE(grid->flags(grid->index(0, 1)) & Qt::ItemIsEditable);
   EXPECT_FALSE(grid->setData(grid->index(0, 1), "evil", Qt::EditRole));
-  w.Back();
-  w.Next();
-  w.Next();
+  w.back();
+  w.next();
+  w.next();
   ASSERT_EQ(w.result(), QDialog::Accepted);
   TcvnObjectMgr after;
   const TcvnQueue& queue = *after.FindQueue(id);
@@ -285,8 +285,8 @@ TEST_F(PortWizardTest, StartingOnTheNamePageTakesUpTheQueueByIdOrName) {
   const std::uint32_t second = add_queue("Office");
   cache().Reload();
   wizard_ = std::make_unique<TfrmWizard>(cache());
-  wizard_->SetStartPage("Get VPrinter Name");
-  wizard_->SetQueueIdToUpdate(second);
+  wizard_->set_start_page("Get VPrinter Name");
+  wizard_->set_queue_id_to_update(second);
   wizard_->show();
   ASSERT_EQ(wizard_->page(), WizardPage::Name);
   ASSERT_NE(wizard_->model().queue(), nullptr);
@@ -295,7 +295,7 @@ TEST_F(PortWizardTest, StartingOnTheNamePageTakesUpTheQueueByIdOrName) {
 
   TfrmWizard& gone = open("Get VPrinter Name", "No such queue");
   EXPECT_EQ(gone.model().queue(), nullptr);
-  gone.Next();
+  gone.next();
   EXPECT_EQ(gone.lvwHosts->topLevelItemCount(), 0);
 }
 
@@ -308,12 +308,12 @@ TEST_F(PortWizardTest, ADestinationOfAnotherQueueIsOnlyTakenOffThisOne) {
   const std::uint32_t annex = add_queue("Annex", list);
   cache().Reload();
   PortWizardModel model(cache());
-  ASSERT_TRUE(model.TakeQueue(office));
-  model.DeleteDestination(shared);
+  ASSERT_TRUE(model.take_queue(office));
+  model.delete_destination(shared);
   EXPECT_EQ(cache().FindQueue(office)->DestinationCount(), 0u);
   EXPECT_NE(cache().FindDestination(shared), nullptr);
-  ASSERT_TRUE(model.TakeQueue(annex));
-  model.DeleteDestination(shared);
+  ASSERT_TRUE(model.take_queue(annex));
+  model.delete_destination(shared);
   EXPECT_EQ(cache().FindDestination(shared), nullptr);
   EXPECT_EQ(cache().FindHost(host), nullptr) << "no destination refers to the host any more";
 }

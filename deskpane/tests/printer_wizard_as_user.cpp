@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> passwords(argv + 1, argv + argc);
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success || !add_office_queue()) return 2;
   QString error;
-  deskpane::TfrmPrinterWizard wizard(deskpane::TcvnObjectMgr(), deskpane::LoadLocalPrinters(error));
+  deskpane::TfrmPrinterWizard wizard(deskpane::TcvnObjectMgr(), deskpane::load_local_printers(error));
   if (!error.isEmpty()) {
     std::printf("%s\n", error.toUtf8().constData());
     return 3;
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     if (asked >= passwords.size()) return std::nullopt;
     return QString::fromStdString(passwords[asked++]);
   };
-  wizard.Next();
+  wizard.next();
   wizard.cbxPrinters->setCurrentIndex(wizard.cbxPrinters->findText("Office Printer"));
-  wizard.Next();
+  wizard.next();
   if (!wizard.btnNext->isEnabled()) return 4;
-  wizard.Next();
+  wizard.next();
   qsaDeInitialize();
   return wizard.result() == QDialog::Accepted ? 0 : 5;
 }

@@ -50,17 +50,17 @@ class PrinterWizardTest : public testing::LibraryTest {
   // The wizard through to Finished with the first printer and queue.
   void run_wizard(const TcvnObjectMgr& cache) {
     QString error;
-    TfrmPrinterWizard wizard(cache, LoadLocalPrinters(error));
+    TfrmPrinterWizard wizard(cache, load_local_printers(error));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     wizard.warn = [this](const QString& text, const QString& caption) {
       warnings_.push_back((caption + ": " + text).toStdString());
     };
-    wizard.Next();
+    wizard.next();
     wizard.cbxPrinters->setCurrentIndex(wizard.cbxPrinters->findText("Office Printer"));
-    wizard.Next();
+    wizard.next();
     ASSERT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
     ASSERT_TRUE(wizard.btnNext->isEnabled());
-    wizard.Next();
+    wizard.next();
   }
 
   static std::optional<std::uint32_t> mapped() {
@@ -118,14 +118,14 @@ TEST_F(PrinterWizardTest, DeletedQueuesAreNotOfferedAndWithoutAQueueThereIsNoFin
   TcvnObjectMgr cache;
   cache.FindQueue(gone)->MarkDeleted();
   QString error;
-  TfrmPrinterWizard wizard(cache, LoadLocalPrinters(error));
+  TfrmPrinterWizard wizard(cache, load_local_printers(error));
   EXPECT_EQ(wizard.cbxVPrinters->count(), 0);
-  wizard.Next();
+  wizard.next();
   EXPECT_FALSE(wizard.btnNext->isEnabled()) << "no printer chosen yet";
   wizard.cbxPrinters->setCurrentIndex(0);
-  wizard.Next();
+  wizard.next();
   EXPECT_FALSE(wizard.btnNext->isEnabled());
-  wizard.Next();
+  wizard.next();
   EXPECT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
 }
 

@@ -117,21 +117,21 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
   window.show();
   select_queue(0);
   deliver();
-  window.Tick();
+  window.tick();
   const int before = window.list_rebuilds();
   for (int i = 0; i < 10; ++i) pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
   EXPECT_TRUE(window.refresh_pending());
   EXPECT_EQ(window.list_rebuilds(), before);
-  window.Tick();
-  window.Tick();
+  window.tick();
+  window.tick();
   EXPECT_EQ(window.list_rebuilds(), before + 1);
 
   // A job submitted by the library announces itself: it is listed at the next tick.
   add_job(queue, "new.txt");
   EXPECT_TRUE(
       deliver_until([&] { return window.refresh_pending() || column(0) == std::vector<std::string>{"new.txt"}; }));
-  window.Tick();
+  window.tick();
   EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
 }
 
@@ -153,7 +153,7 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
   window.show();
   select_queue(0);
   deliver();
-  window.Tick();
+  window.tick();
   const int rebuilds = window.list_rebuilds();
   const int updates = window.list_updates();
 
@@ -161,22 +161,22 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
   ASSERT_TRUE(deliver_until([&] {
     return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Printed"};
   }));
-  window.Tick();
+  window.tick();
   EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Printed"}));
 
   // Made without an announcement, then announced by its queue only.
   const std::uint32_t middle = add_job(queue, "middle.txt");
   submitted_at(middle, 1'700'000'200);
   deliver();
-  window.Tick();
+  window.tick();
   pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt", "early.txt"}));
   ASSERT_EQ(qsaDeleteJob(early), ResultCode::Success);
   pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
   EXPECT_EQ(window.list_rebuilds(), rebuilds) << "no tick rebuilt the list";
   EXPECT_GE(window.list_updates(), updates + 3);
@@ -219,7 +219,7 @@ TEST_F(StatusWindowTest, NamesShowTheFileAndAHeaderClickSorts) {
   ASSERT_TRUE(deliver_until([&] {
     return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Started", "Failed"};
   }));
-  window.Tick();
+  window.tick();
   EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
   window.RefreshJobList();
   EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
@@ -257,13 +257,13 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheKeyboardACancelAndADeletion) {
   EXPECT_EQ(status_panel(window, 0), "Job Submitted");
   window.action("mniDocCancel")->trigger();
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(status_panel(window, 0), "Job Cancelled");
 
   for (std::uint32_t job : {printed, waiting}) ASSERT_EQ(qsaDeleteJob(job), ResultCode::Success);
   pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(job_count(window), 0);
   EXPECT_EQ(window.shown_job(), 0u);
   EXPECT_TRUE(status_panel(window, 0).isEmpty());
@@ -279,14 +279,14 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   EXPECT_EQ(window.shown_job(), 0u) << "selecting a queue empties the status bar";
   pump_->post(window.messages().ui_message_id(), UI_NOTE_REFRESH, 0);
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(window.shown_job(), older) << "the next rebuild follows the newest job";
   EXPECT_EQ(status_panel(window, 0), "Job Cancelled");
 
   const std::uint32_t newer = add_job(queue, "newer.txt");
   qsaSetJobStatus(newer, 0, StatusCategory::Information, msg::kPrintFileOpened, "/spool/x");
   deliver();
-  window.Tick();
+  window.tick();
   EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
   // A status change of the shown job updates the bar at once.
   qsaSetJobStatus(older, 0, StatusCategory::Diagnostic, 222, "3");
@@ -316,7 +316,7 @@ TEST_F(StatusWindowTest, ASecondStartsCommandLineShowsTheWindow) {
   EXPECT_TRUE(window.isVisible());
 
   window.hide();
-  write_cmd_line("kept");
+  ASSERT_TRUE(write_cmd_line("kept"));
   ASSERT_TRUE(pass_cmd_line_to_running_instance(pump_->thread_id(), ""));
   EXPECT_EQ(read_cmd_line(), "kept") << "no arguments: nothing is written";
   deliver();
@@ -374,7 +374,7 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
     ++opened;
     // Inside the modal wizard: ticks pass and more requests come.
     for (int i = 0; i < 3; ++i) {
-      window->Tick();
+      window->tick();
       window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
       window->AppMessage(Message{window->messages().ui_message_id(), UI_NOTE_REFRESH, 0});
       window->action("mniPrintersAdd")->trigger();
@@ -382,7 +382,7 @@ TEST_F(StatusWindowTest, TheWizardLatchHoldsUntilTheWizardCloses) {
     return false;
   };
   window = &open_window();
-  is_first_run();
+  (void)is_first_run();
   window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
   EXPECT_EQ(opened, 1);
   window->AppMessage(Message{window->messages().vp_wizard_message_id(), 0, 0});
@@ -527,7 +527,7 @@ TEST_F(StatusWindowTest, WithoutANotificationAreaClosingTheWindowEndsTheProgram)
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
   tray.Start();
   window.hide();
-  tray.WatchNotificationArea();
+  tray.watch_notification_area();
   EXPECT_TRUE(window.isVisible()) << "a hidden window without an icon opens again";
 
   QTimer::singleShot(0, &window, [&window] { window.close(); });

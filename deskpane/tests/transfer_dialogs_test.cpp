@@ -35,20 +35,20 @@ TEST_F(TransferDialogsTest, AnImportHappensOnlyWhenTheUserAgreesAndASoundFileCom
   const fs::path file = root_ / "config.reg";
   std::ofstream(file) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\r\n"
                          "@=\"Office\"\r\n";
-  EXPECT_TRUE(ImportConfiguration(prompts(file, false)));
+  EXPECT_TRUE(import_configuration(prompts(file, false)));
   EXPECT_FALSE(queue_stored());
   EXPECT_TRUE(errors_.empty());
 
-  EXPECT_TRUE(ImportConfiguration(prompts(file, true)));
+  EXPECT_TRUE(import_configuration(prompts(file, true)));
   EXPECT_TRUE(queue_stored());
   EXPECT_TRUE(errors_.empty());
 
   TransferPrompts cancelled = prompts(file, true);
   cancelled.open_file = [] { return std::optional<QString>(); };
-  EXPECT_FALSE(ImportConfiguration(cancelled));
+  EXPECT_FALSE(import_configuration(cancelled));
 
   std::ofstream(file, std::ios::app) << "\"Port\"=dword:1\r\n";
-  EXPECT_TRUE(ImportConfiguration(prompts(file, true)));
+  EXPECT_TRUE(import_configuration(prompts(file, true)));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_.front().find("line 5: the value \"Port\" is not part of a configuration"), std::string::npos)
       << errors_.front();
@@ -59,14 +59,14 @@ TEST_F(TransferDialogsTest, AnExportReplacesTheFileWholeOrReportsWhyNot) {
   const fs::path file = root_ / "PLConfig.reg";
   std::ofstream(file) << "older content that is longer than nothing";
   TcvnObjectMgr cache;
-  ExportConfiguration(cache, prompts(file, true));
+  export_configuration(cache, prompts(file, true));
   std::stringstream written;
   written << std::ifstream(file).rdbuf();
   EXPECT_EQ(written.str().rfind("REGEDIT4\r\n", 0), 0u);
   EXPECT_NE(written.str().find("@=\"Office\"\r\n"), std::string::npos);
   EXPECT_TRUE(errors_.empty());
 
-  ExportConfiguration(cache, prompts(root_ / "missing" / "PLConfig.reg", true));
+  export_configuration(cache, prompts(root_ / "missing" / "PLConfig.reg", true));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_.front().rfind("Cannot write ", 0), 0u) << errors_.front();
 }

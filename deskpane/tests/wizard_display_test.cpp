@@ -40,15 +40,15 @@ TEST_F(WizardOnDisplay, TheOptionPageOfANewQueue) {
   TcvnObjectMgr cache;
   TfrmWizard wizard(cache);
   wizard.show();
-  wizard.Next();
+  wizard.next();
   wizard.edtVPrinterName->setText("Office");
-  wizard.Next();
+  wizard.next();
   for (const char* address : {"lp1.example.net", "printhost.example.net"}) {
     wizard.edtHostAddress->setText(address);
     wizard.cbxHostProtocol->setCurrentIndex(0);
     wizard.btnAddHost->click();
   }
-  wizard.Next();
+  wizard.next();
   ASSERT_EQ(wizard.page(), WizardPage::HostInfo);
   ASSERT_EQ(wizard.lvwHostSetup->topLevelItemCount(), 2);
   EXPECT_EQ(wizard.grdProtNV->model()->index(0, 1).data().toString(), "lp");
@@ -64,9 +64,9 @@ TEST_F(WizardOnDisplay, TabFollowsTheFieldsAndATypedPortIsKept) {
   TfrmWizard wizard(cache);
   wizard.show();
   wizard.activateWindow();
-  wizard.Next();
+  wizard.next();
   wizard.edtVPrinterName->setText("Office");
-  wizard.Next();
+  wizard.next();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
   wizard.edtHostAddress->setFocus();
   QTest::keyClicks(wizard.edtHostAddress, "laser.example.net");
@@ -97,9 +97,9 @@ TEST_F(WizardOnDisplay, TheLastPageOfThePrinterWizard) {
   TfrmPrinterWizard wizard(cache, {{.queue = "office", .description = "Office Printer", .device_uri = "copyto:/tmp"},
                                    {.queue = "hall", .description = "", .device_uri = "ipp://printer.invalid/ipp"}});
   wizard.show();
-  wizard.Next();
+  wizard.next();
   wizard.cbxPrinters->setCurrentIndex(0);
-  wizard.Next();
+  wizard.next();
   ASSERT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
   EXPECT_EQ(wizard.cbxVPrinters->count(), 2);
   EXPECT_EQ(wizard.cbxVPrinters->currentIndex(), 0) << "the first queue is chosen";

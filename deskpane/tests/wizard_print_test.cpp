@@ -41,9 +41,9 @@ TEST_F(WizardPrintTest, AQueueWithTwoLpdDestinationsMadeInTheWizardPrintsToBoth)
     TcvnObjectMgr cache;
     TfrmWizard wizard(cache);
     wizard.show();
-    wizard.Next();
+    wizard.next();
     wizard.edtVPrinterName->setText("Office");
-    wizard.Next();
+    wizard.next();
     for (const LpdPeer* peer : {&first, &second}) {
       wizard.edtHostAddress->setText("127.0.0.1");
       wizard.cbxHostProtocol->setCurrentIndex(0);
@@ -52,8 +52,8 @@ TEST_F(WizardPrintTest, AQueueWithTwoLpdDestinationsMadeInTheWizardPrintsToBoth)
     }
     ASSERT_TRUE(wizard.cbxMulticast->isEnabled());
     wizard.cbxMulticast->setChecked(true);
-    wizard.Next();
-    wizard.Next();
+    wizard.next();
+    wizard.next();
     ASSERT_EQ(wizard.result(), QDialog::Accepted);
   }
   TcvnObjectMgr cache;

@@ -29,17 +29,17 @@ TfrmParent::TfrmParent(TfrmQSAStatus& status_window) : status_window_(status_win
   mdTray_.setToolTip(tray_tip(login_name(), status_window_.waiting_jobs()));
   mdTray_.setContextMenu(&mnuTray_);
   connect(&mdTray_, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
+          [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
   status_window_.installEventFilter(this);
   area_watch_.setInterval(kAreaWatchMilliseconds);
-  connect(&area_watch_, &QTimer::timeout, this, [this] { WatchNotificationArea(); });
+  connect(&area_watch_, &QTimer::timeout, this, [this] { watch_notification_area(); });
 }
 
 void TfrmParent::Start() {
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     mdTray_.show();
   } else {
-    status_window_.ShowInFront();
+    status_window_.show_in_front();
   }
   area_watch_.start();
 }
@@ -56,13 +56,13 @@ QString tray_tip(const std::string& user, std::size_t waiting) {
   return tip;
 }
 
-void TfrmParent::WatchNotificationArea() {
+void TfrmParent::watch_notification_area() {
   const QString tip = tray_tip(login_name(), status_window_.waiting_jobs());
   if (mdTray_.toolTip() != tip) mdTray_.setToolTip(tip);
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     if (!mdTray_.isVisible()) mdTray_.show();
   } else if (!status_window_.isVisible()) {
-    status_window_.ShowInFront();
+    status_window_.show_in_front();
   }
 }
 
@@ -75,12 +75,12 @@ bool TfrmParent::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TfrmParent::Activated(QSystemTrayIcon::ActivationReason reason) {
+void TfrmParent::activated(QSystemTrayIcon::ActivationReason reason) {
   if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) mdTrayDefaultFunction();
 }
 
 void TfrmParent::mdTrayDefaultFunction() {
-  status_window_.ShowInFront();
+  status_window_.show_in_front();
   QApplication::setActiveWindow(&status_window_);
 }
 

@@ -37,13 +37,13 @@ class TfrmParent : public QObject {
   void mniTrayOpenClick();
   void mniTrayExitClick();
   // Follows the notification area coming and going (the timer calls it every second).
-  void WatchNotificationArea();
+  void watch_notification_area();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Activated(QSystemTrayIcon::ActivationReason reason);
+  void activated(QSystemTrayIcon::ActivationReason reason);
 
   TfrmQSAStatus& status_window_;
   QMenu mnuTray_;

@@ -12,6 +12,6 @@ namespace devlister {
 inline constexpr std::string_view kGenericPostScriptDriver = "AdobePSGenericPostScriptPrinter";
 
 // The model of a known driver (the name compared whole, ignoring case), else nothing.
-std::optional<std::string> model_of_driver(std::string_view driver);
+[[nodiscard]] std::optional<std::string> model_of_driver(std::string_view driver);
 
 }  // namespace devlister

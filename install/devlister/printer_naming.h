@@ -15,6 +15,6 @@ std::string queue_name_for(std::string_view printer_name);
 std::string unique_queue_name(std::string_view printer_name, const std::vector<std::string>& taken);
 
 // True for valid UTF-8 without control characters.
-bool is_clean_text(std::string_view text);
+[[nodiscard]] bool is_clean_text(std::string_view text);
 
 }  // namespace devlister

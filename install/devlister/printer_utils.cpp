@@ -120,7 +120,7 @@ HRESULT CPrntrUtils::EnumPrinters() {
 
 HRESULT CPrntrUtils::EnumPrintDrivers() {
   std::error_code ec;
-  spooler::offers_model(*model_of_driver(kGenericPostScriptDriver), ec);
+  (void)spooler::offers_model(*model_of_driver(kGenericPostScriptDriver), ec);
   return ec ? ShowPrinterUtilsError("EnumPrinterDrivers()...", hresult_of(ec), ec.message()) : com::S_OK;
 }
 

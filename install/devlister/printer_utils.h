@@ -19,20 +19,21 @@ inline constexpr std::size_t kPortNameBytes = 51;
 class CPrntrUtils {
  public:
   // Checks that CUPS offers the driver's model; the version and file names are not used.
-  HRESULT MAddPrinterDriver(std::uint32_t version, std::string_view driver, std::string_view driver_file,
-                            std::string_view data_file, std::string_view config_file);
+  [[nodiscard]] HRESULT MAddPrinterDriver(std::uint32_t version, std::string_view driver, std::string_view driver_file,
+                                          std::string_view data_file, std::string_view config_file);
   // A new printer of that name on the port, with the driver's model; enabled and accepting.
   // A printer of that name (description or queue) on our backend's port is adopted (enabled,
   // accepting, our policy); one on another device is refused. The print processor and the
   // comment have no counterpart in CUPS.
-  HRESULT mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
-                      std::string_view processor, std::string_view comment);
+  [[nodiscard]] HRESULT mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
+                                    std::string_view processor, std::string_view comment);
   // Deletes the printer of exactly that name; the driver's model stays CUPS's.
-  HRESULT RemovePrinterDriver(std::string_view name, std::string_view driver);
+  [[nodiscard]] HRESULT RemovePrinterDriver(std::string_view name, std::string_view driver);
   HRESULT EnumPrinters();
-  HRESULT EnumPrintDrivers();
+  [[nodiscard]] HRESULT EnumPrintDrivers();
 
-  static HRESULT ShowPrinterUtilsError(std::string_view operation, HRESULT hr, std::string_view detail = {});
+  [[nodiscard]] static HRESULT ShowPrinterUtilsError(std::string_view operation, HRESULT hr,
+                                                     std::string_view detail = {});
 };
 
 }  // namespace devlister

@@ -9,12 +9,12 @@
 namespace devlister {
 
 enum PrntrUtilsMethod : std::uint32_t {
-  kAddPrinter = 1,           // handle, server name, record
+  kAddPrinter = 1,  // handle, server name, record
   kEnumPrinters = 2,
   kEnumPrintProcessors = 3,
   kEnumPrintDrivers = 4,
   kMAddPrinterDriver = 5,    // version, driver name, driver file, data file, configuration file
-  kmAddPrinter = 6,          // printer name, driver name, port name, print processor, comment
+  kMAddPrinter = 6,          // printer name, driver name, port name, print processor, comment
   kEnumDataTypes = 7,        // print processor
   kRemovePrinterDriver = 8,  // printer name, driver name
 };

@@ -14,8 +14,8 @@ namespace devlister {
 
 class PrntrUtilsObject final : public platform::com::Dispatch {
  public:
-  platform::com::HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
-                                std::vector<std::string>& results) override;
+  [[nodiscard]] platform::com::HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
+                                              std::vector<std::string>& results) override;
 };
 
 }  // namespace devlister

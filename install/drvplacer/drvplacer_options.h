@@ -27,6 +27,6 @@ struct Request {
 };
 
 // The request, or nothing with the reason of the usage error in `error`.
-std::optional<Request> parse_request(std::span<const std::string> args, std::string& error);
+[[nodiscard]] std::optional<Request> parse_request(std::span<const std::string> args, std::string& error);
 
 }  // namespace drvplacer

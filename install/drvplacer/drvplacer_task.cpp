@@ -22,7 +22,7 @@ std::vector<std::string> arguments_of(const Request& request, std::uint32_t& met
       method = devlister::kMAddPrinterDriver;
       return {"3", kDriverName, kDriverFiles[0], kDriverFiles[1], kDriverFiles[2]};
     case Mode::AddPrinter:
-      method = devlister::kmAddPrinter;
+      method = devlister::kMAddPrinter;
       return {request.printer, kDriverName, spoolcore::monitor_port::kPortName, kPrintProcessor, kComment};
     case Mode::RemoveBoth:
       method = devlister::kRemovePrinterDriver;

@@ -28,16 +28,18 @@ int install(com::Dispatch& mon_setup) {
   auto library = monitor_library(error);
   if (!library) return fail("InstallMonitor()", error);
   std::vector<std::string> results;
-  if (int code = outcome(mon_setup.invoke(portwright::kHookportClean, {kMonitorName, library->string()}, results)))
+  if (int code = outcome(mon_setup.invoke(portwright::kHookportClean,
+                                          {spoolcore::monitor_port::kMonitorName, library->string()}, results)))
     return code;
-  return outcome(
-      mon_setup.invoke(portwright::kAddPortNmDlg, {spoolcore::monitor_port::kPortName, kMonitorName, "0"}, results));
+  return outcome(mon_setup.invoke(portwright::kAddPortNmDlg,
+                                  {spoolcore::monitor_port::kPortName, spoolcore::monitor_port::kMonitorName, "0"},
+                                  results));
 }
 
 int remove(com::Dispatch& mon_setup) {
   std::vector<std::string> results;
-  return outcome(
-      mon_setup.invoke(portwright::kCleanupDeletePortMonitor, {stored_port_name(), kMonitorName, "0"}, results));
+  return outcome(mon_setup.invoke(portwright::kCleanupDeletePortMonitor,
+                                  {stored_port_name(), spoolcore::monitor_port::kMonitorName, "0"}, results));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::optional<std::filesystem::path> monitor_library(std::string& error) {
     error = "the installation folder (TargetDir) \"" + folder.string() + "\" is not an absolute path";
     return std::nullopt;
   }
-  return folder / kMonitorLibrary;
+  return folder / spoolcore::monitor_port::kMonitorLibrary;
 }
 
 std::string stored_port_name() {

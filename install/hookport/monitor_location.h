@@ -8,13 +8,10 @@
 
 namespace hookport {
 
-inline constexpr const char* kMonitorName = "Pellanor Virtual Monitor";
-inline constexpr const char* kMonitorLibrary = "libportcatcher.so";
-
 // TargetDir/libportcatcher.so. Without a TargetDir, the folder of Hookport's own program
 // (never the current folder, where anybody may have put a library). Nothing, with the reason,
 // when TargetDir is not an absolute path.
-std::optional<std::filesystem::path> monitor_library(std::string& error);
+[[nodiscard]] std::optional<std::filesystem::path> monitor_library(std::string& error);
 
 // PortName of VirtualPrinterPort, else "Pella".
 std::string stored_port_name();

@@ -11,11 +11,11 @@ namespace portwright {
 
 // The failure code of a spooler or system error: a refusal for want of rights is
 // E_ACCESSDENIED, any other IPP failure E_FAIL (its text the detail).
-platform::com::HRESULT hresult_of(std::error_code ec);
+[[nodiscard]] platform::com::HRESULT hresult_of(std::error_code ec);
 
 // Shows the box; returns `hr`, or E_FAIL when `hr` is no failure.
-platform::com::HRESULT show_install_error(std::string_view caption, std::string_view class_name,
-                                          std::string_view operation, platform::com::HRESULT hr,
-                                          std::string_view detail);
+[[nodiscard]] platform::com::HRESULT show_install_error(std::string_view caption, std::string_view class_name,
+                                                        std::string_view operation, platform::com::HRESULT hr,
+                                                        std::string_view detail);
 
 }  // namespace portwright

@@ -134,8 +134,8 @@ void restart_unbound_printers(std::string_view port) {
         !printer.state_message.starts_with(kRemovedReasonStart))
       continue;
     if (auto failed = spooler::start_printer(printer.queue))
-      CMonUtils::ShowMonUtilsError("SetPrinter() in AddPort()", hresult_of(failed),
-                                   spooler::printer_name_of(printer) + ": " + failed.message());
+      (void)CMonUtils::ShowMonUtilsError("SetPrinter() in AddPort()", hresult_of(failed),
+                                         spooler::printer_name_of(printer) + ": " + failed.message());
   }
 }
 
@@ -171,7 +171,7 @@ HRESULT CMonUtils::InstallMonitor(std::string_view monitor, const std::filesyste
   if (auto installed = find_monitor(monitor, ec)) return replace_in_place(*installed, library, backend, *bin);
   if (HRESULT put = put_backend(*bin, backend); com::failed(put)) return put;
   if (auto failed = record_monitor({std::string(monitor), library, std::string(kBackendScheme)})) {
-    spooler::remove_backend(*bin, kBackendScheme);
+    (void)spooler::remove_backend(*bin, kBackendScheme);  // undoing; the failure reported is the one above
     return ShowMonUtilsError("AddMonitor()", hresult_of(failed), monitor);
   }
   return com::S_OK;
@@ -239,7 +239,7 @@ HRESULT CMonUtils::CleanAllPrintersOffPortNm(std::string_view port) {
       // Still not left on our port: stopped, with the reason.
       reason = std::string(kRemovedReasonStart) + "; its earlier device " + bound->previous + " was refused (" +
                failed.message() + "): choose a device for this printer.";
-      spooler::stop_printer(printer.queue, reason);
+      (void)spooler::stop_printer(printer.queue, reason);  // the printer prints nowhere either way
     } else {
       failed = spooler::stop_printer(printer.queue, reason);
     }

@@ -18,25 +18,25 @@ class CMonUtils {
  public:
   // Removes the installed monitor of exactly that name, if there is one and no printer prints
   // through it (or may: printers that cannot be listed keep it).
-  HRESULT EnumClean(std::string_view monitor);
+  [[nodiscard]] HRESULT EnumClean(std::string_view monitor);
   // Records the monitor with its library and copies its backend into CUPS; a monitor of that
   // name that printers use is replaced in place.
-  HRESULT InstallMonitor(std::string_view monitor, const std::filesystem::path& library);
+  [[nodiscard]] HRESULT InstallMonitor(std::string_view monitor, const std::filesystem::path& library);
   // Deletes the ports of that name, then asks the monitor to add its port; printers that a
   // removal of the port stopped print again.
-  HRESULT ReplacePort(std::string_view port, std::string_view monitor);
+  [[nodiscard]] HRESULT ReplacePort(std::string_view port, std::string_view monitor);
   // Removes the monitor and its backend; refused while a printer still uses its backend.
-  HRESULT RemoveMonitor(std::string_view monitor);
+  [[nodiscard]] HRESULT RemoveMonitor(std::string_view monitor);
   HRESULT DeletePortNm(std::string_view port);
   // Deletes the ports of that name and adds none.
-  HRESULT AddPortTcp(std::string_view port);
+  [[nodiscard]] HRESULT AddPortTcp(std::string_view port);
   // Every printer on the port gets back the device (and policy) it had, or is stopped and rejects jobs
   // with the reason (also when its earlier device is refused, which is still a failure); a
   // failure with one printer does not stop the others.
-  HRESULT CleanAllPrintersOffPortNm(std::string_view port);
+  [[nodiscard]] HRESULT CleanAllPrintersOffPortNm(std::string_view port);
   HRESULT CleanupPortAndMonitor(std::string_view port, std::string_view monitor);
 
-  static HRESULT ShowMonUtilsError(std::string_view operation, HRESULT hr, std::string_view detail = {});
+  [[nodiscard]] static HRESULT ShowMonUtilsError(std::string_view operation, HRESULT hr, std::string_view detail = {});
 };
 
 // How the reasons of printers that a removal of the port stopped begin: adding the port again

@@ -11,9 +11,11 @@
 #include <system_error>
 #include <vector>
 
+#include "spoolcore/private/monitor_port.h"
+
 namespace portwright {
 
-inline constexpr std::string_view kMonitorsKey = "System\\CurrentControlSet\\Control\\Print\\Monitors";
+inline constexpr std::string_view kMonitorsKey = spoolcore::monitor_port::kMonitorsKey;
 
 struct InstalledMonitor {
   std::string name;  // as the key is named
@@ -26,14 +28,14 @@ std::string monitor_key(std::string_view name);
 std::vector<InstalledMonitor> installed_monitors(std::error_code& ec);
 
 // The installed monitor of exactly that name (ignoring case).
-std::optional<InstalledMonitor> find_monitor(std::string_view name, std::error_code& ec);
+[[nodiscard]] std::optional<InstalledMonitor> find_monitor(std::string_view name, std::error_code& ec);
 
 // file_exists when a monitor of that name is installed.
-std::error_code record_monitor(const InstalledMonitor& monitor);
+[[nodiscard]] std::error_code record_monitor(const InstalledMonitor& monitor);
 
 // Names another library and backend for a recorded monitor; its port list stays.
-std::error_code update_monitor(const InstalledMonitor& monitor);
+[[nodiscard]] std::error_code update_monitor(const InstalledMonitor& monitor);
 
-std::error_code forget_monitor(std::string_view name);
+[[nodiscard]] std::error_code forget_monitor(std::string_view name);
 
 }  // namespace portwright

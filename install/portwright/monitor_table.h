@@ -18,10 +18,10 @@ namespace portwright {
 class MonitorTable {
  public:
   // The monitor's table, or nothing with the reason in `error`.
-  static std::optional<MonitorTable> load(const InstalledMonitor& monitor, std::string& error);
+  [[nodiscard]] static std::optional<MonitorTable> load(const InstalledMonitor& monitor, std::string& error);
 
   std::vector<std::string> ports(std::error_code& ec) const;
-  std::error_code add_port() const;
+  [[nodiscard]] std::error_code add_port() const;
   std::error_code delete_port(std::string_view port) const;
   const std::string& monitor_name() const { return name_; }
 

@@ -7,6 +7,6 @@
 
 namespace portwright {
 
-bool names_match(std::string_view wanted, std::string_view entry);
+[[nodiscard]] bool names_match(std::string_view wanted, std::string_view entry);
 
 }  // namespace portwright

@@ -22,7 +22,8 @@ class InstallPurger {
  public:
   // Deletes the subkey `name` of `parent` with everything below it, in one step: it goes whole
   // or not at all. A subkey that is not there is no failure.
-  platform::registry::Status delete_key_tree(const platform::registry::RegKey& parent, std::string_view name) const;
+  [[nodiscard]] platform::registry::Status delete_key_tree(const platform::registry::RegKey& parent,
+                                                           std::string_view name) const;
 
   // The folder tree, with no link followed (but a top link to the spool location when asked).
   // A folder that is not there is no failure. Empty when all went; else what stayed and why.

@@ -19,7 +19,7 @@ struct PurgeOptions {
 };
 
 // The options, or nothing with the reason in `problem`.
-std::optional<PurgeOptions> parse_options(std::span<const std::string> args, std::string& problem);
+[[nodiscard]] std::optional<PurgeOptions> parse_options(std::span<const std::string> args, std::string& problem);
 
 inline constexpr const char* kUsage =
     "Usage: purgetool [-S]\n"

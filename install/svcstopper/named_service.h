@@ -19,6 +19,6 @@ inline constexpr std::string_view kSlpUnitValue = "UnitName";
 
 // Nothing when the name is unknown or, for the SLP client, when no unit is configured; a
 // configured unit that is no plain unit name is nothing with `invalid` set.
-std::optional<platform::service::Service> service_named(std::string_view name, bool& invalid);
+[[nodiscard]] std::optional<platform::service::Service> service_named(std::string_view name, bool& invalid);
 
 }  // namespace svcstopper

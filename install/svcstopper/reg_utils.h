@@ -16,7 +16,7 @@ class RegUtils {
  public:
   explicit RegUtils(platform::service::ServiceControl& control) : control_(control) {}
 
-  bool stop_named_service(std::string_view name);
+  [[nodiscard]] bool stop_named_service(std::string_view name);
   bool start_named_service(std::string_view name, bool may_be_missing = false);
   // The service manager refuses a caller without rights: "OpenSCManager() Error: Access denied."
   void deny_access();

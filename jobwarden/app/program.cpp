@@ -82,7 +82,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   auto queue = ipc::MessageQueue::create_for_this_thread(ec);
   if (!queue) return ReportSetUpFailure("no message queue (" + ec.message() + ")");
   const pid_t main_thread = queue->thread_id();
-  platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
+  (void)platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
 
   auto event = ipc::NamedEvent::create(pellanor::common::kWakeUpEvent, true, false, ec);
   std::uint32_t tm_message = 0;
@@ -115,7 +115,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });
     slp::CSlpSelection selection(store);
     platform::eventloop::QueueMessageSource source(*queue);
-    loop->set_message_source(&source);
+    (void)loop->set_message_source(&source);
     app.emplace(CTaskManagerApp::Services{
         *loop, store, sessions, post, tm_message, &selection,
         [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) { sessions.ContinueJob(status, token, sender); }});
@@ -137,7 +137,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     exit_code = loop->run();
     app->exit_steps();
     store.drain();
-    loop->set_message_source(nullptr);
+    (void)loop->set_message_source(nullptr);
     signals.reset();
     app.reset();
   }

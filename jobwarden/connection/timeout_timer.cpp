@@ -22,7 +22,7 @@ void CTimeoutTimer::ArmAt(std::int64_t time) { Arm(time - Now()); }
 
 void CTimeoutTimer::Cancel() {
   if (id_ == 0) return;
-  loop_.kill_timer(id_);
+  (void)loop_.kill_timer(id_);
   id_ = 0;
   due_ = 0;
 }

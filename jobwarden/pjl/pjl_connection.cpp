@@ -32,7 +32,7 @@ constexpr std::size_t kMostReadPerStep = 1024 * 1024;
 }  // namespace
 
 CPjlConnection::~CPjlConnection() {
-  if (resume_) loop_.kill_timer(resume_);
+  if (resume_) (void)loop_.kill_timer(resume_);
 }
 
 void CPjlConnection::resume_later() {

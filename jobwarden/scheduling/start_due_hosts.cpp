@@ -83,7 +83,7 @@ void Scheduler::ArmTimer(std::int64_t when) {
 }
 
 void Scheduler::StopTimer() {
-  if (timer_) loop_.kill_timer(timer_);
+  if (timer_) (void)loop_.kill_timer(timer_);
   timer_ = 0;
 }
 

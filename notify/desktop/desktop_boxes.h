@@ -17,13 +17,13 @@ class DesktopBoxes {
   DesktopBoxes(const DesktopBoxes&) = delete;
   DesktopBoxes& operator=(const DesktopBoxes&) = delete;
 
-  bool on_display() const { return application_ != nullptr; }
+  [[nodiscard]] bool on_display() const { return application_ != nullptr; }
 
  private:
   std::unique_ptr<QApplication> application_;
 };
 
 // True when the environment names a display that a user can see.
-bool display_available();
+[[nodiscard]] bool display_available();
 
 }  // namespace notify

@@ -22,10 +22,10 @@ class MsgBoxer final : public platform::com::Dispatch {
  public:
   // Shows the text (an empty one shows an empty box) through the process's message-box
   // provider; always S_OK.
-  platform::com::HRESULT MessageBox(const std::string& text);
+  [[nodiscard]] platform::com::HRESULT MessageBox(const std::string& text);
 
-  platform::com::HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
-                                std::vector<std::string>& results) override;
+  [[nodiscard]] platform::com::HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
+                                              std::vector<std::string>& results) override;
 };
 
 // The class as Msgrelay serves and registers it.

@@ -14,6 +14,7 @@ namespace noticeshow {
 platform::msgbox::Box creation_failure_box(platform::com::HRESULT hr);
 
 // The outcome of the creation, else of the call.
-platform::com::HRESULT show_notice(const std::string& text, const platform::com::ActivationOptions& options = {});
+[[nodiscard]] platform::com::HRESULT show_notice(const std::string& text,
+                                                 const platform::com::ActivationOptions& options = {});
 
 }  // namespace noticeshow

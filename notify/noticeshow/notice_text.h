@@ -10,6 +10,6 @@
 
 namespace noticeshow {
 
-std::optional<std::string> notice_text(std::span<const std::string> args);
+[[nodiscard]] std::optional<std::string> notice_text(std::span<const std::string> args);
 
 }  // namespace noticeshow

@@ -54,17 +54,17 @@ struct TypeLibraryEntry {
   std::vector<InterfaceEntry> interfaces;
 };
 
-HRESULT register_app_id(const AppIdEntry& entry);
+[[nodiscard]] HRESULT register_app_id(const AppIdEntry& entry);
 HRESULT unregister_app_id(const AppIdEntry& entry);
-HRESULT register_class(const ClassEntry& entry);
+[[nodiscard]] HRESULT register_class(const ClassEntry& entry);
 HRESULT unregister_class(const ClassEntry& entry);
-HRESULT register_type_library(const TypeLibraryEntry& entry);
+[[nodiscard]] HRESULT register_type_library(const TypeLibraryEntry& entry);
 HRESULT unregister_type_library(const TypeLibraryEntry& entry);
 
 // The program registered to serve a class (LocalServer32). REGDB_E_CLASSNOTREG when the class
 // or its LocalServer32 is missing or names no absolute path.
-std::optional<std::filesystem::path> local_server_of(const Guid& clsid, HRESULT& hr);
+[[nodiscard]] std::optional<std::filesystem::path> local_server_of(const Guid& clsid, HRESULT& hr);
 // The same for the library registered to serve a class in-process (InprocServer32).
-std::optional<std::filesystem::path> inproc_server_of(const Guid& clsid, HRESULT& hr);
+[[nodiscard]] std::optional<std::filesystem::path> inproc_server_of(const Guid& clsid, HRESULT& hr);
 
 }  // namespace platform::com

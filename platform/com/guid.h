@@ -19,7 +19,7 @@ struct Guid {
   bool operator==(const Guid&) const = default;
 
   // Parses the braced text form (letter case ignored); nothing for any other text.
-  static std::optional<Guid> parse(std::string_view text);
+  [[nodiscard]] static std::optional<Guid> parse(std::string_view text);
   // The braced, upper-case text form.
   std::string text() const;
 };

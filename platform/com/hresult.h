@@ -11,7 +11,7 @@ namespace platform::com {
 
 using HRESULT = std::int32_t;
 
-inline constexpr HRESULT make_hresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+[[nodiscard]] inline constexpr HRESULT make_hresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -31,18 +31,18 @@ inline constexpr HRESULT RPC_E_TIMEOUT = make_hresult(0x8001011F);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = make_hresult(0x80020003);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = make_hresult(0x8002000E);
 
-inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
+[[nodiscard]] inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 inline constexpr bool failed(HRESULT hr) { return hr < 0; }
 
 // A system error number (the Windows numbering that platform::registry::Status keeps) as a
 // failure code of the system facility; 0 stays S_OK.
-HRESULT hresult_from_win32(std::uint32_t code);
+[[nodiscard]] HRESULT hresult_from_win32(std::uint32_t code);
 // An errno carried by an error_code, mapped onto the system facility's numbers.
-HRESULT hresult_from_error(std::error_code ec);
+[[nodiscard]] HRESULT hresult_from_error(std::error_code ec);
 
 // The system's message text for a code, one line ending in a full stop; nothing when there is
 // none.
-std::optional<std::string> message_text(HRESULT hr);
+[[nodiscard]] std::optional<std::string> message_text(HRESULT hr);
 // The text a program shows for a failure: message_text(), else "IDispatch error #N" for the
 // dispatch range 0x80040201..0x8004FFFF, else "Unknown error 0xXXXXXXXX".
 std::string error_message(HRESULT hr);

@@ -18,11 +18,11 @@ class InprocessServer {
       : entry_(std::move(entry)), type_library_(std::move(type_library)), factory_(std::move(factory)) {}
 
   // CLASS_E_CLASSNOTAVAILABLE for another class.
-  HRESULT get_class_object(const char* clsid, std::unique_ptr<Dispatch>* object);
+  [[nodiscard]] HRESULT get_class_object(const char* clsid, std::unique_ptr<Dispatch>* object);
   HRESULT can_unload_now() const { return locks_.count() == 0 ? S_OK : S_FALSE; }
   // The class with InprocServer32 = the library that holds `address_in_library`, and its type
   // library; unregistering removes both.
-  HRESULT register_server(const void* address_in_library) const;
+  [[nodiscard]] HRESULT register_server(const void* address_in_library) const;
   HRESULT unregister_server() const;
 
  private:

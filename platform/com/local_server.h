@@ -36,14 +36,14 @@ class LocalServer {
   // Publishes a class object for many clients. Fails with E_ACCESSDENIED when the runtime
   // folder is not the user's own, and with the system's "in use" code when another process
   // of the user publishes the class already.
-  HRESULT publish(const Guid& clsid, ClassFactory factory);
+  [[nodiscard]] HRESULT publish(const Guid& clsid, ClassFactory factory);
 
   // Stops listening for every class. The names go first, so no new client finds them (it is
   // refused, and starts a server of its own); then every client that had connected already is
   // taken in and served. Returns how many were taken in.
   std::size_t withdraw_all();
 
-  bool listening() const { return !publications_.empty(); }
+  [[nodiscard]] bool listening() const { return !publications_.empty(); }
   std::size_t connection_count() const { return connections_.size(); }
 
  private:

@@ -8,10 +8,10 @@
 namespace platform::com {
 
 // Nothing when the system cannot tell (no /proc).
-std::optional<std::filesystem::path> module_path();
+[[nodiscard]] std::optional<std::filesystem::path> module_path();
 
 // The full path of the loaded file (program or shared library) that holds `address`, such as
 // a function of an in-process server: what that server registers.
-std::optional<std::filesystem::path> module_path_of(const void* address);
+[[nodiscard]] std::optional<std::filesystem::path> module_path_of(const void* address);
 
 }  // namespace platform::com

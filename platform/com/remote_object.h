@@ -31,13 +31,16 @@ class RemoteObject {
   // REGDB_E_CLASSNOTREG (no running server and nothing registered), CO_E_SERVER_EXEC_FAILURE
   // (the server could not be started, ended early or did not publish in time), the server's
   // own failure to make the object, E_ACCESSDENIED (the runtime folder is not the user's own).
-  static std::optional<RemoteObject> create(const Guid& clsid, HRESULT& hr, const ActivationOptions& options = {});
+  [[nodiscard]] static std::optional<RemoteObject> create(const Guid& clsid, HRESULT& hr,
+                                                          const ActivationOptions& options = {});
   // Only a running server; RPC_E_DISCONNECTED when none takes the connection.
-  static std::optional<RemoteObject> connect(const Guid& clsid, HRESULT& hr, const ActivationOptions& options = {});
+  [[nodiscard]] static std::optional<RemoteObject> connect(const Guid& clsid, HRESULT& hr,
+                                                           const ActivationOptions& options = {});
 
   // Calls a method and waits for its result, as long as it takes. RPC_E_DISCONNECTED when the
   // server goes away meanwhile; then the object is gone for good.
-  HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args, std::vector<std::string>* results = nullptr);
+  [[nodiscard]] HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
+                               std::vector<std::string>* results = nullptr);
 
  private:
   explicit RemoteObject(files::UniqueFd fd) : fd_(std::move(fd)) {}

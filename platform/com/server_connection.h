@@ -33,13 +33,13 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
 
   void start(HRESULT greeting);
-  bool closed() const { return state_ == State::Closed; }
+  [[nodiscard]] bool closed() const { return state_ == State::Closed; }
 
  private:
   enum class State { Greeting, Serving, Closed };
 
   void on_events(std::uint32_t events);
-  bool receive();  // false when the peer closed or the read failed
+  [[nodiscard]] bool receive();  // false when the peer closed or the read failed
   void serve_waiting_calls();
   void queue(const Reply& reply);
   void flush();

@@ -33,7 +33,7 @@ files::UniqueFd connect_stream(const ipc::RuntimeFolder& folder, std::string_vie
 
 // Blocking helpers for the client side. A negative timeout waits for ever. Errors:
 // timed_out, connection_reset (the peer closed), or the system's error.
-std::error_code write_all(int fd, std::string_view data);
+[[nodiscard]] std::error_code write_all(int fd, std::string_view data);
 std::error_code read_some(int fd, std::span<char> buffer, std::size_t& got, std::chrono::milliseconds timeout);
 
 }  // namespace platform::com

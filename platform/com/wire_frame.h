@@ -33,7 +33,7 @@ struct Reply {
 // Whole frames, length included.
 std::string encode(const Call& call);
 std::string encode(const Reply& reply);
-std::optional<Call> decode_call(std::string_view body);
+[[nodiscard]] std::optional<Call> decode_call(std::string_view body);
 std::optional<Reply> decode_reply(std::string_view body);
 
 // Cuts a byte stream into frame bodies.
@@ -41,9 +41,9 @@ class FrameReader {
  public:
   void append(std::string_view bytes) { buffer_.append(bytes); }
   // The next whole body, if one has arrived.
-  std::optional<std::string> next();
+  [[nodiscard]] std::optional<std::string> next();
   // A frame announced a body larger than kMaxFrameBody: the stream cannot be trusted.
-  bool broken() const { return broken_; }
+  [[nodiscard]] bool broken() const { return broken_; }
 
  private:
   std::string buffer_;

@@ -22,10 +22,10 @@
 namespace platform::dynlib {
 
 // True for a name that may be looked up in an installation folder.
-bool is_plain_file_name(std::string_view name);
+[[nodiscard]] bool is_plain_file_name(std::string_view name);
 
 // The library, or nothing with the reason in `error`.
-std::optional<Library> load_installed_plugin(const std::filesystem::path& folder, std::string_view file_name,
-                                             std::string& error);
+[[nodiscard]] std::optional<Library> load_installed_plugin(const std::filesystem::path& folder,
+                                                           std::string_view file_name, std::string& error);
 
 }  // namespace platform::dynlib

@@ -14,10 +14,10 @@ namespace platform::dynlib {
 class Library {
  public:
   // The library, or nothing with the loader's error text in `error`.
-  static std::optional<Library> load(const std::string& file, std::string& error);
+  [[nodiscard]] static std::optional<Library> load(const std::string& file, std::string& error);
   // The library of an open file: exactly that file is loaded, whatever its name now names.
   // The descriptor stays open while the library is loaded.
-  static std::optional<Library> load_from_descriptor(files::UniqueFd file, std::string& error);
+  [[nodiscard]] static std::optional<Library> load_from_descriptor(files::UniqueFd file, std::string& error);
 
   Library(Library&& other) noexcept;
   Library& operator=(Library&& other) noexcept;
@@ -32,7 +32,7 @@ class Library {
   // An exported function as a typed pointer, e.g. function<int(unsigned*)>("Count");
   // nothing when the library does not export the name. The type is the caller's promise.
   template <typename Signature>
-  std::optional<Signature*> function(const std::string& name, std::string* error = nullptr) const {
+  [[nodiscard]] std::optional<Signature*> function(const std::string& name, std::string* error = nullptr) const {
     static_assert(std::is_function_v<Signature>, "give a function type, e.g. int(int)");
     void* address = symbol(name, error);
     if (address == nullptr) return std::nullopt;

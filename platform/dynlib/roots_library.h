@@ -13,6 +13,6 @@
 namespace platform::dynlib {
 
 // The library, or nothing with the reason in `error`.
-std::optional<Library> load_roots_library(const std::filesystem::path& file, std::string& error);
+[[nodiscard]] std::optional<Library> load_roots_library(const std::filesystem::path& file, std::string& error);
 
 }  // namespace platform::dynlib

@@ -215,7 +215,7 @@ void AsyncSocket::connect_failed(int error) {
   state_ = State::Failed;
   update_interest();
   last_error_ = error;
-  deliver([&] { on_connect(error); });
+  (void)deliver([&] { on_connect(error); });  // nothing follows that needs the socket
 }
 
 void AsyncSocket::on_ready(std::uint32_t events) {
@@ -243,7 +243,7 @@ void AsyncSocket::connect_ready(std::uint32_t events) {
   read_armed_ = true;
   update_interest();
   if (!deliver([&] { on_connect(0); })) return;
-  if (state_ == State::Connected && !close_delivered_) deliver([&] { on_send(0); });
+  if (state_ == State::Connected && !close_delivered_) (void)deliver([&] { on_send(0); });
 }
 
 void AsyncSocket::connected_ready(std::uint32_t events) {
@@ -277,7 +277,7 @@ void AsyncSocket::connected_ready(std::uint32_t events) {
     if (close_error_ != 0) write_wanted_ = false;
     update_interest();
     int error = close_error_;
-    deliver([&] { on_close(error); });
+    (void)deliver([&] { on_close(error); });
     return;
   }
   update_interest();
@@ -317,7 +317,7 @@ void AsyncSocket::update_interest() {
     if (!close_delivered_ && read_armed_) events |= kReadable;
     if (write_wanted_) events |= kWritable;
   }
-  loop_.set_fd_events(watch_, events);
+  (void)loop_.set_fd_events(watch_, events);  // fails only for a watch that is gone
 }
 
 int AsyncSocket::send(const void* data, std::size_t length) {

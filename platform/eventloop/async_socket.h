@@ -59,19 +59,19 @@ class AsyncSocket {
   // No notification comes after close(). Safe to call twice.
   void close();
 
-  bool set_no_delay(bool on);
+  [[nodiscard]] bool set_no_delay(bool on);
   bool set_send_buffer_size(int bytes);
   // Bytes written that the peer has not acknowledged yet (unsent ones included, and the end
   // of stream once the send side is shut); nothing when it cannot be told. A peer that reads,
   // however slowly, makes this shrink.
-  std::optional<std::size_t> unacknowledged_bytes() const;
+  [[nodiscard]] std::optional<std::size_t> unacknowledged_bytes() const;
   // The connected peer's numeric address (dotted for IPv4); nothing (and last_error()) when
   // not connected.
-  std::optional<std::string> peer_address();
+  [[nodiscard]] std::optional<std::string> peer_address();
   std::optional<std::uint16_t> peer_port();
-  std::optional<std::uint16_t> local_port();
+  [[nodiscard]] std::optional<std::uint16_t> local_port();
 
-  bool is_open() const { return static_cast<bool>(fd_); }
+  [[nodiscard]] bool is_open() const { return static_cast<bool>(fd_); }
   bool is_connected() const { return state_ == State::Connected; }
   // The code of the last call that failed.
   int last_error() const { return last_error_; }
@@ -95,18 +95,18 @@ class AsyncSocket {
   void connect_failed(int error);
   void note_broken(int error);
   std::size_t bytes_waiting() const;
-  bool peek_end_of_stream();
+  [[nodiscard]] bool peek_end_of_stream();
   void update_interest();
   // The result of a send call: its count, or SOCKET_ERROR with the error kept (and the
   // socket watched for room again when it would block).
   int sent_or_error(ssize_t sent);
   int fail(int code);          // keeps and returns the code
   int socket_error(int code);  // keeps the code, returns SOCKET_ERROR
-  std::optional<SocketAddress> end_address(bool peer);
+  [[nodiscard]] std::optional<SocketAddress> end_address(bool peer);
   bool set_option(int level, int name, int value);
   // Runs a handler; false when the handler closed, reopened or destroyed this socket.
   template <typename Handler>
-  bool deliver(Handler&& handler);
+  [[nodiscard]] bool deliver(Handler&& handler);
 
   EventLoop& loop_;
   files::UniqueFd fd_;

@@ -52,7 +52,7 @@ class EventLoop {
   EventLoop& operator=(const EventLoop&) = delete;
 
   // The source of posted messages (not owned; nullptr for none) and who handles them.
-  std::error_code set_message_source(MessageSource* source);
+  [[nodiscard]] std::error_code set_message_source(MessageSource* source);
   void set_message_handler(MessageHandler handler);
 
   // Runs rounds until quit; returns the exit code. Returns at once when quit was asked before.
@@ -63,7 +63,7 @@ class EventLoop {
   void run_once(std::int64_t max_wait_ms);
   // Ends run() with exit_code once the running callback returns; nothing else runs this round.
   void quit(int exit_code);
-  bool quit_requested() const { return quit_requested_; }
+  [[nodiscard]] bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
 
   // A one-shot timer, due `milliseconds` from now on the loop's clock (0 or less: next round).
@@ -71,12 +71,12 @@ class EventLoop {
   TimerId set_timer(std::int64_t milliseconds, std::function<void()> callback);
   // A killed timer never fires, even when it is already due this round. False when the timer
   // already fired or was killed before.
-  bool kill_timer(TimerId id);
+  [[nodiscard]] bool kill_timer(TimerId id);
 
   // Watches fd for `events` (FdEvent bits; 0 keeps it registered but silent). The callback
   // gets the events that happened. Remove the watch before closing fd.
   WatchId add_fd(int fd, std::uint32_t events, FdCallback callback, std::error_code& ec);
-  std::error_code set_fd_events(WatchId id, std::uint32_t events);
+  [[nodiscard]] std::error_code set_fd_events(WatchId id, std::uint32_t events);
   void remove_fd(WatchId id);
 
   // Runs `task` in the notification step of the next round (this thread only), for work that
@@ -106,7 +106,7 @@ class EventLoop {
   void deliver_fd_events();
   void run_deferred();
   void fire_due_timers();
-  bool message_waiting() const;
+  [[nodiscard]] bool message_waiting() const;
   std::error_code apply_events(Watch& watch, WatchId id, std::uint32_t events);
 
   files::UniqueFd epoll_fd_;  // closes last, after every watch and the resolver

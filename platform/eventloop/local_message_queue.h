@@ -32,7 +32,7 @@ class LocalMessageQueue final : public MessageSource {
   void post(std::uint32_t message, std::uint64_t wparam = 0, std::uint64_t lparam = 0);
 
   int fd() const override { return fd_.get(); }
-  std::optional<ipc::Message> try_receive() override;
+  [[nodiscard]] std::optional<ipc::Message> try_receive() override;
 
  private:
   files::UniqueFd fd_;  // eventfd: non-zero while messages_ is not empty

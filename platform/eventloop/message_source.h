@@ -15,7 +15,7 @@ class MessageSource {
   // Readable exactly while at least one message waits.
   virtual int fd() const = 0;
   // The next message without blocking; nothing when none waits.
-  virtual std::optional<ipc::Message> try_receive() = 0;
+  [[nodiscard]] virtual std::optional<ipc::Message> try_receive() = 0;
 };
 
 // The thread's own message queue as the loop's source (the queue is not owned).
@@ -23,7 +23,7 @@ class QueueMessageSource final : public MessageSource {
  public:
   explicit QueueMessageSource(ipc::MessageQueue& queue) : queue_(queue) {}
   int fd() const override { return queue_.fd(); }
-  std::optional<ipc::Message> try_receive() override { return queue_.try_receive(); }
+  [[nodiscard]] std::optional<ipc::Message> try_receive() override { return queue_.try_receive(); }
 
  private:
   ipc::MessageQueue& queue_;

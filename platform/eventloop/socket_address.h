@@ -20,11 +20,11 @@ struct SocketAddress {
   // Numeric text: dotted for IPv4, also for an IPv4 address carried in IPv6.
   std::string text() const;
   // The same address for a socket of `family`: IPv4 becomes IPv4-mapped IPv6 for AF_INET6.
-  std::optional<SocketAddress> for_family(int family) const;
+  [[nodiscard]] std::optional<SocketAddress> for_family(int family) const;
 
-  static std::optional<SocketAddress> from(const sockaddr* address, socklen_t length);
+  [[nodiscard]] static std::optional<SocketAddress> from(const sockaddr* address, socklen_t length);
   // The address of numeric text (dotted IPv4 or IPv6) and port, without any lookup.
-  static std::optional<SocketAddress> parse_numeric(std::string_view host, std::uint16_t port);
+  [[nodiscard]] static std::optional<SocketAddress> parse_numeric(std::string_view host, std::uint16_t port);
 };
 
 }  // namespace platform::eventloop

@@ -17,14 +17,14 @@ class TimerQueue {
  public:
   TimerId add(std::int64_t due_ms, std::function<void()> callback);
   // False when the timer already fired or was killed.
-  bool remove(TimerId id);
+  [[nodiscard]] bool remove(TimerId id);
   bool empty() const { return by_due_.empty(); }
-  std::optional<std::int64_t> next_due() const;
+  [[nodiscard]] std::optional<std::int64_t> next_due() const;
   // Whether take_due would find a timer.
-  bool has_due(std::int64_t now_ms, TimerId limit) const;
+  [[nodiscard]] bool has_due(std::int64_t now_ms, TimerId limit) const;
   // Removes and returns the earliest timer that is due at now_ms and was set before `limit`
   // (an identifier bound), so that a timer set by a firing callback waits for the next round.
-  std::optional<std::function<void()>> take_due(std::int64_t now_ms, TimerId limit);
+  [[nodiscard]] std::optional<std::function<void()>> take_due(std::int64_t now_ms, TimerId limit);
   TimerId next_id() const { return next_id_; }
 
  private:

@@ -16,7 +16,7 @@ inline constexpr mode_t kDropFolderMode = 01733;
 
 // Creates the folder with exactly kDropFolderMode (whatever the umask) when it is missing;
 // `created` tells whether this call made it. An existing folder is left as it is.
-std::error_code create_drop_folder(const std::filesystem::path& folder, bool& created);
+[[nodiscard]] std::error_code create_drop_folder(const std::filesystem::path& folder, bool& created);
 
 // What keeps an existing folder from being a drop folder of root's (another owner, another
 // mode, not a folder); empty when it is one.

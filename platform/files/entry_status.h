@@ -16,6 +16,6 @@ struct EntryStatus {
 };
 
 // None when the entry cannot be read (missing, or a folder above it closed to us).
-std::optional<EntryStatus> entry_status(const std::filesystem::path& path);
+[[nodiscard]] std::optional<EntryStatus> entry_status(const std::filesystem::path& path);
 
 }  // namespace platform::files

@@ -8,6 +8,6 @@
 namespace platform::files {
 
 // Nothing when the system has no text for that number.
-std::optional<std::string> system_error_text(int code);
+[[nodiscard]] std::optional<std::string> system_error_text(int code);
 
 }  // namespace platform::files

@@ -8,6 +8,6 @@
 
 namespace platform::files {
 
-bool matches_name_pattern(std::string_view pattern, std::string_view name);
+[[nodiscard]] bool matches_name_pattern(std::string_view pattern, std::string_view name);
 
 }  // namespace platform::files

@@ -25,10 +25,11 @@ struct Owner {
 //
 // On any failure no new file remains. Errors: those of the system calls; invalid_argument
 // when the source is not a regular file.
-std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem::path& source,
-                                                          const std::filesystem::path& folder,
-                                                          std::string_view prefix, std::optional<Owner> owner,
-                                                          std::error_code& ec);
+[[nodiscard]] std::optional<std::filesystem::path> copy_to_private_file(const std::filesystem::path& source,
+                                                                        const std::filesystem::path& folder,
+                                                                        std::string_view prefix,
+                                                                        std::optional<Owner> owner,
+                                                                        std::error_code& ec);
 
 // A private copy not yet flushed to the disk, with the descriptor it was written through, for
 // flush_together().

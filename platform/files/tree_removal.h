@@ -20,7 +20,7 @@ namespace platform::files {
 struct RemovalReport {
   std::size_t left = 0;       // entries that stayed (a folder that stayed only because of them is not counted)
   std::string first_problem;  // "<path>: <reason>" of the first of them
-  bool complete() const { return left == 0; }
+  [[nodiscard]] bool complete() const { return left == 0; }
 };
 
 enum class TopLink {
@@ -35,7 +35,7 @@ enum class TopLink {
 // when a top link leads there); too_many_symbolic_link_levels when a folder above the top is a
 // link; not_a_directory when the top is neither a folder nor a link; no_such_file_or_directory
 // when it is missing; else the system's error for the top.
-std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalReport& report,
-                                   TopLink top_link = TopLink::Remove);
+[[nodiscard]] std::error_code remove_folder_tree(const std::filesystem::path& folder, RemovalReport& report,
+                                                 TopLink top_link = TopLink::Remove);
 
 }  // namespace platform::files

@@ -17,7 +17,7 @@ struct Account {
   std::string shell;
 };
 
-std::optional<Account> account_of_uid(uid_t uid);
+[[nodiscard]] std::optional<Account> account_of_uid(uid_t uid);
 std::optional<Account> account_of_name(std::string_view name);
 
 }  // namespace platform::identity

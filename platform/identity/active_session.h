@@ -14,6 +14,6 @@ inline const std::filesystem::path kFirstSeatState = "/run/systemd/seats/seat0";
 
 // `seat_state` is the login manager's state file of the seat ("ACTIVE_UID=<uid>" among its
 // lines); tests may name another.
-std::optional<uid_t> active_session_uid(const std::filesystem::path& seat_state = kFirstSeatState);
+[[nodiscard]] std::optional<uid_t> active_session_uid(const std::filesystem::path& seat_state = kFirstSeatState);
 
 }  // namespace platform::identity

@@ -20,6 +20,6 @@ namespace platform::identity {
 // any other switch by a process that is not root fails with EPERM.
 int become_user_raw(uid_t uid, gid_t gid, const gid_t* groups, std::size_t group_count);
 
-std::error_code become_user(const Credentials& who);
+[[nodiscard]] std::error_code become_user(const Credentials& who);
 
 }  // namespace platform::identity

@@ -13,7 +13,7 @@ namespace platform::identity {
 class ChildReport {
  public:
   // Nothing (and ec) when the pipe cannot be made.
-  static std::optional<ChildReport> open(std::error_code& ec);
+  [[nodiscard]] static std::optional<ChildReport> open(std::error_code& ec);
 
   // The ends, for the child: it writes to child_end() with report_to_parent() and may close
   // its copy of parent_end(). The parent never touches them.

@@ -25,19 +25,19 @@ struct Credentials {
 
   std::string sid() const;
   // The value of one variable of the session environment.
-  std::optional<std::string> env(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string> env(std::string_view name) const;
 };
 
 // The effective uid of the running process: the user it acts as.
 uid_t effective_uid();
 
 // The credentials of the running process (its effective uid and gid and its groups).
-std::optional<Credentials> current_credentials(std::error_code& ec);
+[[nodiscard]] std::optional<Credentials> current_credentials(std::error_code& ec);
 
 // The credentials of another user from the account database: the user's primary group and
 // every group that lists the user. ENOENT (no_such_file_or_directory) for an unknown user;
 // EINVAL for a text that is no canonical user SID.
-std::optional<Credentials> credentials_of_uid(uid_t uid, std::error_code& ec);
+[[nodiscard]] std::optional<Credentials> credentials_of_uid(uid_t uid, std::error_code& ec);
 std::optional<Credentials> credentials_of_sid(std::string_view sid, std::error_code& ec);
 
 }  // namespace platform::identity

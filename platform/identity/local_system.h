@@ -11,7 +11,7 @@ namespace platform::identity {
 
 inline constexpr uid_t kLocalSystemUid = 0;
 
-inline bool is_local_system(uid_t uid) { return uid == kLocalSystemUid; }
+[[nodiscard]] inline bool is_local_system(uid_t uid) { return uid == kLocalSystemUid; }
 inline bool is_local_system_sid(std::string_view sid) { return sid == kLocalSystemSid; }
 
 }  // namespace platform::identity

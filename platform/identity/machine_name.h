@@ -7,6 +7,6 @@
 
 namespace platform::identity {
 
-std::optional<std::string> machine_name();
+[[nodiscard]] std::optional<std::string> machine_name();
 
 }  // namespace platform::identity

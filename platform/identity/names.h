@@ -9,10 +9,10 @@
 
 namespace platform::identity {
 
-std::optional<std::string> user_name(uid_t uid);
+[[nodiscard]] std::optional<std::string> user_name(uid_t uid);
 std::optional<uid_t> uid_of_user_name(std::string_view name);
 
-std::optional<std::string> group_name(gid_t gid);
+[[nodiscard]] std::optional<std::string> group_name(gid_t gid);
 std::optional<gid_t> gid_of_group_name(std::string_view name);
 
 }  // namespace platform::identity

@@ -25,12 +25,12 @@ namespace platform::identity {
 // Fails with the errno of fork, of the switch (EPERM when the caller may not become `who`)
 // or of waiting; a child ended by a signal gives ECANCELED. Blocks until the child has ended;
 // no zombie remains.
-std::optional<int> run_as(const Credentials& who, const std::function<int()>& work,
-                          std::error_code& ec);
+[[nodiscard]] std::optional<int> run_as(const Credentials& who, const std::function<int()>& work, std::error_code& ec);
 
 // The same child, but returns as soon as it has become `who`: its pid, which the caller
 // must wait for (waitpid), so that no zombie remains. For a caller that watches the work
 // while it runs. Fails as run_as does before its wait; then no child remains.
-std::optional<pid_t> start_as(const Credentials& who, const std::function<int()>& work, std::error_code& ec);
+[[nodiscard]] std::optional<pid_t> start_as(const Credentials& who, const std::function<int()>& work,
+                                            std::error_code& ec);
 
 }  // namespace platform::identity

@@ -19,10 +19,10 @@ std::string sid_of_gid(gid_t gid);
 
 // The uid that a user SID text names, or nothing for any other text. The text must be
 // canonical: decimal digits without leading zeros or signs, and root only as S-1-5-18.
-std::optional<uid_t> uid_of_sid(std::string_view sid);
+[[nodiscard]] std::optional<uid_t> uid_of_sid(std::string_view sid);
 std::optional<gid_t> gid_of_sid(std::string_view sid);
 
 // True when the text may name a user's hive (a canonical user SID).
-inline bool is_user_sid(std::string_view sid) { return uid_of_sid(sid).has_value(); }
+[[nodiscard]] inline bool is_user_sid(std::string_view sid) { return uid_of_sid(sid).has_value(); }
 
 }  // namespace platform::identity

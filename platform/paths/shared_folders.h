@@ -14,17 +14,17 @@
 namespace platform::paths {
 
 // The owner of the state root folder; nothing without a state root or when it is missing.
-std::optional<uid_t> state_root_owner();
+[[nodiscard]] std::optional<uid_t> state_root_owner();
 
 // The shared folder of that name below the state root ("users", "run").
-std::optional<std::filesystem::path> shared_folder(const char* name);
+[[nodiscard]] std::optional<std::filesystem::path> shared_folder(const char* name);
 
 // Ok for a real folder of root or of the state root's owner; permission_denied for anything
 // else; the lstat error (no_such_file_or_directory) when it is missing.
-std::error_code check_shared_folder(const std::filesystem::path& folder);
+[[nodiscard]] std::error_code check_shared_folder(const std::filesystem::path& folder);
 
 // check_shared_folder, making a missing folder with `mode` first when this process is root or
 // the state root's owner (permission_denied for anybody else).
-std::error_code make_shared_folder(const std::filesystem::path& folder, mode_t mode);
+[[nodiscard]] std::error_code make_shared_folder(const std::filesystem::path& folder, mode_t mode);
 
 }  // namespace platform::paths

@@ -18,7 +18,7 @@
 namespace platform::paths {
 
 // The state root from PELLANOR_ROOT (made absolute), or nothing for the system defaults.
-std::optional<std::filesystem::path> state_root();
+[[nodiscard]] std::optional<std::filesystem::path> state_root();
 
 std::filesystem::path machine_hive_file();
 
@@ -27,10 +27,10 @@ std::vector<std::string> home_hive_folders();
 inline constexpr const char* kHomeHiveFile = "user.hive";
 
 // A user's home folder from the account database (an absolute path), or nothing.
-std::optional<std::filesystem::path> home_of(uid_t uid);
+[[nodiscard]] std::optional<std::filesystem::path> home_of(uid_t uid);
 
 // The hive file of a user SID text; nothing when the text is not a canonical user SID
 // or the user is unknown to the system (defaults only).
-std::optional<std::filesystem::path> user_hive_file(std::string_view sid);
+[[nodiscard]] std::optional<std::filesystem::path> user_hive_file(std::string_view sid);
 
 }  // namespace platform::paths

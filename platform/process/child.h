@@ -17,7 +17,7 @@ namespace platform::process {
 struct ExitStatus {
   int code = 0;    // exit code, when the child exited
   int signal = 0;  // the signal that ended it, else 0
-  bool exited() const { return signal == 0; }
+  [[nodiscard]] bool exited() const { return signal == 0; }
   bool operator==(const ExitStatus&) const = default;
 };
 
@@ -38,14 +38,14 @@ class Child {
 
   // The exit status once the child has ended, nothing while it runs. Reaps the child; later
   // calls give the same status.
-  std::optional<ExitStatus> try_wait(std::error_code& ec);
+  [[nodiscard]] std::optional<ExitStatus> try_wait(std::error_code& ec);
   // Blocks until the child ends.
-  std::optional<ExitStatus> wait(std::error_code& ec);
+  [[nodiscard]] std::optional<ExitStatus> wait(std::error_code& ec);
   // Sends a signal; ESRCH once the child has been reaped.
-  std::error_code kill(int signal);
+  [[nodiscard]] std::error_code kill(int signal);
 
  private:
-  std::optional<ExitStatus> reap(int flags, std::error_code& ec);
+  [[nodiscard]] std::optional<ExitStatus> reap(int flags, std::error_code& ec);
   void release();
 
   pid_t pid_ = 0;

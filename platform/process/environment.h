@@ -11,7 +11,7 @@ namespace platform::process {
 
 // Sets (or replaces) a variable. Errors: invalid_argument for an empty name or one with "=",
 // or a text holding a NUL.
-std::error_code set_environment_variable(std::string_view name, std::string_view value);
+[[nodiscard]] std::error_code set_environment_variable(std::string_view name, std::string_view value);
 std::optional<std::string> environment_variable(std::string_view name);
 // The whole environment as "NAME=value" entries, for a child that inherits it.
 std::vector<std::string> environment_entries();

@@ -19,7 +19,7 @@ class ExecImage {
   ExecImage& operator=(const ExecImage&) = delete;
 
   // False for an empty argv or any text holding a NUL.
-  bool prepare(const SpawnOptions& options);
+  [[nodiscard]] bool prepare(const SpawnOptions& options);
 
   // Runs in the child: sets it up and starts the program. On failure writes the errno to
   // report_fd and ends the child with 127.

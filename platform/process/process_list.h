@@ -31,12 +31,12 @@ std::vector<ProcessEntry> processes_of(const std::filesystem::path& executable);
 
 // The one process `pid`, when it runs and this caller may inspect it: a caller that knows
 // the pid (from a lock's holder) asks for it alone rather than listing every process.
-std::optional<ProcessEntry> process_entry(pid_t pid);
+[[nodiscard]] std::optional<ProcessEntry> process_entry(pid_t pid);
 
 // True when the process runs exactly this executable (resolved as for processes_of).
-bool runs_executable(const ProcessEntry& entry, const std::filesystem::path& executable);
+[[nodiscard]] bool runs_executable(const ProcessEntry& entry, const std::filesystem::path& executable);
 
 // The first process (lowest pid) that runs exactly this executable as this user.
-std::optional<pid_t> find_process(const std::filesystem::path& executable, uid_t uid);
+[[nodiscard]] std::optional<pid_t> find_process(const std::filesystem::path& executable, uid_t uid);
 
 }  // namespace platform::process

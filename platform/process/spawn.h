@@ -13,6 +13,6 @@ namespace platform::process {
 // the errno of the step that failed in the child (ENOENT, EACCES for the program, EPERM for
 // a user switch, the working folder's chdir error, ...): the program is then not running and
 // nothing is left to reap.
-std::optional<Child> spawn(const SpawnOptions& options, std::error_code& ec);
+[[nodiscard]] std::optional<Child> spawn(const SpawnOptions& options, std::error_code& ec);
 
 }  // namespace platform::process

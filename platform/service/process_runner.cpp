@@ -77,7 +77,7 @@ CommandResult ProcessRunner::run(const std::vector<std::string>& argv) {
   write_end.reset();
   if (!child) return result;
   if (!collect_until_exit(read_end.get(), child->fd(), Clock::now() + limit_, result.output)) {
-    child->kill(SIGKILL);
+    (void)child->kill(SIGKILL);  // it may have ended meanwhile; it is reaped either way
     result.error = std::make_error_code(std::errc::timed_out);
   }
   std::error_code ec;

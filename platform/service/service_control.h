@@ -54,7 +54,7 @@ class ServiceControl {
 
   std::vector<std::string> systemctl(std::string_view verb, const std::vector<std::string>& units) const;
   std::vector<std::string> sysv(const Service& service, std::string_view verb) const;
-  bool running(const Service& service);
+  [[nodiscard]] bool running(const Service& service);
   bool missing(const Service& service);
   ServiceResult request(const std::vector<std::string>& argv);
   ServiceResult wait_until_stopped(const Service& service);

@@ -22,8 +22,8 @@ class Category final : public std::error_category {
 }  // namespace
 
 const std::error_category& service_category() {
-  static const Category category;
-  return category;
+  static const Category kCategory;
+  return kCategory;
 }
 
 std::error_code make_error_code(ServiceError error) { return {static_cast<int>(error), service_category()}; }

@@ -14,7 +14,7 @@ enum class ServiceError {
 };
 
 const std::error_category& service_category();
-std::error_code make_error_code(ServiceError error);
+[[nodiscard]] std::error_code make_error_code(ServiceError error);
 
 }  // namespace platform::service
 

@@ -22,6 +22,6 @@ Service print_spooler();
 
 // A service of one systemd unit, "name" or "name.service"; nothing for a name that is empty,
 // too long, begins with '-' or '.', or holds anything but letters, digits and "_.@:-".
-std::optional<Service> service_of_unit(std::string_view unit);
+[[nodiscard]] std::optional<Service> service_of_unit(std::string_view unit);
 
 }  // namespace platform::service

@@ -53,11 +53,11 @@ struct BackendJob {
 // The job of a backend's command line (job-id user title copies options [file]) and
 // environment; nothing and a text for the user when the arguments are not those of a job
 // (also a copy count that is no number from 1 to 1000000).
-std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std::string& error);
+[[nodiscard]] std::optional<BackendJob> backend_job_of(int argc, const char* const* argv, std::string& error);
 
 // Makes the job's data the process's standard input: the file of the command line when there
 // is one (standard input stays otherwise).
-std::error_code take_document_as_input(const BackendJob& job);
+[[nodiscard]] std::error_code take_document_as_input(const BackendJob& job);
 
 // Reads the next part of standard input: the bytes read, 0 at the end; interrupted when the
 // scheduler asked the backend to stop meanwhile.
@@ -66,12 +66,13 @@ std::size_t read_input(std::span<std::byte> buffer, std::error_code& ec);
 // SIGTERM (the job was cancelled or the scheduler stops) no longer ends the process: it sets
 // termination_requested() and interrupts a read_input. `ignore` drops the signal instead.
 void catch_termination(bool ignore = false);
-bool termination_requested();
+[[nodiscard]] bool termination_requested();
 
 class OwnJobControls {
  public:
   // `copies` is told to code loaded into the backend with the channel (own_job_copies).
-  static std::optional<OwnJobControls> open(std::uint32_t job_id, std::error_code& ec, std::uint32_t copies = 1);
+  [[nodiscard]] static std::optional<OwnJobControls> open(std::uint32_t job_id, std::error_code& ec,
+                                                          std::uint32_t copies = 1);
   OwnJobControls(OwnJobControls&&) noexcept = default;
   OwnJobControls& operator=(OwnJobControls&&) noexcept = default;
   ~OwnJobControls();
@@ -92,10 +93,10 @@ struct OwnJobChannel {
   int fd = -1;
   std::uint32_t copies = 1;
 };
-std::optional<OwnJobChannel> own_job_channel();
+[[nodiscard]] std::optional<OwnJobChannel> own_job_channel();
 // The copies the scheduler gave the backend for its job; 1 for any other job, or outside a
 // backend.
 std::uint32_t own_job_copies(std::uint32_t job_id);
-std::error_code send_own_job_control(const OwnJobChannel& channel, JobControl control);
+[[nodiscard]] std::error_code send_own_job_control(const OwnJobChannel& channel, JobControl control);
 
 }  // namespace platform::spooler

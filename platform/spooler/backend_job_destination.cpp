@@ -12,15 +12,15 @@ std::optional<JobDestination> job_destination(const BackendJob& job, std::error_
   JobDestination destination;
   destination.is_class = !job.job_class.empty();
   destination.name = destination.is_class ? job.job_class : job.queue;
-  static const char* const wanted[] = {"printer-op-policy", "auth-info-required"};
+  static const char* const kWanted[] = {"printer-op-policy", "auth-info-required"};
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[1024];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                    destination.is_class ? "/classes/%s" : "/printers/%s", destination.name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr,
-                wanted);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(kWanted), nullptr,
+                kWanted);
   Ipp response = send_request(request, ec);
   if (!response) return std::nullopt;
   destination.op_policy = text_of(response.get(), "printer-op-policy", IPP_TAG_ZERO);

@@ -20,6 +20,6 @@ struct JobDestination {
 };
 
 // Asks the scheduler; nothing and the error when it cannot answer.
-std::optional<JobDestination> job_destination(const BackendJob& job, std::error_code& ec);
+[[nodiscard]] std::optional<JobDestination> job_destination(const BackendJob& job, std::error_code& ec);
 
 }  // namespace platform::spooler

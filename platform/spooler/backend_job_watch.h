@@ -22,7 +22,7 @@ namespace platform::spooler {
 class WorkPulse {
  public:
   // Made before the fork; both processes see the same values.
-  static std::optional<WorkPulse> create(std::error_code& ec);
+  [[nodiscard]] static std::optional<WorkPulse> create(std::error_code& ec);
   WorkPulse(WorkPulse&& other) noexcept;
   WorkPulse& operator=(WorkPulse&& other) = delete;
   WorkPulse(const WorkPulse&) = delete;
@@ -35,7 +35,7 @@ class WorkPulse {
   void set_waiting_for_input(bool waiting) { shared_->waiting.store(waiting, std::memory_order_relaxed); }
 
   std::uint64_t beats() const { return shared_->beats.load(std::memory_order_relaxed); }
-  bool waiting_for_input() const { return shared_->waiting.load(std::memory_order_relaxed); }
+  [[nodiscard]] bool waiting_for_input() const { return shared_->waiting.load(std::memory_order_relaxed); }
 
  private:
   struct Shared {

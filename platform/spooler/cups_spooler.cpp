@@ -38,8 +38,8 @@ ipp_op_t operation_of(JobControl control) {
 }  // namespace
 
 const std::error_category& ipp_category() {
-  static const IppCategory category;
-  return category;
+  static const IppCategory kCategory;
+  return kCategory;
 }
 
 bool refused_for_rights(std::error_code ec) {
@@ -49,11 +49,12 @@ bool refused_for_rights(std::error_code ec) {
 }
 
 std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {
-  static const char* const wanted[] = {"printer-name",  "printer-info",          "device-uri",
-                                       "printer-state", "printer-state-message", "printer-is-accepting-jobs",
-                                       "printer-op-policy"};
+  static const char* const kWanted[] = {"printer-name",     "printer-info",          "device-uri",
+                                        "printer-state",    "printer-state-message", "printer-is-accepting-jobs",
+                                        "printer-op-policy"};
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr, wanted);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(kWanted), nullptr,
+                kWanted);
   Ipp response = send_request(request, ec);
   std::vector<PrinterInfo> out;
   if (!response) {

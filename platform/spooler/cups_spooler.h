@@ -13,12 +13,12 @@ const std::error_category& ipp_category();
 // True for the scheduler's refusals of a caller without rights: forbidden, not authenticated,
 // not authorized (IPP 0x401 to 0x403), and a password question that the caller could not
 // answer and gave up.
-bool refused_for_rights(std::error_code ec);
+[[nodiscard]] bool refused_for_rights(std::error_code ec);
 
 class CupsSpooler final : public Spooler {
  public:
   std::vector<PrinterInfo> printers(std::error_code& ec) override;
-  std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) override;
+  [[nodiscard]] std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) override;
   std::error_code set_job(std::string_view printer, std::uint32_t job_id, JobControl control) override;
 };
 

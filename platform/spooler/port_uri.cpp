@@ -20,15 +20,15 @@ int hex_value(char c) {
 }
 
 std::string encoded(std::string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
+  static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     if (unreserved(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
     }
   }
   return out;

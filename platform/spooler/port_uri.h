@@ -21,6 +21,6 @@ std::string port_device_uri(std::string_view scheme, std::string_view port, std:
 
 // The port of a device URI of that scheme (compared ignoring case), with the previous URI and
 // policy decoded; nothing for another scheme or a URI that is not of this form.
-std::optional<PortUri> parse_port_uri(std::string_view scheme, std::string_view uri);
+[[nodiscard]] std::optional<PortUri> parse_port_uri(std::string_view scheme, std::string_view uri);
 
 }  // namespace platform::spooler

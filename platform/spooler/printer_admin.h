@@ -19,25 +19,26 @@ struct PrinterSetup {
 
 // CUPS's rule for queue names: 1 to 127 bytes, no control characters, blanks, DEL, '/', '\',
 // '?', quotes or '#'.
-bool is_valid_queue_name(std::string_view queue);
+[[nodiscard]] bool is_valid_queue_name(std::string_view queue);
 
 // Makes a new printer, enabled and accepting jobs. It never changes a printer that exists:
 // a queue of that name (CUPS compares them ignoring case) gives file_exists.
-std::error_code add_printer(const PrinterSetup& setup);
+[[nodiscard]] std::error_code add_printer(const PrinterSetup& setup);
 
 // The printer's device URI becomes `uri`, and its policy `op_policy` unless that is empty, in
 // one request; it is enabled and accepts jobs again, its state message cleared.
-std::error_code set_device_uri(std::string_view queue, std::string_view uri, std::string_view op_policy = {});
+[[nodiscard]] std::error_code set_device_uri(std::string_view queue, std::string_view uri,
+                                             std::string_view op_policy = {});
 
 // The printer is enabled and accepts jobs again, its state message cleared.
-std::error_code start_printer(std::string_view queue);
+[[nodiscard]] std::error_code start_printer(std::string_view queue);
 
 // The printer stops (disabled) and rejects jobs, with `reason` as its state message.
-std::error_code stop_printer(std::string_view queue, std::string_view reason);
+[[nodiscard]] std::error_code stop_printer(std::string_view queue, std::string_view reason);
 
-std::error_code delete_printer(std::string_view queue);
+[[nodiscard]] std::error_code delete_printer(std::string_view queue);
 
 // True when the scheduler offers the model (its drivers list it under that ppd-name).
-bool offers_model(std::string_view model, std::error_code& ec);
+[[nodiscard]] bool offers_model(std::string_view model, std::error_code& ec);
 
 }  // namespace platform::spooler

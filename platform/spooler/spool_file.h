@@ -18,22 +18,22 @@ namespace platform::spooler {
 std::filesystem::path temporary_folder();
 
 // A new folder `prefix` + six random characters below `parent`, mode 0700.
-std::optional<std::filesystem::path> make_private_folder(const std::filesystem::path& parent,
-                                                         std::string_view prefix, std::error_code& ec);
+[[nodiscard]] std::optional<std::filesystem::path> make_private_folder(const std::filesystem::path& parent,
+                                                                       std::string_view prefix, std::error_code& ec);
 
 class SpoolFile {
  public:
   // Creates `name` in `folder`; invalid_argument for a name that is empty, "." or "..", or
   // holds a "/".
-  static std::optional<SpoolFile> create(const std::filesystem::path& folder, std::string_view name,
-                                         std::error_code& ec);
+  [[nodiscard]] static std::optional<SpoolFile> create(const std::filesystem::path& folder, std::string_view name,
+                                                       std::error_code& ec);
 
   const std::filesystem::path& path() const { return path_; }
   // Writes everything or fails with the errno of the write (a full disk, ...).
-  std::error_code write(std::span<const std::byte> data);
+  [[nodiscard]] std::error_code write(std::span<const std::byte> data);
   // Closes; a late write error shows here. Not flushed to the disk: a spool file lives only
   // until its document is handed over, and the spooler's job holds the data until then.
-  std::error_code close();
+  [[nodiscard]] std::error_code close();
 
  private:
   SpoolFile(std::filesystem::path path, files::UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}

@@ -52,14 +52,14 @@ class Spooler {
  public:
   virtual ~Spooler() = default;
   virtual std::vector<PrinterInfo> printers(std::error_code& ec) = 0;
-  virtual std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) = 0;
+  [[nodiscard]] virtual std::optional<JobInfo> job(std::uint32_t job_id, std::error_code& ec) = 0;
   // `printer` is a printer name (description or queue); no_such_file_or_directory when no
   // printer has it or the job is not one of that printer's.
-  virtual std::error_code set_job(std::string_view printer, std::uint32_t job_id, JobControl control) = 0;
+  [[nodiscard]] virtual std::error_code set_job(std::string_view printer, std::uint32_t job_id, JobControl control) = 0;
 };
 
 // The printer whose name (description, else queue name) is `name`, or whose queue is `name`.
-std::optional<PrinterInfo> find_printer(Spooler& spooler, std::string_view name, std::error_code& ec);
+[[nodiscard]] std::optional<PrinterInfo> find_printer(Spooler& spooler, std::string_view name, std::error_code& ec);
 
 // The process's spooler: the CUPS scheduler named by CUPS_SERVER (else the system's), except
 // that inside a CUPS backend the backend's own job is controlled by the backend (see

@@ -20,7 +20,7 @@ struct Option {
 };
 
 // The name before the item's first "=" and the value after it; none without "=".
-std::optional<Option> split_option(std::string_view item);
+[[nodiscard]] std::optional<Option> split_option(std::string_view item);
 
 // The options of an attribute list as the task manager reads them: empty items are skipped; an
 // item without "=" is the start of a name that runs on to the next "=" (across ";"), and at the

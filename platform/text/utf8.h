@@ -10,7 +10,7 @@
 namespace platform::text {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool is_valid_utf8(std::string_view text);
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
 // The bytes that do not continue a character.
 std::size_t character_count(std::string_view text);
 // The first `count` characters (all of the text when it is shorter).

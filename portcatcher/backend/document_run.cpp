@@ -129,7 +129,7 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   if (!library) return held("Cannot load the port monitor: " + error);
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return held("The port monitor has no entry point: " + error);
-  const MONITOR& monitor = (*initialize)(PORTCATCHER_REGISTRY_ROOT)->Monitor;
+  const MONITOR& monitor = (*initialize)(spoolcore::monitor_port::kMonitorKey.data())->Monitor;
   pulse.beat();
 
   const std::string port_name = port_of(job.device_uri);

@@ -3,6 +3,7 @@
 #include "platform/files/roots_alone.h"
 #include "platform/paths/state_paths.h"
 #include "spoolcore/private/installation_folder.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace portcatcher::backend {
 
@@ -15,7 +16,7 @@ std::optional<fs::path> monitor_file(std::string& problem) {
               platform::paths::machine_hive_file().string() + "; the job is held.";
     return std::nullopt;
   }
-  const fs::path file = folder / kMonitorFileName;
+  const fs::path file = folder / spoolcore::monitor_port::kMonitorLibrary;
   if (!fs::exists(file)) {
     problem = "The port monitor " + file.string() + " is missing; the job is held.";
     return std::nullopt;

@@ -11,9 +11,7 @@
 
 namespace portcatcher::backend {
 
-inline constexpr const char* kMonitorFileName = "libportcatcher.so";
-
 // The library's path, or nothing and the text of an "ERROR:" line.
-std::optional<std::filesystem::path> monitor_file(std::string& problem);
+[[nodiscard]] std::optional<std::filesystem::path> monitor_file(std::string& problem);
 
 }  // namespace portcatcher::backend

@@ -11,6 +11,7 @@
 namespace portcatcher::backend {
 
 // The user's credentials, or nothing and the text of an "ERROR:" line.
-std::optional<platform::identity::Credentials> printing_user(const std::string& cups_user, std::string& problem);
+[[nodiscard]] std::optional<platform::identity::Credentials> printing_user(const std::string& cups_user,
+                                                                           std::string& problem);
 
 }  // namespace portcatcher::backend

@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 
 #include "install/hookport/tests/installation_fixture.h"
+#include "spoolcore/private/monitor_port.h"
 #include "testing/test_accounts.h"
 
 namespace install_testing {
 namespace {
 
-constexpr const char* kMonitorKey = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Pellanor Virtual Monitor";
+constexpr const char* kMonitorKey = spoolcore::monitor_port::kMonitorKey.data();
 
 class WithoutRightsTest : public InstallationTest {
  protected:

@@ -7,11 +7,12 @@
 #include <iterator>
 
 #include "install/hookport/tests/installation_fixture.h"
+#include "spoolcore/private/monitor_port.h"
 
 namespace install_testing {
 namespace {
 
-constexpr const char* kMonitorKey = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Pellanor Virtual Monitor";
+constexpr const char* kMonitorKey = spoolcore::monitor_port::kMonitorKey.data();
 
 class HookportTest : public InstallationTest {
  protected:

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# tools/check-names over a small tree of its own: a name against the rule is reported where it
+# is, the glossary's names are not, nor test code or folders not yet covered, and a .clang-tidy
+# that no longer holds the glossary's names is refused.
+set -euo pipefail
+tools=$(cd "$(dirname "$0")/.." && pwd)
+tree=$(mktemp -d "${TMPDIR:-/tmp}/check-names.XXXXXX")
+trap 'rm -rf "$tree"' EXIT
+
+put() {  # put FILE LINE...: the file with one line each
+  mkdir -p "$tree/$(dirname "$1")"
+  local file=$1
+  shift
+  printf '%s\n' "$@" >"$tree/$file"
+}
+
+grep -v 'IgnoredRegexp\|Kept names' "$tools/../.clang-tidy" >"$tree/.clang-tidy"
+put GLOSSARY.md '# Kept names' '' '| names | what | where |' '|---|---|---|' \
+  '| `TfrmPanel::FormShow`, `pfn*` | a form and a table of functions | `app/` |'
+put app/panel.h 'namespace app {' 'class TfrmPanel {' ' public:' '  void FormShow();' '  void fill_list();' \
+  '  void RefreshList();' '  int (*pfnOpen)(int);' ' private:' '  int count_ = 0;' '  int Shown_ = 0;' '};' '}'
+put app/panel.cpp '#include "app/panel.h"' 'void app::TfrmPanel::fill_list() { count_ = Shown_; }'
+put app/tests/panel_test.cpp '#include "app/panel.h"' 'void CheckPanel() {}'
+put jobwarden/host.cpp 'void StartAll() {}'
+entries=()
+for file in app/panel.cpp app/tests/panel_test.cpp jobwarden/host.cpp; do
+  entries+=("{\"directory\": \"$tree\", \"file\": \"$tree/$file\", \"command\": \"c++ -std=c++20 -I$tree -c $tree/$file\"}")
+done
+mkdir -p "$tree/build/release"
+(IFS=,; echo "[${entries[*]}]") >"$tree/build/release/compile_commands.json"
+
+failed=0
+status=0
+"$tools/check-names" "$tree" >"$tree/stale.out" 2>&1 || status=$?
+((status == 1)) && grep -q 'run tools/check-names --update' "$tree/stale.out" ||
+  { echo "FAIL: a .clang-tidy without the glossary's names was not refused:"; cat "$tree/stale.out"; failed=1; }
+
+"$tools/check-names" --update "$tree"
+status=0
+"$tools/check-names" --jobs 2 "$tree" >"$tree/faults.out" 2>&1 || status=$?
+expected=(
+  "app/panel.h:6:8: invalid case style for method 'RefreshList' [readability-identifier-naming]"
+  "app/panel.h:10:7: invalid case style for private member 'Shown_' [readability-identifier-naming]"
+)
+((status == 1)) || { echo "FAIL: exit code $status, not 1"; failed=1; }
+for line in "${expected[@]}"; do
+  grep -qxF "$line" "$tree/faults.out" || { echo "FAIL: not reported: $line"; failed=1; }
+done
+lines=$(wc -l <"$tree/faults.out")
+((lines == ${#expected[@]})) || { echo "FAIL: $lines reports, not ${#expected[@]}:"; cat "$tree/faults.out"; failed=1; }
+
+sed -i 's/RefreshList/refresh_list/; s/Shown_/shown_/' "$tree/app/panel.h"
+sed -i 's/Shown_/shown_/' "$tree/app/panel.cpp"
+"$tools/check-names" "$tree" >"$tree/clean.out" 2>&1 ||
+  { cat "$tree/clean.out"; echo "FAIL: names that keep the rule were refused"; failed=1; }
+exit $failed
