@@ -555,8 +555,8 @@ std::optional<StartRun> run_start(const fs::path& state, std::uint32_t jobs, Sin
     if (const auto first = sink.first_job())
       run = StartRun{ms(*first - start), ms(Clock::time_point(Clock::duration(at)) - start)};
   }
-  child->kill(SIGKILL);
-  child->wait(ec);
+  (void)child->kill(SIGKILL);  // the round is over whether or not it still ran
+  (void)child->wait(ec);
   return run;
 }
 

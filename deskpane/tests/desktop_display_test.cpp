@@ -516,7 +516,7 @@ TEST_F(DesktopDisplayTest, WithoutANotificationAreaClosingTheWindowEndsTheProgra
   ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4").c_str()), 0);
   std::optional<platform::process::ExitStatus> ended;
   run_until([&] { return (ended = program->try_wait(ec)).has_value(); }, 40000);
-  if (!ended) program->kill(SIGKILL);
+  if (!ended) (void)program->kill(SIGKILL);  // the assertion below says why
   ASSERT_TRUE(ended) << "the program lives on without a window";
   EXPECT_EQ(ended->code, 0);
 }

@@ -138,7 +138,7 @@ TEST_F(PortWizardTest, CancelOnEveryPageLeavesTheStoreAndTheCacheAsTheyWere) {
   const std::uint32_t roaming = add_queue("Roaming", "", "AN_print_banner=yes");
   cache().Reload();
   cache().FindQueue(roaming)->SetDestinationType(PortWizardModel::kDynamicSlp);
-  cache().ApplyChanges();
+  ASSERT_TRUE(cache().ApplyChanges());
   cache().Reload();
   const std::string before = stored();
   ASSERT_EQ(cached(), before);
@@ -257,7 +257,7 @@ TEST_F(PortWizardTest, ADynamicQueueKeepsItsOptionsAndGetsDefaultsOnlyForMissing
   const std::uint32_t id = add_queue("Roaming", "", "AN_print_banner=yes");
   cache().Reload();
   cache().FindQueue(id)->SetDestinationType(PortWizardModel::kDynamicSlp);
-  cache().ApplyChanges();
+  ASSERT_TRUE(cache().ApplyChanges());
   cache().Reload();
   TfrmWizard& w = open("Get VPrinter Name", "roaming");
   ASSERT_EQ(w.page(), WizardPage::Name);
