@@ -36,6 +36,13 @@ JobFetch TimedStore::get_job(std::uint32_t job_id) {
   return Timed(reads_, [&] { return inner_.get_job(job_id); });
 }
 
+void TimedStore::read_jobs(std::function<void(JobsSlice)> slice) {
+  Timed(reads_, [&] {
+    inner_.read_jobs(std::move(slice));
+    return true;
+  });
+}
+
 std::optional<std::vector<std::uint32_t>> TimedStore::pending_job_ids() {
   return Timed(reads_, [&] { return inner_.pending_job_ids(); });
 }

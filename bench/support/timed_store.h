@@ -22,6 +22,10 @@ class TimedStore final : public JobStore {
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                       const std::optional<std::string>& text) override;
   JobsFetch get_jobs() override;
+  // Counted as a read: what the caller waits for (nothing, with a store thread).
+  void read_jobs(std::function<void(JobsSlice)> slice) override;
+  void set_backlog(bool on) override { inner_.set_backlog(on); }
+  void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;

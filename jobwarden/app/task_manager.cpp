@@ -14,7 +14,10 @@ CTaskManagerApp::CTaskManagerApp(Services services)
     : services_(std::move(services)), reporter_(services_.store, [this] { Shutdown(-1); }) {
   scheduler_ = std::make_unique<Scheduler>(
       services_.loop, reporter_, services_.sessions, services_.post,
-      Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; }});
+      Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; },
+                       [this](std::uint32_t job) {
+                         if (reading_) released_while_reading_.insert(job);
+                       }});
   if (services_.selection) services_.selection->attach(*scheduler_);
 }
 
@@ -22,7 +25,7 @@ CTaskManagerApp::~CTaskManagerApp() = default;
 
 void CTaskManagerApp::Start() {
   state_ = SchedulerState::Idle;
-  FetchAllJobs();
+  ReadAllJobs();
   RunScheduler();
 }
 
@@ -38,6 +41,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->delivery_stored(*host);
       RunScheduler();
       return true;
+    case TM_JOBS_READ: bind_read_slice(); return true;
     case TM_JOB_NUMBER_TAKEN:
       scheduler_->job_number_taken(message.lparam, SessionSerial(message.wparam),
                                    static_cast<std::uint32_t>(message.wparam & 0xFFFFFFFFu));
@@ -72,6 +76,10 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
 
 void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parameter) {
   const auto id = static_cast<std::uint32_t>(parameter);
+  if (reading_ && waits_for_read(command, id)) {
+    commands_after_read_.emplace_back(command, id);
+    return;
+  }
   switch (command) {
     case TM_CMD_NEW_JOB:
       if (id != 0) {
@@ -79,7 +87,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       } else {
         // New jobs are taken up at once, also while hosts have work: a host that never
         // answers must not hold up the others.
-        FetchAllJobs();
+        ReadAllJobs();
         scheduler_->StartDueHosts();
       }
       break;
@@ -108,6 +116,11 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       return;
   }
   RunScheduler();
+}
+
+bool CTaskManagerApp::waits_for_read(std::uint64_t command, std::uint32_t id) const {
+  if (command == TM_CMD_CANCEL_JOB || command == TM_CMD_ABORT_JOB) return !scheduler_->FindJob(id);
+  return true;
 }
 
 void CTaskManagerApp::leave_selection() {
@@ -163,18 +176,114 @@ bool CTaskManagerApp::FetchAllJobs() {
   for (const TmJobData& record : fetch.jobs) {
     if (state_ == SchedulerState::ShuttingDown) return true;
     fetched.insert(record.id);
-    if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id)) continue;
-    take_up_new_job(scheduler_->build_job(record));
+    bind_fetched(record);
   }
-  if (pending) fail_unbuildable_jobs(*pending, fetched);
+  if (!pending) return true;
+  std::vector<std::uint32_t> left_out = *pending;
+  std::erase_if(left_out, [&fetched](std::uint32_t id) { return fetched.contains(id); });
+  fail_unbuildable_jobs(left_out);
   return true;
 }
 
-void CTaskManagerApp::fail_unbuildable_jobs(const std::vector<std::uint32_t>& pending,
-                                          const std::unordered_set<std::uint32_t>& fetched) {
-  for (std::uint32_t id : pending) {
+void CTaskManagerApp::ReadAllJobs() {
+  if (state_ == SchedulerState::ShuttingDown) return;
+  if (reading_) {
+    commands_after_read_.emplace_back(TM_CMD_NEW_JOB, 0);
+    return;
+  }
+  reading_ = true;
+  read_ended_ = false;
+  read_end_ = {};
+  released_while_reading_.clear();
+  services_.store.read_jobs([parts = read_parts_, post = services_.post](JobsSlice part) {
+    parts->put(std::move(part));
+    post(TM_JOBS_READ, 0, 0);
+  });
+}
+
+void CTaskManagerApp::take_read_parts() {
+  for (JobsSlice& part : read_parts_->take_all()) {
+    for (TmJobData& job : part.jobs) unbound_.push_back(std::move(job));
+    read_end_.left_out.insert(read_end_.left_out.end(), part.left_out.begin(), part.left_out.end());
+    if (!part.last) continue;
+    read_ended_ = true;
+    read_end_.status = part.status;
+    read_end_.pending_unknown = part.pending_unknown;
+  }
+}
+
+void CTaskManagerApp::bind_read_slice() {
+  if (state_ == SchedulerState::ShuttingDown || !reading_) return;
+  take_read_parts();
+  for (std::size_t bound = 0; bound < kBindSlice && !unbound_.empty(); ++bound) {
     if (state_ == SchedulerState::ShuttingDown) return;
-    if (id == 0 || fetched.contains(id) || scheduler_->FindJob(id)) continue;
+    const TmJobData record = std::move(unbound_.front());
+    unbound_.pop_front();
+    bind_fetched(record);
+  }
+  if (!unbound_.empty()) {
+    // The next slice after the sockets and messages that wait.
+    if (!bind_step_waits_) {
+      bind_step_waits_ = true;
+      services_.loop.defer([this, alive = std::weak_ptr<ReadParts>(read_parts_)] {
+        if (alive.expired()) return;
+        bind_step_waits_ = false;
+        bind_read_slice();
+      });
+    }
+  } else if (read_ended_) {
+    finish_read();
+  }
+  RunScheduler();
+}
+
+void CTaskManagerApp::finish_read() {
+  reading_ = false;
+  const JobsSlice end = std::exchange(read_end_, {});
+  if (end.status != FetchStatus::Ok) {
+    reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
+    // Jobs that wait are never left behind by a failed read: the idle check fetches again.
+    fetch_failed_ = end.pending_unknown || !end.left_out.empty();
+    if (!fetch_failed_) {
+      reporter_.ReportProgress(0, 0, QSA_PROGRESS_FAILED);
+      scheduler_->empty_job_list();
+      Shutdown(-1);
+      return;
+    }
+  } else {
+    fetch_failed_ = false;
+    fail_unbuildable_jobs(end.left_out);
+  }
+  released_while_reading_.clear();
+  for (const auto& [command, id] : std::exchange(commands_after_read_, {})) {
+    if (state_ == SchedulerState::ShuttingDown) return;
+    handle_command(command, id);
+  }
+}
+
+void CTaskManagerApp::bind_fetched(const TmJobData& record) {
+  // A job let go while the read ran may have been read before it ended: bound again, it would
+  // be sent again.
+  if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id) ||
+      released_while_reading_.contains(record.id))
+    return;
+  // Its first entries are backlog: thousands of jobs may be bound at once.
+  services_.store.set_backlog(true);
+  CTmJob& job = scheduler_->build_job(record);
+  const bool selects = job.dynamic() && services_.selection;
+  if (!selects) scheduler_->DispatchJob(job);
+  services_.store.set_backlog(false);
+  if (selects) {
+    take_up_new_job(job);
+  } else if (!scheduler_->FindJob(record.id)) {
+    services_.store.end_backlog_of(record.id);  // let go at once: nothing of it waits
+  }
+}
+
+void CTaskManagerApp::fail_unbuildable_jobs(const std::vector<std::uint32_t>& left_out) {
+  for (std::uint32_t id : left_out) {
+    if (state_ == SchedulerState::ShuttingDown) return;
+    if (id == 0 || scheduler_->FindJob(id) || released_while_reading_.contains(id)) continue;
     // Pending, but left out of the records: its queue, a destination or a host is gone, or it
     // was added since. Its own record says which.
     FetchJob(id);
@@ -207,6 +316,12 @@ void CTaskManagerApp::RunScheduler() {
   scheduler_->StopTimer();
   if (state_ == SchedulerState::ShuttingDown) return;
   if (scheduler_->work_list_empty()) {
+    if (reading_) {
+      // The jobs of the read under way are still to come: not idle yet.
+      idle_check_at_ = Now() + kIdleCheckSeconds;
+      scheduler_->ArmTimer(idle_check_at_);
+      return;
+    }
     if (state_ == SchedulerState::Idle || state_ == SchedulerState::AwaitingSelection) {
       if (state_ == SchedulerState::Idle) state_ = SchedulerState::Running;
       idle_check_at_ = Now() + kIdleCheckSeconds;
@@ -245,6 +360,7 @@ void CTaskManagerApp::RunScheduler() {
 void CTaskManagerApp::Shutdown(int exit_code) {
   if (state_ == SchedulerState::ShuttingDown) return;
   state_ = SchedulerState::ShuttingDown;
+  unbound_.clear();  // the jobs not bound yet stay pending for the next start
   // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
   scheduler_->stop_sessions();
   scheduler_->empty_job_list();

@@ -11,11 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "jobwarden/slp/selection_step.h"
+#include "jobwarden/app/read_parts.h"
+#include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/session/session.h"
+#include "jobwarden/slp/selection_step.h"
 #include "jobwarden/status/status_reporter.h"
-#include "jobwarden/library_thread/job_store.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/ipc/message.h"
 
@@ -27,6 +28,9 @@ class CTaskManagerApp {
  public:
   // How long the task manager waits, without work, before it fetches once more and ends.
   static constexpr std::int64_t kIdleCheckSeconds = 2;
+  // The jobs of a read bound in one step of the loop: the loop serves its sockets and messages
+  // between such steps, so that the first sessions run while thousands of jobs are still bound.
+  static constexpr std::size_t kBindSlice = 128;
 
   struct Services {
     platform::eventloop::EventLoop& loop;
@@ -42,12 +46,20 @@ class CTaskManagerApp {
 
   explicit CTaskManagerApp(Services services);
   ~CTaskManagerApp();
+  CTaskManagerApp(const CTaskManagerApp&) = delete;
+  CTaskManagerApp& operator=(const CTaskManagerApp&) = delete;
 
   // The first fetch and scheduler run.
   void Start();
   // True when the message was one of the task manager's.
   bool DispatchThreadMessage(const platform::ipc::Message& message);
+  // Waits for the read of every pending job; the idle check's last look before the end.
   bool FetchAllJobs();
+  // Reads every pending job on the store's side and binds the records a slice per loop step
+  // as they come; one asked while a read runs follows it.
+  void ReadAllJobs();
+  // True while a read runs or its records wait to be bound.
+  bool reading() const { return reading_; }
   bool FetchJob(std::uint32_t job_id);
   void RunScheduler();
   // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
@@ -64,7 +76,16 @@ class CTaskManagerApp {
   void handle_selection_answer(std::uint32_t job_id);
   void take_up_new_job(CTmJob& job);
   void start_next_selection();
-  void fail_unbuildable_jobs(const std::vector<std::uint32_t>& pending, const std::unordered_set<std::uint32_t>& fetched);
+  void fail_unbuildable_jobs(const std::vector<std::uint32_t>& left_out);
+  // A fetched record becomes a held job, unless the job is held or was let go since the read.
+  void bind_fetched(const TmJobData& record);
+  // TM_JOBS_READ and the steps after it: the next slice of the read's records.
+  void bind_read_slice();
+  void take_read_parts();
+  void finish_read();
+  // A command that comes while a read runs waits for its records to be bound, as it waited for
+  // the whole read before; only a stop of a job already held acts at once.
+  bool waits_for_read(std::uint64_t command, std::uint32_t id) const;
   void fail_job(std::uint32_t job_id);
   void leave_selection();
   // Takes a cancelled job out of the selection queue (the next prompt opens when it had the
@@ -78,6 +99,15 @@ class CTaskManagerApp {
   std::int64_t idle_check_at_ = 0;          // when the work ran out, plus two seconds
   bool fetch_failed_ = false;               // the last fetch of all jobs failed while jobs wait
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
+  // The read of every pending job under way.
+  std::shared_ptr<ReadParts> read_parts_ = std::make_shared<ReadParts>();
+  bool reading_ = false;
+  bool read_ended_ = false;        // its last part came
+  JobsSlice read_end_;             // how it went, and the pending jobs it left out
+  std::deque<TmJobData> unbound_;  // its records that wait for their slice
+  std::unordered_set<std::uint32_t> released_while_reading_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> commands_after_read_;
+  bool bind_step_waits_ = false;  // the loop holds the step that binds the next slice
 };
 
 }  // namespace jobwarden

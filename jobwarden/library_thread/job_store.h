@@ -70,6 +70,17 @@ struct JobsFetch {
   std::vector<TmJobData> jobs;
 };
 
+// A part of a read of every pending job (JobStore::read_jobs), in the order of get_jobs.
+struct JobsSlice {
+  std::vector<TmJobData> jobs;
+  // Pending jobs whose records cannot be built (a queue, a destination or a host is gone); on
+  // a failed read, every pending job known.
+  std::vector<std::uint32_t> left_out;
+  bool last = false;                     // the read ends with this part
+  FetchStatus status = FetchStatus::Ok;  // of the whole read, on the last part
+  bool pending_unknown = false;          // a failed read that could not even list the pending jobs
+};
+
 struct JobFetch {
   FetchStatus status = FetchStatus::Failed;
   TmJobData job;
@@ -100,6 +111,11 @@ class JobStore {
   }
   // The records of every pending job that can be built.
   virtual JobsFetch get_jobs() = 0;
+  // The same records handed to `slice` a part at a time as they are read, with the pending
+  // jobs left out among them; the last part says how the read went. A store that reads on a
+  // thread of its own returns at once and calls `slice` on that thread (same rules as for
+  // `stored` of when_stored).
+  virtual void read_jobs(std::function<void(JobsSlice)> slice);
   // The record of one job in any state.
   virtual JobFetch get_job(std::uint32_t job_id) = 0;
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
@@ -137,6 +153,15 @@ class JobStore {
   virtual std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) = 0;
   // Makes `listed` the destinations of the queue; false when it could not be written.
   virtual bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) = 0;
+  // While on, the entries reported are a backlog that nobody waits for: the first entries of
+  // jobs just fetched, thousands at a start. A store that writes on a thread of its own makes
+  // them only along with other writes or once nothing else came for a while, never with a
+  // flush that a delivered job's record would wait behind; a job's backlog is made before any
+  // later write or call about that job, and all of it before a flush, a confirmation of
+  // when_stored or a change of the configuration.
+  virtual void set_backlog(bool on) { (void)on; }
+  // The job's backlog, if any, is made as any other write from now on.
+  virtual void end_backlog_of(std::uint32_t job) { (void)job; }
   // Returns once every status entry reported so far is stored.
   virtual void flush() {}
   // Runs `stored` once every status entry reported so far is stored. A store that writes on a

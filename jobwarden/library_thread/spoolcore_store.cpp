@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "jobwarden/library_thread/counted_entries_key.h"
@@ -9,6 +10,7 @@
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/private/status_batch.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/private/tm_job_reading.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -52,6 +54,42 @@ TmJobData copy_record(const TMJobRecord& record) {
   return job;
 }
 
+// Reads every pending job once, handing each record (null for a job whose record cannot be
+// built) to `each` with the values the task manager reads beside it.
+class PendingJobsRead {
+ public:
+  using Each = std::function<bool(std::uint32_t job_id, const TMJobRecord* record)>;
+
+  // False when the jobs could not be read.
+  static bool run(const Each& each) {
+    return qsaTMReadJobs(&PendingJobsRead::call, const_cast<Each*>(&each)) == ResultCode::Success;
+  }
+
+ private:
+  static std::uint8_t call(std::uint32_t job_id, const TMJobRecord* record, void* context) {
+    return (*static_cast<const Each*>(context))(job_id, record) ? 1 : 0;
+  }
+};
+
+// A job's record with what the task manager keeps beside it: the counts of a killed run, and
+// the transformation count of its queue, asked once per queue with the first of its jobs.
+class RecordCopier {
+ public:
+  RecordCopier() : counted_(read_counted_entries()) {}
+  TmJobData copy(const TMJobRecord& record) {
+    TmJobData job = copy_record(record);
+    const auto [queue, first] = per_queue_.try_emplace(record.QueueID);
+    if (first) queue->second = transformation_count(record.Id);
+    job.transformation_count = queue->second;
+    if (const auto found = counted_.find(record.Id); found != counted_.end()) job.counted_before = found->second;
+    return job;
+  }
+
+ private:
+  std::unordered_map<std::uint32_t, CountedEntries> counted_;
+  std::unordered_map<std::uint32_t, std::optional<std::uint32_t>> per_queue_;
+};
+
 }  // namespace
 
 bool SpoolcoreStore::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
@@ -67,21 +105,43 @@ bool SpoolcoreStore::set_counted_entries(std::uint32_t job, const CountedEntries
 
 JobsFetch SpoolcoreStore::get_jobs() {
   JobsFetch out;
-  const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaTMGetJobs);
-  if (!buffer.ok()) return out;
-  out.status = FetchStatus::Ok;
-  const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
-  // The count is the queue's: asked once per queue, with the first of its jobs.
-  std::unordered_map<std::uint32_t, std::optional<std::uint32_t>> per_queue;
-  for (const TMJobRecord& record : buffer.records<TMJobRecord>()) {
-    out.jobs.push_back(copy_record(record));
-    const auto [queue, first] = per_queue.try_emplace(record.QueueID);
-    if (first) queue->second = transformation_count(record.Id);
-    out.jobs.back().transformation_count = queue->second;
-    if (const auto found = counted.find(record.Id); found != counted.end())
-      out.jobs.back().counted_before = found->second;
-  }
+  RecordCopier copier;
+  const bool read = PendingJobsRead::run([&](std::uint32_t, const TMJobRecord* record) {
+    if (record) out.jobs.push_back(copier.copy(*record));
+    return true;
+  });
+  out.status = read ? FetchStatus::Ok : FetchStatus::Failed;
+  if (!read) out.jobs.clear();
   return out;
+}
+
+// The first part is handed over small, so that the first sessions start while the rest is
+// copied; the parts after it are larger.
+void SpoolcoreStore::read_jobs(std::function<void(JobsSlice)> slice) {
+  RecordCopier copier;
+  JobsSlice part;
+  std::size_t part_size = kFirstReadPart;
+  const bool read = PendingJobsRead::run([&](std::uint32_t job_id, const TMJobRecord* record) {
+    if (record)
+      part.jobs.push_back(copier.copy(*record));
+    else
+      part.left_out.push_back(job_id);
+    if (part.jobs.size() >= part_size) {
+      slice(std::exchange(part, JobsSlice{}));
+      part_size = kReadPart;
+    }
+    return true;
+  });
+  part.last = true;
+  if (!read) {
+    part = JobsSlice{};
+    part.last = true;
+    part.status = FetchStatus::Failed;
+    const std::optional<std::vector<std::uint32_t>> pending = pending_job_ids();
+    part.pending_unknown = !pending;
+    if (pending) part.left_out = *pending;
+  }
+  slice(std::move(part));
 }
 
 JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {

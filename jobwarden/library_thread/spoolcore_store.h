@@ -12,6 +12,7 @@ class SpoolcoreStore final : public JobStore {
                       const std::optional<std::string>& text) override;
   bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
+  void read_jobs(std::function<void(JobsSlice)> slice) override;
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
@@ -25,6 +26,10 @@ class SpoolcoreStore final : public JobStore {
   bool write_together(const std::function<void()>& writes) override;
 
  private:
+  // Records in the first part of a read, and in each part after it.
+  static constexpr std::size_t kFirstReadPart = 16;
+  static constexpr std::size_t kReadPart = 256;
+
   LpdJobNumbers lpd_job_numbers_;
 };
 

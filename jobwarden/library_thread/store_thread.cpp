@@ -31,8 +31,17 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
   std::unique_lock lock(mutex_);
   // Never asleep on a wake-up alone: one the condition variable loses (a waiter timing out
   // just as it is signalled, as the ride-along wait below does) costs a moment, not the thread.
-  while (!wake_.wait_for(lock, kLookAgain, [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); })) {
+  const auto other_work = [this] { return stopping_ || !ahead_.empty() || !in_order_.empty(); };
+  while (!wake_.wait_for(lock, backlog_.empty() ? kLookAgain : kBacklogPause, other_work)) {
+    // Nothing but backlog came for a while: a short run of it.
+    std::vector<Task> run;
+    take_backlog(run, kBacklogRun);
+    if (!run.empty()) {
+      confirmation_hoisted_ = false;
+      return run;
+    }
   }
+  if (stopping_) unbacklog_all();
   // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
   // moment for it, or for a full run, rather than pay a flush of their own.
   auto only_writes = [this] {
@@ -58,11 +67,58 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
     if (lane[length].confirmation) through_confirmation = length + 1;
   }
   if (through_confirmation != 0) length = through_confirmation;
+  std::size_t writes = 0;
   for (std::size_t i = 0; i < length; ++i) {
+    if (lane.front().written_job) ++writes;
     tasks.push_back(std::move(lane.front()));
     lane.pop_front();
   }
+  // Nobody waits for this run: the backlog rides along, without a flush of its own.
+  if (through_confirmation == 0 && writes < kMostTogether) take_backlog(tasks, kMostTogether - writes);
   return tasks;
+}
+
+void StoreThread::unbacklog_job(std::uint32_t job) {
+  const auto found = backlog_.find(job);
+  if (found == backlog_.end()) return;
+  for (Task& task : found->second) {
+    ++waiting_writes_;
+    if (task.progress) ++progress_writes_;
+    in_order_.push_back(std::move(task));
+  }
+  backlog_.erase(found);
+}
+
+void StoreThread::unbacklog_all() {
+  for (const std::uint32_t job : backlog_jobs_) unbacklog_job(job);
+  backlog_jobs_.clear();
+}
+
+void StoreThread::take_backlog(std::vector<Task>& run, std::size_t most) {
+  std::size_t taken = 0;
+  while (taken < most && !backlog_jobs_.empty()) {
+    const std::uint32_t job = backlog_jobs_.front();
+    const auto found = backlog_.find(job);
+    if (found == backlog_.end()) {  // gone in order meanwhile
+      backlog_jobs_.pop_front();
+      continue;
+    }
+    std::vector<Task>& tasks = found->second;
+    if (!std::all_of(tasks.begin(), tasks.end(), joins_run)) {
+      backlog_jobs_.pop_front();
+      unbacklog_job(job);
+      continue;
+    }
+    if (taken != 0 && taken + tasks.size() > most) break;
+    backlog_jobs_.pop_front();
+    for (Task& task : tasks) {
+      ++waiting_writes_;
+      if (task.progress) ++progress_writes_;
+      run.push_back(std::move(task));
+      ++taken;
+    }
+    backlog_.erase(found);
+  }
 }
 
 bool StoreThread::write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short) {
@@ -170,9 +226,18 @@ bool StoreThread::queue_write(std::uint32_t job, bool progress, std::function<bo
             },
             library_entry ? std::optional(job) : std::nullopt};
   if (!library_entry) task.own_write_of = job;
+  task.progress = progress;
   // Counted and queued under one lock: every report passes here.
   {
     std::unique_lock lock(mutex_);
+    if (backlog_on_) {
+      ++waiting_entries_[job];
+      const auto [backlog, first] = backlog_.try_emplace(job);
+      if (first) backlog_jobs_.push_back(job);
+      backlog->second.push_back(std::move(task));
+      return true;
+    }
+    unbacklog_job(job);  // the job's entries keep their order
     room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
@@ -205,11 +270,49 @@ std::optional<std::vector<std::uint32_t>> StoreThread::pending_job_ids() {
   });
 }
 
+void StoreThread::read_jobs(std::function<void(JobsSlice)> slice) {
+  push(Lane::Ahead, {[this, slice = std::move(slice)] {
+                       inner_.read_jobs([this, &slice](JobsSlice part) {
+                         const auto waiting = [this](std::uint32_t id) { return has_waiting_entries(id); };
+                         std::erase_if(part.jobs, [&waiting](const TmJobData& job) { return waiting(job.id); });
+                         std::erase_if(part.left_out, waiting);
+                         slice(std::move(part));
+                       });
+                     },
+                     std::nullopt});
+}
+
+void StoreThread::set_backlog(bool on) {
+  std::lock_guard lock(mutex_);
+  backlog_on_ = on;
+}
+
+void StoreThread::end_backlog_of(std::uint32_t job) {
+  {
+    std::lock_guard lock(mutex_);
+    unbacklog_job(job);
+  }
+  wake_.notify_one();
+}
+
+void StoreThread::backlog_first(std::optional<std::uint32_t> job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (job)
+      unbacklog_job(*job);
+    else
+      unbacklog_all();
+  }
+  wake_.notify_one();
+}
+
 JobFetch StoreThread::get_job(std::uint32_t job_id) {
+  backlog_first(job_id);
   return call_on_thread<JobFetch>(Lane::InOrder, [job_id](JobStore& store) { return store.get_job(job_id); });
 }
 
 bool StoreThread::cancel_job(std::uint32_t job_id) {
+  backlog_first(job_id);
   return call_on_thread<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
 }
 
@@ -315,21 +418,25 @@ void StoreThread::take_job_numbers_ahead() {
 }
 
 spoolcore::slp_pick::PickRead StoreThread::read_slp_pick(std::uint32_t job_id) {
+  backlog_first(job_id);
   return call_on_thread<spoolcore::slp_pick::PickRead>(
       Lane::InOrder, [job_id](JobStore& store) { return store.read_slp_pick(job_id); });
 }
 
 std::optional<QueueDestinations> StoreThread::read_queue_destinations(std::uint32_t queue_id) {
+  backlog_first(std::nullopt);
   return call_on_thread<std::optional<QueueDestinations>>(
       Lane::InOrder, [queue_id](JobStore& store) { return store.read_queue_destinations(queue_id); });
 }
 
 bool StoreThread::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
+  backlog_first(std::nullopt);
   return call_on_thread<bool>(Lane::InOrder,
                     [queue_id, &listed](JobStore& store) { return store.set_queue_destinations(queue_id, listed); });
 }
 
 void StoreThread::with_library(const std::function<void()>& call, LibraryCall kind) {
+  if (kind == LibraryCall::Change) backlog_first(std::nullopt);
   call_on_thread<bool>(kind == LibraryCall::Read ? Lane::Ahead : Lane::InOrder, [&call, kind](JobStore& store) {
     store.with_library(call, kind);
     return true;
@@ -342,12 +449,14 @@ std::size_t StoreThread::waiting_fetches() {
 }
 
 void StoreThread::when_stored(std::function<void()> stored) {
+  backlog_first(std::nullopt);
   push(Lane::InOrder, {std::move(stored), std::nullopt, true});
 }
 
 void StoreThread::when_job_stored(std::uint32_t job, std::function<void()> stored) {
   {
     std::lock_guard lock(mutex_);
+    unbacklog_job(job);
     in_order_.push_back(Task{std::move(stored), std::nullopt, true, job});
     // Stable: the job's entries keep their order, and so do the others behind them.
     hoist(job);
@@ -357,6 +466,7 @@ void StoreThread::when_job_stored(std::uint32_t job, std::function<void()> store
 }
 
 void StoreThread::drain() {
+  backlog_first(std::nullopt);
   call_on_thread<bool>(Lane::InOrder, [](JobStore&) { return true; });
 }
 

@@ -29,6 +29,14 @@
 // writes wait: a writer beyond that waits for room, and from half of it on the store says it
 // is congested, so that a connection stops reading from a printer that talks faster than its
 // reports can be stored. The backlog that the end of the program drains is bounded with it.
+//
+// The first entries of jobs just fetched (set_backlog) wait apart, per job, and count for no
+// room: a start binds thousands of jobs, and their entries written with flushes of their own
+// would keep the thread flushing while the first deliveries' records wait. They ride at the end
+// of runs that nobody waits for, go in order as soon as their job writes anything else or is
+// confirmed, and are made on their own only once nothing else came for kBacklogPause, in short
+// runs, which a delivered job's record cuts short as any other. Reads of all pending jobs
+// (read_jobs) go ahead as fetches and hand their records over as they come.
 
 #include <atomic>
 #include <chrono>
@@ -63,6 +71,10 @@ class StoreThread final : public JobStore {
   // Queued with the job's entries, as one of them.
   bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
+  // Returns at once; `slice` runs on this thread.
+  void read_jobs(std::function<void(JobsSlice)> slice) override;
+  void set_backlog(bool on) override;
+  void end_backlog_of(std::uint32_t job) override;
   JobFetch get_job(std::uint32_t job_id) override;
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   bool cancel_job(std::uint32_t job_id) override;
@@ -96,6 +108,7 @@ class StoreThread final : public JobStore {
     bool confirmation = false;                  // a `stored` of when_stored
     std::optional<std::uint32_t> confirmed_job = std::nullopt;  // set for a `stored` of when_job_stored
     std::optional<std::uint32_t> own_write_of = std::nullopt;   // a job's write outside the library's runs
+    bool progress = false;                                      // a write of a job's progress
   };
   // Writes and confirmations join a run made durable together.
   static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
@@ -109,6 +122,10 @@ class StoreThread final : public JobStore {
   static constexpr std::chrono::seconds kMostWaitForJobNumber{5};
   // How often the idle thread looks at its queues even when nothing woke it.
   static constexpr std::chrono::milliseconds kLookAgain{100};
+  // How long nothing but backlog waits before the backlog is made on its own, and how much of
+  // it at once: a delivered job's record that comes meanwhile waits for that flush.
+  static constexpr std::chrono::milliseconds kBacklogPause{50};
+  static constexpr std::size_t kBacklogRun = 64;
 
   template <class Result>
   Result call_on_thread(Lane lane, std::function<Result(JobStore&)> call);
@@ -140,6 +157,14 @@ class StoreThread final : public JobStore {
   void take_job_numbers_ahead();
   // At the end: the numbers taken ahead and never given go back to the hive.
   void give_back_job_numbers();
+  // Under the lock: the job's backlog goes to the end of the writes in order.
+  void unbacklog_job(std::uint32_t job);
+  void unbacklog_all();
+  // The job's backlog (every job's, without one) goes in order ahead of a call made now.
+  void backlog_first(std::optional<std::uint32_t> job);
+  // Under the lock: whole jobs' backlog, up to `most` writes, into `run` (counted as waiting
+  // writes again); a job whose backlog cannot join a run goes in order instead.
+  void take_backlog(std::vector<Task>& run, std::size_t most);
   void run_together(std::vector<Task>& run);
   void serve();
 
@@ -152,7 +177,10 @@ class StoreThread final : public JobStore {
   std::size_t progress_writes_ = 0;  // of them, a job's progress
   std::deque<Task> in_order_;
   std::deque<Task> ahead_;
-  std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job
+  std::unordered_map<std::uint32_t, int> waiting_entries_;  // per job, the backlog's as well
+  bool backlog_on_ = false;
+  std::unordered_map<std::uint32_t, std::vector<Task>> backlog_;  // per job, in order
+  std::deque<std::uint32_t> backlog_jobs_;  // in the order their backlogs began; some moved on since
   std::deque<std::string> job_numbers_;  // taken ahead, ready to be given
   std::size_t job_numbers_given_ = 0;
   bool taking_job_numbers_ = false;

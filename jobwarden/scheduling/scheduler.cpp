@@ -72,6 +72,7 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
   reporter_.ReportProgress(id, 0, QSA_STATUS_JOB_RELEASED);
   jobs_.erase(&job);
+  if (hooks_.released) hooks_.released(id);
 }
 
 void Scheduler::release_if_stopped(CTmJob& job) {

@@ -34,6 +34,7 @@ class Scheduler {
   struct Hooks {
     std::function<void()> run_scheduler;   // the scheduler of the application (timer callback)
     std::function<bool()> shutting_down;   // true once the program is ending
+    std::function<void(std::uint32_t)> released;  // a job left the task manager
   };
 
   Scheduler(platform::eventloop::EventLoop& loop, StatusReporter& reporter, SessionFactory& sessions, Poster post,

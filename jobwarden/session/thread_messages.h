@@ -22,6 +22,8 @@ inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
 // Private: the LPD job number a session asked for. wParam: serial << 32 | the number (1 to 999;
 // 0: none could be taken); lParam: host token.
 inline constexpr std::uint32_t TM_JOB_NUMBER_TAKEN = 1126;
+// Private: a part of the read of every pending job waits to be bound.
+inline constexpr std::uint32_t TM_JOBS_READ = 1127;
 
 // The commands of QSA_TM_MESSAGE (wParam) are the library's TM_CMD_*.
 

@@ -229,9 +229,10 @@ class JobwardenTest : public ::testing::Test {
     for (int i = 0; i < 100000; ++i) {
       if (loop_->quit_requested()) return;
       loop_->run_once(0);
-      if (waiting_ == 0) {
+      // The steps that bind a read's jobs are neither messages nor timers.
+      if (waiting_ == 0 && !(app_ && app_->reading())) {
         loop_->run_once(0);
-        if (waiting_ == 0) return;
+        if (waiting_ == 0 && !(app_ && app_->reading())) return;
       }
     }
     ADD_FAILURE() << "the loop does not settle";

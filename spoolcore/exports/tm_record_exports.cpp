@@ -1,4 +1,5 @@
-// The task manager's job records: qsaTMGetJobs for every pending job, qsaTMGetJob for one.
+// The task manager's job records: qsaTMGetJobs for every pending job, qsaTMGetJob for one,
+// qsaTMReadJobs for every pending job one record at a time.
 //
 // Placement in a space [base + from, base + to): the header at base + from; the job's texts
 // downward from the top (CFFile highest, then TempFile, UserName, HostName, Name, DynaDest,
@@ -7,6 +8,7 @@
 // buffer's start. With a buffer of exactly the needed size the entries follow the header.
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "spoolcore/frame/registry_values.h"
 #include "spoolcore/frame/root_keys.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/private/tm_job_reading.h"
 #include "spoolcore/spoolcore.h"
 #include "spoolcore/store/object_kinds.h"
 #include "spoolcore/store/object_store.h"
@@ -84,6 +87,22 @@ void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, s
   write_record(base + header, out);
 }
 
+// Plans the record of every pending job, in the order of the jobs: `buildable` gets each one
+// that can be built, `left_out` the id of each that cannot (its queue is gone, a destination or
+// host is missing), so that one broken job does not stop all printing.
+template <class Buildable, class LeftOut>
+void plan_pending_jobs(const RegObjectStore& jobs, const TmSources& sources, Buildable buildable, LeftOut left_out) {
+  for (const auto& object : jobs.objects()) {
+    const auto& job = static_cast<const RegJob&>(*object);
+    if (is_final_state(job.values().completion_status)) continue;
+    TmJobPlan plan = plan_tm_job(job, sources);
+    if (plan.buildable)
+      buildable(std::move(plan));
+    else
+      left_out(job.id());
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -100,18 +119,15 @@ SPOOLCORE_API ResultCode qsaTMGetJobs(void* buffer, uint32_t size, uint32_t* nee
   sources.load();
 
   // One set of jobs for the size and the fill: the pending jobs whose records can be built.
-  // A job that cannot be (its queue is gone, a destination or host is missing) is left out,
-  // so that one broken job does not stop all printing.
   std::vector<TmJobPlan> plans;
   std::uint64_t total = 0;
-  for (const auto& object : jobs.objects()) {
-    const auto& job = static_cast<const RegJob&>(*object);
-    if (is_final_state(job.values().completion_status)) continue;
-    TmJobPlan plan = plan_tm_job(job, sources);
-    if (!plan.buildable) continue;
-    total += plan.size;
-    plans.push_back(std::move(plan));
-  }
+  plan_pending_jobs(
+      jobs, sources,
+      [&](TmJobPlan plan) {
+        total += plan.size;
+        plans.push_back(std::move(plan));
+      },
+      [](std::uint32_t) {});
   if (total > std::numeric_limits<uint32_t>::max()) return ResultCode::Failure;
   set_out(needed, static_cast<uint32_t>(total));
   if (total == 0) {
@@ -163,6 +179,33 @@ SPOOLCORE_API ResultCode qsaTMGetJob(uint32_t job_id, void* buffer, uint32_t siz
   const std::uint64_t bottom = align_down_8(size - tm_part_size(plan));
   if (bottom < sizeof(TMJobRecord)) return ResultCode::Failure;  // cannot happen
   write_tm_job(plan, start, static_cast<std::byte*>(buffer), 0, size, bottom);
+  return ResultCode::Success;
+}
+
+SPOOLCORE_API ResultCode qsaTMReadJobs(QsaTMJobReader reader, void* context) {
+  if (!reader || !object_store() || !has_record_format(process_state().interface_version)) return ResultCode::Failure;
+  RegObjectStore jobs;
+  if (!jobs.reload_kind(ObjectKind::Job)) return ResultCode::Success;
+  TmSources sources;
+  sources.load();
+
+  // Each record in a buffer of its own, exactly the size it needs, as qsaTMGetJob places it.
+  std::vector<std::max_align_t> words;
+  bool go_on = true;
+  plan_pending_jobs(
+      jobs, sources,
+      [&](TmJobPlan plan) {
+        if (!go_on) return;
+        const std::uint64_t part = tm_part_size(plan);
+        words.assign((plan.size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), {});
+        auto* base = reinterpret_cast<std::byte*>(words.data());
+        const std::uint32_t start = plan.round_robin() ? advance_round_robin(plan) : 0;
+        write_tm_job(plan, start, base, 0, plan.size, align_down_8(plan.size - part));
+        go_on = reader(plan.job->id(), reinterpret_cast<const TMJobRecord*>(base), context) != 0;
+      },
+      [&](std::uint32_t job_id) {
+        if (go_on) go_on = reader(job_id, nullptr, context) != 0;
+      });
   return ResultCode::Success;
 }
 

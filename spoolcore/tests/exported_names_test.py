@@ -37,10 +37,10 @@ EXPORTS = [
     "qsaIsTMRunning", "qsaEnumProcs", "qsaStartupTM", "qsaStartupTMHKLM", "qsaSetTaskManImpersonation",
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
     # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h,
-    # spoolcore/private/box_provider.h, spoolcore/private/job_submission.h and
-    # spoolcore/private/printer_map_reason.h).
+    # spoolcore/private/box_provider.h, spoolcore/private/job_submission.h,
+    # spoolcore/private/tm_job_reading.h and spoolcore/private/printer_map_reason.h).
     "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies", "qsaGetSidQidFromPrinterReason",
-    "qsaAddJobsTogether",
+    "qsaAddJobsTogether", "qsaTMReadJobs",
 ]
 
 

@@ -2,6 +2,9 @@
 // destinations with round robin, which jobs are taken, and jobs that cannot be built.
 
 #include <cstring>
+#include <string>
+
+#include "spoolcore/private/tm_job_reading.h"
 
 #include "spoolcore/tests/job_fixture.h"
 
@@ -38,6 +41,38 @@ uint32_t current_destination(uint32_t queue) {
   SpoolcoreTest::user_key("Queues\\" + hex8(queue)).get_dword("CurrentDestination", value);
   return value;
 }
+
+// A record's values and texts in one line, wherever in a buffer it lies.
+std::string record_text(const TMJobRecord& r) {
+  auto text = [](const char* t) { return t ? std::string(t) : std::string("(null)"); };
+  std::string out = std::to_string(r.Id) + " " + std::to_string(r.SubmitTime) + " " + std::to_string(r.PrintTime) +
+                    " " + text(r.UserName) + " " + text(r.HostName) + " " + text(r.Name) + " " + text(r.TempFile) +
+                    " " + text(r.CFFile) + " " + text(r.DynaDest) + " " + text(r.DynaDestAttrs) + " " +
+                    std::to_string(r.CopyCount) + " " + std::to_string(r.DestinationType) + " " +
+                    std::to_string(r.PrintOptions) + " " + std::to_string(r.CompletionStatus) + " " +
+                    std::to_string(r.QueueID) + " " + std::to_string(r.DestCount);
+  for (uint32_t k = 0; r.DestEntries && k < r.DestCount; ++k) {
+    const TMDestRecord& e = r.DestEntries[k];
+    out += " [" + std::to_string(e.DestID) + " " + std::to_string(e.HostID) + " " + text(e.Address) + " " +
+           std::to_string(e.Timeout) + " " + std::to_string(e.Port) + " " + std::to_string(e.Protocol) + " " +
+           std::to_string(e.IsDynamic) + " " + text(e.NameValuePairs) + "]";
+  }
+  return out;
+}
+
+// What qsaTMReadJobs hands over: each record as text, or "left out" with the job's id.
+struct Read {
+  std::vector<std::string> records;
+  std::size_t stop_after = SIZE_MAX;
+  static uint8_t take(uint32_t job_id, const TMJobRecord* record, void* context) {
+    auto& read = *static_cast<Read*>(context);
+    read.records.push_back(record ? record_text(*record) : "left out " + std::to_string(job_id));
+    if (record) {
+      EXPECT_EQ(record->Id, job_id);
+    }
+    return read.records.size() < read.stop_after ? 1 : 0;
+  }
+};
 
 class TmRecordsTest : public JobTest {
  protected:
@@ -236,6 +271,43 @@ TEST_F(TmRecordsTest, AllPendingJobsAreFetchedAndOthersLeftOut) {
   EXPECT_EQ(qsaTMGetJob(0x6A000004, buffer.data(), 4096, &needed), ResultCode::Failure);
   // A finished job is built when asked for.
   EXPECT_EQ(qsaTMGetJob(0x6A000003, buffer.data(), 4096, &needed), ResultCode::Success);
+}
+
+// The one-pass read brings the records of qsaTMGetJobs in its order, and names the pending jobs
+// it leaves out; round robin takes its turns as in a fill. A reader may stop the read.
+TEST_F(TmRecordsTest, ReadingOneAtATimeGivesWhatTheTwoCallsGiveAndNamesTheJobsLeftOut) {
+  add_queue(kQueue, "0000000A;0000000B");
+  add_queue(0x52, "", 4, 0, 1);                               // SLP
+  add_queue(0x53, "0000000A;", 0);                            // cannot be built
+  add_queue(0x54, "0000000A;0000000B;0000000C", 1, 0, 0, 1);  // round robin
+  put_job(0x6A000001, kQueue, 3);                             // printed
+  put_job(0x6A000002, 0x54, 5, "/spool/KQPrr1");
+  put_job(0x6A000003, 0x999, 5);  // its queue is gone
+  put_job(0x6A000004, 0x52, 5, "/spool/KQPslp");
+  put_job(0x6A000005, 0x53, 5);
+  put_job(0x6A000006, 0x54, 0x1002, "/spool/KQPrr2");
+  user_key("Jobs\\6A000006").set_string("DynaDestAttrs", "attrs");
+  put_job(0x6A000007, kQueue, 6);  // cancelled
+
+  Read read;
+  ASSERT_EQ(qsaTMReadJobs(&Read::take, &read), ResultCode::Success);
+  EXPECT_EQ(current_destination(0x54), 0u);  // two turns taken
+  add_queue(0x54, "0000000A;0000000B;0000000C", 1, 0, 0, 1);
+  Enumeration all = enumerate(qsaTMGetJobs);
+  ASSERT_EQ(all.second, ResultCode::Success);
+  ASSERT_EQ(all.count, 3u);
+  const std::vector<std::string> expected = {
+      record_text(all.record<TMJobRecord>(0)), "left out " + std::to_string(0x6A000003),
+      record_text(all.record<TMJobRecord>(1)), "left out " + std::to_string(0x6A000005),
+      record_text(all.record<TMJobRecord>(2))};
+  EXPECT_EQ(read.records, expected);
+
+  Read first_two;
+  first_two.stop_after = 2;
+  ASSERT_EQ(qsaTMReadJobs(&Read::take, &first_two), ResultCode::Success);
+  EXPECT_EQ(first_two.records.size(), 2u);
+  EXPECT_EQ(current_destination(0x54), 1u);  // the first job's turn only
+  EXPECT_EQ(qsaTMReadJobs(nullptr, nullptr), ResultCode::Failure);
 }
 
 TEST_F(TmRecordsTest, OnlyFinishedJobsGiveNothing) {
