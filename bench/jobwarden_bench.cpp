@@ -1,6 +1,7 @@
-// jobwarden with many pending jobs and stand-in sessions that end at once: how long fetching
-// and binding the jobs takes, how long until the last job ended, the longest time the main
-// loop was blocked in one call to the job library, and the task manager's peak memory.
+// jobwarden with many pending jobs and stand-in sessions that end at once: how long reading
+// and binding the jobs takes (read on the store's side, bound a slice per loop step), how long
+// until the last job ended, the longest time the main loop was blocked in one call to the job
+// library, and the task manager's peak memory.
 //
 //   jobwarden_bench [jobs] [direct|thread] [rr]
 //
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/library_thread/store_thread.h"
+#include "jobwarden/session/thread_messages.h"
 #include "jobwarden/tests/fake_session.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
@@ -139,22 +142,44 @@ int serve(bool threaded) {
   std::optional<jobwarden::CTaskManagerApp> app;
   app.emplace(jobwarden::CTaskManagerApp::Services{*loop, timed, sessions, post,
                                                    platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
-  loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+  // Each message handled is one step of the loop's work (a slice of the read bound among them);
+  // the 1 ms timer below also waits while messages come one after another.
+  Clock::duration longest_message{}, longest_slice{};
+  loop->set_message_handler([&](const platform::ipc::Message& m) {
+    const auto began = Clock::now();
+    app->DispatchThreadMessage(m);
+    const Clock::duration spent = Clock::now() - began;
+    longest_message = std::max(longest_message, spent);
+    if (m.message == jobwarden::TM_JOBS_READ) longest_slice = std::max(longest_slice, spent);
+  });
 
   StallWatch stalls(*loop);
   stalls.start();
   const auto start = Clock::now();
-  app->FetchAllJobs();
-  const auto fetched = Clock::now();
-  const std::size_t held = app->scheduler().held_jobs();
-  app->RunScheduler();
+  // As the program starts: the jobs are read on the store's side and bound a slice per step.
+  app->Start();
+  std::optional<Clock::time_point> fetched;
+  std::function<void()> watch_read = [&] {
+    if (!app->reading()) {
+      fetched = Clock::now();
+      return;
+    }
+    loop->set_timer(1, watch_read);
+  };
+  if (app->reading())
+    loop->set_timer(1, watch_read);
+  else
+    fetched = Clock::now();
   loop->run();
   const auto loop_ended = Clock::now();
   app->exit_steps();
   if (store_thread) store_thread->drain();
   const auto drained = Clock::now();
   std::printf("store calls                   %s\n", threaded ? "on the store thread" : "on the loop's thread");
-  std::printf("jobs fetched and bound        %zu in %.1f ms\n", held, ms(fetched - start));
+  std::printf(
+      "jobs read and bound           %.1f ms after start (seen by a timer, which waits while messages\n"
+      "                              come one after another)\n",
+      fetched ? ms(*fetched - start) : -1.0);
   std::printf("jobs ended                    %llu, the last %.1f ms after start\n",
               static_cast<unsigned long long>(releases.released), ms(releases.last_release - start));
   std::printf("every entry stored            %.1f ms after start (the loop ended at %.1f ms, 2 s idle)\n",
@@ -168,6 +193,8 @@ int serve(bool threaded) {
       "longest step of the loop       %.1f ms (goal: never more than 10 ms; the first fetch and the idle\n"
       "                              end's wait for the store count)\n",
       ms(stalls.longest()));
+  std::printf("longest message handled       %.2f ms; of them, a slice of the read bound: %.2f ms\n",
+              ms(longest_message), ms(longest_slice));
   std::printf("idle check waited for entries %.1f ms (no session runs then)\n", ms(timed.flushes().longest));
   std::printf("peak resident memory          %.1f MiB\n", bench::peak_megabytes());
   app.reset();

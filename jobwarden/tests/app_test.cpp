@@ -57,6 +57,62 @@ TEST_F(JobwardenTest, NewJobsAreTakenUpWhileAHostHangsAndNoneTwice) {
   EXPECT_EQ(sessions_.starts().size(), 2u);
 }
 
+// A start with many jobs pending binds them a slice per loop step, in the order of their
+// records, and starts the first sessions before the rest is bound. A cancel of a job not bound
+// yet waits for it and then cancels it as it would have had every job been bound at once; a
+// job cancelled while it is held is let go and never bound again from the read.
+TEST_F(JobwardenTest, ManyPendingJobsAreBoundInSlicesAndACancelFindsAJobNotBoundYet) {
+  add_destination(1, 11);  // never answers: each job waits its turn
+  add_queue(100, {1});
+  std::vector<std::uint32_t> jobs;
+  const fs::path file = install_ / "Spool" / "KQP1";
+  std::ofstream(file) << "%!PS\n";
+  reg::RegKey jobs_key = user_key("Jobs");
+  {
+    reg::Transaction transaction(jobs_key);
+    for (std::uint32_t id = 0x100; id < 0x100 + CTaskManagerApp::kBindSlice * 2 + 5; ++id) {
+      reg::RegKey job;
+      ASSERT_EQ(jobs_key.create(hex8(id), job), reg::Status::Ok);
+      job.set_string("", "doc" + std::to_string(id));
+      job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
+      job.set_dword("QueueID", 100);
+      job.set_string("UserName", "user");
+      job.set_string("HostName", "ws1");
+      job.set_string("TempFile", file.string());
+      jobs.push_back(id);
+    }
+    ASSERT_EQ(transaction.commit(), reg::Status::Ok);
+  }
+  auto taken_up = [&] {
+    std::size_t n = 0;
+    for (std::uint32_t job : jobs) n += static_cast<std::size_t>(entries_like(job, {P, QSA_PROGRESS_STARTED, 0}));
+    return n;
+  };
+  start_app(nullptr, false);
+  loop_->run_once(0);  // the read's records come: a slice for them, a slice as the round's last step
+  EXPECT_EQ(scheduler().held_jobs(), 2 * CTaskManagerApp::kBindSlice);
+  ASSERT_EQ(sessions_.starts().size(), 1u);
+  EXPECT_EQ(sessions_.starts().front().job, jobs.front());
+  EXPECT_TRUE(app_->reading());
+  // Both come while the rest is still bound.
+  for (std::uint32_t cancelled : {jobs.back(), jobs[1]}) {
+    ++waiting_;
+    queue_->post(tm_message(), TM_CMD_CANCEL_JOB, cancelled);
+  }
+  loop_->run_once(0);
+  EXPECT_EQ(scheduler().FindJob(jobs[1]), nullptr);  // held already: let go at once
+  pump();
+  EXPECT_FALSE(app_->reading());
+  EXPECT_EQ(taken_up(), jobs.size());  // every job once, none twice
+  for (std::uint32_t cancelled : {jobs.back(), jobs[1]}) {
+    EXPECT_TRUE(has_entry(cancelled, {P, QSA_PROGRESS_CANCELLED, 11})) << cancelled;
+    EXPECT_FALSE(has_entry(cancelled, {I, msg::kNotCancelled, 0})) << cancelled;
+    EXPECT_EQ(scheduler().FindJob(cancelled), nullptr);
+  }
+  EXPECT_EQ(scheduler().held_jobs(), jobs.size() - 2);
+  EXPECT_FALSE(loop_->quit_requested());
+}
+
 TEST_F(JobwardenTest, AJobThatCannotBeBuiltFailsAndTheOthersGoOn) {
   sessions_.set_behaviour(Behaviour::Succeed);
   add_destination(1, 11);

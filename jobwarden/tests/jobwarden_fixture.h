@@ -204,7 +204,8 @@ class JobwardenTest : public ::testing::Test {
   static std::vector<Entry> history(std::uint32_t job) { return job_history(job); }
   static bool has_entry(std::uint32_t job, Entry entry) { return entries_like(job, entry) > 0; }
 
-  CTaskManagerApp& start_app(SelectionStep* selection = nullptr) {
+  // `settle`: the loop runs until it has nothing to do; else nothing ran after the start.
+  CTaskManagerApp& start_app(SelectionStep* selection = nullptr, bool settle = true) {
     app_.emplace(CTaskManagerApp::Services{*loop_, store_, sessions_,
                                            [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
                                              ++waiting_;
@@ -213,7 +214,7 @@ class JobwardenTest : public ::testing::Test {
                                            },
                                            tm_message(), selection, {}});
     app_->Start();
-    pump();
+    if (settle) pump();
     return *app_;
   }
   static std::uint32_t tm_message() { return platform::ipc::register_message("QSA_TM_MESSAGE"); }

@@ -228,6 +228,43 @@ TEST(StoreThread, TheLoopTakesJobNumbersWithoutWaitingForTheStoreThread) {
   EXPECT_EQ(ask().get(), "5");
 }
 
+// The first entries of fetched jobs wait apart: a job with such entries is left out of a read,
+// its own later write and its confirmation take them first, and the rest is made in the end.
+TEST(StoreThread, BackloggedEntriesGoFirstForTheirJobAndAreAllMade) {
+  SlowStore slow;
+  std::promise<void> go;
+  go.set_value();
+  slow.release = go.get_future().share();
+  using Written = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const auto of_job = [&slow](std::uint32_t job) {
+    std::lock_guard lock(slow.mutex);
+    Written out;
+    for (const auto& entry : slow.written)
+      if (entry.first == job && entry != SlowStore::kBegin && entry != SlowStore::kCommit) out.push_back(entry);
+    return out;
+  };
+  {
+    StoreThread store(slow, [] {});
+    store.set_backlog(true);
+    for (const auto& [job, code] : Written{{5, 214}, {5, 216}, {6, 214}, {8, 214}})
+      store.set_job_status(job, 1, 3, code, std::nullopt);
+    store.set_backlog(false);
+    std::promise<JobsSlice> read;
+    store.read_jobs([&read](JobsSlice part) { read.set_value(std::move(part)); });
+    const JobsSlice part = read.get_future().get();
+    ASSERT_EQ(part.jobs.size(), 1u);  // job 8's entries wait
+    EXPECT_EQ(part.jobs[0].id, 7u);
+    EXPECT_TRUE(part.left_out.empty());
+    store.set_job_status(5, 1, 3, 250, std::nullopt);
+    std::promise<void> confirmed;
+    store.when_job_stored(6, [&confirmed] { confirmed.set_value(); });
+    confirmed.get_future().wait();
+    EXPECT_EQ(of_job(6), (Written{{6, 214}}));
+  }
+  EXPECT_EQ(of_job(5), (Written{{5, 214}, {5, 216}, {5, 250}}));
+  EXPECT_EQ(of_job(8), (Written{{8, 214}}));
+}
+
 // Writes that waited in a row get one flush, in the order they were reported; a flush that
 // fails is a refusal.
 TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {
