@@ -154,6 +154,7 @@ Status Hive::write(Body body) {
 }
 
 void Hive::roll_back(bool outermost, Sql to_savepoint, Sql release) {
+  forget_known_keys();
   if (outermost) {
     db_->run(Sql::Rollback);
   } else {
@@ -167,13 +168,57 @@ bool Hive::exists(std::int64_t id) {
   return stmt && stmt.bind(1, id).step() == SQLITE_ROW;
 }
 
+Status Hive::check_known_keys() {
+  if (depth_ > 0 && known_.checked_in == transaction_count_) return Status::Ok;
+  std::int64_t version = 0;
+  if (Status status = data_version(version); status != Status::Ok) return status;
+  if (version != known_.data_version) forget_known_keys();
+  known_.data_version = version;
+  // Inside a transaction nobody else commits, so the version read holds to its end.
+  known_.checked_in = depth_ > 0 ? transaction_count_ : 0;
+  return Status::Ok;
+}
+
 Status Hive::find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
                   std::string* stored_path) {
   Lock lock(mutex_);
+  if (names.empty()) {
+    if (!exists(from)) return Status::KeyDeleted;
+    id = from;
+    return Status::Ok;
+  }
+  // Outside a transaction reading the version costs what looking up one name does.
+  if (depth_ == 0 && names.size() == 1) {
+    std::string stored;
+    Status status = find_by_statements(from, names, id, stored);
+    if (status == Status::Ok && stored_path != nullptr) *stored_path = std::move(stored);
+    return status;
+  }
+  if (Status status = check_known_keys(); status != Status::Ok) return status;
+  known_path_.assign(reinterpret_cast<const char*>(&from), sizeof from);
+  for (std::string_view name : names) {
+    fold_name(name, folded_);
+    known_path_ += '\\';
+    known_path_ += folded_;
+  }
+  if (auto it = known_.by_path.find(known_path_); it != known_.by_path.end()) {
+    id = it->second.id;
+    if (stored_path != nullptr) *stored_path = it->second.stored_path;
+    return Status::Ok;
+  }
+  std::string stored;
+  if (Status status = find_by_statements(from, names, id, stored); status != Status::Ok) return status;
+  if (known_.by_path.size() >= kMaxKnownKeys) forget_known_keys();
+  known_.by_path.try_emplace(known_path_, KnownKey{id, stored});
+  if (stored_path != nullptr) *stored_path = std::move(stored);
+  return Status::Ok;
+}
+
+Status Hive::find_by_statements(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
+                                std::string& stored_path) {
   auto append_stored = [&](std::string_view name) {
-    if (stored_path == nullptr) return;
-    if (!stored_path->empty()) *stored_path += '\\';
-    *stored_path += name;
+    if (!stored_path.empty()) stored_path += '\\';
+    stored_path += name;
   };
   std::int64_t current = from;
   for (std::string_view name : names) {
@@ -193,7 +238,6 @@ Status Hive::find(std::int64_t from, std::span<const std::string_view> names, st
     current = stmt.int64(0);
     append_stored(stmt.text(1));
   }
-  if (names.empty() && !exists(from)) return Status::KeyDeleted;
   id = current;
   return Status::Ok;
 }
@@ -288,7 +332,8 @@ Status Hive::delete_subtree(std::int64_t top, bool keep_top) {
 }
 
 Status Hive::remove(std::int64_t from, std::span<const std::string_view> names, Removal removal) {
-  return write([&]() -> Status {
+  Lock lock(mutex_);
+  const Status status = write([&]() -> Status {
     std::int64_t id = 0;
     if (Status status = find(from, names, id, nullptr); status != Status::Ok) return status;
     if (removal == Removal::Tree) return delete_subtree(id, names.empty());
@@ -300,6 +345,8 @@ Status Hive::remove(std::int64_t from, std::span<const std::string_view> names, 
     if (rc != SQLITE_DONE) return step_failure(rc);
     return delete_subtree(id, false);
   });
+  forget_known_keys();  // the keys found on the way may be among those removed
+  return status;
 }
 
 Status Hive::data_version(std::int64_t& version) {
@@ -639,6 +686,7 @@ Status Hive::begin_transaction(Scope scope) {
     return status;
   }
   if (depth_++ == 0) {
+    ++transaction_count_;
     in_snapshot_ = scope == Scope::Snapshot;
     if (in_snapshot_) ++snapshot_count_;
   }
