@@ -153,6 +153,28 @@ Status Hive::write(Body body) {
   return status;
 }
 
+// A change of one statement needs no savepoint inside a transaction: a statement that fails
+// changes nothing, or SQLite ends the whole transaction.
+template <class Body>
+Status Hive::write_statement(Body body) {
+  Lock lock(mutex_);
+  if (depth_ == 0) return write(body);
+  if (!writable_ || in_snapshot_) return Status::AccessDenied;
+  const Status status = body();
+  ++local_writes_;
+  if (status != Status::Ok) forget_known_keys();
+  return status;
+}
+
+// Inside a write transaction nobody else removes a key, so a key found to exist stays so until
+// this connection removes keys or rolls back.
+bool Hive::exists_for_write(std::int64_t id) {
+  if (depth_ > 0 && confirmed_.key == id && confirmed_.transaction == transaction_count_) return true;
+  if (!exists(id)) return false;
+  confirmed_ = {id, depth_ > 0 ? transaction_count_ : 0};
+  return true;
+}
+
 void Hive::roll_back(bool outermost, Sql to_savepoint, Sql release) {
   forget_known_keys();
   if (outermost) {
@@ -648,8 +670,8 @@ Status Hive::value_count(std::int64_t key, std::uint32_t& count) { return count_
 
 Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
                        std::span<const std::byte> data) {
-  return write([&]() -> Status {
-    if (!exists(key)) return Status::KeyDeleted;
+  return write_statement([&]() -> Status {
+    if (!exists_for_write(key)) return Status::KeyDeleted;
     Statement stmt = db_->statement(Sql::SetValue);
     if (!stmt) return step_failure(SQLITE_OK);
     std::string folded = fold_name(name);
@@ -660,7 +682,7 @@ Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
 }
 
 Status Hive::delete_value(std::int64_t key, std::string_view name) {
-  return write([&]() -> Status {
+  return write_statement([&]() -> Status {
     Statement stmt = db_->statement(Sql::DeleteValue);
     if (!stmt) return step_failure(SQLITE_OK);
     std::string folded = fold_name(name);

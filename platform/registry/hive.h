@@ -103,6 +103,9 @@ class Hive {
   using Lock = std::unique_lock<std::recursive_mutex>;
   template <class Body>
   Status write(Body body);
+  template <class Body>
+  Status write_statement(Body body);
+  bool exists_for_write(std::int64_t id);
   Status failure(int sqlite_code);
   // Undoes the outermost transaction, or the inner one of the savepoint the two statements name.
   void roll_back(bool outermost, Sql to_savepoint, Sql release);
@@ -207,7 +210,15 @@ class Hive {
   std::uint64_t transaction_count_ = 0;  // numbers the outermost transactions and snapshots
   std::string known_path_;               // scratch for the path of a lookup
   Status check_known_keys();
-  void forget_known_keys() { known_.by_path.clear(); }
+  void forget_known_keys() {
+    known_.by_path.clear();
+    confirmed_ = {};
+  }
+  // The key last found to exist in the write transaction numbered `transaction`.
+  struct {
+    std::int64_t key = 0;
+    std::uint64_t transaction = 0;
+  } confirmed_;
   ValueSet values_;
   ValueSet subkey_values_;
   // After keep_subkey_values: the values of the subkeys of `parent` are read a batch of
