@@ -66,6 +66,7 @@
 #include "platform/files/private_copy.h"
 #include "platform/identity/credentials.h"
 #include "platform/ipc/registered_message.h"
+#include "platform/ipc/runtime_folder.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/record_buffer.h"
@@ -254,6 +255,10 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
   auto loop = platform::eventloop::EventLoop::create(ec);
   auto queue = platform::eventloop::LocalMessageQueue::create(ec);
   (void)loop->set_message_source(queue.get());
+  // The program's own message queue lives in the user's runtime folder, where the status
+  // announcements look for windows: made here as well, so that they find what they find there.
+  const auto runtime_folder = platform::ipc::RuntimeFolder::open(::geteuid(), true, ec);
+  if (!runtime_folder) fail("the runtime folder");
   jobwarden::SpoolcoreStore library;
   jobwarden::TimedStore library_time(library);  // the store thread's time in the library
   std::optional<jobwarden::StoreThread> store_thread;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ipc/remembered_folders.h"
 #include "platform/ipc/runtime_location.h"
 #include "platform/paths/shared_folders.h"
 
@@ -81,6 +82,35 @@ std::error_code set_up_own(std::filesystem::path& folder, files::UniqueFd& fd) {
   }
 }
 
+// The folder at its path, checked without opening it: a real folder of `uid`, closed to group
+// and others.
+std::error_code look_checked(const std::filesystem::path& folder, uid_t uid) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0)
+    return std::make_error_code(std::errc::permission_denied);
+  return {};
+}
+
+// The recorded folder of `uid`, passing `check`: the one this process found last, or when
+// that fails (moved to a new name, or gone), the one the hive records now.
+template <class Check>
+std::error_code find_recorded(uid_t uid, std::filesystem::path& folder, Check check) {
+  if (auto remembered = remembered_folder(uid)) {
+    folder = std::move(*remembered);
+    if (!check_parent(folder) && !check(folder)) return {};
+  }
+  std::error_code ec = recorded_runtime_folder(uid, false, folder);
+  if (!ec) ec = check_parent(folder);
+  if (!ec) ec = check(folder);
+  if (ec) {
+    forget_folder(uid);
+    return ec;
+  }
+  remember_folder(uid, folder);
+  return {};
+}
+
 }  // namespace
 
 std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::error_code& ec) {
@@ -89,26 +119,18 @@ std::optional<RuntimeFolder> RuntimeFolder::open(uid_t uid, bool create, std::er
   files::UniqueFd fd;
   if (create && uid == ::geteuid()) {
     ec = set_up_own(folder, fd);
-  } else if (!(ec = recorded_runtime_folder(uid, false, folder)) && !(ec = check_parent(folder))) {
-    ec = open_checked(folder, uid, fd);
+    if (!ec) remember_folder(uid, folder);
+  } else {
+    ec = find_recorded(uid, folder, [&](const std::filesystem::path& at) { return open_checked(at, uid, fd); });
   }
   if (ec) return std::nullopt;
   return RuntimeFolder(std::move(fd), uid, folder.string());
 }
 
 std::optional<RuntimeFolder> RuntimeFolder::locate(uid_t uid, std::error_code& ec) {
-  ec.clear();
   std::filesystem::path folder;
-  if ((ec = recorded_runtime_folder(uid, false, folder)) || (ec = check_parent(folder))) return std::nullopt;
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    ec = last_error();
-    return std::nullopt;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0) {
-    ec = std::make_error_code(std::errc::permission_denied);
-    return std::nullopt;
-  }
+  ec = find_recorded(uid, folder, [&](const std::filesystem::path& at) { return look_checked(at, uid); });
+  if (ec) return std::nullopt;
   return RuntimeFolder(files::UniqueFd(), uid, folder.string());
 }
 

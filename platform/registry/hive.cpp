@@ -153,7 +153,30 @@ Status Hive::write(Body body) {
   return status;
 }
 
+// A change of one statement needs no savepoint inside a transaction: a statement that fails
+// changes nothing, or SQLite ends the whole transaction.
+template <class Body>
+Status Hive::write_statement(Body body) {
+  Lock lock(mutex_);
+  if (depth_ == 0) return write(body);
+  if (!writable_ || in_snapshot_) return Status::AccessDenied;
+  const Status status = body();
+  ++local_writes_;
+  if (status != Status::Ok) forget_known_keys();
+  return status;
+}
+
+// Inside a write transaction nobody else removes a key, so a key found to exist stays so until
+// this connection removes keys or rolls back.
+bool Hive::exists_for_write(std::int64_t id) {
+  if (depth_ > 0 && confirmed_.key == id && confirmed_.transaction == transaction_count_) return true;
+  if (!exists(id)) return false;
+  confirmed_ = {id, depth_ > 0 ? transaction_count_ : 0};
+  return true;
+}
+
 void Hive::roll_back(bool outermost, Sql to_savepoint, Sql release) {
+  forget_known_keys();
   if (outermost) {
     db_->run(Sql::Rollback);
   } else {
@@ -167,13 +190,57 @@ bool Hive::exists(std::int64_t id) {
   return stmt && stmt.bind(1, id).step() == SQLITE_ROW;
 }
 
+Status Hive::check_known_keys() {
+  if (depth_ > 0 && known_.checked_in == transaction_count_) return Status::Ok;
+  std::int64_t version = 0;
+  if (Status status = data_version(version); status != Status::Ok) return status;
+  if (version != known_.data_version) forget_known_keys();
+  known_.data_version = version;
+  // Inside a transaction nobody else commits, so the version read holds to its end.
+  known_.checked_in = depth_ > 0 ? transaction_count_ : 0;
+  return Status::Ok;
+}
+
 Status Hive::find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
                   std::string* stored_path) {
   Lock lock(mutex_);
+  if (names.empty()) {
+    if (!exists(from)) return Status::KeyDeleted;
+    id = from;
+    return Status::Ok;
+  }
+  // Outside a transaction reading the version costs what looking up one name does.
+  if (depth_ == 0 && names.size() == 1) {
+    std::string stored;
+    Status status = find_by_statements(from, names, id, stored);
+    if (status == Status::Ok && stored_path != nullptr) *stored_path = std::move(stored);
+    return status;
+  }
+  if (Status status = check_known_keys(); status != Status::Ok) return status;
+  known_path_.assign(reinterpret_cast<const char*>(&from), sizeof from);
+  for (std::string_view name : names) {
+    fold_name(name, folded_);
+    known_path_ += '\\';
+    known_path_ += folded_;
+  }
+  if (auto it = known_.by_path.find(known_path_); it != known_.by_path.end()) {
+    id = it->second.id;
+    if (stored_path != nullptr) *stored_path = it->second.stored_path;
+    return Status::Ok;
+  }
+  std::string stored;
+  if (Status status = find_by_statements(from, names, id, stored); status != Status::Ok) return status;
+  if (known_.by_path.size() >= kMaxKnownKeys) forget_known_keys();
+  known_.by_path.try_emplace(known_path_, KnownKey{id, stored});
+  if (stored_path != nullptr) *stored_path = std::move(stored);
+  return Status::Ok;
+}
+
+Status Hive::find_by_statements(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
+                                std::string& stored_path) {
   auto append_stored = [&](std::string_view name) {
-    if (stored_path == nullptr) return;
-    if (!stored_path->empty()) *stored_path += '\\';
-    *stored_path += name;
+    if (!stored_path.empty()) stored_path += '\\';
+    stored_path += name;
   };
   std::int64_t current = from;
   for (std::string_view name : names) {
@@ -193,7 +260,6 @@ Status Hive::find(std::int64_t from, std::span<const std::string_view> names, st
     current = stmt.int64(0);
     append_stored(stmt.text(1));
   }
-  if (names.empty() && !exists(from)) return Status::KeyDeleted;
   id = current;
   return Status::Ok;
 }
@@ -288,7 +354,8 @@ Status Hive::delete_subtree(std::int64_t top, bool keep_top) {
 }
 
 Status Hive::remove(std::int64_t from, std::span<const std::string_view> names, Removal removal) {
-  return write([&]() -> Status {
+  Lock lock(mutex_);
+  const Status status = write([&]() -> Status {
     std::int64_t id = 0;
     if (Status status = find(from, names, id, nullptr); status != Status::Ok) return status;
     if (removal == Removal::Tree) return delete_subtree(id, names.empty());
@@ -300,6 +367,8 @@ Status Hive::remove(std::int64_t from, std::span<const std::string_view> names, 
     if (rc != SQLITE_DONE) return step_failure(rc);
     return delete_subtree(id, false);
   });
+  forget_known_keys();  // the keys found on the way may be among those removed
+  return status;
 }
 
 Status Hive::data_version(std::int64_t& version) {
@@ -601,8 +670,8 @@ Status Hive::value_count(std::int64_t key, std::uint32_t& count) { return count_
 
 Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
                        std::span<const std::byte> data) {
-  return write([&]() -> Status {
-    if (!exists(key)) return Status::KeyDeleted;
+  return write_statement([&]() -> Status {
+    if (!exists_for_write(key)) return Status::KeyDeleted;
     Statement stmt = db_->statement(Sql::SetValue);
     if (!stmt) return step_failure(SQLITE_OK);
     std::string folded = fold_name(name);
@@ -613,7 +682,7 @@ Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
 }
 
 Status Hive::delete_value(std::int64_t key, std::string_view name) {
-  return write([&]() -> Status {
+  return write_statement([&]() -> Status {
     Statement stmt = db_->statement(Sql::DeleteValue);
     if (!stmt) return step_failure(SQLITE_OK);
     std::string folded = fold_name(name);
@@ -639,6 +708,7 @@ Status Hive::begin_transaction(Scope scope) {
     return status;
   }
   if (depth_++ == 0) {
+    ++transaction_count_;
     in_snapshot_ = scope == Scope::Snapshot;
     if (in_snapshot_) ++snapshot_count_;
   }

@@ -103,6 +103,9 @@ class Hive {
   using Lock = std::unique_lock<std::recursive_mutex>;
   template <class Body>
   Status write(Body body);
+  template <class Body>
+  Status write_statement(Body body);
+  bool exists_for_write(std::int64_t id);
   Status failure(int sqlite_code);
   // Undoes the outermost transaction, or the inner one of the savepoint the two statements name.
   void roll_back(bool outermost, Sql to_savepoint, Sql release);
@@ -111,6 +114,8 @@ class Hive {
   Status missing_key(std::int64_t id) { return exists(id) ? Status::NotFound : Status::KeyDeleted; }
   Status create_schema();
   Status data_version(std::int64_t& version);
+  Status find_by_statements(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
+                            std::string& stored_path);
   Status count_of(Sql sql, std::int64_t id, std::uint32_t& count);
   Status delete_subtree(std::int64_t id, bool keep_top);
   Status depth_of(std::int64_t id, std::size_t& depth);
@@ -187,6 +192,33 @@ class Hive {
     std::vector<Child> children;   // in folded name order
   } children_;
   const Child* snapshot_child(std::int64_t parent, std::string_view folded) const;
+
+  // Keys found by path, so that opening a key again costs no statement. They hold while no
+  // other connection has committed (PRAGMA data_version, read once per transaction) and this
+  // one has neither removed a key nor rolled anything back: ids are never reused, but the id
+  // of a key made in a change that was rolled back can be given again.
+  struct KnownKey {
+    std::int64_t id = 0;
+    std::string stored_path;
+  };
+  static constexpr std::size_t kMaxKnownKeys = 1024;
+  struct KnownKeys {
+    std::int64_t data_version = -1;
+    std::uint64_t checked_in = 0;                       // the transaction in which data_version was read; 0 for none
+    std::unordered_map<std::string, KnownKey> by_path;  // the start key's id, then the folded names
+  } known_;
+  std::uint64_t transaction_count_ = 0;  // numbers the outermost transactions and snapshots
+  std::string known_path_;               // scratch for the path of a lookup
+  Status check_known_keys();
+  void forget_known_keys() {
+    known_.by_path.clear();
+    confirmed_ = {};
+  }
+  // The key last found to exist in the write transaction numbered `transaction`.
+  struct {
+    std::int64_t key = 0;
+    std::uint64_t transaction = 0;
+  } confirmed_;
   ValueSet values_;
   ValueSet subkey_values_;
   // After keep_subkey_values: the values of the subkeys of `parent` are read a batch of

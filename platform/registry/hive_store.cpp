@@ -297,6 +297,7 @@ struct CachedHive {
   std::weak_ptr<Hive> hive;
   dev_t device = 0;
   ino_t inode = 0;
+  uid_t owner = 0;
 };
 
 std::mutex g_cache_mutex;
@@ -315,9 +316,31 @@ void keep_open(const std::shared_ptr<Hive>& hive) {
   if (g_recent.size() > kKeptOpen) g_recent.pop_back();
 }
 
+// The hive this process opened from the file already, while the path still names that file
+// and its owner is the one checked then: its folders and journal files were checked when it
+// was opened, so one look at the file suffices. A hive in a foreign home is reached only
+// through its user's folders, never by path, so it is always looked for anew.
+std::shared_ptr<Hive> still_open(const HiveFile& hive) {
+  if (hive.in_foreign_home) return nullptr;
+  auto it = g_cache.find(hive.file.native());
+  if (it == g_cache.end()) return nullptr;
+  std::shared_ptr<Hive> cached = it->second.hive.lock();
+  if (!cached || cached->process() != getpid()) return nullptr;
+  struct stat info {};
+  if (::lstat(hive.file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != it->second.device ||
+      info.st_ino != it->second.inode || info.st_uid != it->second.owner)
+    return nullptr;
+  return cached;
+}
+
 Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
   if (created != nullptr) *created = false;
   std::lock_guard lock(g_cache_mutex);
+  if (auto open = still_open(hive)) {
+    keep_open(open);
+    out = std::move(open);
+    return Status::Ok;
+  }
   if (auto users = shared_users_folder(hive)) {
     std::error_code ec = paths::check_shared_folder(*users);
     if (ec && ec != std::errc::no_such_file_or_directory) return shared_folder_refusal(*users, ec);
@@ -331,6 +354,7 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   auto cached = slot.hive.lock();
   // A hive opened before a fork, or a file replaced since, is not reused.
   if (cached && cached->process() == getpid() && slot.device == info.st_dev && slot.inode == info.st_ino) {
+    slot.owner = info.st_uid;
     keep_open(cached);
     out = std::move(cached);
     return Status::Ok;
@@ -338,7 +362,7 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   if (cached && cached->process() != getpid()) g_recent.clear();  // those of the parent process
   std::shared_ptr<Hive> opened;
   if (Status status = open_database(hive, where, opened); status != Status::Ok) return status;
-  slot = CachedHive{opened, info.st_dev, info.st_ino};
+  slot = CachedHive{opened, info.st_dev, info.st_ino, info.st_uid};
   keep_open(opened);
   out = std::move(opened);
   return Status::Ok;

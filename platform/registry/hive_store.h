@@ -2,7 +2,8 @@
 // Where hive files live and how they are opened. Each file is opened once per process; every
 // key of it shares that Hive. The four hives used last stay open when their last key closes,
 // so that opening a key per call does not reopen the database each time; every open checks
-// the file again (owner, and that it is still the same file).
+// the file again (owner, and that it is still the same file), and a file found changed is
+// checked whole, with its folders, as on its first open.
 //
 // Files and rights:
 // - The machine hive (platform::paths::machine_hive_file) is created with mode 0600 in a

@@ -87,6 +87,33 @@ TEST_F(IpcTest, WindowsOfAKilledOrEndedProgramAreNotFoundAndTheirEntriesGo) {
   EXPECT_EQ(registration_files(), 0);
 }
 
+// A program remembers where its user's runtime folder lies between broadcasts. When another
+// program of the user finds that folder made by somebody else and moves the user to a new one,
+// the next broadcast reaches the windows there.
+TEST_F(IpcTest, ABroadcastFollowsTheUserToTheFolderAnotherProgramMovedTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another owner";
+  const std::string user = " " + std::to_string(::geteuid());
+  const auto first_folder = testing::runtime_folder_of(::geteuid());
+  {
+    Peer first({"windows", "Before", "Move"});
+    const pid_t tid = ready_tid(first);
+    ASSERT_GT(tid, 0);
+    EXPECT_EQ(broadcast_message(0xC100, 1, 0), 1u);
+    ASSERT_FALSE(post_thread_message(tid, WM_QUIT, 0, 0));
+    EXPECT_EQ(first.read_line(), "got 49408 1 0" + user);
+    EXPECT_EQ(first.wait(), 0);
+  }
+  ASSERT_EQ(::chown(first_folder.c_str(), 65534, 65534), 0);
+  Peer second({"windows", "After", "Move"});
+  const pid_t tid = ready_tid(second);
+  ASSERT_GT(tid, 0);
+  ASSERT_NE(testing::runtime_folder_of(::geteuid()), first_folder);
+  EXPECT_EQ(broadcast_message(0xC100, 2, 0), 1u);
+  ASSERT_FALSE(post_thread_message(tid, WM_QUIT, 0, 0));
+  EXPECT_EQ(second.read_line(), "got 49408 2 0" + user);
+  EXPECT_EQ(second.wait(), 0);
+}
+
 TEST_F(IpcTest, BroadcastReachesEachProgramOnceWhateverItsNumberOfWindows) {
   Peer two_windows({"windows", "TApplication", "Pellanor", "TfrmQSAStatus", "Pellanor Status"});
   Peer one_window({"windows", "Other", "Window"});

@@ -1,5 +1,7 @@
 // The rules of the registry that callers rely on, one row per rule, and transactions.
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -354,6 +356,53 @@ TEST_F(NtRulesTest, NestedTransactionsJoinAndRollBackTheirOwnPart) {
   }
   EXPECT_EQ(key.get_dword("outer", number), Status::Ok);
   EXPECT_EQ(number, 1u);
+}
+
+// Opening a key again finds what the hive holds now: never a key deleted since, nor one made
+// in a change that was rolled back (its id goes to the next key made).
+TEST_F(NtRulesTest, KeysOpenedAgainAfterDeletesAndRollBacksAreTheKeysOfNow) {
+  RegKey base;
+  ASSERT_EQ(create_key(RootKey::CurrentUser, "Software\\T", base), Status::Ok);
+  auto opens = [&](std::string_view path) {
+    RegKey key;
+    return base.open(path, Access::All, key);
+  };
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "in a nested transaction" : "in a transaction");
+    {
+      Transaction outer(base);
+      std::optional<Transaction> inner;
+      if (nested) inner.emplace(base);
+      RegKey made;
+      ASSERT_EQ(base.create("Made\\Inner", made), Status::Ok);
+      EXPECT_EQ(opens("Made\\Inner"), Status::Ok);
+      EXPECT_EQ(opens("Made"), Status::Ok);
+      if (nested) {
+        inner.reset();
+        EXPECT_EQ(outer.commit(), Status::Ok);
+      }
+    }
+    RegKey other;
+    ASSERT_EQ(base.create("Other\\Inner", other), Status::Ok);
+    EXPECT_EQ(opens("Made\\Inner"), Status::NotFound);
+    EXPECT_EQ(opens("Made"), Status::NotFound);
+    ASSERT_EQ(base.delete_tree("Other"), Status::Ok);
+  }
+
+  RegKey first;
+  ASSERT_EQ(base.create("Job\\Entry", first), Status::Ok);
+  ASSERT_EQ(first.set_dword("first", 1), Status::Ok);
+  EXPECT_EQ(opens("Job\\Entry"), Status::Ok);
+  ASSERT_EQ(base.delete_tree("Job"), Status::Ok);
+  EXPECT_EQ(opens("Job\\Entry"), Status::NotFound);
+  RegKey second;
+  ASSERT_EQ(base.create("Job\\Entry", second), Status::Ok);
+  RegKey reopened;
+  ASSERT_EQ(base.open("Job\\Entry", Access::All, reopened), Status::Ok);
+  EXPECT_EQ(reopened.set_dword("second", 2), Status::Ok);
+  std::uint32_t number = 0;
+  EXPECT_EQ(second.get_dword("second", number), Status::Ok);
+  EXPECT_EQ(first.get_dword("first", number), Status::KeyDeleted);
 }
 
 TEST_F(NtRulesTest, ThreadsOfOneProcessLoseNoUpdateInsideTransactions) {

@@ -1,5 +1,6 @@
 // Several processes on one hive at once, and a writer killed in the middle of its work.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,44 @@ TEST_F(ProcessesTest, WriterKilledMidBurstLeavesEveryReturnedWrite) {
   RegKey writable;
   ASSERT_EQ(open_key(kKey, Access::All, writable), Status::Ok);
   EXPECT_EQ(writable.set_dword("after", 1), Status::Ok);
+}
+
+// A key that another process deletes and makes again opens as the new key, by its whole path
+// or below its parent, inside a transaction or not; a handle to the old one finds it deleted.
+TEST_F(ProcessesTest, AKeyAnotherProcessMakesAgainOpensAsTheNewKey) {
+  const std::string parent_path = std::string(kKey) + "\\Jobs";
+  const std::string path = parent_path + "\\0001";
+  RegKey parent;
+  ASSERT_EQ(create_key(parent_path, parent), Status::Ok);
+  RegKey old;
+  ASSERT_EQ(create_key(path, old), Status::Ok);
+  for (int generation = 1; generation <= 4; ++generation) {
+    const bool in_transaction = generation > 2;
+    SCOPED_TRACE(generation);
+    // Opened before, as each status write opens it.
+    RegKey before;
+    ASSERT_EQ(open_key(path, Access::All, before), Status::Ok);
+    ASSERT_EQ(parent.open("0001", Access::All, before), Status::Ok);
+    Child writer(REGISTRY_TEST_WRITER, {"remake", path, std::to_string(generation)});
+    ASSERT_EQ(writer.wait(), 0);
+
+    std::optional<Transaction> transaction;
+    if (in_transaction) transaction.emplace(parent);
+    for (bool below_parent : {false, true}) {
+      RegKey key;
+      ASSERT_EQ(below_parent ? parent.open("0001", Access::All, key) : open_key(path, Access::All, key), Status::Ok);
+      std::uint32_t number = 0;
+      EXPECT_EQ(key.get_dword("generation", number), Status::Ok);
+      EXPECT_EQ(number, static_cast<std::uint32_t>(generation));
+      EXPECT_EQ(key.set_dword(below_parent ? "below" : "whole", 1), Status::Ok);
+    }
+    EXPECT_EQ(before.set_dword("late", 1), Status::KeyDeleted);
+    if (transaction) {
+      EXPECT_EQ(transaction->commit(), Status::Ok);
+    }
+  }
+  std::uint32_t number = 0;
+  EXPECT_EQ(old.get_dword("generation", number), Status::KeyDeleted);
 }
 
 TEST_F(ProcessesTest, SnapshotShowsOneStateWhileAnotherProcessWrites) {

@@ -3,6 +3,8 @@
 //                                                  on stdout once each write has returned
 //   registry_test_writer counter KEY COUNT         adds 1 to the value "n" COUNT times, each
 //                                                  time reading and writing in one transaction
+//   registry_test_writer remake KEY NUMBER         deletes KEY with all below it and makes it
+//                                                  again with the value "generation" = NUMBER
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +44,18 @@ int count_up(const reg::RegKey& key, long count) {
   return 0;
 }
 
+int remake(const char* path, long generation) {
+  const auto parsed = reg::parse_key_path(path);
+  if (!parsed) return 2;
+  if (auto status = reg::delete_key_tree(parsed->first, parsed->second); status != reg::Status::Ok)
+    return fail("delete", status);
+  reg::RegKey key;
+  if (auto status = reg::create_key(path, key); status != reg::Status::Ok) return fail("create", status);
+  if (auto status = key.set_dword("generation", static_cast<std::uint32_t>(generation)); status != reg::Status::Ok)
+    return fail("generation", status);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,5 +65,6 @@ int main(int argc, char** argv) {
   if (auto status = reg::create_key(argv[2], key); status != reg::Status::Ok) return fail(argv[2], status);
   if (mode == "values" && argc == 5) return write_values(key, argv[3], std::atol(argv[4]));
   if (mode == "counter" && argc == 4) return count_up(key, std::atol(argv[3]));
+  if (mode == "remake" && argc == 4) return remake(argv[2], std::atol(argv[3]));
   return 2;
 }
