@@ -242,6 +242,11 @@ void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::
     job.set_string("HostName", "ws1");
     job.set_string("TempFile", file.string());
   }
+  // The copies are on the disk before their jobs are stored, as the library leaves them: a
+  // large copy still being written back would slow whichever side read it first.
+  const int spool = ::open((root / "install" / "Spool").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (spool < 0 || ::syncfs(spool) != 0) fail("sync the spool copies");
+  ::close(spool);
   if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
 }
 
