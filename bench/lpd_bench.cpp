@@ -613,6 +613,26 @@ int start_rounds(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, 
   return code;
 }
 
+// Empties the private BSD lpd's queue, which holds every job it took (its printing is stopped):
+// each side meets an empty queue, as lpd scans the queue for each job it takes and the names
+// of the last run's jobs (cfA001 and on) would meet the same names again.
+void empty_lpd_queue(const fs::path& root) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "lpd" / "spool" / "lp", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("cf") || name.starts_with("df") || name.starts_with("tf")) fs::remove(entry.path(), ec);
+  }
+}
+
+// The jobs the private BSD lpd holds (their control files).
+std::uint32_t lpd_queue_jobs(const fs::path& root) {
+  std::uint32_t count = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "lpd" / "spool" / "lp", ec))
+    if (entry.path().filename().string().starts_with("cf")) ++count;
+  return count;
+}
+
 // The whole CUPS road: a private cupsd with four raw queues, each printing with CUPS's lpd
 // backend to the same receiver. The jobs are queued while the printers are stopped; the time
 // runs from starting them to the scheduler having no job left.
@@ -754,14 +774,21 @@ int main(int argc, char** argv) {
       fs::remove_all(again, ec);
     };
     auto run_subject = [&] {
+      if (real_lpd) empty_lpd_queue(root);
       // Held and pipelined take turns going first.
       if (compare_held && round % 2 == 1) run_held();
       ours = run_ours(state, jobs, bytes, down);
       if (sink) ours_at_receiver = ms(sink->last_span());
+      // A job the server refused is released too (as failed): count what the server holds.
+      if (real_lpd && lpd_queue_jobs(root) != jobs) {
+        std::printf("BSD lpd                       holds %u of the jobs\n", lpd_queue_jobs(root));
+        ours.printed = false;
+      }
       if (!ours.printed) code = 1;
       if (compare_held && round % 2 == 0) run_held();
     };
     auto run_anchors = [&] {
+      if (real_lpd) empty_lpd_queue(root);
       if (jobs == 1 && !down) plain = plain_copy(spool / "KQP0");
       if (backend_anchor) {
         std::uint32_t failed = 0;
