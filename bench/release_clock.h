@@ -43,6 +43,7 @@ class ReleaseClock final : public jobwarden::JobStore {
   void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override {
     inner_.ask_lpd_job_number(std::move(given));
   }
+  void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
   bool set_counted_entries(std::uint32_t job, const jobwarden::CountedEntries& counted) override {
     return inner_.set_counted_entries(job, counted);
   }

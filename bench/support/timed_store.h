@@ -33,6 +33,7 @@ class TimedStore final : public JobStore {
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
   std::optional<std::string> ready_lpd_job_number() override;
   void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
+  void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
   bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;

@@ -19,7 +19,8 @@ constexpr std::uint32_t kPjlProtocol = 2;
 std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
   if (!spoolers_)
     spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop(), installation_folder_);
-  if (protocol == kLpdProtocol) return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get());
+  if (protocol == kLpdProtocol)
+    return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get(), reserved_ports_);
   if (protocol == kPjlProtocol) return std::make_unique<CPjlSocketSession>(binding, std::move(link), spoolers_.get());
   return nullptr;
 }

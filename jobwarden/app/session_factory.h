@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "jobwarden/connection/reserved_port_turn.h"
 #include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/session/session.h"
 
@@ -24,6 +25,8 @@ class ProtocolSessions final : public SessionFactory {
   std::optional<std::string> installation_folder_;  // for the spooler subprocesses
   // The spooler subprocesses of the sessions; made with the first session, on its loop.
   std::unique_ptr<SpoolerProcesses> spoolers_;
+  // The reserved source ports of every LPD session, whichever host runs it.
+  ReservedPortTurn reserved_ports_;
 };
 
 }  // namespace jobwarden

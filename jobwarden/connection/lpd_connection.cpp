@@ -4,22 +4,9 @@ namespace jobwarden {
 
 namespace ev = platform::eventloop;
 
-namespace {
-// The last reserved source port used by this process (0: none yet).
-std::uint32_t g_last_source_port = 0;
-constexpr std::uint32_t kHighestReservedPort = 1023;
-}  // namespace
-
-CLpdConnection::CLpdConnection(ev::EventLoop& loop, ConnectionOwner& owner) : CGoalConnection(loop, owner) {
+CLpdConnection::CLpdConnection(ev::EventLoop& loop, ConnectionOwner& owner, ReservedPortTurn& ports)
+    : CGoalConnection(loop, owner), ports_(ports) {
   set_remote_port(kDefaultPort);
-}
-
-std::uint32_t CLpdConnection::NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil) {
-  if (base < 1 || ceil > kHighestReservedPort || base > ceil) {
-    base = kReservedBase;
-    ceil = kReservedCeil;
-  }
-  return (last < base || last >= ceil) ? base : last + 1;
 }
 
 // The source port is chosen at connect, so a session that connects late (after the spooler
@@ -28,8 +15,7 @@ int CLpdConnection::StartConnect() {
   if (relaxed_) {
     set_local_port(0);
   } else {
-    g_last_source_port = NextReservedPort(g_last_source_port, local_base_, local_ceil_);
-    set_local_port(g_last_source_port);
+    set_local_port(ports_.take(local_base_, local_ceil_));
   }
   return CGoalConnection::StartConnect();
 }

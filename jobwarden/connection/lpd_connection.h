@@ -7,16 +7,19 @@
 #include <cstdint>
 
 #include "jobwarden/connection/goal_connection.h"
+#include "jobwarden/connection/reserved_port_turn.h"
 
 namespace jobwarden {
 
 class CLpdConnection final : public CGoalConnection {
  public:
   static constexpr std::uint32_t kDefaultPort = 515;
-  static constexpr std::uint32_t kReservedBase = 721;
-  static constexpr std::uint32_t kReservedCeil = 731;  // RFC 1179 allows 721 to 731
+  static constexpr std::uint32_t kReservedBase = ReservedPortTurn::kDefaultBase;
+  static constexpr std::uint32_t kReservedCeil = ReservedPortTurn::kDefaultCeil;
 
-  CLpdConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner);
+  // `ports`: the turn of reserved source ports this connection takes its port from (it outlives
+  // the connection).
+  CLpdConnection(platform::eventloop::EventLoop& loop, ConnectionOwner& owner, ReservedPortTurn& ports);
 
   // false: send from a reserved source port within the local range.
   void set_relaxed(bool relaxed) { relaxed_ = relaxed; }
@@ -30,15 +33,12 @@ class CLpdConnection final : public CGoalConnection {
   int StartConnect() override;
   int Read(char* buffer, std::size_t capacity) override;
 
-  // The source port after `last` within base..ceil, wrapping to base (a process-wide counter
-  // keeps `last`).
-  static std::uint32_t NextReservedPort(std::uint32_t last, std::uint32_t base, std::uint32_t ceil);
-
  protected:
   // Every answer of the server counts as progress.
   void on_receive(int error) override;
 
  private:
+  ReservedPortTurn& ports_;
   bool relaxed_ = true;
   std::uint32_t local_base_ = kReservedBase;
   std::uint32_t local_ceil_ = kReservedCeil;

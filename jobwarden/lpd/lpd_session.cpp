@@ -29,10 +29,10 @@ std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
 
 }  // namespace
 
-CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers)
+CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers, ReservedPortTurn& ports)
     : CSessionBase(binding, std::move(link), spoolers),
       reports_{reporter(), *this},
-      connection_(std::make_unique<CLpdConnection>(loop(), *this)) {
+      connection_(std::make_unique<CLpdConnection>(loop(), *this, ports)) {
   if (std::optional<std::string> number = reporter().store().ready_lpd_job_number()) {
     job_number_ = *number;
     job_number_taken_ = true;

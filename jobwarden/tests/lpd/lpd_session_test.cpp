@@ -407,6 +407,33 @@ TEST_F(LpdSessionTest, AReservedSourcePortComesFromTheDestinationsRange) {
   }
 }
 
+// Hosts that send to the same server take their reserved ports in one turn: two connections at
+// once never share a port (the second could not connect), so no job waits for another attempt.
+TEST_F(LpdSessionTest, HostsSendingToOneServerNeverShareAReservedPort) {
+  LpdPeer peer;
+  const std::string options =
+      "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no;"
+      "LPDAN_local_base=1001;LPDAN_local_ceil=1008";
+  add_lpd_destination(1, 11, peer.port(), options);
+  add_lpd_destination(2, 12, peer.port(), options);
+  add_queue(100, {1});
+  add_queue(101, {2});
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < 3; ++i) {
+    jobs.push_back(submit(100));
+    jobs.push_back(submit(101));
+  }
+  start_lpd_app();
+  for (std::uint32_t job : jobs) ASSERT_TRUE(run_until_final(job));
+  for (std::uint32_t job : jobs) {
+    EXPECT_EQ(state(job), kPrinted) << job;
+    EXPECT_FALSE(contains(codes(job), msg::kSocketGoalFailed)) << job;
+  }
+  std::set<std::uint16_t> ports;
+  for (const ReceivedJob& got : peer.jobs()) ports.insert(got.client_port);
+  EXPECT_EQ(ports.size(), jobs.size());
+}
+
 // A server that enforces the reserved source ports of RFC 1179 (721 to 731) takes every job
 // sent from the default range: thirty jobs go round it almost three times.
 TEST_F(LpdSessionTest, TheDefaultReservedRangeIsTheOneRfc1179Allows) {
