@@ -10,7 +10,7 @@ namespace portcatcher {
 
 enum class EnumResult { Ok, BufferTooSmall, InvalidLevel };
 
-EnumResult enum_port_info(const VirtualPortList& ports, std::uint32_t level, std::uint8_t* buffer,
-                          std::uint32_t size, std::uint32_t& needed, std::uint32_t& count);
+[[nodiscard]] EnumResult enum_port_info(const VirtualPortList& ports, std::uint32_t level, std::uint8_t* buffer,
+                                        std::uint32_t size, std::uint32_t& needed, std::uint32_t& count);
 
 }  // namespace portcatcher

@@ -22,7 +22,7 @@ class FileSubmitter {
   void finish() { submit_batch(); }
 
   // False once a job was refused or a submitted file could not be deleted.
-  bool all_succeeded() const { return all_succeeded_; }
+  [[nodiscard]] bool all_succeeded() const { return all_succeeded_; }
 
  private:
   // A file waiting for its batch; or, with an empty path, a template that matched nothing.

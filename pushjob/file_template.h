@@ -25,7 +25,7 @@ std::filesystem::path submission_folder(const FileTemplate& file_template);
 // itself whatever characters it holds), when it matches it as a shell pattern, or, for a
 // pattern ending in ".*", when it matches the pattern without that ending: as users of other
 // systems expect, "*.*" takes names without a dot too.
-bool template_name_matches(std::string_view pattern, std::string_view name);
+[[nodiscard]] bool template_name_matches(std::string_view pattern, std::string_view name);
 
 struct MatchingFile {
   std::string name;

@@ -15,6 +15,6 @@ inline constexpr std::size_t kMaxPortChars = 255;
 // The id of the queue whose name is exactly `port`, or 0; when no queue has that name, says
 // so on standard output and lists the names there are. A queue whose key name is not its id
 // is skipped; `verbose` says so.
-std::uint32_t find_queue_id(const std::string& port, bool verbose);
+[[nodiscard]] std::uint32_t find_queue_id(const std::string& port, bool verbose);
 
 }  // namespace pushjob

@@ -50,7 +50,7 @@ class PortWizardModel {
 
   std::vector<DestinationRow> destination_rows() const;
   enum class AddResult { Added, Duplicate, NoObject };
-  AddResult AddDestination(const std::string& address, std::uint32_t protocol, std::uint32_t port);
+  [[nodiscard]] AddResult AddDestination(const std::string& address, std::uint32_t protocol, std::uint32_t port);
   // Moves the destination at `index` one place up (-1) or down (+1).
   void move_destination(std::size_t index, int step);
   void delete_destination(std::uint32_t destination);

@@ -24,8 +24,8 @@ namespace deskpane {
 std::string bound_device_uri(const platform::spooler::PrinterInfo& printer, const std::string& port);
 
 enum class BindResult { Bound, NoRights, Failed };
-BindResult bind_printer_to_port(const platform::spooler::PrinterInfo& printer, const std::string& port,
-                                std::error_code& ec);
+[[nodiscard]] BindResult bind_printer_to_port(const platform::spooler::PrinterInfo& printer, const std::string& port,
+                                              std::error_code& ec);
 
 // The Printer Map value for the printer; false when the key cannot be written.
 [[nodiscard]] bool write_printer_map(const std::string& printer_name, std::uint32_t queue);

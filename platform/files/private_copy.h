@@ -39,9 +39,10 @@ struct UnflushedCopy {
 };
 
 // As copy_to_private_file, but the copy is left to the caller to flush.
-std::optional<UnflushedCopy> copy_to_private_file_unflushed(const std::filesystem::path& source,
-                                                            const std::filesystem::path& folder,
-                                                            std::string_view prefix, std::optional<Owner> owner,
-                                                            std::error_code& ec);
+[[nodiscard]] std::optional<UnflushedCopy> copy_to_private_file_unflushed(const std::filesystem::path& source,
+                                                                          const std::filesystem::path& folder,
+                                                                          std::string_view prefix,
+                                                                          std::optional<Owner> owner,
+                                                                          std::error_code& ec);
 
 }  // namespace platform::files

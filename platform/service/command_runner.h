@@ -18,7 +18,7 @@ struct CommandResult {
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  virtual CommandResult run(const std::vector<std::string>& argv) = 0;
+  [[nodiscard]] virtual CommandResult run(const std::vector<std::string>& argv) = 0;
 };
 
 }  // namespace platform::service

@@ -12,7 +12,7 @@ class ProcessRunner final : public CommandRunner {
  public:
   // A command that has not ended after `limit` is killed and reported as timed out.
   explicit ProcessRunner(std::chrono::milliseconds limit = std::chrono::minutes(2)) : limit_(limit) {}
-  CommandResult run(const std::vector<std::string>& argv) override;
+  [[nodiscard]] CommandResult run(const std::vector<std::string>& argv) override;
 
  private:
   std::chrono::milliseconds limit_;

@@ -21,7 +21,7 @@ class RecordingRunner final : public CommandRunner {
     answer(verb, std::move(results));
   }
 
-  CommandResult run(const std::vector<std::string>& argv) override {
+  [[nodiscard]] CommandResult run(const std::vector<std::string>& argv) override {
     std::string line;
     for (const auto& word : argv) line += (line.empty() ? "" : " ") + word;
     calls_.push_back(line);

@@ -45,9 +45,9 @@ class ServiceControl {
   ServiceControl(CommandRunner& runner, InitSystem init, ServicePrograms programs = {}, StopWait wait = {});
 
   // NotActive when nothing of it runs, NotInstalled when the manager does not know it.
-  ServiceResult stop(const Service& service);
+  [[nodiscard]] ServiceResult stop(const Service& service);
   // NotInstalled when the manager does not know it; a running service is left running.
-  ServiceResult start(const Service& service);
+  [[nodiscard]] ServiceResult start(const Service& service);
 
  private:
   enum class State { Running, Stopped, Missing };
@@ -56,8 +56,8 @@ class ServiceControl {
   std::vector<std::string> sysv(const Service& service, std::string_view verb) const;
   [[nodiscard]] bool running(const Service& service);
   bool missing(const Service& service);
-  ServiceResult request(const std::vector<std::string>& argv);
-  ServiceResult wait_until_stopped(const Service& service);
+  [[nodiscard]] ServiceResult request(const std::vector<std::string>& argv);
+  [[nodiscard]] ServiceResult wait_until_stopped(const Service& service);
 
   CommandRunner& runner_;
   InitSystem init_;

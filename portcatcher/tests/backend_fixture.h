@@ -35,13 +35,11 @@ class BackendTest : public PrintingUserTest {
   void SetUp() override {
     open_test_account();
     if (HasFatalFailure()) return;
-    std::string pattern = "/tmp/pellanor-backend-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    stage_ = pattern;
-    ::chmod(stage_.c_str(), 0755);
-    root_ = stage_ / "root";
+    // The state root also holds the files the test user prints.
+    open_state_root("pellanor-backend");
+    if (HasFatalFailure()) return;
+    root_ = state_root_->path();
     install_ = root_ / "install";
-    ::setenv("PELLANOR_ROOT", root_.c_str(), 1);
     install_into(root_);
     for (const char* library : {"libportcatcher.so", "libspoolcore.so"})
       fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
@@ -59,16 +57,14 @@ class BackendTest : public PrintingUserTest {
   void TearDown() override {
     cupsd_.stop();
     ::unsetenv("CUPS_SERVER");
-    ::unsetenv("PELLANOR_ROOT");
-    std::error_code ignored;
-    fs::remove_all(stage_, ignored);
+    state_root_.reset();
   }
 
   static reg::RegKey machine_key() { return testing::machine_key("Software\\Corvane\\Pellanor"); }
 
   // A file the test user may read.
   fs::path document(const std::string& name, const std::string& data) const {
-    const fs::path file = stage_ / name;
+    const fs::path file = root_ / name;
     std::ofstream(file, std::ios::binary) << data;
     ::chmod(file.c_str(), 0644);
     return file;
@@ -230,7 +226,7 @@ class BackendTest : public PrintingUserTest {
 
   bool log_has(const std::string& text) const { return cupsd_.log().find(text) != std::string::npos; }
 
-  fs::path stage_, root_, install_;
+  fs::path root_, install_;
   platform::testing::PrivateCupsd cupsd_;
   std::string last_lp_;
 };

@@ -57,7 +57,7 @@ class StallTest : public TwoUserBackendTest {
                              "cat\n";
     fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    const fs::path ppd = stage_ / "slow.ppd";
+    const fs::path ppd = root_ / "slow.ppd";
     std::ofstream(ppd) << kSlowPpd;
     auto made = cupsd_.client({"lpadmin", "-p", "office", "-P", ppd.string()});
     ASSERT_EQ(made.code, 0) << made.output;

@@ -24,7 +24,7 @@ void install_task_manager(const fs::path& install, const fs::path& note) {
 }
 
 TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
-  const fs::path notes = stage_ / "notes";
+  const fs::path notes = root_ / "notes";
   fs::create_directory(notes);
   ::chmod(notes.c_str(), 0777);
   install_task_manager(install_, notes / "started");

@@ -25,8 +25,6 @@
 #include "portcatcher/portcatcher.h"
 #include "portcatcher/tests/printing_user_fixture.h"
 #include "spoolcore/spoolcore.h"
-#include "testing/staging_folder.h"
-#include "testing/state_root.h"
 
 namespace portcatcher::testing {
 
@@ -90,11 +88,10 @@ class MonitorTest : public PrintingUserTest {
   void SetUp() override {
     open_test_account();
     if (HasFatalFailure()) return;
-    // The test user works in the state root (hives, spool, TMPDIR): where every user can pass.
-    root_.emplace("portcatcher", platform::testing::passable_temp_folder());
-    const fs::path root = root_->path();
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+    // The test user works in the state root (hives, spool, TMPDIR).
+    open_state_root("portcatcher");
+    if (HasFatalFailure()) return;
+    const fs::path root = state_root_->path();
     fs::create_directories(root / "tmp");
     ::chmod((root / "tmp").c_str(), 01777);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
@@ -111,13 +108,13 @@ class MonitorTest : public PrintingUserTest {
     platform::spooler::set_spooler(nullptr);
     platform::msgbox::set_provider(nullptr);
     ::unsetenv("TMPDIR");
-    root_.reset();
+    state_root_.reset();
   }
 
   // Everything left in the temporary folder.
   std::vector<fs::path> temporary_files() const {
     std::vector<fs::path> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root_->path() / "tmp")) out.push_back(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(state_root_->path() / "tmp")) out.push_back(entry.path());
     return out;
   }
 
@@ -153,7 +150,6 @@ class MonitorTest : public PrintingUserTest {
     EXPECT_TRUE(table_->pfnClosePort(port));
   }
 
-  std::optional<platform::testing::ScopedStateRoot> root_;
   std::shared_ptr<platform::msgbox::RecordingProvider> boxes_;
   std::shared_ptr<RecordingSpooler> spooler_;
   const MONITOR* table_ = nullptr;

@@ -2,7 +2,7 @@
 // What the tests of the monitor and of the backend both stand on: the test user who prints,
 // whose hive holds a queue with the printer "Office Printer" mapped to it, and the installation
 // folder of the state root with its spool folder (root's, 1733, so users can submit) and the
-// runtime folder every user writes (1777).
+// runtime folder every user writes (1777), in a state root the test user can pass through.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/identity/credentials.h"
 #include "portcatcher/tests/test_account.h"
 #include "portcatcher/tests/user_registry.h"
+#include "testing/staging_folder.h"
+#include "testing/state_root.h"
 
 namespace portcatcher::testing {
 
@@ -30,6 +33,14 @@ class PrintingUserTest : public ::testing::Test {
     std::string error;
     user_ = test_account("pellanor-t15a", error);
     ASSERT_TRUE(user_) << error;
+  }
+
+  // The state root (PELLANOR_ROOT names it until the test ends), where every user can pass: the
+  // test user reaches the spool folder and the files it prints there.
+  void open_state_root(std::string_view prefix) {
+    state_root_.emplace(prefix, platform::testing::passable_temp_folder());
+    ASSERT_FALSE(state_root_->path().empty()) << "no state root";
+    std::filesystem::permissions(state_root_->path(), std::filesystem::perms(0755));
   }
 
   // The installation folder `root`/install, named TargetDir, and the user's queue and printer
@@ -49,6 +60,7 @@ class PrintingUserTest : public ::testing::Test {
   UserRegistry registry() const { return UserRegistry(user_->sid()); }
 
   std::optional<platform::identity::Credentials> user_;
+  std::optional<platform::testing::ScopedStateRoot> state_root_;
 };
 
 }  // namespace portcatcher::testing

@@ -172,6 +172,8 @@ void make_entry(const fs::path& folder, const Entry& entry) {
 }
 
 TEST_F(PushjobTest, CommandLines) {
+  // A table of cases laid out by hand, one case to a row or a few.
+  // clang-format off
   const Case cases[] = {
       {"no arguments", {}, {}, kUsage, 0, {}, {}},
       {"only options", {}, {"-v", "-d"}, kUsage, 0, {}, {}},
@@ -228,6 +230,7 @@ TEST_F(PushjobTest, CommandLines) {
        "Submitting job {dir}/a.txt\nRemoved file {dir}/a.txt\nSubmitting job {dir}/b.txt\nRemoved file {dir}/b.txt\n",
        0, {"a.txt", "b.txt"}, {"a.txt", "b.txt"}},
   };
+  // clang-format on
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

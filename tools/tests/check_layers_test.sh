@@ -3,15 +3,7 @@
 # and the same tree without them passes.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/.." && pwd)/check-layers
-tree=$(mktemp -d "${TMPDIR:-/tmp}/check-layers.XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-
-put() {  # put FILE LINE...: the file with one line each
-  mkdir -p "$tree/$(dirname "$1")"
-  local file=$1
-  shift
-  printf '%s\n' "$@" >"$tree/$file"
-}
+source "$(dirname "$0")/scratch_tree.sh" check-layers
 
 put CMakeLists.txt '# Components, lowest first; each includes only itself and those before it:' \
   'foreach(component platform low' '    high)'
@@ -44,11 +36,5 @@ expected=(
   "low/top/test_code.cpp:1: product code includes test code low/tests/fixture.h"
   "low/low.h:4: low.h includes low/base/a.h, which is in base/ above it"
 )
-failed=0
-((status == 1)) || { echo "FAIL: exit code $status, not 1"; failed=1; }
-for line in "${expected[@]}"; do
-  grep -qxF "$line" "$tree/faults.out" || { echo "FAIL: not reported: $line"; failed=1; }
-done
-lines=$(wc -l <"$tree/faults.out")
-((lines == ${#expected[@]})) || { echo "FAIL: $lines reports, not ${#expected[@]}:"; cat "$tree/faults.out"; failed=1; }
+expect_findings "$status" "$tree/faults.out" "${expected[@]}"
 exit $failed

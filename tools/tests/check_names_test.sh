@@ -4,15 +4,7 @@
 # that no longer holds the glossary's names is refused.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")/.." && pwd)
-tree=$(mktemp -d "${TMPDIR:-/tmp}/check-names.XXXXXX")
-trap 'rm -rf "$tree"' EXIT
-
-put() {  # put FILE LINE...: the file with one line each
-  mkdir -p "$tree/$(dirname "$1")"
-  local file=$1
-  shift
-  printf '%s\n' "$@" >"$tree/$file"
-}
+source "$(dirname "$0")/scratch_tree.sh" check-names
 
 grep -v 'IgnoredRegexp\|Kept names' "$tools/../.clang-tidy" >"$tree/.clang-tidy"
 put GLOSSARY.md '# Kept names' '' '| names | what | where |' '|---|---|---|' \
@@ -29,7 +21,6 @@ done
 mkdir -p "$tree/build/release"
 (IFS=,; echo "[${entries[*]}]") >"$tree/build/release/compile_commands.json"
 
-failed=0
 status=0
 "$tools/check-names" "$tree" >"$tree/stale.out" 2>&1 || status=$?
 ((status == 1)) && grep -q 'run tools/check-names --update' "$tree/stale.out" ||
@@ -42,12 +33,7 @@ expected=(
   "app/panel.h:6:8: invalid case style for method 'RefreshList' [readability-identifier-naming]"
   "app/panel.h:10:7: invalid case style for private member 'Shown_' [readability-identifier-naming]"
 )
-((status == 1)) || { echo "FAIL: exit code $status, not 1"; failed=1; }
-for line in "${expected[@]}"; do
-  grep -qxF "$line" "$tree/faults.out" || { echo "FAIL: not reported: $line"; failed=1; }
-done
-lines=$(wc -l <"$tree/faults.out")
-((lines == ${#expected[@]})) || { echo "FAIL: $lines reports, not ${#expected[@]}:"; cat "$tree/faults.out"; failed=1; }
+expect_findings "$status" "$tree/faults.out" "${expected[@]}"
 
 sed -i 's/RefreshList/refresh_list/; s/Shown_/shown_/' "$tree/app/panel.h"
 sed -i 's/Shown_/shown_/' "$tree/app/panel.cpp"

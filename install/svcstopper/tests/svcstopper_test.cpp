@@ -66,6 +66,8 @@ const std::string kNotRunningBox =
     "WARNING: Monitor Install: RegUtils::ControlService(STOP): Error: The service is not running.";
 
 TEST_F(SvcstopperTest, SwitchesRunTheseCommandsAndEndWithTheseCodes) {
+  // A table of cases laid out by hand, one case to a row or a few.
+  // clang-format off
   const std::vector<Case> cases = {
       {"systemd stop", InitSystem::Systemd, SwitchRequest::Stop, nullptr, {{"is-active", {r(0), r(3)}}},
        {ctl("is-active " + kAll), ctl("stop " + kAll), ctl("is-active " + kAll)}, 0, {}},
@@ -107,6 +109,7 @@ TEST_F(SvcstopperTest, SwitchesRunTheseCommandsAndEndWithTheseCodes) {
         "a plain unit name)"}},
       {"no switch", InitSystem::Systemd, SwitchRequest::None, "slpd", {}, {}, 0, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes_->clear();
