@@ -154,9 +154,10 @@ class TaskManagerTest : public SpoolcoreTest {
   // Ends every stand-in started from the two folders, and forgets their records.
   void stop_all() {
     for (auto& child : idle_) {
-      child.kill(SIGKILL);
+      // A stand-in that already ended needs no kill; its wait only reaps it.
+      (void)child.kill(SIGKILL);
       std::error_code ec;
-      child.wait(ec);
+      (void)child.wait(ec);
     }
     idle_.clear();
     for (const fs::path& folder : {install_, other_}) {
