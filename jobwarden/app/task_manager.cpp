@@ -185,13 +185,15 @@ bool CTaskManagerApp::FetchAllJobs() {
   return true;
 }
 
-void CTaskManagerApp::ReadAllJobs() {
+void CTaskManagerApp::ReadAllJobs(ReadPurpose purpose) {
   if (state_ == SchedulerState::ShuttingDown) return;
   if (reading_) {
     commands_after_read_.emplace_back(TM_CMD_NEW_JOB, 0);
     return;
   }
   reading_ = true;
+  last_look_ = purpose == ReadPurpose::LastLook;
+  last_look_done_ = false;
   read_ended_ = false;
   read_end_ = {};
   released_while_reading_.clear();
@@ -239,6 +241,7 @@ void CTaskManagerApp::bind_read_slice() {
 
 void CTaskManagerApp::finish_read() {
   reading_ = false;
+  last_look_done_ = std::exchange(last_look_, false);
   const JobsSlice end = std::exchange(read_end_, {});
   if (end.status != FetchStatus::Ok) {
     reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
@@ -315,8 +318,10 @@ void CTaskManagerApp::fail_job(std::uint32_t job_id) {
 void CTaskManagerApp::RunScheduler() {
   scheduler_->StopTimer();
   if (state_ == SchedulerState::ShuttingDown) return;
+  if (!scheduler_->work_list_empty()) last_look_done_ = false;  // work came after the look
   if (scheduler_->work_list_empty()) {
     if (reading_) {
+      if (last_look_) return;  // its end runs the scheduler again
       // The jobs of the read under way are still to come: not idle yet.
       idle_check_at_ = Now() + kIdleCheckSeconds;
       scheduler_->ArmTimer(idle_check_at_);
@@ -333,24 +338,25 @@ void CTaskManagerApp::RunScheduler() {
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
-    // No session runs now, so waiting here stalls nothing: the last fetch before the end sees
-    // every entry stored, and the end is not delayed past a job that arrives meanwhile.
-    services_.store.flush();
-    FetchAllJobs();
-    if (state_ == SchedulerState::ShuttingDown) return;
-    if (scheduler_->work_list_empty()) {
-      if (state_ != SchedulerState::Running || !selection_queue_.empty() || fetch_failed_) {
-        // A destination prompt is open, or jobs wait that could not be fetched: look again
-        // later.
-        idle_check_at_ = Now() + kIdleCheckSeconds;
-        scheduler_->ArmTimer(idle_check_at_);
-        return;
-      }
-      scheduler_->empty_job_list();
-      reporter_.ReportProgress(0, 0, QSA_PROGRESS_SUCCEEDED);
-      Shutdown(0);
+    if (!last_look_done_) {
+      // The last look before the end reads every pending job once more, on the store's side, after
+      // every entry is stored (a job whose entries wait is left out of a read); the loop goes on
+      // serving messages meanwhile, and a job that arrives starts a read of its own.
+      services_.store.flush();
+      ReadAllJobs(ReadPurpose::LastLook);
       return;
     }
+    last_look_done_ = false;
+    if (state_ != SchedulerState::Running || !selection_queue_.empty() || fetch_failed_) {
+      // A destination prompt is open, or jobs wait that could not be fetched: look again later.
+      idle_check_at_ = Now() + kIdleCheckSeconds;
+      scheduler_->ArmTimer(idle_check_at_);
+      return;
+    }
+    scheduler_->empty_job_list();
+    reporter_.ReportProgress(0, 0, QSA_PROGRESS_SUCCEEDED);
+    Shutdown(0);
+    return;
   }
   if (state_ == SchedulerState::ShuttingDown) return;
   if (state_ != SchedulerState::AwaitingSelection) state_ = SchedulerState::Idle;

@@ -55,9 +55,12 @@ class CTaskManagerApp {
   bool DispatchThreadMessage(const platform::ipc::Message& message);
   // Waits for the read of every pending job; the idle check's last look before the end.
   bool FetchAllJobs();
+  // Why a read of every pending job runs: to take up work, or as the idle check's last look
+  // before the end.
+  enum class ReadPurpose { TakeUp, LastLook };
   // Reads every pending job on the store's side and binds the records a slice per loop step
   // as they come; one asked while a read runs follows it.
-  void ReadAllJobs();
+  void ReadAllJobs(ReadPurpose purpose = ReadPurpose::TakeUp);
   // True while a read runs or its records wait to be bound.
   bool reading() const { return reading_; }
   bool FetchJob(std::uint32_t job_id);
@@ -108,6 +111,8 @@ class CTaskManagerApp {
   std::unordered_set<std::uint32_t> released_while_reading_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> commands_after_read_;
   bool bind_step_waits_ = false;  // the loop holds the step that binds the next slice
+  bool last_look_ = false;        // the read under way is the idle check's last look
+  bool last_look_done_ = false;   // it ended, and no read has started since
 };
 
 }  // namespace jobwarden

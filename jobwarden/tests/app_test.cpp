@@ -39,6 +39,32 @@ TEST_F(JobwardenTest, TheIdleCheckFetchesJobsThatCameWithoutAWakeUp) {
   EXPECT_TRUE(loop_->quit_requested());
 }
 
+// The idle check's last look reads the jobs on the store's side: the loop serves its messages
+// meanwhile, a job that comes then is sent, and the end waits for a look that finds nothing.
+TEST_F(JobwardenTest, TheLastLookBeforeTheEndHoldsNoMessageAndAJobThatComesMeanwhileIsSent) {
+  sessions_.set_behaviour(Behaviour::Succeed);
+  add_destination(1, 11);
+  add_queue(100, {1});
+  start_app();
+  store_.hold_reads = true;
+  advance(2);
+  ASSERT_TRUE(store_.reads_held());
+  const std::uint32_t job = submit(100);
+  command(TM_CMD_NEW_JOB, 0);
+  command(TM_CMD_RETRY_HOST, 5);
+  EXPECT_FALSE(loop_->quit_requested());
+  store_.hold_reads = false;
+  store_.release_reads();
+  pump();
+  EXPECT_EQ(state(job), 3u);
+  EXPECT_FALSE(loop_->quit_requested());
+  advance(1);
+  EXPECT_FALSE(loop_->quit_requested());
+  advance(2);
+  EXPECT_TRUE(loop_->quit_requested());
+  EXPECT_EQ(loop_->exit_code(), 0);
+}
+
 TEST_F(JobwardenTest, NewJobsAreTakenUpWhileAHostHangsAndNoneTwice) {
   add_destination(1, 11);
   add_destination(2, 12);

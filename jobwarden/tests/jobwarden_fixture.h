@@ -108,11 +108,27 @@ class SwitchableStore final : public JobStore {
     for (auto& given : held) given(take_lpd_job_number());
   }
   std::size_t held_job_numbers() const { return held_numbers_.size(); }
+  // A read of every pending job may be held back too, until release_reads; it reads the jobs
+  // then, as the store thread does when the read's turn comes.
+  bool hold_reads = false;
+  void read_jobs(std::function<void(JobsSlice)> slice) override {
+    if (hold_reads)
+      held_reads_.push_back(std::move(slice));
+    else
+      JobStore::read_jobs(std::move(slice));
+  }
+  void release_reads() {
+    std::vector<std::function<void(JobsSlice)>> held = std::move(held_reads_);
+    held_reads_.clear();
+    for (auto& slice : held) JobStore::read_jobs(std::move(slice));
+  }
+  bool reads_held() const { return !held_reads_.empty(); }
 
  private:
   SpoolcoreStore inner_;
   std::vector<std::function<void()>> held_;
   std::vector<std::function<void(std::optional<std::string>)>> held_numbers_;
+  std::vector<std::function<void(JobsSlice)>> held_reads_;
 };
 
 class JobwardenTest : public ::testing::Test {
@@ -231,13 +247,15 @@ class JobwardenTest : public ::testing::Test {
       if (loop_->quit_requested()) return;
       loop_->run_once(0);
       // The steps that bind a read's jobs are neither messages nor timers.
-      if (waiting_ == 0 && !(app_ && app_->reading())) {
+      if (waiting_ == 0 && !reading()) {
         loop_->run_once(0);
-        if (waiting_ == 0 && !(app_ && app_->reading())) return;
+        if (waiting_ == 0 && !reading()) return;
       }
     }
     ADD_FAILURE() << "the loop does not settle";
   }
+  // A read binds its jobs, unless the store holds it back.
+  bool reading() const { return app_ && app_->reading() && !store_.reads_held(); }
   // Virtual time passes, one second at a time.
   void advance(int seconds) {
     for (int i = 0; i < seconds; ++i) {
