@@ -27,8 +27,8 @@ const char* register_pinned_vfs() {
 }  // namespace
 
 const char* pinned_vfs_name() {
-  static const char* const name = register_pinned_vfs();
-  return name;
+  static const char* const kName = register_pinned_vfs();
+  return kName;
 }
 
 }  // namespace platform::registry

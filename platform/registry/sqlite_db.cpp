@@ -55,7 +55,7 @@ const char* sql_text(Sql sql) {
     case Sql::SavepointWrite: return "SAVEPOINT single_write";
     case Sql::ReleaseWrite: return "RELEASE single_write";
     case Sql::RollbackToWrite: return "ROLLBACK TO single_write";
-    case Sql::Count_: break;
+    case Sql::Count: break;
   }
   return "";
 }
@@ -78,8 +78,8 @@ Statement& Statement::bind(int index, std::string_view text) {
 
 Statement& Statement::bind_blob(int index, std::span<const std::byte> data) {
   // A zero-length blob must not bind as NULL: the column is NOT NULL.
-  static const std::byte empty{};
-  const void* bytes = data.empty() ? &empty : data.data();
+  static const std::byte kEmpty{};
+  const void* bytes = data.empty() ? &kEmpty : data.data();
   sqlite3_bind_blob(stmt_, index, bytes, static_cast<int>(data.size()), SQLITE_STATIC);
   return *this;
 }

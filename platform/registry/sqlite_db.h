@@ -45,7 +45,7 @@ enum class Sql {
   SavepointWrite,
   ReleaseWrite,
   RollbackToWrite,
-  Count_
+  Count
 };
 
 class Statement {
@@ -87,7 +87,7 @@ class Database {
 
  private:
   sqlite3* db_;
-  std::array<sqlite3_stmt*, static_cast<std::size_t>(Sql::Count_)> cache_{};
+  std::array<sqlite3_stmt*, static_cast<std::size_t>(Sql::Count)> cache_{};
 };
 
 }  // namespace platform::registry
