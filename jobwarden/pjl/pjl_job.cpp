@@ -88,6 +88,7 @@ std::string MakePjlJobName(const std::string& document, std::time_t now, int num
 std::string BannerPage(const BannerInserts& inserts) {
   const std::string e = "\x1b";
   auto clean = [](const std::string& text) { return Without(text, IsControl); };
+  // clang-format off
   return e + "%-12345X@PJL SET PAGEPROTECT=AUTO\n@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCL\n" +
          e + "E" + e + "*t600R" + e + "&u600D" + e + "*r0F" + e + "&l0O" + e + "&l0S" + e + "&l0H" + e +
          "&l2a8c1E" + e + "*p0x0Y" + e + "*c0t5760x7656Y" + e + "&l1X" +
@@ -97,6 +98,7 @@ std::string BannerPage(const BannerInserts& inserts) {
          e + "*p653Y" + e + "*p600XHost:" + e + "*p900X" + clean(inserts.job_class) +
          e + "*p748Y" + e + "*p600XDate:" + e + "*p900X" + clean(inserts.date) +
          e + "E" + e + "%-12345X";
+  // clang-format on
 }
 
 std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,

@@ -22,6 +22,7 @@ TEST_F(JobDeleteTest, OnlyFinishedJobsAreDeleted) {
   struct Case {
     uint32_t status;
     ResultCode result;
+    // clang-format off
   } cases[] = {
       {0x1003, ResultCode::Success},  // printed with warnings
       {0x0004, ResultCode::Success},
@@ -30,6 +31,7 @@ TEST_F(JobDeleteTest, OnlyFinishedJobsAreDeleted) {
       {0x0005, ResultCode::JobNotFinished},
       {0x0002, ResultCode::JobNotFinished},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const fs::path copy = spool_copy("KQPabc123");
     put_job(kJob, kQueue, c.status, copy.string());

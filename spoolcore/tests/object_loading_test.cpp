@@ -51,6 +51,7 @@ void set(const reg::RegKey& key, const char* name, reg::ValueType type, std::str
 
 const std::string kLongText(5000, 'x');
 
+// clang-format off
 const LoadCase kLoadCases[] = {
     {"NoValuesGiveDefaults", [](const reg::RegKey&) {}, true,
      [](const Queue& q) {
@@ -100,6 +101,7 @@ const LoadCase kLoadCases[] = {
     {"OtherValuesAreIgnored", [](const reg::RegKey& k) { set(k, "Comment", reg::ValueType::Binary, "zz"); }, true,
      nullptr},
 };
+// clang-format on
 
 class QueueLoading : public SpoolcoreTest, public ::testing::WithParamInterface<LoadCase> {};
 

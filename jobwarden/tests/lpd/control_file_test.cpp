@@ -54,6 +54,7 @@ TEST(ControlFile, LinesFollowTheJobAndTheDestinationsOptions) {
     std::string host = "ws1";
   };
   const std::string identity = "Hws1\nPalice\nJreport.ps\nNreport.ps\n";
+  // clang-format off
   const Case cases[] = {
       {"plain, two copies", "LPDAN_print_format=postscript",
        identity + "odfA123ws1\nodfA123ws1\nUdfA123ws1\n", 2},
@@ -81,6 +82,7 @@ TEST(ControlFile, LinesFollowTheJobAndTheDestinationsOptions) {
            std::string(40, 'h') + "\n",
        1, "report.ps", std::string(40, 'h')},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Built got = build(c.options, "alice", c.host, c.document, c.copies);
@@ -128,7 +130,9 @@ TEST(ControlFile, NoFieldCanAddALine) {
   EXPECT_EQ(got.text.find('\r'), std::string::npos);
   // The host part of the file names carries no path, blank or unprintable byte.
   EXPECT_EQ(ControlFileBuilder::DataFileName("007", "../ws 1\x01"), "dfA007.._ws_1_");
+  // clang-format off
   EXPECT_EQ(lpd::ControlFileSubcommand(123, "007", "pc1"), "\x02" "123 cfA007pc1\n");
+  // clang-format on
   EXPECT_EQ(lpd::ReceiveJob("lp\nx"), "\x02lp x\n");
 }
 

@@ -401,6 +401,7 @@ TEST(AsyncSocket, CallsOutOfOrderAreRefusedWithTheirCodes) {
 }
 
 TEST(SocketErrorCodes, ErrnoAndResolverResultsMapToTheirSocketCodes) {
+  // clang-format off
   const std::pair<int, int> from_errno[] = {
       {0, 0}, {EWOULDBLOCK, WSAEWOULDBLOCK}, {EINPROGRESS, WSAEINPROGRESS}, {EBADF, WSAENOTSOCK},
       {EADDRINUSE, WSAEADDRINUSE}, {EADDRNOTAVAIL, WSAEADDRNOTAVAIL}, {ENETDOWN, WSAENETDOWN},
@@ -408,6 +409,7 @@ TEST(SocketErrorCodes, ErrnoAndResolverResultsMapToTheirSocketCodes) {
       {EPIPE, WSAECONNRESET}, {ENOBUFS, WSAENOBUFS}, {ENOTCONN, WSAENOTCONN}, {ETIMEDOUT, WSAETIMEDOUT},
       {ECONNREFUSED, WSAECONNREFUSED}, {EHOSTUNREACH, WSAEHOSTUNREACH}, {EACCES, WSAEACCES},
       {EMFILE, WSAEMFILE}, {EIO, WSAEINVAL}};
+  // clang-format on
   for (auto [errno_value, code] : from_errno) EXPECT_EQ(wsa_error_from_errno(errno_value), code) << errno_value;
   EXPECT_EQ(wsa_error_from_resolver(EAI_NONAME, 0), WSAHOST_NOT_FOUND);
   EXPECT_EQ(wsa_error_from_resolver(EAI_AGAIN, 0), WSATRY_AGAIN);

@@ -55,7 +55,7 @@ TEST_F(RunAsRoot, ChildBecomesNobodyForGood) {
 
   // Each failed check sets its own bit, so a failure says which one.
   std::error_code ec;
-  auto result = run_as(nobody, [&]() {
+  const auto checks = [&]() {
     int failed = 0;
     if (!all_ids_are(nobody.uid, nobody.gid)) failed |= 1;
     if (my_groups() != expected_groups) failed |= 2;
@@ -64,10 +64,11 @@ TEST_F(RunAsRoot, ChildBecomesNobodyForGood) {
     const char* user = std::getenv("USER");
     if (user == nullptr || std::strcmp(user, "nobody") != 0) failed |= 16;
     std::error_code inner;
-    if (run_as(credentials_of("root"), [] { return 0; }, inner) || inner != std::errc::operation_not_permitted)
-      failed |= 32;
+    const auto nothing = [] { return 0; };
+    if (run_as(credentials_of("root"), nothing, inner) || inner != std::errc::operation_not_permitted) failed |= 32;
     return failed;
-  }, ec);
+  };
+  auto result = run_as(nobody, checks, ec);
   ASSERT_TRUE(result) << ec.message();
   EXPECT_EQ(*result, 0);
 
@@ -77,14 +78,20 @@ TEST_F(RunAsRoot, ChildBecomesNobodyForGood) {
 
 TEST_F(RunAsRoot, ResultAndSignalOfTheChild) {
   std::error_code ec;
-  EXPECT_EQ(run_as(credentials_of("nobody"), [] { return 42; }, ec), 42);
+  const auto answer = [] { return 42; };
+  EXPECT_EQ(run_as(credentials_of("nobody"), answer, ec), 42);
   EXPECT_FALSE(ec);
 
-  EXPECT_FALSE(run_as(credentials_of("nobody"), [] { ::raise(SIGKILL); return 0; }, ec));
+  const auto killed = [] {
+    ::raise(SIGKILL);
+    return 0;
+  };
+  EXPECT_FALSE(run_as(credentials_of("nobody"), killed, ec));
   EXPECT_EQ(ec, std::errc::operation_canceled);
 
   // An exception ends the child; it never runs on in the caller's code.
-  EXPECT_EQ(run_as(credentials_of("nobody"), []() -> int { throw 1; }, ec), 127);
+  const auto throws = []() -> int { throw 1; };
+  EXPECT_EQ(run_as(credentials_of("nobody"), throws, ec), 127);
 }
 
 TEST(RunAs, AsOneselfWorksForEveryone) {
@@ -92,7 +99,8 @@ TEST(RunAs, AsOneselfWorksForEveryone) {
   auto me = current_credentials(ec);
   ASSERT_TRUE(me);
   uid_t parent = ::geteuid();
-  EXPECT_EQ(run_as(*me, [parent] { return ::geteuid() == parent ? 7 : 1; }, ec), 7) << ec.message();
+  const auto same_user = [parent] { return ::geteuid() == parent ? 7 : 1; };
+  EXPECT_EQ(run_as(*me, same_user, ec), 7) << ec.message();
 }
 
 // The descriptors of this process above stderr.
@@ -121,10 +129,11 @@ TEST(RunAs, WorkGetsNoneOfTheCallersDescriptors) {
   int plain[2];
   ASSERT_EQ(::pipe(plain), 0);  // without close-on-exec
 
-  auto result = run_as(*me, [] {
+  const auto count_descriptors = [] {
     if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return 1;  // the standard streams stay
     return descriptors_above_stderr() == 0 ? 0 : 2;
-  }, ec);
+  };
+  auto result = run_as(*me, count_descriptors, ec);
   EXPECT_EQ(result, 0) << ec.message();
   ::close(plain[0]);
   ::close(plain[1]);
@@ -134,7 +143,8 @@ TEST(RunAs, WorkGetsNoneOfTheCallersDescriptors) {
 TEST(RunAs, UserWithoutRightsCannotBecomeAnother) {
   if (::geteuid() == 0) GTEST_SKIP() << "covered from inside a child that became nobody";
   std::error_code ec;
-  EXPECT_FALSE(run_as(credentials_of("root"), [] { return 0; }, ec));
+  const auto nothing = [] { return 0; };
+  EXPECT_FALSE(run_as(credentials_of("root"), nothing, ec));
   EXPECT_EQ(ec, std::errc::operation_not_permitted);
 }
 
