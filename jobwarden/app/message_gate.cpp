@@ -11,6 +11,8 @@ bool AcceptMessage(const platform::ipc::Message& message, pid_t own_pid) {
     case TM_STORE_REFUSED:
     case TM_DELIVERY_STORED:
     case TM_JOB_NUMBER_TAKEN:
+    case TM_HOST_BACKOFF:
+    case TM_CANCEL_HOST_JOB:
     case TM_JOBS_READ: return message.sender_pid == own_pid;
     default:
       return true;

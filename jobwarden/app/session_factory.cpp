@@ -4,7 +4,6 @@
 
 #include "jobwarden/lpd/lpd_session.h"
 #include "jobwarden/pjl/pjl_socket_session.h"
-#include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "spoolcore/spoolcore.h"
@@ -18,7 +17,7 @@ constexpr std::uint32_t kPjlProtocol = 2;
 
 std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
   if (!spoolers_)
-    spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().scheduler().loop(), installation_folder_);
+    spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().session_host().loop(), installation_folder_);
   if (protocol == kLpdProtocol)
     return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get(), reserved_ports_);
   if (protocol == kPjlProtocol) return std::make_unique<CPjlSocketSession>(binding, std::move(link), spoolers_.get());

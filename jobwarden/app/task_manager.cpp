@@ -46,6 +46,13 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       scheduler_->job_number_taken(message.lparam, SessionSerial(message.wparam),
                                    static_cast<std::uint32_t>(message.wparam & 0xFFFFFFFFu));
       return true;
+    case TM_HOST_BACKOFF:
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->host_backoff(*host);
+      return true;
+    case TM_CANCEL_HOST_JOB:
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam))
+        (void)scheduler_->host_stop_job(*host, static_cast<std::uint32_t>(message.wparam), StopKind::Cancel);
+      return true;
     case TM_SPOOLER_COMPLETED:
       scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam), session_end(message.wparam));
       return true;

@@ -3,7 +3,6 @@
 #include "common/status_messages.h"
 #include "jobwarden/connection/socket_error_messages.h"
 #include "jobwarden/scheduling/now.h"
-#include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "platform/eventloop/winsock_errors.h"
@@ -74,12 +73,8 @@ void CConnection::take_action(int code) {
     case SocketErrorAction::Refused:
       OnRefused();
       [[fallthrough]];
-    case SocketErrorAction::HostBackoff:
-      owner_.Host().Backoff();
-      return;
-    case SocketErrorAction::HoldSessions:
-      owner_.Host().scheduler().set_start_hold_off(Now() + kSessionHoldSeconds);
-      return;
+    case SocketErrorAction::HostBackoff: owner_.session_host().back_off(); return;
+    case SocketErrorAction::HoldSessions: owner_.session_host().hold_new_sessions(Now() + kSessionHoldSeconds); return;
     case SocketErrorAction::Fatal:
       // Cannot happen on this platform's sockets; the transfer fails like any other.
       owner_.reporter().ReportWarning(0, 0, msg::kFatalSocketConfiguration);

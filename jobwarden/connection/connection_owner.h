@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "jobwarden/session/session_host.h"
 #include "jobwarden/session/transfer_end.h"
 #include "jobwarden/status/status_reporter.h"
 
@@ -19,6 +20,8 @@ class ConnectionOwner {
   virtual StatusReporter& reporter() const = 0;
   virtual CTmBinding& Binding() const = 0;
   virtual CTmHost& Host() const = 0;
+  // What the session may ask of the scheduler for its host (back-off, the hold on new sessions).
+  virtual SessionHost& session_host() const = 0;
   // Ends the session; its end is posted, never delivered inside this call.
   virtual void Complete(TransferEnd end) = 0;
 };

@@ -8,7 +8,6 @@
 #include "jobwarden/library_thread/lpd_job_numbers.h"
 #include "jobwarden/lpd/lpd_commands.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
-#include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/scheduling/tm_job.h"

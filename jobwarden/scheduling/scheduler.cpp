@@ -5,6 +5,7 @@
 
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/now.h"
+#include "jobwarden/scheduling/scheduler_session_host.h"
 
 namespace jobwarden {
 
@@ -90,10 +91,11 @@ CTmHost* Scheduler::FindHost(std::uint32_t id) const {
 CTmHost& Scheduler::host_for(const TmDestData& destination) {
   if (CTmHost* held = FindHost(destination.host_id)) return *held;
   host_list_.push_front(
-      std::make_unique<CTmHost>(*this, destination.host_id, destination.address, destination.timeout, Now()));
+      std::make_unique<CTmHost>(destination.host_id, destination.address, destination.timeout, Now()));
   CTmHost& host = *host_list_.front();
   hosts_by_id_.emplace(host.id(), &host);
   host.set_token(host_tokens_.Add(host));
+  host.set_session_host(std::make_unique<SchedulerSessionHost>(*this, post_, host.token()));
   return host;
 }
 

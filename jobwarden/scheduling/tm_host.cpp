@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 
 namespace jobwarden {
 
-CTmHost::CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout,
-                 std::int64_t now)
-    : scheduler_(scheduler),
-      id_(id),
-      address_(std::move(address)),
-      timeout_(timeout),
-      resolved_valid_until_(now) {}
+CTmHost::CTmHost(std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now)
+    : id_(id), address_(std::move(address)), timeout_(timeout), resolved_valid_until_(now) {}
 
 CTmHost::~CTmHost() = default;
 
@@ -83,9 +77,5 @@ bool CTmHost::unqueue(CTmBinding& binding) {
   binding.set_queued(false);
   return true;
 }
-
-void CTmHost::Backoff() { scheduler_.host_backoff(*this); }
-bool CTmHost::AbortJob(std::uint32_t job_id) { return scheduler_.host_stop_job(*this, job_id, StopKind::Abort); }
-bool CTmHost::CancelJob(std::uint32_t job_id) { return scheduler_.host_stop_job(*this, job_id, StopKind::Cancel); }
 
 }  // namespace jobwarden

@@ -10,12 +10,12 @@
 
 #include "jobwarden/scheduling/host_state.h"
 #include "jobwarden/session/session.h"
+#include "jobwarden/session/session_host.h"
 #include "jobwarden/status/status_source.h"
 
 namespace jobwarden {
 
 class CTmBinding;
-class Scheduler;
 
 class CTmHost final : public CStatusSource {
  public:
@@ -29,7 +29,7 @@ class CTmHost final : public CStatusSource {
   // of a host.
   static constexpr int kMostUnstoredDeliveries = 1;
 
-  CTmHost(Scheduler& scheduler, std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now);
+  CTmHost(std::uint32_t id, std::string address, std::uint32_t timeout, std::int64_t now);
   ~CTmHost() override;
 
   // The first queued binding, or nullptr.
@@ -74,11 +74,6 @@ class CTmHost final : public CStatusSource {
   bool unqueue(CTmBinding& binding);
   const std::list<CTmBinding*>& queue() const { return queue_; }
 
-  // Commands that the session layer uses.
-  void Backoff();
-  bool AbortJob(std::uint32_t job_id);
-  bool CancelJob(std::uint32_t job_id);
-
   // What thread messages name this host by.
   std::uint32_t token() const { return token_; }
   void set_token(std::uint32_t token) { token_ = token; }
@@ -100,10 +95,12 @@ class CTmHost final : public CStatusSource {
   void set_suspended_until(std::int64_t until) { suspended_until_ = until; }
   std::int32_t retry_count() const { return retry_count_; }
   void set_retry_count(std::int32_t count) { retry_count_ = count; }
-  Scheduler& scheduler() const { return scheduler_; }
+  // What the host's sessions ask of the scheduler; set once the host has its token.
+  SessionHost& session_host() const { return *session_host_; }
+  void set_session_host(std::unique_ptr<SessionHost> session_host) { session_host_ = std::move(session_host); }
 
  private:
-  Scheduler& scheduler_;
+  std::unique_ptr<SessionHost> session_host_;
   std::uint32_t token_ = 0;
   std::uint32_t id_;
   std::string address_;

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "common/status_messages.h"
-#include "jobwarden/scheduling/scheduler.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/scheduling/tm_job.h"
@@ -18,9 +17,11 @@ CSessionBase::CSessionBase(CTmBinding& binding, SessionLink link, SpoolerProcess
 
 CSessionBase::~CSessionBase() { StopSubprocess(); }
 
-StatusReporter& CSessionBase::reporter() const { return host_->scheduler().reporter(); }
+SessionHost& CSessionBase::session_host() const { return host_->session_host(); }
 
-platform::eventloop::EventLoop& CSessionBase::loop() const { return host_->scheduler().loop(); }
+StatusReporter& CSessionBase::reporter() const { return session_host().reporter(); }
+
+platform::eventloop::EventLoop& CSessionBase::loop() const { return session_host().loop(); }
 
 void CSessionBase::start_base(CTmBinding&, CTmHost& host) {
   host_ = &host;
@@ -108,8 +109,9 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
   StopSubprocess();
   CTmJob& job = binding_.job();
   if (cancel_requested_ || job.stop_requested()) {
+    // The cancel goes out ahead of the end, so that the host handles it first.
+    session_host().cancel_job(job.id());
     Complete(TransferEnd::retry(msg::kGracefullyShutDown));
-    host_->CancelJob(job.id());
     job.set_final_code(msg::kGracefullyShutDown);
     return false;
   }

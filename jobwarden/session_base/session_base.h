@@ -25,6 +25,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   StatusReporter& reporter() const override;
   CTmBinding& Binding() const override { return binding_; }
   CTmHost& Host() const override { return *host_; }
+  SessionHost& session_host() const override;
   // Closes the print file and posts the session's end.
   void Complete(TransferEnd end) override;
 

@@ -2,7 +2,7 @@
 
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/now.h"
-#include "jobwarden/scheduling/scheduler.h"
+#include "jobwarden/scheduling/tm_host.h"
 
 namespace jobwarden::testing {
 
@@ -36,8 +36,9 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
 
 void FakeSession::refuse() {
   binding_.Postpone();
-  if (host_) host_->Backoff();
-  host_->scheduler().reporter().ReportFor(*this, StatusCategory::Warning, 306);  // connection refused
+  host_->session_host().back_off();
+  if (aborted_) owner_.aborted_inside_a_refusal_ = true;
+  host_->session_host().reporter().ReportFor(*this, StatusCategory::Warning, 306);  // connection refused
   Complete(msg::kSocketGoalFailed);
 }
 

@@ -87,6 +87,8 @@ class FakeSessions final : public SessionFactory {
     std::int64_t at;
   };
   const std::vector<Start>& starts() const { return starts_; }
+  // A session was aborted from inside its own refusal (its host's back-off called back into it).
+  bool aborted_inside_a_refusal() const { return aborted_inside_a_refusal_; }
 
  private:
   friend class FakeSession;
@@ -94,6 +96,7 @@ class FakeSessions final : public SessionFactory {
   std::map<std::uint32_t, Behaviour> per_host_;
   std::set<FakeSession*> live_;
   std::vector<Start> starts_;
+  bool aborted_inside_a_refusal_ = false;
 };
 
 }  // namespace jobwarden::testing

@@ -56,6 +56,8 @@ TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThen
   EXPECT_EQ(gaps, expected);
   EXPECT_TRUE(has_entry(job, {I, msg::kAbortInitiated, 11}));
   EXPECT_TRUE(has_entry(job, {I, msg::kQueuedAborted, 11}));
+  // The give-up aborts the session after its refusal has returned, never inside it.
+  EXPECT_FALSE(sessions_.aborted_inside_a_refusal());
   // Nobody cancelled the job: it failed.
   EXPECT_TRUE(has_entry(job, {P, QSA_PROGRESS_FAILED, 11}));
   EXPECT_EQ(state(job), kFailed);
