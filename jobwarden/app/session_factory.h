@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "jobwarden/connection/reserved_port_turn.h"
+#include "jobwarden/lpd/reserved_port_turn.h"
 #include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/session/session.h"
 

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "common/status_messages.h"
-#include "jobwarden/connection/lpd_step_goal.h"
 #include "jobwarden/library_thread/lpd_job_numbers.h"
 #include "jobwarden/lpd/lpd_commands.h"
+#include "jobwarden/lpd/lpd_step_goal.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"

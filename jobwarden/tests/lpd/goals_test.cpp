@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "common/status_messages.h"
-#include "jobwarden/connection/lpd_step_goal.h"
 #include "jobwarden/library_thread/job_store.h"
+#include "jobwarden/lpd/lpd_step_goal.h"
 
 namespace jobwarden {
 

@@ -1,4 +1,4 @@
-#include "jobwarden/connection/reserved_port_turn.h"
+#include "jobwarden/lpd/reserved_port_turn.h"
 
 namespace jobwarden {
 

@@ -1,4 +1,4 @@
-#include "jobwarden/connection/lpd_step_goal.h"
+#include "jobwarden/lpd/lpd_step_goal.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "jobwarden/connection/lpd_connection.h"
+#include "jobwarden/lpd/lpd_connection.h"
 
 namespace jobwarden {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "jobwarden/connection/goal_connection.h"
-#include "jobwarden/connection/reserved_port_turn.h"
+#include "jobwarden/lpd/reserved_port_turn.h"
 
 namespace jobwarden {
 
