@@ -29,7 +29,7 @@
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/library_thread/store_thread.h"
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/thread_messages.h"
 #include "jobwarden/tests/fake_session.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"

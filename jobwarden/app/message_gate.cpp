@@ -1,6 +1,6 @@
 #include "jobwarden/app/message_gate.h"
 
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/thread_messages.h"
 
 namespace jobwarden {
 

@@ -3,7 +3,7 @@
 // task manager's application, and the exit steps. The sessions it can run come from the
 // factory, so a build with stand-in sessions (tests, benchmark) runs the same program.
 
-#include "jobwarden/session/session.h"
+#include "jobwarden/session_contract/session.h"
 
 namespace jobwarden {
 

@@ -8,7 +8,7 @@
 
 #include "jobwarden/lpd/reserved_port_turn.h"
 #include "jobwarden/printfile/spooler_process.h"
-#include "jobwarden/session/session.h"
+#include "jobwarden/session_contract/session.h"
 
 namespace jobwarden {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The task manager's application: the thread-message dispatcher, the fetching of pending jobs,
 // the scheduler states with the idle exit, and the fatal shutdown. Everything runs on the main
-// thread's event loop; the program around it (app/main.cpp) owns the loop, the queue, the
-// wake-up watcher and the single-instance lock.
+// thread's event loop. RunTaskManager (app/program.cpp) owns the one CTaskManagerApp of the
+// process, with the loop, the message queue, the wake-up watcher and the single-instance lock.
 
 #include <cstdint>
 #include <deque>
@@ -14,7 +14,7 @@
 #include "jobwarden/app/read_parts.h"
 #include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/scheduling/scheduler.h"
-#include "jobwarden/session/session.h"
+#include "jobwarden/session_contract/session.h"
 #include "jobwarden/slp/selection_step.h"
 #include "jobwarden/status/status_reporter.h"
 #include "platform/eventloop/event_loop.h"

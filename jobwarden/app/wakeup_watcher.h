@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/thread_messages.h"
 #include "platform/clock/clock.h"
 #include "platform/ipc/named_event.h"
 

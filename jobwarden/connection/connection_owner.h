@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "jobwarden/session/session_host.h"
-#include "jobwarden/session/transfer_end.h"
+#include "jobwarden/session_contract/session_host.h"
+#include "jobwarden/session_contract/transfer_end.h"
 #include "jobwarden/status/status_reporter.h"
 
 namespace jobwarden {

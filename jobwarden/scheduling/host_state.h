@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "jobwarden/session/transfer_end.h"
+#include "jobwarden/session_contract/transfer_end.h"
 
 namespace jobwarden {
 

@@ -12,8 +12,8 @@
 
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/scheduling/tm_job.h"
-#include "jobwarden/session/session.h"
-#include "jobwarden/session/token_table.h"
+#include "jobwarden/session_contract/session.h"
+#include "jobwarden/session_contract/token_table.h"
 #include "jobwarden/status/status_reporter.h"
 #include "platform/eventloop/event_loop.h"
 

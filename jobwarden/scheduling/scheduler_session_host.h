@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "jobwarden/session/session_host.h"
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/session_host.h"
+#include "jobwarden/session_contract/thread_messages.h"
 
 namespace jobwarden {
 

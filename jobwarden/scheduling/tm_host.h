@@ -9,8 +9,8 @@
 #include <string>
 
 #include "jobwarden/scheduling/host_state.h"
-#include "jobwarden/session/session.h"
-#include "jobwarden/session/session_host.h"
+#include "jobwarden/session_contract/session.h"
+#include "jobwarden/session_contract/session_host.h"
 #include "jobwarden/status/status_source.h"
 
 namespace jobwarden {

@@ -11,7 +11,7 @@
 #include "jobwarden/printfile/print_file.h"
 #include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/scheduling/tm_binding.h"
-#include "jobwarden/session/session.h"
+#include "jobwarden/session_contract/session.h"
 
 namespace jobwarden {
 

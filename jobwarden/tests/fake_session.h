@@ -11,7 +11,7 @@
 
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
-#include "jobwarden/session/session.h"
+#include "jobwarden/session_contract/session.h"
 
 namespace jobwarden::testing {
 

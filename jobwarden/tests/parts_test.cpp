@@ -29,7 +29,7 @@ TEST(AttributeList, ParsesItemsSeparatorsAndBareNames) {
 
 #include "jobwarden/app/message_gate.h"
 #include "jobwarden/app/wakeup_coalescer.h"
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/thread_messages.h"
 
 namespace jobwarden {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "jobwarden/session/transfer_end.h"
+#include "jobwarden/session_contract/transfer_end.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/spoolcore.h"
 
@@ -16,7 +16,7 @@ namespace jobwarden {
 inline constexpr std::uint32_t TM_HOST_COMPLETED = 1025;     // lParam: host token
 inline constexpr std::uint32_t TM_SPOOLER_COMPLETED = 1026;  // wParam: serial << 32 | TransferEnd; lParam: host token
 inline constexpr std::uint32_t TM_CONTINUE_JOB = 1032;       // wParam: status; lParam: process record token
-using spoolcore::slp_pick::TM_SLP_SELECTION;  // from the management program's picker
+using spoolcore::slp_pick::TM_SLP_SELECTION;                 // from the management program's picker
 // Private: the entries of a host's delivered job are stored, so the host may go on. lParam: host token.
 inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
 // Private: the LPD job number a session asked for. wParam: serial << 32 | the number (1 to 999;

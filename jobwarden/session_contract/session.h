@@ -11,7 +11,7 @@
 
 #include <sys/types.h>
 
-#include "jobwarden/session/thread_messages.h"
+#include "jobwarden/session_contract/thread_messages.h"
 #include "jobwarden/status/status_source.h"
 
 namespace jobwarden {
