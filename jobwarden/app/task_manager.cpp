@@ -15,9 +15,7 @@ CTaskManagerApp::CTaskManagerApp(Services services)
   scheduler_ = std::make_unique<Scheduler>(
       services_.loop, reporter_, services_.sessions, services_.post,
       Scheduler::Hooks{[this] { RunScheduler(); }, [this] { return state_ == SchedulerState::ShuttingDown; },
-                       [this](std::uint32_t job) {
-                         if (reading_) released_while_reading_.insert(job);
-                       }});
+                       [this](std::uint32_t job) { jobs_read_.note_released(job); }});
   if (services_.selection) services_.selection->attach(*scheduler_);
 }
 
@@ -83,8 +81,8 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
 
 void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parameter) {
   const auto id = static_cast<std::uint32_t>(parameter);
-  if (reading_ && waits_for_read(command, id)) {
-    commands_after_read_.emplace_back(command, id);
+  if (jobs_read_.running() && waits_for_read(command, id)) {
+    jobs_read_.hold_command(command, id);
     return;
   }
   switch (command) {
@@ -194,16 +192,11 @@ bool CTaskManagerApp::FetchAllJobs() {
 
 void CTaskManagerApp::ReadAllJobs(ReadPurpose purpose) {
   if (state_ == SchedulerState::ShuttingDown) return;
-  if (reading_) {
-    commands_after_read_.emplace_back(TM_CMD_NEW_JOB, 0);
+  if (jobs_read_.running()) {
+    jobs_read_.hold_command(TM_CMD_NEW_JOB, 0);
     return;
   }
-  reading_ = true;
-  last_look_ = purpose == ReadPurpose::LastLook;
-  last_look_done_ = false;
-  read_ended_ = false;
-  read_end_ = {};
-  released_while_reading_.clear();
+  jobs_read_.begin(purpose == ReadPurpose::LastLook);
   services_.store.read_jobs([parts = read_parts_, post = services_.post](JobsSlice part) {
     parts->put(std::move(part));
     post(TM_JOBS_READ, 0, 0);
@@ -211,26 +204,17 @@ void CTaskManagerApp::ReadAllJobs(ReadPurpose purpose) {
 }
 
 void CTaskManagerApp::take_read_parts() {
-  for (JobsSlice& part : read_parts_->take_all()) {
-    for (TmJobData& job : part.jobs) unbound_.push_back(std::move(job));
-    read_end_.left_out.insert(read_end_.left_out.end(), part.left_out.begin(), part.left_out.end());
-    if (!part.last) continue;
-    read_ended_ = true;
-    read_end_.status = part.status;
-    read_end_.pending_unknown = part.pending_unknown;
-  }
+  for (JobsSlice& part : read_parts_->take_all()) jobs_read_.add_part(std::move(part));
 }
 
 void CTaskManagerApp::bind_read_slice() {
-  if (state_ == SchedulerState::ShuttingDown || !reading_) return;
+  if (state_ == SchedulerState::ShuttingDown || !jobs_read_.running()) return;
   take_read_parts();
-  for (std::size_t bound = 0; bound < kBindSlice && !unbound_.empty(); ++bound) {
+  for (std::size_t bound = 0; bound < kBindSlice && jobs_read_.has_unbound(); ++bound) {
     if (state_ == SchedulerState::ShuttingDown) return;
-    const TmJobData record = std::move(unbound_.front());
-    unbound_.pop_front();
-    bind_fetched(record);
+    bind_fetched(jobs_read_.take_unbound());
   }
-  if (!unbound_.empty()) {
+  if (jobs_read_.has_unbound()) {
     // The next slice after the sockets and messages that wait.
     if (!bind_step_waits_) {
       bind_step_waits_ = true;
@@ -240,16 +224,14 @@ void CTaskManagerApp::bind_read_slice() {
         bind_read_slice();
       });
     }
-  } else if (read_ended_) {
+  } else if (jobs_read_.ended()) {
     finish_read();
   }
   RunScheduler();
 }
 
 void CTaskManagerApp::finish_read() {
-  reading_ = false;
-  last_look_done_ = std::exchange(last_look_, false);
-  const JobsSlice end = std::exchange(read_end_, {});
+  const JobsSlice end = jobs_read_.finish();
   if (end.status != FetchStatus::Ok) {
     reporter_.ReportWarning(0, 0, msg::kGetJobsFailed);
     // Jobs that wait are never left behind by a failed read: the idle check fetches again.
@@ -264,8 +246,8 @@ void CTaskManagerApp::finish_read() {
     fetch_failed_ = false;
     fail_unbuildable_jobs(end.left_out);
   }
-  released_while_reading_.clear();
-  for (const auto& [command, id] : std::exchange(commands_after_read_, {})) {
+  jobs_read_.forget_released();
+  for (const auto& [command, id] : jobs_read_.take_held_commands()) {
     if (state_ == SchedulerState::ShuttingDown) return;
     handle_command(command, id);
   }
@@ -275,7 +257,7 @@ void CTaskManagerApp::bind_fetched(const TmJobData& record) {
   // A job let go while the read ran may have been read before it ended: bound again, it would
   // be sent again.
   if (record.id == 0 || record.temp_file.empty() || scheduler_->FindJob(record.id) ||
-      released_while_reading_.contains(record.id))
+      jobs_read_.released_during(record.id))
     return;
   // Its first entries are backlog: thousands of jobs may be bound at once.
   services_.store.set_backlog(true);
@@ -293,7 +275,7 @@ void CTaskManagerApp::bind_fetched(const TmJobData& record) {
 void CTaskManagerApp::fail_unbuildable_jobs(const std::vector<std::uint32_t>& left_out) {
   for (std::uint32_t id : left_out) {
     if (state_ == SchedulerState::ShuttingDown) return;
-    if (id == 0 || scheduler_->FindJob(id) || released_while_reading_.contains(id)) continue;
+    if (id == 0 || scheduler_->FindJob(id) || jobs_read_.released_during(id)) continue;
     // Pending, but left out of the records: its queue, a destination or a host is gone, or it
     // was added since. Its own record says which.
     FetchJob(id);
@@ -325,10 +307,10 @@ void CTaskManagerApp::fail_job(std::uint32_t job_id) {
 void CTaskManagerApp::RunScheduler() {
   scheduler_->StopTimer();
   if (state_ == SchedulerState::ShuttingDown) return;
-  if (!scheduler_->work_list_empty()) last_look_done_ = false;  // work came after the look
+  if (!scheduler_->work_list_empty()) jobs_read_.forget_last_look();  // work came after the look
   if (scheduler_->work_list_empty()) {
-    if (reading_) {
-      if (last_look_) return;  // its end runs the scheduler again
+    if (jobs_read_.running()) {
+      if (jobs_read_.last_look()) return;  // its end runs the scheduler again
       // The jobs of the read under way are still to come: not idle yet.
       idle_check_at_ = Now() + kIdleCheckSeconds;
       scheduler_->ArmTimer(idle_check_at_);
@@ -345,7 +327,7 @@ void CTaskManagerApp::RunScheduler() {
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
-    if (!last_look_done_) {
+    if (!jobs_read_.last_look_done()) {
       // The last look before the end reads every pending job once more, on the store's side, after
       // every entry is stored (a job whose entries wait is left out of a read); the loop goes on
       // serving messages meanwhile, and a job that arrives starts a read of its own.
@@ -353,7 +335,7 @@ void CTaskManagerApp::RunScheduler() {
       ReadAllJobs(ReadPurpose::LastLook);
       return;
     }
-    last_look_done_ = false;
+    jobs_read_.forget_last_look();
     if (state_ != SchedulerState::Running || !selection_queue_.empty() || fetch_failed_) {
       // A destination prompt is open, or jobs wait that could not be fetched: look again later.
       idle_check_at_ = Now() + kIdleCheckSeconds;
@@ -373,7 +355,7 @@ void CTaskManagerApp::RunScheduler() {
 void CTaskManagerApp::Shutdown(int exit_code) {
   if (state_ == SchedulerState::ShuttingDown) return;
   state_ = SchedulerState::ShuttingDown;
-  unbound_.clear();  // the jobs not bound yet stay pending for the next start
+  jobs_read_.drop_unbound();
   // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
   scheduler_->stop_sessions();
   scheduler_->empty_job_list();

@@ -8,9 +8,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
+#include "jobwarden/app/jobs_read.h"
 #include "jobwarden/app/read_parts.h"
 #include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/scheduling/scheduler.h"
@@ -62,7 +62,7 @@ class CTaskManagerApp {
   // as they come; one asked while a read runs follows it.
   void ReadAllJobs(ReadPurpose purpose = ReadPurpose::TakeUp);
   // True while a read runs or its records wait to be bound.
-  bool reading() const { return reading_; }
+  bool reading() const { return jobs_read_.running(); }
   bool FetchJob(std::uint32_t job_id);
   void RunScheduler();
   // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
@@ -104,15 +104,8 @@ class CTaskManagerApp {
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
   // The read of every pending job under way.
   std::shared_ptr<ReadParts> read_parts_ = std::make_shared<ReadParts>();
-  bool reading_ = false;
-  bool read_ended_ = false;        // its last part came
-  JobsSlice read_end_;             // how it went, and the pending jobs it left out
-  std::deque<TmJobData> unbound_;  // its records that wait for their slice
-  std::unordered_set<std::uint32_t> released_while_reading_;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> commands_after_read_;
+  JobsRead jobs_read_;
   bool bind_step_waits_ = false;  // the loop holds the step that binds the next slice
-  bool last_look_ = false;        // the read under way is the idle check's last look
-  bool last_look_done_ = false;   // it ended, and no read has started since
 };
 
 }  // namespace jobwarden
