@@ -25,13 +25,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "bench/bench_store.h"
 #include "bench/peak_memory.h"
+#include "bench/support/store_setup.h"
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/settings/app_settings.h"
@@ -53,34 +53,22 @@ constexpr std::uint32_t kStates[] = {QSA_JOB_PRINTED, QSA_JOB_FAILED, QSA_JOB_CA
 
 std::uint32_t next_job = kFirstJob;
 
-void set_text(const reg::RegKey& key, std::string_view name, const std::string& text) {
-  if (key.set_string(name, text) != reg::Status::Ok) bench::fail(std::string(name).c_str());
-}
-
-void set_number(const reg::RegKey& key, std::string_view name, std::uint32_t value) {
-  if (key.set_dword(name, value) != reg::Status::Ok) bench::fail(std::string(name).c_str());
-}
-
 // A job as the library stores it, below `jobs`; ids rise in random steps, as the library
 // hands them out, submission times one second apart.
 void add_job(const reg::RegKey& jobs, std::uint32_t number) {
   next_job += 1 + number % 7;
-  reg::RegKey job;
-  if (jobs.create(bench::hex8(next_job), job) != reg::Status::Ok) bench::fail("job");
-  set_text(job, "", "Quarterly report " + std::to_string(number) + ".pdf");
-  set_number(job, "SubmitTime", 1700000000 + number);
-  set_number(job, "CompleteTime", 1700000060 + number);
-  set_number(job, "PrintTime", 1700000000 + number);
-  set_number(job, "CompletionStatus", kStates[number % 4]);
-  set_number(job, "QueueID", kQueue);
-  set_number(job, "HostID", 1);
-  set_text(job, "UserName", "alice");
-  set_text(job, "HostName", "bench-host");
-  set_text(job, "FilePath", "/home/alice/reports/quarterly-" + std::to_string(number) + ".pdf");
-  set_text(job, "TempFile", "");
-  set_text(job, "CFFile", "");
-  set_text(job, "DynaDest", "");
-  set_text(job, "DynaDestAttrs", "");
+  bench::store_job(
+      jobs, next_job,
+      {.name = "Quarterly report " + std::to_string(number) + ".pdf",
+       .submitted = 1700000000 + number,
+       .status = kStates[number % 4],
+       .queue = kQueue,
+       .user = "alice",
+       .workstation = "bench-host",
+       .temp_file = "",
+       .submitted_values = {{.completed = 1700000060 + number,
+                             .host = 1,
+                             .file_path = "/home/alice/reports/quarterly-" + std::to_string(number) + ".pdf"}}});
 }
 
 // A stand-in task manager that ends at once: the jobs keep their states.
@@ -89,20 +77,16 @@ void arrange(const fs::path& root) {
   fs::create_directories(install);
   std::ofstream(install / "jobwarden") << "#!/bin/sh\nexit 0\n";
   fs::permissions(install / "jobwarden", fs::perms::owner_all);
-  bench::create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, install.string());
+  bench::store_install(install);
   reg::RegKey user = bench::create(reg::RootKey::CurrentUser, "");
-  set_text(user, keys::kHostName, "bench-host");
-  set_number(user, keys::kFirstRun, 0);
-  reg::RegKey host = bench::create(reg::RootKey::CurrentUser, "\\Hosts\\" + bench::hex8(1));
-  set_text(host, "", "laser");
-  set_text(host, keys::kAddress, "laser.example.net");
-  reg::RegKey queue = bench::create(reg::RootKey::CurrentUser, "\\Queues\\" + bench::hex8(kQueue));
-  set_text(queue, "", "Office");
-  set_number(queue, keys::kCopyCount, 1);
-  reg::RegKey jobs = bench::create(reg::RootKey::CurrentUser, "\\Jobs");
-  reg::Transaction transaction(jobs);
-  for (std::uint32_t i = 0; i < kJobs; ++i) add_job(jobs, i);
-  if (transaction.commit() != reg::Status::Ok) bench::fail("commit");
+  if (user.set_string(keys::kHostName, "bench-host") != reg::Status::Ok ||
+      user.set_dword(keys::kFirstRun, 0) != reg::Status::Ok)
+    bench::fail("user key");
+  bench::store_host(1, {.address = "laser.example.net", .timeout = std::nullopt, .name = "laser"});
+  bench::store_queue(kQueue, {.name = "Office"});
+  bench::store_jobs_together([](const reg::RegKey& jobs) {
+    for (std::uint32_t i = 0; i < kJobs; ++i) add_job(jobs, i);
+  });
 }
 
 // The program's window over a fresh cache, shown as the user opens it.
@@ -351,11 +335,9 @@ int main(int argc, char** argv) {
   // The busy printer's process, started by BM_BusyPrinter in the same state root.
   if (argc == 4 && std::string(argv[1]) == "--busy-printer")
     return run_busy_printer(std::atoi(argv[2]), std::atoi(argv[3]));
-  const fs::path root = fs::temp_directory_path() / ("deskpane-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(root);
-  setenv("PELLANOR_ROOT", root.c_str(), 1);
+  const bench::BenchStateRoot root("deskpane-bench");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  arrange(root);
+  arrange(root.path());
   QApplication application(argc, argv);
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) bench::fail("qsaInitialize");
   // Printed jobs stay: the window's start deletes none of them.
@@ -366,6 +348,5 @@ int main(int argc, char** argv) {
   if (understood) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   qsaDeInitialize();
-  fs::remove_all(root);
   return understood ? 0 : 2;
 }

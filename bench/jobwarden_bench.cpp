@@ -25,6 +25,7 @@
 #include "bench/bench_store.h"
 #include "bench/peak_memory.h"
 #include "bench/release_clock.h"
+#include "bench/support/store_setup.h"
 #include "bench/support/timed_store.h"
 #include "jobwarden/app/task_manager.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
@@ -37,7 +38,6 @@
 #include "platform/ipc/registered_message.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -48,7 +48,6 @@ using bench::hex8;
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
-namespace keys = spoolcore::store_keys;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kQueues = 50;
@@ -57,42 +56,28 @@ constexpr std::uint32_t kHosts = 200;
 // Queue q lists four of the 200 destinations (one per host); jobs are spread over the queues.
 void set_up(const fs::path& root, std::uint32_t jobs, bool round_robin) {
   fs::create_directories(root / "install" / "Spool");
-  create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, (root / "install").string());
-  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword(keys::kPort, 515);
+  bench::store_install(root / "install");
+  bench::store_protocol(1, 515);
   for (std::uint32_t h = 1; h <= kHosts; ++h) {
-    reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
-    host.set_string(keys::kAddress, "host" + std::to_string(h));
-    host.set_dword(keys::kTimeout, 30);
-    reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
-    destination.set_dword(keys::kHost, h);
-    destination.set_dword(keys::kProtocol, 1);
-    destination.set_string(keys::kNameValuePairs, "LPDAN_queue_name=lp");
+    bench::store_host(h, {.address = "host" + std::to_string(h)});
+    bench::store_destination(h, {.host = h, .options = "LPDAN_queue_name=lp"});
   }
   for (std::uint32_t q = 0; q < kQueues; ++q) {
     std::string list;
     for (std::uint32_t k = 0; k < kHosts / kQueues; ++k) list += (k ? ";" : "") + hex8(1 + q * (kHosts / kQueues) + k);
-    reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + q));
-    queue.set_string(keys::kQueueDestinations, list);
-    queue.set_dword(keys::kDestinationType, round_robin ? 1 : 0);
-    queue.set_dword(keys::kCopyCount, 1);
+    bench::store_queue(0x100 + q, {.destinations = list, .type = round_robin ? 1 : 0});
   }
-  reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");
-  reg::Transaction transaction(jobs_key);
-  const auto now = static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-  for (std::uint32_t j = 0; j < jobs; ++j) {
-    reg::RegKey job;
-    if (jobs_key.create(hex8(0x10000000 + j), job) != reg::Status::Ok) fail("job");
-    job.set_string("", "document " + std::to_string(j));
-    job.set_dword("SubmitTime", now);
-    job.set_dword("PrintTime", now);
-    job.set_dword("CompletionStatus", 5);
-    job.set_dword("QueueID", 0x100 + j % kQueues);
-    job.set_string("UserName", "bench");
-    job.set_string("HostName", "ws1");
-    job.set_string("TempFile", (root / "install" / "Spool" / ("KQP" + std::to_string(j))).string());
-  }
-  if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
+  const std::uint32_t now = bench::now_seconds();
+  bench::store_jobs_together([&](const reg::RegKey& jobs_key) {
+    for (std::uint32_t j = 0; j < jobs; ++j)
+      bench::store_job(jobs_key, 0x10000000 + j,
+                       {.name = "document " + std::to_string(j),
+                        .submitted = now,
+                        .queue = 0x100 + j % kQueues,
+                        .user = "bench",
+                        .workstation = "ws1",
+                        .temp_file = (root / "install" / "Spool" / ("KQP" + std::to_string(j))).string()});
+  });
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -211,13 +196,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[2] : "thread";
   // "rr": every queue sends round robin; the library then saves the queue at every record.
   const bool round_robin = argc > 3 && std::string(argv[3]) == "rr";
-  const char* base = std::getenv("PELLANOR_TEST_TMP");
-  const fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
-  const fs::path root = parent / ("jobwarden-bench-" + std::to_string(::getpid()));
-  fs::create_directories(root);
-  ::setenv("PELLANOR_ROOT", root.c_str(), 1);
+  const bench::BenchStateRoot root("jobwarden-bench");
   const auto setup_start = Clock::now();
-  set_up(root, jobs, round_robin);
+  set_up(root.path(), jobs, round_robin);
   std::printf("setup                         %u jobs, %u queues, %u hosts in %.0f ms\n", jobs, kQueues, kHosts,
               ms(Clock::now() - setup_start));
   std::fflush(stdout);
@@ -231,6 +212,5 @@ int main(int argc, char** argv) {
     auto status = child->wait(ec);
     code = status ? status->code : 1;
   }
-  fs::remove_all(root, ec);
   return code;
 }

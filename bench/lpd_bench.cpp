@@ -59,6 +59,7 @@
 #include "bench/peak_memory.h"
 #include "bench/release_clock.h"
 #include "bench/round_figures.h"
+#include "bench/support/store_setup.h"
 #include "bench/support/timed_store.h"
 #include "jobwarden/app/session_factory.h"
 #include "jobwarden/app/task_manager.h"
@@ -206,49 +207,39 @@ class Sink {
 
 void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::uint16_t port, bool reserved) {
   fs::create_directories(root / "install" / "Spool");
-  create(reg::RootKey::LocalMachine, "").set_string(keys::kTargetDir, (root / "install").string());
-  create(reg::RootKey::LocalMachine, "\\Protocols\\00000001").set_dword(keys::kPort, 515);
+  bench::store_install(root / "install");
+  bench::store_protocol(1, 515);
   for (std::uint32_t h = 1; h <= kHosts; ++h) {
-    reg::RegKey host = create(reg::RootKey::CurrentUser, "\\Hosts\\" + hex8(h));
-    host.set_string(keys::kAddress, "127.0.0.1");
-    host.set_dword(keys::kTimeout, 30);
-    reg::RegKey destination = create(reg::RootKey::CurrentUser, "\\Destinations\\" + hex8(h));
-    destination.set_dword(keys::kHost, h);
-    destination.set_dword(keys::kProtocol, 1);
-    destination.set_dword(keys::kPort, port);
-    destination.set_string(keys::kNameValuePairs, std::string("LPDAN_queue_name=lp;LPDAN_print_format=preformatted") +
-                                                      (reserved ? ";LPDAN_relax_af_inet=no" : ""));
-    reg::RegKey queue = create(reg::RootKey::CurrentUser, "\\Queues\\" + hex8(0x100 + h));
-    queue.set_string(keys::kQueueDestinations, hex8(h));
-    queue.set_dword(keys::kCopyCount, 1);
+    bench::store_host(h, {.address = "127.0.0.1"});
+    bench::store_destination(h, {.host = h,
+                                 .port = port,
+                                 .options = std::string("LPDAN_queue_name=lp;LPDAN_print_format=preformatted") +
+                                            (reserved ? ";LPDAN_relax_af_inet=no" : "")});
+    bench::store_queue(0x100 + h, {.destinations = hex8(h)});
   }
   const std::string block(std::min<std::uint64_t>(bytes, 1 << 20), 'p');
-  reg::RegKey jobs_key = create(reg::RootKey::CurrentUser, "\\Jobs");
-  reg::Transaction transaction(jobs_key);
-  const auto now = static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const auto file_of = [&](std::uint32_t j) { return root / "install" / "Spool" / ("KQP" + std::to_string(j)); };
   for (std::uint32_t j = 0; j < jobs; ++j) {
-    const fs::path file = root / "install" / "Spool" / ("KQP" + std::to_string(j));
-    std::ofstream out(file, std::ios::binary);
+    std::ofstream out(file_of(j), std::ios::binary);
     for (std::uint64_t left = bytes; left > 0; left -= std::min<std::uint64_t>(left, block.size()))
       out.write(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, block.size())));
-    reg::RegKey job;
-    if (jobs_key.create(hex8(0x10000000 + j), job) != reg::Status::Ok) fail("job");
-    job.set_string("", "document" + std::to_string(j));
-    job.set_dword("SubmitTime", now);
-    job.set_dword("PrintTime", now);
-    job.set_dword("CompletionStatus", 5);
-    job.set_dword("QueueID", 0x101 + j % kHosts);
-    job.set_string("UserName", "bench");
-    job.set_string("HostName", "ws1");
-    job.set_string("TempFile", file.string());
   }
   // The copies are on the disk before their jobs are stored, as the library leaves them: a
   // large copy still being written back would slow whichever side read it first.
   const int spool = ::open((root / "install" / "Spool").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (spool < 0 || ::syncfs(spool) != 0) fail("sync the spool copies");
   ::close(spool);
-  if (transaction.commit() != reg::Status::Ok) fail("jobs commit");
+  const std::uint32_t now = bench::now_seconds();
+  bench::store_jobs_together([&](const reg::RegKey& jobs_key) {
+    for (std::uint32_t j = 0; j < jobs; ++j)
+      bench::store_job(jobs_key, 0x10000000 + j,
+                       {.name = "document" + std::to_string(j),
+                        .submitted = now,
+                        .queue = 0x101 + j % kHosts,
+                        .user = "bench",
+                        .workstation = "ws1",
+                        .temp_file = file_of(j).string()});
+  });
 }
 
 // The task manager's sessions with the end of a delivery never held back: each host then waits

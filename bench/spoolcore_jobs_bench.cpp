@@ -14,11 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_store.h"
+#include "bench/support/store_setup.h"
 #include "common/wake_up_event.h"
 #include "platform/ipc/named_event.h"
 #include "platform/registry/registry.h"
@@ -36,79 +37,36 @@ namespace keys = spoolcore::store_keys;
 constexpr uint32_t kJobs = 10000;
 constexpr uint32_t kQueue = 0x100;
 constexpr uint32_t kHistoryJob = 0x10000000 + kJobs / 2;
-const std::string kProduct(spoolcore::store_keys::kProduct);
-
-void fail(const char* what) {
-  std::fprintf(stderr, "setup failed: %s\n", what);
-  std::exit(1);
-}
-
-void set_text(const reg::RegKey& key, std::string_view name, const std::string& text) {
-  if (key.set_string(name, text) != reg::Status::Ok) fail(std::string(name).c_str());
-}
-
-void set_number(const reg::RegKey& key, std::string_view name, uint32_t value) {
-  if (key.set_dword(name, value) != reg::Status::Ok) fail(std::string(name).c_str());
-}
+using bench::fail;
 
 // The installation as the set-up leaves it, one queue of two destinations, and 10,000
 // submitted jobs written straight into the registry (submitting them would copy 10,000 files).
 void arrange(const fs::path& root) {
-  reg::RegKey key;
-  if (reg::create_key(reg::RootKey::LocalMachine, kProduct, key) != reg::Status::Ok) fail("machine key");
-  set_text(key, keys::kTargetDir, fs::canonical("/proc/self/exe").parent_path().string());
-  if (reg::create_key(reg::RootKey::LocalMachine, kProduct + "\\Protocols\\00000001", key) != reg::Status::Ok)
-    fail("protocol");
-  set_text(key, "", "LPD");
-  set_number(key, keys::kPort, 515);
-
-  if (reg::create_key(reg::RootKey::CurrentUser, kProduct, key) != reg::Status::Ok) fail("user key");
-  set_text(key, "TMExeName", fs::canonical("/proc/self/exe").filename().string());
-  set_text(key, "SpoolPath", (root / "spool").string());
-  set_text(key, keys::kHostName, "bench-host");
+  bench::store_install(fs::canonical("/proc/self/exe").parent_path());
+  bench::store_protocol(1, 515, "LPD");
+  const reg::RegKey user = bench::create(reg::RootKey::CurrentUser, "");
+  if (user.set_string("TMExeName", fs::canonical("/proc/self/exe").filename().string()) != reg::Status::Ok ||
+      user.set_string("SpoolPath", (root / "spool").string()) != reg::Status::Ok ||
+      user.set_string(keys::kHostName, "bench-host") != reg::Status::Ok)
+    fail("user key");
   for (uint32_t i = 1; i <= 2; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "\\Hosts\\%.8X", i);
-    if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("host");
-    set_text(key, keys::kAddress, "printer" + std::to_string(i) + ".example.net");
-    set_number(key, keys::kTimeout, 30);
-    std::snprintf(name, sizeof name, "\\Destinations\\%.8X", i);
-    if (reg::create_key(reg::RootKey::CurrentUser, kProduct + name, key) != reg::Status::Ok) fail("destination");
-    set_number(key, keys::kHost, i);
-    set_number(key, keys::kProtocol, 1);
-    set_text(key, keys::kNameValuePairs, "LPDAN_queue_name=lp;LPDAN_print_format=postscript");
+    bench::store_host(i, {.address = "printer" + std::to_string(i) + ".example.net"});
+    bench::store_destination(i, {.host = i, .options = "LPDAN_queue_name=lp;LPDAN_print_format=postscript"});
   }
-  char queue[64];
-  std::snprintf(queue, sizeof queue, "\\Queues\\%.8X", kQueue);
-  if (reg::create_key(reg::RootKey::CurrentUser, kProduct + queue, key) != reg::Status::Ok) fail("queue");
-  set_text(key, "", "Bench queue");
-  set_text(key, keys::kQueueDestinations, "00000001;00000002");
-  set_number(key, keys::kCopyCount, 1);
+  bench::store_queue(kQueue, {.destinations = "00000001;00000002", .name = "Bench queue"});
 
-  reg::RegKey jobs;
-  if (reg::create_key(reg::RootKey::CurrentUser, kProduct + "\\Jobs", jobs) != reg::Status::Ok) fail("jobs");
-  reg::Transaction transaction(jobs);
-  for (uint32_t i = 0; i < kJobs; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%.8X", 0x10000000 + i);
-    reg::RegKey job;
-    if (jobs.create(name, job) != reg::Status::Ok) fail("job");
-    set_text(job, "", "Quarterly report " + std::to_string(i) + ".pdf");
-    set_number(job, "SubmitTime", 1700000000 + i);
-    set_number(job, "CompleteTime", 0);
-    set_number(job, "PrintTime", 1700000000 + i);
-    set_number(job, "CompletionStatus", 5);
-    set_number(job, "QueueID", kQueue);
-    set_number(job, "HostID", 0);
-    set_text(job, "UserName", "alice");
-    set_text(job, "HostName", "bench-host");
-    set_text(job, "FilePath", "/home/alice/reports/quarterly-" + std::to_string(i) + ".pdf");
-    set_text(job, "TempFile", (root / "spool" / ("KQP" + std::to_string(i))).string());
-    set_text(job, "CFFile", "");
-    set_text(job, "DynaDest", "");
-    set_text(job, "DynaDestAttrs", "");
-  }
-  if (transaction.commit() != reg::Status::Ok) fail("commit");
+  bench::store_jobs_together([&](const reg::RegKey& jobs) {
+    for (uint32_t i = 0; i < kJobs; ++i)
+      bench::store_job(
+          jobs, 0x10000000 + i,
+          {.name = "Quarterly report " + std::to_string(i) + ".pdf",
+           .submitted = 1700000000 + i,
+           .queue = kQueue,
+           .user = "alice",
+           .workstation = "bench-host",
+           .temp_file = (root / "spool" / ("KQP" + std::to_string(i))).string(),
+           .submitted_values = {{.file_path = "/home/alice/reports/quarterly-" + std::to_string(i) + ".pdf"}}});
+  });
 }
 
 using EnumFunction = ResultCode (*)(void*, uint32_t, uint32_t*, uint32_t*);
@@ -208,10 +166,9 @@ BENCHMARK(BM_AddJobEx_1MB)->Unit(benchmark::kMillisecond)->Iterations(200)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path root = fs::temp_directory_path() / ("spoolcore-jobs-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(root / "spool");
-  setenv("PELLANOR_ROOT", root.c_str(), 1);
-  arrange(root);
+  const bench::BenchStateRoot root("spoolcore-jobs-bench");
+  fs::create_directories(root.path() / "spool");
+  arrange(root.path());
 
   std::error_code ec;
   auto wake_up = platform::ipc::NamedEvent::create(pellanor::common::kWakeUpEvent, true, false, ec);
@@ -225,6 +182,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   qsaDeInitialize();
-  fs::remove_all(root);
   return 0;
 }

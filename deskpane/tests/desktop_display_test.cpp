@@ -39,6 +39,7 @@
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/status_window_probe.h"
+#include "deskpane/tests/test_fuse.h"
 #include "deskpane/tests/window_fixture.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/msgbox/qt_provider.h"
@@ -214,7 +215,7 @@ TEST_F(DesktopDisplayTest, ThePickersCancelQuestionOpensAboveThePicker) {
       question->button(QMessageBox::No)->click();
     });
     watcher.start();
-    QTimer::singleShot(15000, qApp, [] {
+    const testing::TestFuse fuse(std::chrono::seconds(15), [] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
     });
     EXPECT_FALSE(picker.CancelClick()) << "answered No: the picker stays";

@@ -31,6 +31,7 @@
 #include "deskpane/status_window/repeat_gate.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/status_window_probe.h"
+#include "deskpane/tests/test_fuse.h"
 #include "deskpane/tests/window_fixture.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
@@ -531,7 +532,7 @@ TEST_F(StatusWindowTest, WithoutANotificationAreaClosingTheWindowEndsTheProgram)
   EXPECT_TRUE(window.isVisible()) << "a hidden window without an icon opens again";
 
   QTimer::singleShot(0, &window, [&window] { window.close(); });
-  QTimer::singleShot(5000, qApp, [] { QApplication::exit(7); });
+  const testing::TestFuse fuse(std::chrono::seconds(5), [] { QApplication::exit(7); });
   EXPECT_EQ(QApplication::exec(), 0) << "the program ended when its window closed";
 }
 

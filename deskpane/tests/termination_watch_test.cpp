@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include "deskpane/app/termination_watch.h"
+#include "deskpane/tests/test_fuse.h"
 
 namespace deskpane {
 namespace {
@@ -35,7 +37,7 @@ TEST(TerminationWatchTest, ASignalEndsTheLoopWhileAWindowRefusesToClose) {
   });
   // Should the signal not end the loop, the test ends it itself and fails.
   bool fuse_burnt = false;
-  QTimer::singleShot(10'000, [&fuse_burnt] {
+  const testing::TestFuse fuse(std::chrono::seconds(10), [&fuse_burnt] {
     fuse_burnt = true;
     QApplication::exit(1);
   });
@@ -54,7 +56,7 @@ TEST(TerminationWatchTest, ASignalBeforeTheMainLoopEndsTheBoxAndIsKept) {
 
   StubbornDialog dialog;
   QTimer::singleShot(50, [] { ::raise(SIGTERM); });
-  QTimer::singleShot(10'000, [&dialog] { dialog.done(42); });  // the fuse
+  const testing::TestFuse fuse(std::chrono::seconds(10), [&dialog] { dialog.done(42); });
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
   EXPECT_TRUE(watch->requested());
 

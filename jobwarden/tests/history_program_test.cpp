@@ -70,13 +70,10 @@ class HistoryProgramTest : public ProgramTest {
   // Host `host` at 127.0.0.1, and destination `destination` on it with the port and options.
   void destination_on(std::uint32_t destination, std::uint32_t host, std::uint32_t protocol, std::uint16_t port,
                       const std::string& options) {
-    char name[9];
-    std::snprintf(name, sizeof name, "%.8X", host);
-    reg::RegKey host_key = key(reg::RootKey::CurrentUser, std::string("Hosts\\") + name);
+    reg::RegKey host_key = key(reg::RootKey::CurrentUser, "Hosts\\" + hex8(host));
     host_key.set_string("Address", "127.0.0.1");
     host_key.set_dword("Timeout", 30);
-    std::snprintf(name, sizeof name, "%.8X", destination);
-    reg::RegKey key_of = key(reg::RootKey::CurrentUser, std::string("Destinations\\") + name);
+    reg::RegKey key_of = key(reg::RootKey::CurrentUser, "Destinations\\" + hex8(destination));
     key_of.set_dword("Host", host);
     key_of.set_dword("Protocol", protocol);
     key_of.set_dword("Port", port);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,24 +18,19 @@
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/tests/fake_session.h"
 #include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/library_setup.h"
 #include "platform/clock/clock.h"
 #include "platform/eventloop/event_loop.h"
 #include "platform/eventloop/local_message_queue.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/registry/registry.h"
-#include "testing/state_root.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/state_root.h"
 
 namespace jobwarden::testing {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
-
-inline std::string hex8(std::uint32_t id) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%.8X", id);
-  return text;
-}
 
 // The library, with a switch that makes it refuse status reports. It notes the values of the
 // user's hive asked of it and the configuration changes, in order.
@@ -136,9 +129,7 @@ class JobwardenTest : public ::testing::Test {
   void SetUp() override {
     root_.emplace("jobwarden");
     ASSERT_FALSE(root_->path().empty());
-    install_ = root_->path() / "install";
-    fs::create_directories(install_ / "Spool");
-    machine_key("").set_string("TargetDir", install_.string());
+    install_ = make_install(root_->path());
     for (std::uint32_t protocol : {1u, 2u, 9u}) machine_key("Protocols\\" + hex8(protocol)).set_dword("Port", 515);
     ASSERT_EQ(qsaInitialize(QSA_API_VERSION), ResultCode::Success);
     clock_.emplace(platform::clock::SystemClock().wall_seconds() + 10, 1'000'000);
@@ -204,15 +195,12 @@ class JobwardenTest : public ::testing::Test {
   }
 
   // Submits a small file to the queue; the new job's id.
-  std::uint32_t submit(std::uint32_t queue) {
-    const std::set<std::uint32_t> before = all_jobs();
-    const fs::path file = root_->path() / "doc.ps";
-    std::ofstream(file) << "%!PS\nshowpage\n";
-    EXPECT_EQ(qsaAddJobEx(file.c_str(), queue, "doc.ps"), ResultCode::Success);
-    for (std::uint32_t id : all_jobs())
-      if (!before.contains(id)) return id;
-    ADD_FAILURE() << "no job was added";
-    return 0;
+  std::uint32_t submit(std::uint32_t queue) { return submit_bytes(queue, "%!PS\nshowpage\n"); }
+  // Submits a file `name` holding `bytes`; the new job's id.
+  std::uint32_t submit_bytes(std::uint32_t queue, const std::string& bytes, const std::string& name = "doc.ps") {
+    const std::uint32_t id = add_file_job(root_->path() / name, bytes, queue);
+    if (id == 0) ADD_FAILURE() << "no job was added";
+    return id;
   }
 
   static std::set<std::uint32_t> all_jobs() { return job_ids(); }
@@ -222,15 +210,20 @@ class JobwardenTest : public ::testing::Test {
 
   // `settle`: the loop runs until it has nothing to do; else nothing ran after the start.
   CTaskManagerApp& start_app(SelectionStep* selection = nullptr, bool settle = true) {
-    app_.emplace(CTaskManagerApp::Services{*loop_, store_, sessions_,
-                                           [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
-                                             ++waiting_;
-                                             queue_->post(m, w, l);
-                                             return true;
-                                           },
-                                           tm_message(), selection, {}});
-    app_->Start();
+    launch_app(sessions_, selection);
     if (settle) pump();
+    return *app_;
+  }
+  // The application on this fixture's loop, store and message queue, making its sessions with
+  // `sessions`; started, nothing run yet.
+  CTaskManagerApp& launch_app(SessionFactory& sessions, SelectionStep* selection) {
+    auto post = [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
+      ++waiting_;
+      queue_->post(m, w, l);
+      return true;
+    };
+    app_.emplace(CTaskManagerApp::Services{*loop_, store_, sessions, post, tm_message(), selection, {}});
+    app_->Start();
     return *app_;
   }
   static std::uint32_t tm_message() { return platform::ipc::register_message("QSA_TM_MESSAGE"); }

@@ -6,22 +6,21 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "jobwarden/tests/library_reads.h"
+#include "jobwarden/tests/library_setup.h"
 #include "platform/identity/credentials.h"
 #include "platform/ipc/named_event.h"
 #include "platform/process/spawn.h"
 #include "platform/registry/registry.h"
-#include "testing/state_root.h"
-#include "jobwarden/tests/library_reads.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/state_root.h"
 
 namespace jobwarden::testing {
 
@@ -43,10 +42,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.emplace("jobwarden-program");
-    install_ = root_->path() / "install";
-    fs::create_directories(install_ / "Spool");
+    install_ = make_install(root_->path());
     fs::copy_file(JOBWARDEN_PROGRAM, install_ / "jobwarden");
-    key(reg::RootKey::LocalMachine, "").set_string("TargetDir", install_.string());
     key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
     reg::RegKey host = key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
     host.set_string("Address", "printer.invalid");
@@ -73,22 +70,13 @@ class ProgramTest : public ::testing::Test {
 
   // Adds a job; the library wakes or starts the task manager.
   std::uint32_t submit(std::int64_t print_in_seconds = 0) {
-    std::set<std::uint32_t> before = jobs();
-    const fs::path file = root_->path() / "doc.ps";
-    std::ofstream(file) << "%!PS\n";
-    EXPECT_EQ(qsaAddJobEx(file.c_str(), 100, "doc.ps"), ResultCode::Success);
-    for (std::uint32_t id : jobs()) {
-      if (before.contains(id)) continue;
-      if (print_in_seconds) {
-        char name[9];
-        std::snprintf(name, sizeof name, "%.8X", id);
-        const auto at = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count() + print_in_seconds;
-        key(reg::RootKey::CurrentUser, std::string("Jobs\\") + name).set_dword("PrintTime", static_cast<std::uint32_t>(at));
-      }
-      return id;
+    const std::uint32_t id = add_file_job(root_->path() / "doc.ps", "%!PS\n", 100);
+    if (id != 0 && print_in_seconds) {
+      const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+      const auto at = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count() + print_in_seconds;
+      key(reg::RootKey::CurrentUser, "Jobs\\" + hex8(id)).set_dword("PrintTime", static_cast<std::uint32_t>(at));
     }
-    return 0;
+    return id;
   }
   // A job due in an hour, submitted while no program is installed, so that nothing takes it
   // up before its print time is set.

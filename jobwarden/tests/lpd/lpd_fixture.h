@@ -4,7 +4,6 @@
 // fixture's clock); socket events are real, so the loop is run until the job has ended.
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,27 +28,7 @@ class LpdSessionTest : public JobwardenTest {
     user_key("Destinations\\" + hex8(id)).set_dword("Port", port);
   }
 
-  std::uint32_t submit_bytes(std::uint32_t queue, const std::string& bytes, const std::string& name = "doc.ps") {
-    const std::set<std::uint32_t> before = all_jobs();
-    const fs::path file = root_->path() / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    EXPECT_EQ(qsaAddJobEx(file.c_str(), queue, name.c_str()), ResultCode::Success);
-    for (std::uint32_t id : all_jobs())
-      if (!before.contains(id)) return id;
-    ADD_FAILURE() << "no job was added";
-    return 0;
-  }
-
-  void start_lpd_app(SelectionStep* selection = nullptr) {
-    app_.emplace(CTaskManagerApp::Services{*loop_, store_, protocol_sessions_,
-                                           [this](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
-                                             ++waiting_;
-                                             queue_->post(m, w, l);
-                                             return true;
-                                           },
-                                           tm_message(), selection, {}});
-    app_->Start();
-  }
+  void start_lpd_app(SelectionStep* selection = nullptr) { launch_app(protocol_sessions_, selection); }
 
   // Runs the loop (waiting for real socket events) until `done` or `seconds` of real time.
   bool run_until(const std::function<bool()>& done, int seconds = 20) {

@@ -1,32 +1,21 @@
 #include "jobwarden/tests/lpd/lpd_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "testing/loopback_listener.h"
-
 namespace jobwarden::testing {
 
 namespace {
 
-bool WaitReadable(int fd, const std::atomic<bool>& stop) {
-  while (!stop) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) > 0) return true;
-  }
-  return false;
-}
+using platform::testing::wait_readable;
 
 // One byte at a time up to LF; false when the peer went.
 bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
   line.clear();
   char c;
-  while (WaitReadable(fd, stop)) {
+  while (wait_readable(fd, stop)) {
     if (::recv(fd, &c, 1, 0) != 1) return false;
     line += c;
     if (c == '\n') return true;
@@ -38,7 +27,7 @@ bool ReadLine(int fd, std::string& line, const std::atomic<bool>& stop) {
 bool ReadExactly(int fd, std::size_t count, std::string& out, const std::atomic<bool>& stop, std::size_t rate = 0) {
   char buffer[65536];
   const std::size_t piece = rate ? std::max<std::size_t>(1, std::min(sizeof buffer, rate / 20)) : sizeof buffer;
-  while (out.size() < count && WaitReadable(fd, stop)) {
+  while (out.size() < count && wait_readable(fd, stop)) {
     const ssize_t got = ::recv(fd, buffer, std::min(piece, count - out.size()), 0);
     if (got <= 0) return false;
     out.append(buffer, static_cast<std::size_t>(got));
@@ -49,7 +38,7 @@ bool ReadExactly(int fd, std::size_t count, std::string& out, const std::atomic<
 
 void WaitForClose(int fd, const std::atomic<bool>& stop) {
   char buffer[4096];
-  while (WaitReadable(fd, stop) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  while (wait_readable(fd, stop) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
   }
 }
 
@@ -60,39 +49,19 @@ void Reset(int fd) {
 
 }  // namespace
 
-LpdPeer::LpdPeer(PeerScript script) : script_(std::move(script)) {
-  listen_fd_ = platform::testing::listen_on_loopback(port_);
-  if (listen_fd_ < 0) std::abort();
-  // Accepted connections take the listener's buffer size.
-  if (script_.receive_buffer > 0)
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &script_.receive_buffer, sizeof script_.receive_buffer);
-  thread_ = std::thread([this] { serve(); });
-}
+LpdPeer::LpdPeer(PeerScript script)
+    : script_(std::move(script)),
+      listener_([this](const platform::testing::PeerConnection& c) { converse(c.fd, c.client_port, c.stop); },
+                {.receive_buffer = script_.receive_buffer}) {}
 
-LpdPeer::~LpdPeer() {
-  stop_ = true;
-  thread_.join();
-  ::close(listen_fd_);
-}
+LpdPeer::~LpdPeer() = default;
 
 std::vector<ReceivedJob> LpdPeer::jobs() const {
   std::lock_guard lock(mutex_);
   return jobs_;
 }
 
-void LpdPeer::serve() {
-  while (WaitReadable(listen_fd_, stop_)) {
-    sockaddr_in client{};
-    socklen_t length = sizeof client;
-    const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&client), &length, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    ++connections_;
-    converse(fd, ntohs(client.sin_port));
-    ::close(fd);
-  }
-}
-
-void LpdPeer::converse(int fd, std::uint16_t client_port) {
+void LpdPeer::converse(int fd, std::uint16_t client_port, const std::atomic<bool>& stop) {
   ReceivedJob job;
   job.client_port = client_port;
   int step = 0;
@@ -111,13 +80,13 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
       return true;
     }
     if (step == script_.silent_step) {
-      WaitForClose(fd, stop_);
+      WaitForClose(fd, stop);
       return false;
     }
     if (script_.unanswered_steps.contains(step)) return true;
     if (step == script_.refuse_step) {
       ::send(fd, script_.refusal.data(), script_.refusal.size(), MSG_NOSIGNAL);
-      WaitForClose(fd, stop_);
+      WaitForClose(fd, stop);
       return false;
     }
     return ::send(fd, &zero, 1, MSG_NOSIGNAL) == 1;
@@ -127,7 +96,7 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
     jobs_.push_back(job);
   };
   std::string line;
-  if (!ReadLine(fd, line, stop_) || line.size() < 2 || line[0] != '\x02') return;
+  if (!ReadLine(fd, line, stop) || line.size() < 2 || line[0] != '\x02') return;
   job.queue = line.substr(1, line.size() - 2);
   if (script_.lowest_client_port != 0 &&
       (client_port < script_.lowest_client_port || client_port > script_.highest_client_port)) {
@@ -137,7 +106,7 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
   }
   if (!answer()) return record();
   for (int file = 0; file < 2; ++file) {
-    if (!ReadLine(fd, line, stop_) || line.size() < 2) return record();
+    if (!ReadLine(fd, line, stop) || line.size() < 2) return record();
     const bool control = line[0] == '\x02';
     const std::size_t space = line.find(' ');
     const std::size_t size = std::strtoull(line.c_str() + 1, nullptr, 10);
@@ -146,19 +115,19 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
     if (!answer()) return record();
     std::string bytes;
     if (!control && script_.reset_in_data) {
-      ReadExactly(fd, size / 2, bytes, stop_);
+      ReadExactly(fd, size / 2, bytes, stop);
       Reset(fd);
       return record();
     }
     if (file == 1 && script_.early_answer_in_file) {
-      ReadExactly(fd, 1, bytes, stop_);
+      ReadExactly(fd, 1, bytes, stop);
       const char zero = 0;
       ::send(fd, &zero, 1, MSG_NOSIGNAL);
       // Reads nothing more, so the client is still sending when the answer reaches it.
-      while (!stop_) ::usleep(20000);
+      while (!stop) ::usleep(20000);
       return record();
     }
-    if (!ReadExactly(fd, size + 1, bytes, stop_, control ? 0 : script_.read_rate) || bytes.back() != '\0')
+    if (!ReadExactly(fd, size + 1, bytes, stop, control ? 0 : script_.read_rate) || bytes.back() != '\0')
       return record();
     bytes.pop_back();
     if (!control) ++whole_data_;
@@ -170,7 +139,7 @@ void LpdPeer::converse(int fd, std::uint16_t client_port) {
   job.complete = true;
   record();
   ++completed_;
-  if (!script_.close_after_last) WaitForClose(fd, stop_);
+  if (!script_.close_after_last) WaitForClose(fd, stop);
 }
 
 }  // namespace jobwarden::testing

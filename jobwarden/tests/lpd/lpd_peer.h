@@ -2,16 +2,16 @@
 // A small LPD server for the tests, for what a real server will not do on demand: refuse a
 // step, answer early, stay silent, leave steps unacknowledged, read the data file slowly,
 // reset the connection in the middle of the data file, or close right before or right after
-// its last acknowledgement. It takes connections one after another on a
-// loopback port, on a thread of its own, and keeps what each job delivered.
+// its last acknowledgement. It keeps what each job delivered.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testing/loopback_peer.h"
 
 namespace jobwarden::testing {
 
@@ -46,26 +46,21 @@ class LpdPeer {
  public:
   explicit LpdPeer(PeerScript script = {});
   ~LpdPeer();
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port(); }
   std::vector<ReceivedJob> jobs() const;
-  int connections() const { return connections_; }
+  int connections() const { return listener_.connections(); }
   int completed() const { return completed_; }  // jobs whose both files were acknowledged
   int whole_data_files() const { return whole_data_; }  // data files received in full
 
  private:
-  void serve();
-  void converse(int fd, std::uint16_t client_port);
+  void converse(int fd, std::uint16_t client_port, const std::atomic<bool>& stop);
 
   PeerScript script_;
-  int listen_fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
   std::atomic<int> completed_{0};
   std::atomic<int> whole_data_{0};
   mutable std::mutex mutex_;
   std::vector<ReceivedJob> jobs_;
-  std::thread thread_;
+  platform::testing::LoopbackPeer listener_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace jobwarden::testing

@@ -1,7 +1,5 @@
 #include "jobwarden/tests/pjl/chatty_printer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,40 +53,17 @@ std::string job_name_in(const std::string& wire) {
 }  // namespace
 
 ChattyPrinter::ChattyPrinter(std::chrono::milliseconds flood_for, std::uint64_t most_bytes)
-    : flood_for_(flood_for), most_bytes_(most_bytes) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listen_fd_, 4);
-  socklen_t length = sizeof address;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
-}
+    : flood_for_(flood_for),
+      most_bytes_(most_bytes),
+      listener_([this](const platform::testing::PeerConnection& c) { converse(c.fd, c.stop); },
+                {.most_connections = 1, .backlog = 4}) {}
 
-ChattyPrinter::~ChattyPrinter() {
-  stop_ = true;
-  thread_.join();
-  ::close(listen_fd_);
-}
+ChattyPrinter::~ChattyPrinter() = default;
 
-void ChattyPrinter::serve() {
-  while (!stop_) {
-    if (!ready(listen_fd_, POLLIN, 50)) continue;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    converse(fd);
-    ::close(fd);
-    return;
-  }
-}
-
-void ChattyPrinter::converse(int fd) {
+void ChattyPrinter::converse(int fd, const std::atomic<bool>& stop) {
   std::string wire;
   const auto give_up = Clock::now() + std::chrono::seconds(30);
-  while (!stop_ && wire.find("@PJL EOJ NAME=") == std::string::npos) {
+  while (!stop && wire.find("@PJL EOJ NAME=") == std::string::npos) {
     if (Clock::now() > give_up || !drain(fd, wire)) return;
     ready(fd, POLLIN, 20);
   }
@@ -98,7 +73,7 @@ void ChattyPrinter::converse(int fd) {
   flooding_ = true;
   const std::string same = "@PJL USTATUS PAGE\r\nPAGE=1\r\n\f";
   std::uint64_t page = 2;
-  while (!stop_ && Clock::now() < flood_end && sent_ < most_bytes_) {
+  while (!stop && Clock::now() < flood_end && sent_ < most_bytes_) {
     std::string chunk;
     while (chunk.size() < 60000) chunk += "@PJL USTATUS PAGE\r\nPAGE=" + std::to_string(page++) + "\r\n\f" + same;
     if (!drain(fd, wire) || !send_all(fd, chunk, flood_end, sent_)) break;
@@ -108,7 +83,7 @@ void ChattyPrinter::converse(int fd) {
   if (!send_all(fd, "@PJL USTATUS JOB\r\nEND\r\nNAME=" + name + "\r\n\f", end_by, sent_)) return;
   ended_ = true;
   // The client ends the conversation and hangs up.
-  while (!stop_ && Clock::now() < end_by && drain(fd, wire)) ready(fd, POLLIN, 20);
+  while (!stop && Clock::now() < end_by && drain(fd, wire)) ready(fd, POLLIN, 20);
 }
 
 }  // namespace jobwarden::testing

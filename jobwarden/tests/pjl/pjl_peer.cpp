@@ -1,7 +1,5 @@
 #include "jobwarden/tests/pjl/pjl_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,20 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-
-#include "testing/loopback_listener.h"
+#include <thread>
 
 namespace jobwarden::testing {
 
 namespace {
 
-bool WaitReadable(int fd, const std::atomic<bool>& stop) {
-  while (!stop) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) > 0) return true;
-  }
-  return false;
-}
+using platform::testing::send_text;
+using platform::testing::wait_readable;
 
 // The job's PJL name, once its JOB line has arrived.
 std::string JobName(const std::string& text) {
@@ -39,21 +31,17 @@ std::string WithName(std::string text, const std::string& name) {
   return text;
 }
 
-void Send(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-
 }  // namespace
 
-PjlPeer::PjlPeer(PjlScript script) : script_(std::move(script)) {
-  listen_fd_ = platform::testing::listen_on_loopback(port_);
-  if (listen_fd_ < 0) std::abort();
-  thread_ = std::thread([this] { serve(); });
-}
+PjlPeer::PjlPeer(PjlScript script)
+    : script_(std::move(script)), listener_([this](const platform::testing::PeerConnection& c) {
+        take(c.fd);
+        converse(c.fd, c.stop);
+        std::lock_guard lock(mutex_);
+        current_fd_ = -1;
+      }) {}
 
-PjlPeer::~PjlPeer() {
-  stop_ = true;
-  thread_.join();
-  ::close(listen_fd_);
-}
+PjlPeer::~PjlPeer() = default;
 
 std::vector<std::string> PjlPeer::received() const {
   std::lock_guard lock(mutex_);
@@ -69,40 +57,27 @@ int PjlPeer::whole_jobs(const std::string& whole) const {
 
 void PjlPeer::Say(const std::string& text) {
   std::lock_guard lock(mutex_);
-  if (current_fd_ >= 0) Send(current_fd_, text);
+  if (current_fd_ >= 0) (void)send_text(current_fd_, text);
 }
 
-void PjlPeer::serve() {
-  while (WaitReadable(listen_fd_, stop_)) {
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    ++connections_;
-    {
-      std::lock_guard lock(mutex_);
-      received_.emplace_back();
-    }
-    {
-      std::lock_guard lock(mutex_);
-      current_fd_ = fd;
-    }
-    converse(fd);
-    std::lock_guard lock(mutex_);
-    current_fd_ = -1;
-    ::close(fd);
-  }
+// A new connection: its text starts empty, and the test may speak on it.
+void PjlPeer::take(int fd) {
+  std::lock_guard lock(mutex_);
+  received_.emplace_back();
+  current_fd_ = fd;
 }
 
-void PjlPeer::converse(int fd) {
+void PjlPeer::converse(int fd, const std::atomic<bool>& stop) {
   std::string text;
   std::size_t echoed = 0;  // how far the text was searched for echo commands
   std::vector<bool> done(script_.replies.size(), false);
   char buffer[65536];
-  while (WaitReadable(fd, stop_)) {
+  while (wait_readable(fd, stop)) {
     const std::size_t want =
         script_.hang_up_after ? std::min(sizeof buffer, script_.hang_up_after - text.size()) : sizeof buffer;
     const ssize_t got = ::recv(fd, buffer, want, 0);
     if (got == 0 && script_.stay_open) {
-      while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return;
     }
     if (got <= 0) return;
@@ -116,8 +91,8 @@ void PjlPeer::converse(int fd) {
       for (std::size_t at, end; (at = text.find("@PJL ", echoed)) != std::string::npos &&
                                 (end = text.find("\r\n", at)) != std::string::npos;) {
         const std::string line = text.substr(at, end - at);
-        if (line.starts_with("@PJL ECHO")) Send(fd, line + "\r\n\f");
-        if (line == "@PJL INFO VARIABLES") Send(fd, line + "\r\nCOPIES=1 [2 RANGE]\r\n\f");
+        if (line.starts_with("@PJL ECHO")) send_text(fd, line + "\r\n\f");
+        if (line == "@PJL INFO VARIABLES") send_text(fd, line + "\r\nCOPIES=1 [2 RANGE]\r\n\f");
         echoed = end + 2;
       }
     }
@@ -128,14 +103,14 @@ void PjlPeer::converse(int fd) {
       done[i] = true;
       const std::string send = WithName(reply.send, name);
       if (reply.split) {
-        Send(fd, send.substr(0, send.size() / 2));
+        send_text(fd, send.substr(0, send.size() / 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Send(fd, send.substr(send.size() / 2));
+        send_text(fd, send.substr(send.size() / 2));
       } else {
-        Send(fd, send);
+        send_text(fd, send);
       }
       const std::string filler(64 << 10, 'x');
-      for (std::size_t left = reply.flood; left > 0 && !stop_;) {
+      for (std::size_t left = reply.flood; left > 0 && !stop;) {
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         const ssize_t sent = ::send(fd, filler.data(), std::min(left, filler.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -148,7 +123,7 @@ void PjlPeer::converse(int fd) {
         // connection once the client has gone (or the test ends).
         ::shutdown(fd, SHUT_WR);
         pollfd p{fd, POLLRDHUP, 0};
-        while (!stop_ && ::poll(&p, 1, 50) == 0) {
+        while (!stop && ::poll(&p, 1, 50) == 0) {
         }
         return;
       }

@@ -1,14 +1,14 @@
 #pragma once
 // A small direct-TCP printer for the tests: it keeps every byte each connection delivered,
-// and talks PJL back as its script says. It takes connections one after another on a
-// loopback port, on a thread of its own.
+// and talks PJL back as its script says.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testing/loopback_peer.h"
 
 namespace jobwarden::testing {
 
@@ -34,28 +34,24 @@ class PjlPeer {
  public:
   explicit PjlPeer(PjlScript script = {});
   ~PjlPeer();
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return listener_.port(); }
   // What each connection delivered, complete once the client closed it.
   std::vector<std::string> received() const;
-  int connections() const { return connections_; }
+  int connections() const { return listener_.connections(); }
   // How many connections delivered `whole` in full.
   int whole_jobs(const std::string& whole) const;
   // Sends `text` on the open connection now (the test speaks for the printer).
   void Say(const std::string& text);
 
  private:
-  void serve();
-  void converse(int fd);
+  void take(int fd);
+  void converse(int fd, const std::atomic<bool>& stop);
 
   PjlScript script_;
-  int listen_fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> received_;
   int current_fd_ = -1;  // under mutex_
-  std::thread thread_;
+  platform::testing::LoopbackPeer listener_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace jobwarden::testing
