@@ -105,11 +105,11 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
     return ReportSetUpFailure(*why);
   }
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
-  sessions.ReadInstallation();
 
   int exit_code = -1;
   {
     SpoolcoreStore library;
+    sessions.ReadInstallation(library);  // before the store thread calls the library
     // Status writes are flushed to disk; they are made on a thread of their own so that the
     // loop's sockets never wait for a flush.
     StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });

@@ -1,12 +1,10 @@
 #include "jobwarden/app/session_factory.h"
 
-#include <array>
-
+#include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/lpd/lpd_session.h"
 #include "jobwarden/pjl/pjl_socket_session.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
-#include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
 
@@ -24,10 +22,7 @@ std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBi
   return nullptr;
 }
 
-void ProtocolSessions::ReadInstallation() {
-  std::array<char, 261> folder{};
-  if (qsaGetBasePath(folder.data(), folder.size()) == ResultCode::Success) installation_folder_ = folder.data();
-}
+void ProtocolSessions::ReadInstallation(JobStore& store) { installation_folder_ = store.installation_folder(); }
 
 bool ProtocolSessions::holds_delivery_end(std::uint32_t protocol) const { return protocol == kLpdProtocol; }
 

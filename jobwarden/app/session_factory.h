@@ -16,7 +16,7 @@ class ProtocolSessions final : public SessionFactory {
  public:
   std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
   void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override;
-  void ReadInstallation() override;
+  void ReadInstallation(JobStore& store) override;
   // An LPD server takes a job only once the zero byte after its last file came; a printer
   // spoken to directly may print what it has before the end.
   bool holds_delivery_end(std::uint32_t protocol) const override;

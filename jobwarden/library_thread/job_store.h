@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "spoolcore/private/slp_pick.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 
@@ -94,6 +95,12 @@ struct QueueDestinations {
 
 // What a call of the library, made through the store, does: read, or change the configuration.
 enum class LibraryCall { Read, Change };
+
+// A new destination id and a new host id, for a destination made for a picked printer.
+struct NewDestinationIds {
+  std::uint32_t destination_id = 0;
+  std::uint32_t host_id = 0;
+};
 
 class JobStore {
  public:
@@ -196,6 +203,26 @@ class JobStore {
     (void)kind;
     call();
   }
+
+  // The library's calls that the sessions and the destination pick make. Each runs through
+  // with_library, so where this store makes its calls, and returns once it has run: a caller
+  // on the loop waits for it as for any read through the store.
+
+  // How many transformations the job's queue lists: 0 for a job or queue the library does not
+  // know; nothing when the library could not say.
+  std::optional<std::uint32_t> transformation_count(std::uint32_t job);
+  // The installation folder; nothing when the library could not give it.
+  std::optional<std::string> installation_folder();
+  // Stores the job's SLP candidates, and their attributes when there are any.
+  void set_job_dynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes);
+  // A new destination id and a new host id; nothing when either could not be made.
+  std::optional<NewDestinationIds> new_destination_ids();
+  // Adds the host, then the destination, to the configuration; false when either failed.
+  bool add_host_and_destination(const HostRecord& host, const DestinationRecord& destination);
+  // Deletes each of the destinations that no queue but `queue_id` lists, and each of their
+  // hosts that no destination left over uses; ids that name no destination are skipped, and
+  // nothing is deleted when the queues or the destinations cannot be read.
+  void delete_unshared_destinations(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations);
 };
 
 }  // namespace jobwarden

@@ -19,16 +19,6 @@ namespace {
 
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
 
-// The count of transformations of the job's queue, as a session would ask it: none for a job or
-// queue the library does not know; nothing when the library could not say.
-std::optional<std::uint32_t> transformation_count(std::uint32_t job) {
-  std::uint32_t count = 0;
-  const ResultCode result = qsaHasTxformations(job, &count);
-  if (result == ResultCode::Success) return count;
-  if (result == ResultCode::UnknownObject) return 0;
-  return std::nullopt;
-}
-
 TmJobData copy_record(const TMJobRecord& record) {
   TmJobData job;
   job.id = record.Id;
@@ -79,7 +69,7 @@ class RecordCopier {
   TmJobData copy(const TMJobRecord& record) {
     TmJobData job = copy_record(record);
     const auto [queue, first] = per_queue_.try_emplace(record.QueueID);
-    if (first) queue->second = transformation_count(record.Id);
+    if (first) queue->second = ReadTransformationCount(record.Id);
     job.transformation_count = queue->second;
     if (const auto found = counted_.find(record.Id); found != counted_.end()) job.counted_before = found->second;
     return job;
@@ -91,6 +81,14 @@ class RecordCopier {
 };
 
 }  // namespace
+
+std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job) {
+  std::uint32_t count = 0;
+  const ResultCode result = qsaHasTxformations(job, &count);
+  if (result == ResultCode::Success) return count;
+  if (result == ResultCode::UnknownObject) return 0;
+  return std::nullopt;
+}
 
 bool SpoolcoreStore::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                     const std::optional<std::string>& text) {
@@ -156,7 +154,7 @@ JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
   if (records.empty()) return out;
   out.status = FetchStatus::Ok;
   out.job = copy_record(records.front());
-  out.job.transformation_count = transformation_count(job_id);
+  out.job.transformation_count = ReadTransformationCount(job_id);
   const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
   if (const auto found = counted.find(job_id); found != counted.end()) out.job.counted_before = found->second;
   return out;

@@ -6,6 +6,10 @@
 
 namespace jobwarden {
 
+// The count of transformations of the job's queue, as a session would ask it: none for a job or
+// queue the library does not know; nothing when the library could not say.
+std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job);
+
 class SpoolcoreStore final : public JobStore {
  public:
   bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,

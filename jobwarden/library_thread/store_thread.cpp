@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 

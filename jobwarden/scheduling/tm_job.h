@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/library_thread/job_store.h"
-#include "spoolcore/spoolcore.h"  // QSA_DEST_*: how a queue sends its jobs
+#include "spoolcore/spoolcore_types.h"  // QSA_DEST_*: how a queue sends its jobs
 
 namespace jobwarden {
 

@@ -1,12 +1,10 @@
 #include "jobwarden/session_base/session_base.h"
 
-#include <array>
-
 #include "common/status_messages.h"
 #include "jobwarden/scheduling/tm_binding.h"
 #include "jobwarden/scheduling/tm_host.h"
 #include "jobwarden/scheduling/tm_job.h"
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 
@@ -50,11 +48,9 @@ void CSessionBase::Cancel() {
 std::uint32_t CSessionBase::HasTransformations() {
   // Read with the job's record on the store thread: the loop does not wait for the library.
   if (const std::optional<std::uint32_t> known = binding_.job().transformation_count()) return *known;
-  std::uint32_t count = 0;
-  ResultCode result = ResultCode::Failure;
-  reporter().store().with_library([&] { result = qsaHasTxformations(binding_.JobId(), &count); });
-  if (result == ResultCode::Success) return count;
-  if (result != ResultCode::UnknownObject) reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
+  if (const std::optional<std::uint32_t> count = reporter().store().transformation_count(binding_.JobId()))
+    return *count;
+  reporter().ReportWarning(0, 0, msg::kHasTransformationsFailed);
   return 0;
 }
 
@@ -93,11 +89,7 @@ void CSessionBase::StartSubprocess() {
 std::optional<std::string> CSessionBase::installation_folder() {
   // Read once at start; asked here only when that read was not made.
   if (spoolers_ && spoolers_->installation_folder()) return spoolers_->installation_folder();
-  std::array<char, 261> base{};
-  ResultCode found = ResultCode::Failure;
-  reporter().store().with_library([&] { found = qsaGetBasePath(base.data(), base.size()); });
-  if (found != ResultCode::Success) return std::nullopt;
-  return std::string(base.data());
+  return reporter().store().installation_folder();
 }
 
 void CSessionBase::StopSubprocess() {

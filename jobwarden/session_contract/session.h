@@ -18,6 +18,7 @@ namespace jobwarden {
 
 class CTmBinding;
 class CTmHost;
+class JobStore;
 
 // How a session announces its end: bound to the host's token and the session's serial.
 class SessionLink {
@@ -63,9 +64,9 @@ class CSession : public CStatusSource {
 class SessionFactory {
  public:
   virtual ~SessionFactory() = default;
-  // Once at start, before another thread uses the library: reads what the sessions need of the
-  // installation, so that no session waits for the library on the loop.
-  virtual void ReadInstallation() {}
+  // Once at start, before another thread uses the library: reads through `store` what the
+  // sessions need of the installation, so that no session waits for the library on the loop.
+  virtual void ReadInstallation(JobStore& store) { (void)store; }
   // A session of the binding's protocol, or nullptr for a protocol it does not speak.
   virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
   // Whether the sessions of the protocol hold back the end of their delivery (what makes the

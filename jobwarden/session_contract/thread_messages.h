@@ -9,7 +9,7 @@
 
 #include "jobwarden/session_contract/transfer_end.h"
 #include "spoolcore/private/slp_pick.h"
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobwarden/library_thread/destination_ids.h"
 #include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden::slp {
@@ -42,9 +43,5 @@ class SlpLibrary {
  private:
   JobStore& store_;
 };
-
-// The ids of a Destinations text: eight hexadecimal digits each, separated by ";"; 0 and
-// unreadable items are left out.
-std::vector<std::uint32_t> ParseDestinationIds(const std::string& text);
 
 }  // namespace jobwarden::slp

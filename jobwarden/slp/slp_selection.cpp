@@ -9,7 +9,7 @@
 #include "platform/text/option_list.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden::slp {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/status_messages.h"
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 

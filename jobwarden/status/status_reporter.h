@@ -11,7 +11,7 @@
 #include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/status/entry_runs.h"
 #include "jobwarden/status/status_source.h"
-#include "spoolcore/spoolcore.h"
+#include "spoolcore/spoolcore_types.h"
 
 namespace jobwarden {
 

@@ -145,6 +145,57 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
   EXPECT_EQ(slow.written.size(), 5u);  // the two that waited, made together
 }
 
+// Notes each library call handed to it, with its kind and the thread it came on, and makes
+// none: the library is not touched.
+class CallRecorder final : public JobStore {
+ public:
+  bool set_job_status(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                      const std::optional<std::string>&) override {
+    return true;
+  }
+  JobsFetch get_jobs() override { return {}; }
+  JobFetch get_job(std::uint32_t) override { return {}; }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::nullopt; }
+  bool cancel_job(std::uint32_t) override { return true; }
+  std::optional<std::string> take_lpd_job_number() override { return std::nullopt; }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t) override { return {}; }
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t) override { return std::nullopt; }
+  bool set_queue_destinations(std::uint32_t, const std::string&) override { return true; }
+  void with_library(const std::function<void()>&, LibraryCall kind) override {
+    kinds.push_back(kind);
+    threads.insert(std::this_thread::get_id());
+  }
+  std::vector<LibraryCall> kinds;
+  std::set<std::thread::id> threads;
+};
+
+// What a session or a destination pick asks of the library is made on the store thread, never
+// by the caller, with the kind of call each is: reads, and changes of the configuration.
+TEST(StoreThread, TheLibraryCallsOfSessionsAndPicksRunOnTheStoreThread) {
+  CallRecorder library;
+  {
+    StoreThread store(library, [] {});
+    const std::vector<std::uint32_t> listed = {1, 2};
+    const std::vector<std::pair<std::function<void()>, LibraryCall>> calls = {
+        {[&] { EXPECT_EQ(store.transformation_count(7), std::nullopt); }, LibraryCall::Read},
+        {[&] { EXPECT_EQ(store.installation_folder(), std::nullopt); }, LibraryCall::Read},
+        {[&] { store.set_job_dynamic(7, "printer", ""); }, LibraryCall::Change},
+        {[&] { EXPECT_EQ(store.new_destination_ids().has_value(), false); }, LibraryCall::Change},
+        {[&] { EXPECT_FALSE(store.add_host_and_destination(HostRecord{}, DestinationRecord{})); }, LibraryCall::Change},
+        {[&] { store.delete_unshared_destinations(400, listed); }, LibraryCall::Change},
+    };
+    std::vector<LibraryCall> expected;
+    for (const auto& [call, kind] : calls) {
+      call();
+      expected.push_back(kind);
+    }
+    store.drain();
+    EXPECT_EQ(library.kinds, expected);
+  }
+  ASSERT_EQ(library.threads.size(), 1u);
+  EXPECT_NE(*library.threads.begin(), std::this_thread::get_id());
+}
+
 // The values a destination pick and an LPD job number keep in the user's hive are read and
 // written on the store thread, never by the caller: a pick's in order with the configuration
 // changes around them; a job number ahead of the writes that wait (it relates to none of

@@ -10,11 +10,14 @@ put CMakeLists.txt '# Components, lowest first; each includes only itself and th
 put platform/CMakeLists.txt '# The system.'
 put platform/calls/call.cpp '#include <unistd.h>' '#include <sys/stat.h>'
 put low/CMakeLists.txt '# Layers, lowest first; each includes only from its own layer and those below it:' \
-  '#   low.h   the interface' '#   base/   the base,' '#           which the top uses' '#   top/    the top'
+  '#   low.h   the interface' '#   base/   the base,' '#           which the top uses' '#   top/    the top' '' \
+  '# Only top/ base/own.cpp reach "low/base/calls.h"'
+put low/base/calls.h '#include <cstdint>'
+put low/base/own.cpp '#include "low/base/calls.h"'
 put low/low.h '#include <cstdint>' '#include <stdint.h>' '#include <sys/types.h>'
 put low/base/a.h '#include "low/low.h"' '#include "platform/calls/call.h"'
-put low/top/b.cpp '#include "low/base/a.h"' '#include <QWidget>' '#include <gtest/gtest.h>'
-put low/tests/fixture.h '#include <unistd.h>' '#include "high/x.h"' '#include "low/top/b.cpp"'
+put low/top/b.cpp '#include "low/base/a.h"' '#include <QWidget>' '#include <gtest/gtest.h>' '#include "low/base/calls.h"'
+put low/tests/fixture.h '#include <unistd.h>' '#include "high/x.h"' '#include "low/top/b.cpp"' '#include "low/base/calls.h"'
 put high/CMakeLists.txt '# System headers outside platform/: <pwd.h> (the user'"'"'s name)'
 put high/x.h '#include "low/top/b.cpp"' '#include <pwd.h>'
 
@@ -25,6 +28,8 @@ put low/base/system.cpp '#include <unistd.h>'
 put low/top/above.cpp '#include "high/x.h"'
 put low/top/test_code.cpp '#include "low/tests/fixture.h"'
 put low/extra/new.cpp '#include "low/low.h"'
+put low/base/wraps.h '#include "low/base/calls.h"'
+put low/base/user.cpp '#include "low/base/a.h"' '#include "low/base/wraps.h"'
 put low/low.h '#include <cstdint>' '#include <stdint.h>' '#include <sys/types.h>' '#include "low/base/a.h"'
 status=0
 "$check" "$tree" >"$tree/faults.out" 2>/dev/null || status=$?
@@ -35,6 +40,9 @@ expected=(
   "low/top/above.cpp:1: low/ includes high/, which stands above it"
   "low/top/test_code.cpp:1: product code includes test code low/tests/fixture.h"
   "low/low.h:4: low.h includes low/base/a.h, which is in base/ above it"
+  "low/base/wraps.h:1: includes low/base/calls.h; only top/ base/own.cpp may"
+  "low/base/up.h:1: includes low/top/b.cpp, which reaches low/base/calls.h; only top/ base/own.cpp may"
+  "low/base/user.cpp:2: includes low/base/wraps.h, which reaches low/base/calls.h; only top/ base/own.cpp may"
 )
 expect_findings "$status" "$tree/faults.out" "${expected[@]}"
 exit $failed

@@ -1,0 +1,14 @@
+#pragma once
+// The destination ids that a queue's Destinations text lists.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jobwarden {
+
+// The ids of a Destinations text: eight hexadecimal digits each, separated by ";"; 0 and
+// unreadable items are left out.
+std::vector<std::uint32_t> ParseDestinationIds(const std::string& text);
+
+}  // namespace jobwarden
