@@ -123,9 +123,9 @@ class EchoClient : public AsyncSocket {
       : AsyncSocket(loop), finished_(finished), send_on_connect_(send_on_connect) {}
 
   void send_message() {
-    static const std::string message(kMessageSize, 'm');
+    static const std::string kMessage(kMessageSize, 'm');
     received_ = 0;
-    if (send(message.data(), message.size()) != static_cast<int>(message.size())) ++failures;
+    if (send(kMessage.data(), kMessage.size()) != static_cast<int>(kMessage.size())) ++failures;
   }
   int failures = 0;
 

@@ -128,7 +128,7 @@ class Sink {
  public:
   explicit Sink(bool plain) : plain_(plain) {
     fd_ = listener(port_);
-    thread_ = std::thread([this] { Accept(); });
+    thread_ = std::thread([this] { accept_loop(); });
   }
   ~Sink() {
     stop_ = true;
@@ -152,7 +152,7 @@ class Sink {
   Clock::duration last_span() const { return Clock::duration(last_byte_at_ - accepted_at_); }
 
  private:
-  void Accept() {
+  void accept_loop() {
     while (!stop_) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
@@ -161,13 +161,14 @@ class Sink {
       // Each answer goes out at once, as a print server's does.
       const int on = 1;
       if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      if (fd >= 0) workers_.emplace_back([this, fd] {
-        plain_ ? Plain(fd) : converse(fd);
-        ::close(fd);
-      });
+      if (fd >= 0)
+        workers_.emplace_back([this, fd] {
+          plain_ ? receive_plain(fd) : converse(fd);
+          ::close(fd);
+        });
     }
   }
-  void Plain(int fd) {
+  void receive_plain(int fd) {
     std::vector<char> buffer(kReadSize);
     ssize_t got;
     while ((got = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {

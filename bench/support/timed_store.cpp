@@ -6,7 +6,7 @@ namespace jobwarden {
 
 namespace {
 
-void Count(BlockedTime& into, std::chrono::steady_clock::time_point start) {
+void count_since(BlockedTime& into, std::chrono::steady_clock::time_point start) {
   const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   ++into.calls;
   into.total += spent;
@@ -16,78 +16,78 @@ void Count(BlockedTime& into, std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 template <class F>
-auto TimedStore::Timed(BlockedTime& into, F&& call) {
+auto TimedStore::timed(BlockedTime& into, F&& call) {
   const auto start = std::chrono::steady_clock::now();
   auto result = call();
-  Count(into, start);
+  count_since(into, start);
   return result;
 }
 
 bool TimedStore::set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                 const std::optional<std::string>& text) {
-  return Timed(writes_, [&] { return inner_.set_job_status(job, host, level, code, text); });
+  return timed(writes_, [&] { return inner_.set_job_status(job, host, level, code, text); });
 }
 
 JobsFetch TimedStore::get_jobs() {
-  return Timed(reads_, [&] { return inner_.get_jobs(); });
+  return timed(reads_, [&] { return inner_.get_jobs(); });
 }
 
 JobFetch TimedStore::get_job(std::uint32_t job_id) {
-  return Timed(reads_, [&] { return inner_.get_job(job_id); });
+  return timed(reads_, [&] { return inner_.get_job(job_id); });
 }
 
 void TimedStore::read_jobs(std::function<void(JobsSlice)> slice) {
-  Timed(reads_, [&] {
+  timed(reads_, [&] {
     inner_.read_jobs(std::move(slice));
     return true;
   });
 }
 
 std::optional<std::vector<std::uint32_t>> TimedStore::pending_job_ids() {
-  return Timed(reads_, [&] { return inner_.pending_job_ids(); });
+  return timed(reads_, [&] { return inner_.pending_job_ids(); });
 }
 
 bool TimedStore::cancel_job(std::uint32_t job_id) {
-  return Timed(writes_, [&] { return inner_.cancel_job(job_id); });
+  return timed(writes_, [&] { return inner_.cancel_job(job_id); });
 }
 
 std::optional<std::string> TimedStore::take_lpd_job_number() {
-  return Timed(job_numbers_, [&] { return inner_.take_lpd_job_number(); });
+  return timed(job_numbers_, [&] { return inner_.take_lpd_job_number(); });
 }
 
 std::vector<std::string> TimedStore::take_lpd_job_numbers(std::size_t count) {
-  return Timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
+  return timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
 }
 
 std::optional<std::string> TimedStore::ready_lpd_job_number() {
-  return Timed(job_numbers_, [&] { return inner_.ready_lpd_job_number(); });
+  return timed(job_numbers_, [&] { return inner_.ready_lpd_job_number(); });
 }
 
 void TimedStore::ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
-  Timed(job_numbers_, [&] {
+  timed(job_numbers_, [&] {
     inner_.ask_lpd_job_number(std::move(given));
     return true;
   });
 }
 
 bool TimedStore::set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
-  return Timed(writes_, [&] { return inner_.set_counted_entries(job, counted); });
+  return timed(writes_, [&] { return inner_.set_counted_entries(job, counted); });
 }
 
 spoolcore::slp_pick::PickRead TimedStore::read_slp_pick(std::uint32_t job_id) {
-  return Timed(reads_, [&] { return inner_.read_slp_pick(job_id); });
+  return timed(reads_, [&] { return inner_.read_slp_pick(job_id); });
 }
 
 std::optional<QueueDestinations> TimedStore::read_queue_destinations(std::uint32_t queue_id) {
-  return Timed(reads_, [&] { return inner_.read_queue_destinations(queue_id); });
+  return timed(reads_, [&] { return inner_.read_queue_destinations(queue_id); });
 }
 
 bool TimedStore::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
-  return Timed(writes_, [&] { return inner_.set_queue_destinations(queue_id, listed); });
+  return timed(writes_, [&] { return inner_.set_queue_destinations(queue_id, listed); });
 }
 
 void TimedStore::flush() {
-  Timed(flushes_, [&] {
+  timed(flushes_, [&] {
     inner_.flush();
     return true;
   });
@@ -95,7 +95,7 @@ void TimedStore::flush() {
 
 std::function<void()> TimedStore::timed_confirmation(std::function<void()> stored) {
   return [this, start = std::chrono::steady_clock::now(), stored = std::move(stored)] {
-    Count(confirmations_, start);
+    count_since(confirmations_, start);
     last_confirmation_ = std::chrono::steady_clock::now();
     stored();
   };
@@ -110,11 +110,11 @@ void TimedStore::when_job_stored(std::uint32_t job, std::function<void()> stored
 }
 
 bool TimedStore::write_together(const std::function<void()>& writes) {
-  return Timed(together_, [&] { return inner_.write_together(writes); });
+  return timed(together_, [&] { return inner_.write_together(writes); });
 }
 
 void TimedStore::with_library(const std::function<void()>& call, LibraryCall kind) {
-  Timed(reads_, [&] {
+  timed(reads_, [&] {
     inner_.with_library(call, kind);
     return true;
   });

@@ -65,7 +65,7 @@ class TimedStore final : public JobStore {
   // `stored`, counted as a confirmation once it runs.
   std::function<void()> timed_confirmation(std::function<void()> stored);
   template <class F>
-  auto Timed(BlockedTime& into, F&& call);
+  auto timed(BlockedTime& into, F&& call);
 
   JobStore& inner_;
   BlockedTime writes_;

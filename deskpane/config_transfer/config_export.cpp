@@ -33,7 +33,7 @@ template <class Kind, class Fields, std::size_t N>
 constexpr bool all_held(const Fields& members, const std::array<std::string_view, N>& names) {
   for (std::string_view name : names) {
     bool held = false;
-    for (const auto& field : Kind::fields) {
+    for (const auto& field : Kind::kFields) {
       if (field.value_name != name) continue;
       held = field.is_identifier() || (field.in_record() && member_index(members, field) < members.size());
     }
@@ -94,7 +94,7 @@ void export_block(std::string_view list, const Object& object, const Fields& mem
                   std::span<const std::string_view> names, ScriptLines& lines) {
   lines.push_back(key_line(list, object.Id));
   for (std::string_view name : names) {
-    const auto& field = *spoolcore::find_field(Kind::fields, name);
+    const auto& field = *spoolcore::find_field(Kind::kFields, name);
     if (field.is_identifier()) {
       lines.push_back(dword_line(name, object.Id));
       continue;

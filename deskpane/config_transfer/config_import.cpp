@@ -34,7 +34,7 @@ struct ScriptKind {
 template <class Kind>
 ScriptKind script_kind(std::string_view list) {
   ScriptKind kind{list, {}};
-  for (const auto& field : Kind::fields) {
+  for (const auto& field : Kind::kFields) {
     if (field.seen_by_callers())
       kind.values.push_back({field.value_name, field.text ? ValueType::Sz : ValueType::Dword});
   }

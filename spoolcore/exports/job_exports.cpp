@@ -41,8 +41,9 @@ SPOOLCORE_API ResultCode qsaAddJobCopies(const char* file_path, uint32_t queue_i
                                          uint32_t copies, char* reason, uint32_t reason_size) {
   std::string failure;
   const std::uint32_t id = create_job(record_text(file_path), queue_id, record_text(document_name), copies, &failure);
-  // The management program refreshes its view of the queue whether or not the job came about.
-  broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
+  // The management program refreshes its view of the queue whether or not the job came about;
+  // the job stands whether or not it hears of it.
+  (void)broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
   if (id != 0 && !can_register(kTmMessage)) failure = "The task manager cannot be told of the job.";
   if (id == 0 || !failure.empty()) {
     if (reason != nullptr && reason_size > 0) {
@@ -66,7 +67,7 @@ SPOOLCORE_API ResultCode qsaAddJobsTogether(uint32_t queue_id, QsaNewJob* jobs, 
   create_jobs_together(queue_id, requests, after_id);
   // As for each job alone: the management program refreshes its view of the queue whether or
   // not the jobs came about, and a job that the task manager cannot be told of fails.
-  broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
+  (void)broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
   const bool can_tell = can_register(kTmMessage);
   bool all_made = true, any_made = false;
   for (uint32_t i = 0; i < count; ++i) {

@@ -14,7 +14,7 @@ inline constexpr std::string_view kTmMessage = "QSA_TM_MESSAGE";
 
 // Posts the registered message to all top-level windows; false when the name could not be
 // registered (nothing is posted then).
-bool broadcast_registered(std::string_view message_name, std::uint64_t wparam, std::uint64_t lparam);
+[[nodiscard]] bool broadcast_registered(std::string_view message_name, std::uint64_t wparam, std::uint64_t lparam);
 
 // One registered message to be posted to all top-level windows.
 struct Announcement {
@@ -28,6 +28,6 @@ struct Announcement {
 void broadcast_registered(std::span<const Announcement> announcements);
 
 // True when the name can be registered.
-bool can_register(std::string_view message_name);
+[[nodiscard]] bool can_register(std::string_view message_name);
 
 }  // namespace spoolcore

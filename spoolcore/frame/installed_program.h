@@ -26,16 +26,16 @@ uid_t library_user();
 std::string task_manager_image_name();
 
 // True for a bare file name: not empty, no "/", no "..", not ".".
-bool is_bare_file_name(std::string_view name);
+[[nodiscard]] bool is_bare_file_name(std::string_view name);
 
 // The installation folder when it is set and absolute (buffer of `buffer_size` bytes).
-std::optional<std::filesystem::path> absolute_installation_folder(std::size_t buffer_size);
+[[nodiscard]] std::optional<std::filesystem::path> absolute_installation_folder(std::size_t buffer_size);
 
 // TargetDir/<name>; nothing when the installation folder is empty or relative or the name is
 // not a bare file name.
-std::optional<std::filesystem::path> installed_program(std::string_view name);
+[[nodiscard]] std::optional<std::filesystem::path> installed_program(std::string_view name);
 
 // The first process (lowest pid) of the library's user that runs TargetDir/<name>.
-std::optional<pid_t> find_installed_process(std::string_view name);
+[[nodiscard]] std::optional<pid_t> find_installed_process(std::string_view name);
 
 }  // namespace spoolcore

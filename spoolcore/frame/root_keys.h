@@ -19,13 +19,13 @@ inline constexpr std::string_view kProductKey = store_keys::kProduct;
 // kProductKey + "\" + name.
 std::string product_path(std::string_view name);
 
-platform::registry::Status open_user_key(std::string_view path, platform::registry::Access access,
-                                         platform::registry::RegKey& out);
-platform::registry::Status create_user_key(std::string_view path, platform::registry::RegKey& out);
-platform::registry::Status delete_user_key(std::string_view path);
+[[nodiscard]] platform::registry::Status open_user_key(std::string_view path, platform::registry::Access access,
+                                                       platform::registry::RegKey& out);
+[[nodiscard]] platform::registry::Status create_user_key(std::string_view path, platform::registry::RegKey& out);
+[[nodiscard]] platform::registry::Status delete_user_key(std::string_view path);
 
-platform::registry::Status open_machine_key(std::string_view path, platform::registry::Access access,
-                                            platform::registry::RegKey& out);
-platform::registry::Status create_machine_key(std::string_view path, platform::registry::RegKey& out);
+[[nodiscard]] platform::registry::Status open_machine_key(std::string_view path, platform::registry::Access access,
+                                                          platform::registry::RegKey& out);
+[[nodiscard]] platform::registry::Status create_machine_key(std::string_view path, platform::registry::RegKey& out);
 
 }  // namespace spoolcore

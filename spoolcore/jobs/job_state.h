@@ -29,13 +29,13 @@ JobStateChange status_change(std::uint32_t completion_status, StatusCategory cat
 // Records the entry in the job's history and moves its state, in one transaction that reads
 // and writes only the values the entry concerns. True when both were written, and when the id
 // names no job (nothing is recorded then); false when a write failed (nothing is recorded).
-bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category, std::uint32_t code,
-                      std::string_view text);
+[[nodiscard]] bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory category,
+                                    std::uint32_t code, std::string_view text);
 
 // Records entries made one after another, inside the caller's transaction of the jobs' key:
 // each job's entries in their order, with one read and one rewrite of its history and of the
 // state values they change, leaving the same values as the entries recorded one by one.
 // Entries for an id that names no job record nothing. False when a write failed.
-bool update_job_states(const platform::registry::RegKey& jobs, std::span<const StatusEntry> entries);
+[[nodiscard]] bool update_job_states(const platform::registry::RegKey& jobs, std::span<const StatusEntry> entries);
 
 }  // namespace spoolcore

@@ -29,7 +29,7 @@ struct Submission {
 };
 
 // The queue and its schedule; nothing (and why in `failure`) when the queue is unknown.
-std::optional<Submission> begin_submission(std::uint32_t queue_id, std::string& failure);
+[[nodiscard]] std::optional<Submission> begin_submission(std::uint32_t queue_id, std::string& failure);
 
 // The rest of a submission, taken once its spool copies are made: the time, the user, the host.
 void stamp_submission(Submission& submission);
@@ -38,7 +38,7 @@ JobValues new_job_values(const Submission& submission, std::string_view file_pat
                          std::string spool_copy, std::uint32_t copies);
 
 // The user's Jobs key, made when missing.
-bool open_jobs_key(platform::registry::RegKey& jobs);
+[[nodiscard]] bool open_jobs_key(platform::registry::RegKey& jobs);
 
 // Creates the key of a new job below `jobs` and writes its values in one transaction, which
 // joins the caller's when there is one (and then undoes only this job when it fails). The id
@@ -49,7 +49,7 @@ std::uint32_t write_new_job(const platform::registry::RegKey& jobs, const JobVal
 
 // A commit that failed after its write (a sync that failed) may have stored the job all the
 // same: true when the hive shows the key `id` with this spool copy, and the job then stands.
-bool holds_job(std::uint32_t id, const std::string& spool_copy);
+[[nodiscard]] bool holds_job(std::uint32_t id, const std::string& spool_copy);
 
 // write_new_job in a commit of its own; a job that the hive shows after a failed commit stands.
 std::uint32_t save_new_job(const JobValues& values, std::uint32_t start);

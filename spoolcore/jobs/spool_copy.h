@@ -21,23 +21,23 @@ std::filesystem::path spool_folder();
 
 // Copies the file into the spool folder for the library's user; the full path of the copy, or
 // nothing (and no file left, the cause in `error` when given) when it cannot be made.
-std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_code* error = nullptr);
+[[nodiscard]] std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_code* error = nullptr);
 
 // As copy_to_spool into `folder` (the spool folder, taken once for all the copies made
 // together): the copy is not on the disk until flush_spool_copies() says so.
-std::optional<platform::files::UnflushedCopy> copy_to_spool_unflushed(std::string_view file_path,
-                                                                      const std::filesystem::path& folder,
-                                                                      std::error_code* error = nullptr);
+[[nodiscard]] std::optional<platform::files::UnflushedCopy> copy_to_spool_unflushed(std::string_view file_path,
+                                                                                    const std::filesystem::path& folder,
+                                                                                    std::error_code* error = nullptr);
 
 // Makes copies made by copy_to_spool_unflushed into `folder` (in the order they were made)
 // durable together and closes them; per copy, no error when it is on the disk.
-std::vector<std::error_code> flush_spool_copies(std::span<platform::files::UniqueFd> copies,
-                                                const std::filesystem::path& folder);
+[[nodiscard]] std::vector<std::error_code> flush_spool_copies(std::span<platform::files::UniqueFd> copies,
+                                                              const std::filesystem::path& folder);
 
 // True for a file directly in a folder where the library keeps spool copies (the spool
 // folder, or the Spool folder below the installation folder), so that only those are deleted
 // with their jobs.
-bool lies_in_spool_folder(std::string_view path);
+[[nodiscard]] bool lies_in_spool_folder(std::string_view path);
 
 // Deletes a spool copy when it lies in a spool folder; anything else is left alone.
 void delete_spool_copy(std::string_view path);

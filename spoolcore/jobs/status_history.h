@@ -47,11 +47,12 @@ struct NewStatusEntry {
 // it, without its text), as if each were appended alone: each value is read at most once and
 // rewritten whole once. The caller makes this part of a transaction. False when a read or
 // write failed.
-bool append_status_history(const platform::registry::RegKey& job_key, std::span<const NewStatusEntry> entries);
+[[nodiscard]] bool append_status_history(const platform::registry::RegKey& job_key,
+                                         std::span<const NewStatusEntry> entries);
 
 // The text that an entry's offset names in the pool, or nothing: no text, an offset outside
 // the pool, or a text without its NUL inside the pool.
-std::optional<std::string_view> text_in_pool(std::span<const std::byte> pool, std::uint32_t offset);
+[[nodiscard]] std::optional<std::string_view> text_in_pool(std::span<const std::byte> pool, std::uint32_t offset);
 
 // The history of a job read in one consistent view.
 struct StatusHistory {
@@ -67,6 +68,6 @@ struct StatusHistory {
 };
 
 // Reads Status and StatusAmp of a job key together; nothing when they cannot be read.
-std::optional<StatusHistory> read_status_history(const platform::registry::RegKey& job_key);
+[[nodiscard]] std::optional<StatusHistory> read_status_history(const platform::registry::RegKey& job_key);
 
 }  // namespace spoolcore

@@ -29,7 +29,7 @@ class RecordBuffer {
   std::uint32_t count = 0;   // the records the last call wrote
   std::uint32_t needed = 0;  // the bytes the last call asked for, or on Success the bytes it took
 
-  bool ok() const { return result == ResultCode::Success; }
+  [[nodiscard]] bool ok() const { return result == ResultCode::Success; }
   std::uint32_t size() const { return size_; }
   void* data() { return words_.empty() ? nullptr : words_.data(); }
   void resize(std::uint32_t bytes) {

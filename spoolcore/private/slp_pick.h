@@ -33,7 +33,7 @@ struct Pick {
 // Writes a pick (outcome kPicked) or a cancel (kCancelled, destination ""). NotFound when the
 // job is gone (deleted while the user chose): no key is made for it, which would show as a job
 // of its own.
-inline platform::registry::Status write(std::uint32_t job_id, const Pick& pick) {
+[[nodiscard]] inline platform::registry::Status write(std::uint32_t job_id, const Pick& pick) {
   namespace reg = platform::registry;
   reg::RegKey key;
   const std::string path = store_keys::object_path(store_keys::kJobs, job_id);
@@ -75,7 +75,7 @@ inline PickRead read_values(std::uint32_t job_id) {
 
 // The pick as it stands; nothing when the job's key or its DynaPick cannot be read. A missing
 // DynaDest reads as "".
-inline std::optional<Pick> read(std::uint32_t job_id) {
+[[nodiscard]] inline std::optional<Pick> read(std::uint32_t job_id) {
   PickRead got = read_values(job_id);
   if (got.failed == ReadFailure::JobKey || got.failed == ReadFailure::Outcome) return std::nullopt;
   if (got.failed == ReadFailure::Destination) got.pick.destination.clear();

@@ -23,7 +23,7 @@ struct SelectionParts {
 };
 
 // The two parts; nothing when the text holds no colon.
-inline std::optional<SelectionParts> SplitSelection(std::string_view text) {
+[[nodiscard]] inline std::optional<SelectionParts> SplitSelection(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = text.substr(0, colon);
@@ -35,9 +35,9 @@ inline std::optional<SelectionParts> SplitSelection(std::string_view text) {
 
 namespace selection_detail {
 
-inline bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+[[nodiscard]] inline bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-inline std::optional<std::string> PartFault(std::string_view part, const char* which) {
+[[nodiscard]] inline std::optional<std::string> part_fault(std::string_view part, const char* which) {
   if (part.empty()) return std::string("the ") + which + " name is empty";
   if (part.size() > kLongestPart) return std::string("the ") + which + " name is too long";
   if (part.find(' ') != std::string_view::npos) return std::string("the ") + which + " name holds a blank";
@@ -49,16 +49,16 @@ inline std::optional<std::string> PartFault(std::string_view part, const char* w
 // Why the text cannot name a destination, or nothing when it can: too long, a control byte,
 // ";" or "=", and with a colon an empty part or a blank inside a part (beyond the one blank on
 // each side of the colon).
-inline std::optional<std::string> SelectionFault(std::string_view text) {
+[[nodiscard]] inline std::optional<std::string> SelectionFault(std::string_view text) {
   if (text.size() > kLongestSelection) return "the text is too long";
   for (char c : text) {
-    if (selection_detail::IsControl(c)) return "the text holds a control character";
+    if (selection_detail::is_control(c)) return "the text holds a control character";
     if (c == ';' || c == '=') return std::string("the text holds \"") + c + "\"";
   }
   const std::optional<SelectionParts> parts = SplitSelection(text);
   if (!parts) return std::nullopt;  // names no destination: the job keeps its first one
-  if (auto fault = selection_detail::PartFault(parts->host, "host")) return fault;
-  return selection_detail::PartFault(parts->queue, "queue");
+  if (auto fault = selection_detail::part_fault(parts->host, "host")) return fault;
+  return selection_detail::part_fault(parts->queue, "queue");
 }
 
 }  // namespace spoolcore::slp_pick

@@ -39,11 +39,11 @@ struct Field {
   const char* Extra::*extra_text = nullptr;
   int extra_order = 0;
 
-  constexpr bool is_identifier() const { return number == nullptr && text == nullptr; }
-  constexpr bool in_record() const { return record_number != nullptr || record_text != nullptr; }
+  [[nodiscard]] constexpr bool is_identifier() const { return number == nullptr && text == nullptr; }
+  [[nodiscard]] constexpr bool in_record() const { return record_number != nullptr || record_text != nullptr; }
   // What a caller of the library sees of the object: the record carries it, or it is the
   // identifier (the record's Id). A configuration script holds nothing else.
-  constexpr bool seen_by_callers() const { return in_record() || is_identifier(); }
+  [[nodiscard]] constexpr bool seen_by_callers() const { return in_record() || is_identifier(); }
 };
 
 // The field of a table by its value name; nullptr when the table has none of that name.

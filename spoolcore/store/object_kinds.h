@@ -40,6 +40,6 @@ std::string kind_key_prefix(const KindInfo& kind);
 
 // The kind's key under its root, opened for reading: a user without write access to the
 // machine hive still reads the protocols.
-platform::registry::Status open_kind_key(const KindInfo& kind, platform::registry::RegKey& out);
+[[nodiscard]] platform::registry::Status open_kind_key(const KindInfo& kind, platform::registry::RegKey& out);
 
 }  // namespace spoolcore

@@ -9,7 +9,7 @@ class RegObjectStore;
 // The store, or null before qsaInitialize and after qsaDeInitialize.
 RegObjectStore* object_store();
 // Makes the store when there is none; false when it cannot be made.
-bool create_object_store();
+[[nodiscard]] bool create_object_store();
 // Destroys the store and the objects it holds.
 void destroy_object_store();
 

@@ -25,8 +25,8 @@ struct DestinationValues {
 struct DestinationKind {
   using Values = DestinationValues;
   using Record = DestinationRecord;
-  static constexpr ObjectKind kind = ObjectKind::Destination;
-  static constexpr std::array<Field<Values, Record>, 7> fields{{
+  static constexpr ObjectKind kKind = ObjectKind::Destination;
+  static constexpr std::array<Field<Values, Record>, 7> kFields{{
       {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
       {.value_name = store_keys::kNameValuePairs,
        .text = &Values::name_value_pairs,

@@ -20,8 +20,8 @@ struct FileAssocValues {
 struct FileAssocKind {
   using Values = FileAssocValues;
   using Record = FileAssocRecord;
-  static constexpr ObjectKind kind = ObjectKind::FileAssoc;
-  static const std::array<Field<FileAssocValues, FileAssocRecord>, 3> fields;
+  static constexpr ObjectKind kKind = ObjectKind::FileAssoc;
+  static const std::array<Field<FileAssocValues, FileAssocRecord>, 3> kFields;
 };
 
 class RegFileAssoc final : public TabledObject<FileAssocKind> {

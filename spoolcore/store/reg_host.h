@@ -21,8 +21,8 @@ struct HostValues {
 struct HostKind {
   using Values = HostValues;
   using Record = HostRecord;
-  static constexpr ObjectKind kind = ObjectKind::Host;
-  static constexpr std::array<Field<Values, Record>, 3> fields{{
+  static constexpr ObjectKind kKind = ObjectKind::Host;
+  static constexpr std::array<Field<Values, Record>, 3> kFields{{
       {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
       {.value_name = store_keys::kAddress, .text = &Values::address, .record_text = &Record::Address},
       {.value_name = store_keys::kTimeout, .number = &Values::timeout, .record_number = &Record::Timeout},

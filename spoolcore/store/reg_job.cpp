@@ -18,7 +18,7 @@ using T = TMJobRecord;
 // The job record's texts go into a caller's buffer in table order (Name highest); the task
 // manager's by extra_order (CFFile highest, then TempFile, UserName, HostName, Name, DynaDest,
 // DynaDestAttrs).
-const std::array<Field<V, R, T>, 15> JobKind::fields{{
+const std::array<Field<V, R, T>, 15> JobKind::kFields{{
     {.value_name = "", .text = &V::name, .record_text = &R::Name, .extra_text = &T::Name, .extra_order = 4},
     {.value_name = "HostName",
      .text = &V::host_name,

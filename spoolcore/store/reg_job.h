@@ -43,7 +43,7 @@ inline constexpr std::string_view kHostIdValue = "HostID";
 
 // The state part of a CompletionStatus, and whether it is final (Printed, Failed, Cancelled).
 inline std::uint32_t job_state_of(std::uint32_t completion_status) { return completion_status & QSA_JOB_STATE_MASK; }
-bool is_final_state(std::uint32_t completion_status);
+[[nodiscard]] bool is_final_state(std::uint32_t completion_status);
 
 // "Software\Corvane\Pellanor\Jobs\%.8X": the key in which a job's history is kept.
 std::string job_key_path(std::uint32_t id);
@@ -51,12 +51,12 @@ std::string job_key_path(std::uint32_t id);
 struct JobKind {
   using Values = JobValues;
   using Record = JobRecord;
-  static constexpr ObjectKind kind = ObjectKind::Job;
+  static constexpr ObjectKind kKind = ObjectKind::Job;
   static void settle(JobValues& values) {
     if (values.copies == 0) values.copies = 1;
   }
   // The second record is the task manager's, which takes the job's part from here.
-  static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 15> fields;
+  static const std::array<Field<JobValues, JobRecord, TMJobRecord>, 15> kFields;
 };
 
 class RegJob final : public TabledObject<JobKind> {
@@ -64,12 +64,12 @@ class RegJob final : public TabledObject<JobKind> {
   using TabledObject::TabledObject;
 
   // The texts of the task manager's record, each with its NUL.
-  std::uint32_t tm_text_bytes() const { return extra_text_bytes(JobKind::fields, values()); }
+  std::uint32_t tm_text_bytes() const { return extra_text_bytes(JobKind::kFields, values()); }
   // The job's part of the task manager's record: its numbers, and its texts packed downward
   // from the cursor.
   void pack_tm_values(TMJobRecord& out, std::byte*& cursor) const {
     out.Id = id();
-    pack_extra_fields(JobKind::fields, values(), out, cursor);
+    pack_extra_fields(JobKind::kFields, values(), out, cursor);
   }
 };
 

@@ -18,7 +18,7 @@
 namespace spoolcore {
 
 // Records exist only for interface major number 1 (the high 16 bits of the version).
-inline bool has_record_format(std::uint32_t interface_version) { return (interface_version >> 16) == 1; }
+[[nodiscard]] inline bool has_record_format(std::uint32_t interface_version) { return (interface_version >> 16) == 1; }
 
 class RegObject {
  public:
@@ -28,22 +28,22 @@ class RegObject {
 
   // Reads every value from the object's key below its kind's key (opened for reading); true
   // when the key opened and every read succeeded.
-  virtual bool load_from(const platform::registry::RegKey& kind_key) = 0;
+  [[nodiscard]] virtual bool load_from(const platform::registry::RegKey& kind_key) = 0;
   // The same, opening the kind's key first.
-  bool load();
+  [[nodiscard]] bool load();
   // Creates the key when missing and writes every value, all in one transaction; true when
   // every write and the commit succeeded (nothing is written otherwise).
-  virtual bool save() = 0;
+  [[nodiscard]] virtual bool save() = 0;
   // Writes the record at `record` and its texts downward from record + bytes_to_end.
   // string_bytes always receives the bytes of the texts; without the record format
   // (interface major number other than 1) nothing is written and the result is false.
-  virtual bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const = 0;
+  [[nodiscard]] virtual bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const = 0;
   // Bytes that this object takes in a caller's buffer: its records and its texts.
   virtual std::uint32_t packed_size() const = 0;
   // Bytes of its records; 0 without the record format.
   virtual std::uint32_t record_size() const = 0;
 
-  bool is_loaded() const { return loaded_; }
+  [[nodiscard]] bool is_loaded() const { return loaded_; }
   ObjectKind kind() const { return kind_; }
   std::uint32_t id() const { return id_; }
   const std::string& key_name() const { return key_name_; }
@@ -52,7 +52,7 @@ class RegObject {
  protected:
   RegObject(ObjectKind kind, std::uint32_t interface_version);
 
-  bool has_record_format() const { return spoolcore::has_record_format(interface_version_); }
+  [[nodiscard]] bool has_record_format() const { return spoolcore::has_record_format(interface_version_); }
   void set_loaded(bool loaded) { loaded_ = loaded; }
   // Named by a key: the key name, and the identifier it spells.
   void name_by_key(std::string_view key_name);
@@ -60,10 +60,10 @@ class RegObject {
   void name_by_id(std::uint32_t id);
 
   // The object's own key, opened for reading below its kind's key.
-  platform::registry::Status open_own_key(const platform::registry::RegKey& kind_key,
-                                          platform::registry::RegKey& out) const;
+  [[nodiscard]] platform::registry::Status open_own_key(const platform::registry::RegKey& kind_key,
+                                                        platform::registry::RegKey& out) const;
   // The kind's key under the object's root, created when missing.
-  platform::registry::Status create_kind_key(platform::registry::RegKey& out) const;
+  [[nodiscard]] platform::registry::Status create_kind_key(platform::registry::RegKey& out) const;
 
  private:
   ObjectKind kind_;

@@ -88,8 +88,9 @@ bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
 RegObject* RegObjectStore::find_object(ObjectKind kind, std::uint32_t id, bool last) {
   const KindInfo* info = kind_info(kind);
   if (!info || !info->found_by_id) {
-    // Nothing to find, but the store is reloaded all the same, as by every lookup.
-    reload_kind(kind);
+    // Nothing to find, but the store is reloaded all the same, as by every lookup: whether it
+    // loads changes nothing of the answer.
+    (void)reload_kind(kind);
     return nullptr;
   }
   if (!reload_kind_matching(kind, id)) return nullptr;

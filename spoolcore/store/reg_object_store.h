@@ -24,10 +24,10 @@ class RegObjectStore {
 
   // Clears the store and loads every object of the kind; objects that do not load are left
   // out. False when the kind's key cannot be opened (the store stays empty).
-  bool reload_kind(ObjectKind kind);
+  [[nodiscard]] bool reload_kind(ObjectKind kind);
   // The same for the keys whose names spell `id` only (what a lookup of that identifier can
   // find), so that a lookup among many objects reads only the key it needs.
-  bool reload_kind_matching(ObjectKind kind, std::uint32_t id);
+  [[nodiscard]] bool reload_kind_matching(ObjectKind kind, std::uint32_t id);
 
   // Reloads the kind's objects with that identifier and returns the last one (the first one
   // for qsaFindObject), as a reload of the whole kind would find it; none for kinds without
@@ -43,7 +43,7 @@ class RegObjectStore {
   // Builds an object of the kind from a caller's record and saves it; clears the store after
   // a successful save. False for a kind that cannot be modified, without the record format,
   // or when the save failed.
-  bool modify_from_record(ObjectKind kind, const void* record);
+  [[nodiscard]] bool modify_from_record(ObjectKind kind, const void* record);
 
   // The names of the kind's subkeys that can hold objects, in enumeration order: all of them,
   // or those whose names spell `*only_id`.
@@ -51,7 +51,7 @@ class RegObjectStore {
                                                    const std::uint32_t* only_id);
 
   // Deletes a key below the user root; the store is not cleared.
-  static bool delete_object_key(std::string_view path);
+  [[nodiscard]] static bool delete_object_key(std::string_view path);
 
   // Destroys the objects held, from the last to the first.
   void clear();
@@ -60,7 +60,7 @@ class RegObjectStore {
 
  private:
   RegObject* find_object(ObjectKind kind, std::uint32_t id, bool last);
-  bool load_kind(ObjectKind kind, const std::uint32_t* only_id);
+  [[nodiscard]] bool load_kind(ObjectKind kind, const std::uint32_t* only_id);
 
   std::vector<std::unique_ptr<RegObject>> objects_;
 };

@@ -21,15 +21,15 @@ struct ProtocolValues {
 struct ProtocolKind {
   using Values = ProtocolValues;
   using Record = ProtocolRecord;
-  static constexpr ObjectKind kind = ObjectKind::Protocol;
-  static const std::array<Field<ProtocolValues, ProtocolRecord>, 3> fields;
+  static constexpr ObjectKind kKind = ObjectKind::Protocol;
+  static const std::array<Field<ProtocolValues, ProtocolRecord>, 3> kFields;
 };
 
 class RegProtocol final : public TabledObject<ProtocolKind> {
  public:
   using TabledObject::TabledObject;
 
-  bool save() override { return true; }  // read only: writes nothing
+  [[nodiscard]] bool save() override { return true; }  // read only: writes nothing
 
   const std::string& name() const { return values().name; }
   std::uint32_t port() const { return values().port; }

@@ -31,9 +31,9 @@ struct QueueValues {
 struct QueueKind {
   using Values = QueueValues;
   using Record = QueueRecord;
-  static constexpr ObjectKind kind = ObjectKind::Queue;
+  static constexpr ObjectKind kKind = ObjectKind::Queue;
   // Texts go into a caller's buffer in this order, Name highest.
-  static constexpr std::array<Field<Values, Record>, 11> fields{{
+  static constexpr std::array<Field<Values, Record>, 11> kFields{{
       {.value_name = store_keys::kObjectName, .text = &Values::name, .record_text = &Record::Name},
       {.value_name = store_keys::kQueueTransformations,
        .text = &Values::transformations,

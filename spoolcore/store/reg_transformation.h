@@ -39,9 +39,9 @@ class RegTransformation final : public RegObject {
   RegTransformation(const platform::registry::RegKey& kind_key, std::string_view key_name,
                     std::uint32_t interface_version);
 
-  bool load_from(const platform::registry::RegKey& kind_key) override;
-  bool save() override { return false; }  // transformations are never written
-  bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override;
+  [[nodiscard]] bool load_from(const platform::registry::RegKey& kind_key) override;
+  [[nodiscard]] bool save() override { return false; }  // transformations are never written
+  [[nodiscard]] bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override;
   std::uint32_t packed_size() const override;
   std::uint32_t record_size() const override;
 

@@ -33,22 +33,22 @@ class TabledObject : public RegObject {
 
   // Loaded from the key of that name below the kind's key.
   TabledObject(const platform::registry::RegKey& kind_key, std::string_view key_name, std::uint32_t interface_version)
-      : RegObject(Kind::kind, interface_version) {
+      : RegObject(Kind::kKind, interface_version) {
     name_by_key(key_name);
     set_loaded(load_from(kind_key));
   }
   // Filled from a caller's record, named by its Id.
-  TabledObject(const Record& record, std::uint32_t interface_version) : RegObject(Kind::kind, interface_version) {
+  TabledObject(const Record& record, std::uint32_t interface_version) : RegObject(Kind::kKind, interface_version) {
     set_loaded(unpack(record));
   }
   // Made by the library itself, named by its identifier.
   TabledObject(std::uint32_t id, Values values, std::uint32_t interface_version)
-      : RegObject(Kind::kind, interface_version), values_(std::move(values)) {
+      : RegObject(Kind::kKind, interface_version), values_(std::move(values)) {
     name_by_id(id);
     set_loaded(true);
   }
 
-  bool load_from(const platform::registry::RegKey& kind_key) override {
+  [[nodiscard]] bool load_from(const platform::registry::RegKey& kind_key) override {
     platform::registry::RegKey key;
     if (open_own_key(kind_key, key) != platform::registry::Status::Ok) return false;
     return read_values(key);
@@ -57,7 +57,7 @@ class TabledObject : public RegObject {
   // Creates the key when missing and writes every value, in one transaction with the key's
   // creation: a failed save leaves no empty key, which would load as an object. An object made
   // from a record keeps the values that the record does not carry as the key holds them.
-  bool save() override {
+  [[nodiscard]] bool save() override {
     namespace reg = platform::registry;
     reg::RegKey kind_key;
     if (create_kind_key(kind_key) != reg::Status::Ok) return false;
@@ -66,41 +66,43 @@ class TabledObject : public RegObject {
     reg::RegKey key;
     if (kind_key.create(key_name(), key) != reg::Status::Ok) return false;
     Values values = values_;
-    if (from_record_) read_fields(key, Kind::fields, values, true);
-    if (!write_fields(key, Kind::fields, values, id())) return false;
+    if (from_record_) read_fields(key, Kind::kFields, values, true);
+    if (!write_fields(key, Kind::kFields, values, id())) return false;
     return transaction.commit() == reg::Status::Ok;
   }
 
-  bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override {
-    string_bytes = record_text_bytes(Kind::fields, values_);
+  [[nodiscard]] bool pack(std::byte* record, std::uint32_t bytes_to_end, std::uint32_t& string_bytes) const override {
+    string_bytes = record_text_bytes(Kind::kFields, values_);
     if (record_size() == 0) return false;
     auto out = zeroed_record<Record>();
     out.Id = id();
     std::byte* cursor = record + bytes_to_end;
-    pack_fields(Kind::fields, values_, out, cursor);
+    pack_fields(Kind::kFields, values_, out, cursor);
     write_record(record, out);
     return true;
   }
 
-  std::uint32_t packed_size() const override { return record_size() + record_text_bytes(Kind::fields, values_); }
+  std::uint32_t packed_size() const override { return record_size() + record_text_bytes(Kind::kFields, values_); }
   std::uint32_t record_size() const override { return has_record_format() ? sizeof(Record) : 0; }
 
   // Reads or writes every value of an open key of this kind; each read or write is tried
   // even after one failed. True when all succeeded.
-  bool read_values(const platform::registry::RegKey& key) {
-    const bool ok = read_fields(key, Kind::fields, values_);
+  [[nodiscard]] bool read_values(const platform::registry::RegKey& key) {
+    const bool ok = read_fields(key, Kind::kFields, values_);
     settle();
     return ok;
   }
-  bool write_values(const platform::registry::RegKey& key) const { return write_fields(key, Kind::fields, values_, id()); }
+  [[nodiscard]] bool write_values(const platform::registry::RegKey& key) const {
+    return write_fields(key, Kind::kFields, values_, id());
+  }
 
   const Values& values() const { return values_; }
   Values& values() { return values_; }
 
  private:
-  bool unpack(const Record& record) {
+  [[nodiscard]] bool unpack(const Record& record) {
     if (record_size() == 0) return false;
-    unpack_fields(Kind::fields, record, values_);
+    unpack_fields(Kind::kFields, record, values_);
     settle();
     name_by_id(record.Id);
     from_record_ = true;

@@ -13,6 +13,6 @@ void wake_task_manager(bool start_when_not_woken);
 // Posts QSA_TM_MESSAGE with this wParam/lParam to the task manager's queue of the user the
 // library works for; works from any process of that user. False when no task manager queue
 // could be reached.
-bool post_to_task_manager(std::uint32_t wparam, std::uint64_t lparam);
+[[nodiscard]] bool post_to_task_manager(std::uint32_t wparam, std::uint64_t lparam);
 
 }  // namespace spoolcore

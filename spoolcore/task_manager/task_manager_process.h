@@ -10,7 +10,7 @@ namespace spoolcore {
 // The task manager of the library's user and state root: the process that holds the task
 // manager's lock in the user's runtime folder, when it runs TargetDir/<TMExeName> as that
 // user. Its pid is also the thread id of its main thread, which owns its message queue.
-std::optional<pid_t> running_task_manager();
+[[nodiscard]] std::optional<pid_t> running_task_manager();
 
 // Starts TargetDir/jobwarden, whether or not one runs (a second one ends on its single-instance
 // lock). It runs as the credentials given with qsaSetTaskManImpersonation when set, else as the

@@ -23,7 +23,9 @@ std::uint64_t entry_text_bytes(const TmJobPlan& plan) {
 
 template <class T>
 void TmSources::load_kind(ObjectKind kind, Kind<T>& into) {
-  into.store.reload_kind(kind);
+  // A kind whose key cannot be opened has no objects: the jobs find none of it, as when none
+  // was ever configured.
+  (void)into.store.reload_kind(kind);
   // In enumeration order, so that the last object of an id wins.
   for (const auto& object : into.store.objects()) into.by_id[object->id()] = static_cast<const T*>(object.get());
 }

@@ -68,7 +68,9 @@ struct TmJobPlan {
   bool buildable = false;           // every item names a destination with host and protocol
   std::uint64_t size = 0;           // bytes in a caller's buffer
 
-  bool round_robin() const { return queue && queue->destination_type() == QSA_DEST_ROUND_ROBIN && item_count > 0; }
+  [[nodiscard]] bool round_robin() const {
+    return queue && queue->destination_type() == QSA_DEST_ROUND_ROBIN && item_count > 0;
+  }
 };
 
 TmJobPlan plan_tm_job(const RegJob& job, const TmSources& sources);
