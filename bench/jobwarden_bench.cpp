@@ -132,7 +132,7 @@ int serve(bool threaded) {
   Clock::duration longest_message{}, longest_slice{};
   loop->set_message_handler([&](const platform::ipc::Message& m) {
     const auto began = Clock::now();
-    app->DispatchThreadMessage(m);
+    (void)app->DispatchThreadMessage(m);  // only ours come here
     const Clock::duration spent = Clock::now() - began;
     longest_message = std::max(longest_message, spent);
     if (m.message == jobwarden::TM_JOBS_READ) longest_slice = std::max(longest_slice, spent);

@@ -286,9 +286,9 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
   std::optional<jobwarden::CTaskManagerApp> app;
   app.emplace(jobwarden::CTaskManagerApp::Services{*loop, releases, sessions, post,
                                                    platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
-  loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+  loop->set_message_handler([&app](const platform::ipc::Message& m) { (void)app->DispatchThreadMessage(m); });
   const auto start = Clock::now();
-  app->FetchAllJobs();
+  (void)app->FetchAllJobs();  // it reports a failed read itself
   app->RunScheduler();
   loop->run();
   app->exit_steps();

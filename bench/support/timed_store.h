@@ -19,31 +19,31 @@ class TimedStore final : public JobStore {
  public:
   explicit TimedStore(JobStore& inner) : inner_(inner) {}
 
-  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                      const std::optional<std::string>& text) override;
+  [[nodiscard]] bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                                    const std::optional<std::string>& text) override;
   JobsFetch get_jobs() override;
   // Counted as a read: what the caller waits for (nothing, with a store thread).
   void read_jobs(std::function<void(JobsSlice)> slice) override;
   void set_backlog(bool on) override { inner_.set_backlog(on); }
   void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   JobFetch get_job(std::uint32_t job_id) override;
-  std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
-  bool cancel_job(std::uint32_t job_id) override;
-  std::optional<std::string> take_lpd_job_number() override;
+  [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
+  [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
+  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
-  std::optional<std::string> ready_lpd_job_number() override;
+  [[nodiscard]] std::optional<std::string> ready_lpd_job_number() override;
   void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
   void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
-  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
+  [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
-  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
-  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
+  [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   void flush() override;
   void when_stored(std::function<void()> stored) override;
   void when_job_stored(std::uint32_t job, std::function<void()> stored) override;
-  bool write_together(const std::function<void()>& writes) override;
+  [[nodiscard]] bool write_together(const std::function<void()>& writes) override;
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
-  bool congested() const override { return inner_.congested(); }
+  [[nodiscard]] bool congested() const override { return inner_.congested(); }
 
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }

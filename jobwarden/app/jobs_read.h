@@ -16,23 +16,23 @@ namespace jobwarden {
 class JobsRead {
  public:
   // True while a read runs or its records wait to be bound.
-  bool running() const { return running_; }
+  [[nodiscard]] bool running() const { return running_; }
   // A read starts; last_look: it is the idle check's last look before the end.
   void begin(bool last_look);
   // A part of the read came from the store's side.
   void add_part(JobsSlice part);
-  bool has_unbound() const { return !unbound_.empty(); }
+  [[nodiscard]] bool has_unbound() const { return !unbound_.empty(); }
   TmJobData take_unbound();
   // The jobs not bound yet stay pending for the next start.
   void drop_unbound() { unbound_.clear(); }
   // Its last part came.
-  bool ended() const { return ended_; }
+  [[nodiscard]] bool ended() const { return ended_; }
   // The read is over: how it went, and the pending jobs it left out.
   JobsSlice finish();
 
   // A job let go while the read runs.
   void note_released(std::uint32_t job_id);
-  bool released_during(std::uint32_t job_id) const { return released_.contains(job_id); }
+  [[nodiscard]] bool released_during(std::uint32_t job_id) const { return released_.contains(job_id); }
   void forget_released() { released_.clear(); }
 
   // A command that waits for the read's records to be bound.
@@ -42,9 +42,9 @@ class JobsRead {
   }
 
   // The read under way is the idle check's last look.
-  bool last_look() const { return last_look_; }
+  [[nodiscard]] bool last_look() const { return last_look_; }
   // The last look ended, and no read has started nor work come since.
-  bool last_look_done() const { return last_look_done_; }
+  [[nodiscard]] bool last_look_done() const { return last_look_done_; }
   void forget_last_look() { last_look_done_ = false; }
 
  private:

@@ -82,6 +82,8 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   auto queue = ipc::MessageQueue::create_for_this_thread(ec);
   if (!queue) return ReportSetUpFailure("no message queue (" + ec.message() + ")");
   const pid_t main_thread = queue->thread_id();
+  // A fixed name and a number: setting it fails only when memory runs out, as the start-up
+  // steps after it would.
   (void)platform::process::set_environment_variable("qsatmThreadId", std::to_string(main_thread));
 
   auto event = ipc::NamedEvent::create(pellanor::common::kWakeUpEvent, true, false, ec);
@@ -125,7 +127,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
         app->Shutdown(-1);
         return;
       }
-      app->DispatchThreadMessage(message);
+      (void)app->DispatchThreadMessage(message);  // a message that is not ours is dropped
     });
     if (!messages_ok) {
       app->reporter().ReportWarning(0, 0, msg::kGetTmMessageFailed);

@@ -19,7 +19,7 @@ class ProtocolSessions final : public SessionFactory {
   void ReadInstallation(JobStore& store) override;
   // An LPD server takes a job only once the zero byte after its last file came; a printer
   // spoken to directly may print what it has before the end.
-  bool holds_delivery_end(std::uint32_t protocol) const override;
+  [[nodiscard]] bool holds_delivery_end(std::uint32_t protocol) const override;
 
  private:
   std::optional<std::string> installation_folder_;  // for the spooler subprocesses

@@ -14,7 +14,8 @@ int ReportSetUpFailure(const std::string& why) {
   SpoolcoreStore library;
   if (auto waiting = library.pending_job_ids())
     for (std::uint32_t job : *waiting)
-      library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kTaskManagerCannotStart, why);
+      // Best effort on the way out: a job whose status cannot be written keeps waiting.
+      (void)library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kTaskManagerCannotStart, why);
   qsaDeInitialize();
   return kSetUpFailedExitCode;
 }

@@ -88,7 +88,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
   switch (command) {
     case TM_CMD_NEW_JOB:
       if (id != 0) {
-        FetchJob(id);
+        (void)FetchJob(id);  // a job it cannot take up is failed in its own status
       } else {
         // New jobs are taken up at once, also while hosts have work: a host that never
         // answers must not hold up the others.
@@ -114,7 +114,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       break;
     case TM_CMD_CANCEL_ALL:
       scheduler_->stop_all(StopKind::Cancel);
-      while (!selection_queue_.empty()) drop_from_selection(selection_queue_.back());
+      while (!selection_queue_.empty()) (void)drop_from_selection(selection_queue_.back());  // present: found
       leave_selection();
       break;
     default:
@@ -278,7 +278,7 @@ void CTaskManagerApp::fail_unbuildable_jobs(const std::vector<std::uint32_t>& le
     if (id == 0 || scheduler_->FindJob(id) || jobs_read_.released_during(id)) continue;
     // Pending, but left out of the records: its queue, a destination or a host is gone, or it
     // was added since. Its own record says which.
-    FetchJob(id);
+    (void)FetchJob(id);  // a job it cannot take up is failed in its own status
   }
 }
 

@@ -52,9 +52,9 @@ class CTaskManagerApp {
   // The first fetch and scheduler run.
   void Start();
   // True when the message was one of the task manager's.
-  bool DispatchThreadMessage(const platform::ipc::Message& message);
+  [[nodiscard]] bool DispatchThreadMessage(const platform::ipc::Message& message);
   // Waits for the read of every pending job; the idle check's last look before the end.
-  bool FetchAllJobs();
+  [[nodiscard]] bool FetchAllJobs();
   // Why a read of every pending job runs: to take up work, or as the idle check's last look
   // before the end.
   enum class ReadPurpose { TakeUp, LastLook };
@@ -62,8 +62,8 @@ class CTaskManagerApp {
   // as they come; one asked while a read runs follows it.
   void ReadAllJobs(ReadPurpose purpose = ReadPurpose::TakeUp);
   // True while a read runs or its records wait to be bound.
-  bool reading() const { return jobs_read_.running(); }
-  bool FetchJob(std::uint32_t job_id);
+  [[nodiscard]] bool reading() const { return jobs_read_.running(); }
+  [[nodiscard]] bool FetchJob(std::uint32_t job_id);
   void RunScheduler();
   // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
   void Shutdown(int exit_code);
@@ -88,12 +88,12 @@ class CTaskManagerApp {
   void finish_read();
   // A command that comes while a read runs waits for its records to be bound, as it waited for
   // the whole read before; only a stop of a job already held acts at once.
-  bool waits_for_read(std::uint64_t command, std::uint32_t id) const;
+  [[nodiscard]] bool waits_for_read(std::uint64_t command, std::uint32_t id) const;
   void fail_job(std::uint32_t job_id);
   void leave_selection();
   // Takes a cancelled job out of the selection queue (the next prompt opens when it had the
   // open one); false when it did not wait there.
-  bool drop_from_selection(std::uint32_t job_id);
+  [[nodiscard]] bool drop_from_selection(std::uint32_t job_id);
 
   Services services_;
   StatusReporter reporter_;

@@ -14,14 +14,14 @@ class WakeupCoalescer {
   explicit WakeupCoalescer(std::int64_t start_seconds) : last_post_(start_seconds) {}
 
   // The event was set at `now`: true when the message is to be posted now.
-  bool on_wake(std::int64_t now);
+  [[nodiscard]] bool on_wake(std::int64_t now);
   // When a wake is waiting for the window to end: the time to post it.
-  std::optional<std::int64_t> PendingDue() const;
+  [[nodiscard]] std::optional<std::int64_t> PendingDue() const;
   // Time passed without a wake: true when the waiting wake is to be posted now.
-  bool OnTimeout(std::int64_t now);
+  [[nodiscard]] bool OnTimeout(std::int64_t now);
 
  private:
-  bool window_open(std::int64_t now) const { return now > last_post_ + 1; }
+  [[nodiscard]] bool window_open(std::int64_t now) const { return now > last_post_ + 1; }
 
   std::int64_t last_post_;
   bool pending_ = false;

@@ -44,7 +44,7 @@ class CGoalStream {
   // Bytes accepted, 0 when the socket would block, -1 on an error (reported already).
   virtual int Write(const char* data, std::size_t length) = 0;
   // Whether WriteFile can send straight from a file (a real socket can).
-  virtual bool sends_files() const { return false; }
+  [[nodiscard]] virtual bool sends_files() const { return false; }
   // Sends up to `length` bytes of the open file `file` from `offset` and moves `offset` past
   // them: bytes accepted, 0 when the socket would block, kFileEnded when the file has no byte
   // at `offset`, -1 on an error (reported already).
@@ -52,12 +52,12 @@ class CGoalStream {
   virtual int WriteFile(int /*file*/, std::uint64_t& /*offset*/, std::size_t /*length*/) { return -1; }
   // Bytes read, 0 when nothing waits (or the peer closed), -1 on an error (reported already).
   virtual int Read(char* buffer, std::size_t capacity) = 0;
-  virtual bool SetNoDelay(bool on) = 0;
+  [[nodiscard]] virtual bool SetNoDelay(bool on) = 0;
   // Ends the sending side (the peer reads the end of the stream); false on an error (reported
   // already).
-  virtual bool shutdown_send() { return true; }
+  [[nodiscard]] virtual bool shutdown_send() { return true; }
   // Bytes written that the peer has not acknowledged yet; nothing when it cannot be told.
-  virtual std::optional<std::size_t> unacknowledged() const { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<std::size_t> unacknowledged() const { return std::nullopt; }
   virtual GoalResult RunSendStep() = 0;
   virtual GoalResult RunReceiveStep() = 0;
 };
@@ -68,7 +68,7 @@ using GoalList = std::list<std::unique_ptr<CGoal>>;
 class CGoalSequence final : public CGoal {
  public:
   void Append(std::unique_ptr<CGoal> goal) { goals_.push_back(std::move(goal)); }
-  bool empty() const { return goals_.empty(); }
+  [[nodiscard]] bool empty() const { return goals_.empty(); }
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;

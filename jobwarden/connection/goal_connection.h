@@ -22,7 +22,7 @@ class CGoalConnection : public CConnection, public CGoalStream {
   using CConnection::CConnection;
 
   void set_goal(std::unique_ptr<CGoal> goal) { goal_ = std::move(goal); }
-  bool has_goal() const { return static_cast<bool>(goal_); }
+  [[nodiscard]] bool has_goal() const { return static_cast<bool>(goal_); }
   // Drives the goal's sending again after it held back what it had to send.
   void send_again();
 
@@ -31,12 +31,12 @@ class CGoalConnection : public CConnection, public CGoalStream {
   void fail_conversation(std::uint16_t message) override;
 
   int Write(const char* data, std::size_t length) override;
-  bool sends_files() const override { return true; }
+  [[nodiscard]] bool sends_files() const override { return true; }
   int WriteFile(int file, std::uint64_t& offset, std::size_t length) override;
   int Read(char* buffer, std::size_t capacity) override;
-  bool SetNoDelay(bool on) override { return set_no_delay(on); }
-  bool shutdown_send() override;
-  std::optional<std::size_t> unacknowledged() const override { return unacknowledged_bytes(); }
+  [[nodiscard]] bool SetNoDelay(bool on) override { return set_no_delay(on); }
+  [[nodiscard]] bool shutdown_send() override;
+  [[nodiscard]] std::optional<std::size_t> unacknowledged() const override { return unacknowledged_bytes(); }
   GoalResult RunSendStep() override { return goal_->SendStep(*this); }
   GoalResult RunReceiveStep() override { return goal_->ReceiveStep(received_, *this); }
 
@@ -70,7 +70,7 @@ class CGoalConnection : public CConnection, public CGoalStream {
   // Completes the session after a failure: retried, unless the peer said otherwise.
   void complete_failed(std::uint16_t message);
   // Ends the conversation when the goal is done or failed; false when it goes on.
-  bool ends_goal(GoalResult result);
+  [[nodiscard]] bool ends_goal(GoalResult result);
 
   std::unique_ptr<CGoal> goal_;
   // The result with which each direction last stopped, Wait while it runs.

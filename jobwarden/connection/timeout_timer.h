@@ -21,7 +21,7 @@ class CTimeoutTimer {
   void Arm(std::int64_t seconds);
   void ArmAt(std::int64_t time);
   void Cancel();
-  bool IsArmed() const { return id_ != 0; }
+  [[nodiscard]] bool IsArmed() const { return id_ != 0; }
   // Seconds since 1970, 0 when not armed.
   std::int64_t DueTime() const { return due_; }
 

@@ -40,7 +40,7 @@ class TextSource {
   std::size_t Length() const { return text_.size() - position_; }
   void consumed(std::size_t n) { position_ += n; }
   void rewind() { position_ = 0; }
-  bool Sent() const { return position_ >= text_.size(); }
+  [[nodiscard]] bool Sent() const { return position_ >= text_.size(); }
   const std::string& text() const { return text_; }
 
  private:
@@ -62,7 +62,7 @@ class FileSource {
       : file_(file), remaining_(announced), reports_(reports), direct_allowed_(direct) {}
   // True when this source sends straight from the file to `stream` (decided before its first
   // byte, then kept).
-  bool sends_directly(const CGoalStream& stream);
+  [[nodiscard]] bool sends_directly(const CGoalStream& stream);
   // Sends what the stream takes straight from the file: Done once every announced byte is out
   // and the file ends there, Wait when the socket is full, Failed (`failed` set when the file
   // misbehaved). `wrote` is set when any byte went out.
@@ -73,10 +73,10 @@ class FileSource {
   void consumed(std::size_t n);
 
  private:
-  bool Refill(bool& failed);
+  [[nodiscard]] bool Refill(bool& failed);
   void report_changed();
 
-  bool ends_at(std::uint64_t offset);
+  [[nodiscard]] bool ends_at(std::uint64_t offset);
   std::size_t unsent() const;
 
   PrintFile* file_;
@@ -126,7 +126,7 @@ class CFileThenText : public CTransferGoal {
   const char* SendData() override;
   std::size_t SendLength() override;
   void SendConsumed(std::size_t n) override;
-  bool file_has_bytes();
+  [[nodiscard]] bool file_has_bytes();
 
   std::optional<FileSource> file_;
   TextSource text_;

@@ -13,7 +13,7 @@
 namespace jobwarden {
 
 // Writes the job's counts; zero counts remove its value. False when it could not be written.
-bool write_counted_entries(std::uint32_t job, const CountedEntries& counted);
+[[nodiscard]] bool write_counted_entries(std::uint32_t job, const CountedEntries& counted);
 // Every job's counts; none when the key is absent or cannot be read.
 std::unordered_map<std::uint32_t, CountedEntries> read_counted_entries();
 

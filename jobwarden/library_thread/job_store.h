@@ -31,7 +31,7 @@ struct TmDestData {
 struct CountedEntries {
   std::uint32_t repeats = 0;
   std::uint32_t printer_messages = 0;
-  bool any() const { return repeats != 0 || printer_messages != 0; }
+  [[nodiscard]] bool any() const { return repeats != 0 || printer_messages != 0; }
   bool operator==(const CountedEntries&) const = default;
 };
 
@@ -106,12 +106,12 @@ class JobStore {
  public:
   virtual ~JobStore() = default;
   // Records one status entry; false when the library refused it. The text may be absent.
-  virtual bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                              const std::optional<std::string>& text) = 0;
+  [[nodiscard]] virtual bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level,
+                                            std::uint32_t code, const std::optional<std::string>& text) = 0;
   // Keeps what a run of the job counted so far where a kill cannot lose it, or forgets it
   // (zero counts) once the counts are stored; written in order with the job's status entries.
   // False when it could not be written.
-  virtual bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
+  [[nodiscard]] virtual bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) {
     (void)job;
     (void)counted;
     return true;
@@ -126,11 +126,11 @@ class JobStore {
   // The record of one job in any state.
   virtual JobFetch get_job(std::uint32_t job_id) = 0;
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
-  virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
-  virtual bool cancel_job(std::uint32_t job_id) = 0;
+  [[nodiscard]] virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
+  [[nodiscard]] virtual bool cancel_job(std::uint32_t job_id) = 0;
   // The next LPD job number ("001" to "999"), stored before it is given; nothing when it
   // could not be stored.
-  virtual std::optional<std::string> take_lpd_job_number() = 0;
+  [[nodiscard]] virtual std::optional<std::string> take_lpd_job_number() = 0;
   // The next `count` numbers, in order, stored before they are given (a store may store them
   // with one write); fewer when one could not be stored.
   virtual std::vector<std::string> take_lpd_job_numbers(std::size_t count) {
@@ -144,7 +144,7 @@ class JobStore {
   }
   // An LPD job number without waiting: one the store took ahead of need, or nothing when none
   // is ready (then ask_lpd_job_number).
-  virtual std::optional<std::string> ready_lpd_job_number() { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<std::string> ready_lpd_job_number() { return std::nullopt; }
   // Takes the next LPD job number where the store makes its calls and runs `given` with it
   // (nothing when it could not be stored). Same rules for `given` as for `stored` of
   // when_stored: it may run on the store's thread, so it can only post a message.
@@ -157,9 +157,9 @@ class JobStore {
   // The picker's answer in a dynamic job's key.
   virtual spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) = 0;
   // A queue's options and destinations; nothing when its key cannot be opened for writing.
-  virtual std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) = 0;
+  [[nodiscard]] virtual std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) = 0;
   // Makes `listed` the destinations of the queue; false when it could not be written.
-  virtual bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) = 0;
+  [[nodiscard]] virtual bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) = 0;
   // While on, the entries reported are a backlog that nobody waits for: the first entries of
   // jobs just fetched, thousands at a start. A store that writes on a thread of its own makes
   // them only along with other writes or once nothing else came for a while, never with a
@@ -188,13 +188,13 @@ class JobStore {
   }
   // Runs `writes` (status writes of this store) so that they become durable together, with one
   // flush; false when they could not be made durable (then none of them is stored).
-  virtual bool write_together(const std::function<void()>& writes) {
+  [[nodiscard]] virtual bool write_together(const std::function<void()>& writes) {
     writes();
     return true;
   }
   // True while so many writes wait that whoever produces them should pause: a connection stops
   // reading from its printer until this is false again.
-  virtual bool congested() const { return false; }
+  [[nodiscard]] virtual bool congested() const { return false; }
   // Runs `call`, which calls the library itself, where this store makes its calls, and returns
   // once it has run. The library has no locks: no call of it may overlap the store's own.
   // A read goes ahead of the waiting writes, as a fetch; a change (the configuration a
@@ -210,15 +210,15 @@ class JobStore {
 
   // How many transformations the job's queue lists: 0 for a job or queue the library does not
   // know; nothing when the library could not say.
-  std::optional<std::uint32_t> transformation_count(std::uint32_t job);
+  [[nodiscard]] std::optional<std::uint32_t> transformation_count(std::uint32_t job);
   // The installation folder; nothing when the library could not give it.
-  std::optional<std::string> installation_folder();
+  [[nodiscard]] std::optional<std::string> installation_folder();
   // Stores the job's SLP candidates, and their attributes when there are any.
   void set_job_dynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes);
   // A new destination id and a new host id; nothing when either could not be made.
-  std::optional<NewDestinationIds> new_destination_ids();
+  [[nodiscard]] std::optional<NewDestinationIds> new_destination_ids();
   // Adds the host, then the destination, to the configuration; false when either failed.
-  bool add_host_and_destination(const HostRecord& host, const DestinationRecord& destination);
+  [[nodiscard]] bool add_host_and_destination(const HostRecord& host, const DestinationRecord& destination);
   // Deletes each of the destinations that no queue but `queue_id` lists, and each of their
   // hosts that no destination left over uses; ids that name no destination are skipped, and
   // nothing is deleted when the queues or the destinations cannot be read.

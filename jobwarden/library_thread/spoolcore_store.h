@@ -8,26 +8,26 @@ namespace jobwarden {
 
 // The count of transformations of the job's queue, as a session would ask it: none for a job or
 // queue the library does not know; nothing when the library could not say.
-std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job);
+[[nodiscard]] std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job);
 
 class SpoolcoreStore final : public JobStore {
  public:
-  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                      const std::optional<std::string>& text) override;
-  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
+  [[nodiscard]] bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                                    const std::optional<std::string>& text) override;
+  [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   void read_jobs(std::function<void(JobsSlice)> slice) override;
   JobFetch get_job(std::uint32_t job_id) override;
-  std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
-  bool cancel_job(std::uint32_t job_id) override;
-  std::optional<std::string> take_lpd_job_number() override;
+  [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
+  [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
+  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override { return lpd_job_numbers_.take(count); }
   void give_back_lpd_job_numbers(std::size_t unused) override { lpd_job_numbers_.give_back(unused); }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
-  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
-  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
+  [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // One flush of the library for all the writes, whose announcements follow it.
-  bool write_together(const std::function<void()>& writes) override;
+  [[nodiscard]] bool write_together(const std::function<void()>& writes) override;
 
  private:
   // Records in the first part of a read, and in each part after it.

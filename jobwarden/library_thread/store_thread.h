@@ -66,26 +66,26 @@ class StoreThread final : public JobStore {
 
   // Queued; true once queued (at once unless kMostWaiting writes wait). A refusal is
   // announced through on_refused.
-  bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
-                      const std::optional<std::string>& text) override;
+  [[nodiscard]] bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
+                                    const std::optional<std::string>& text) override;
   // Queued with the job's entries, as one of them.
-  bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
+  [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   // Returns at once; `slice` runs on this thread.
   void read_jobs(std::function<void(JobsSlice)> slice) override;
   void set_backlog(bool on) override;
   void end_backlog_of(std::uint32_t job) override;
   JobFetch get_job(std::uint32_t job_id) override;
-  std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
-  bool cancel_job(std::uint32_t job_id) override;
+  [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
+  [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
   // Waits for the store thread when no number is ready (ready_lpd_job_number and
   // ask_lpd_job_number never do).
-  std::optional<std::string> take_lpd_job_number() override;
-  std::optional<std::string> ready_lpd_job_number() override;
+  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
+  [[nodiscard]] std::optional<std::string> ready_lpd_job_number() override;
   void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
-  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
-  bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
+  [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
+  [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // Waits until every queued write is made.
   void drain();
   void flush() override { drain(); }
@@ -96,7 +96,7 @@ class StoreThread final : public JobStore {
   // A read goes ahead of the waiting writes, as a fetch: the caller waits only for the call
   // under way.
   void with_library(const std::function<void()>& call, LibraryCall kind = LibraryCall::Read) override;
-  bool congested() const override;
+  [[nodiscard]] bool congested() const override;
   // Fetches that wait for the thread.
   std::size_t waiting_fetches();
 
@@ -111,7 +111,7 @@ class StoreThread final : public JobStore {
     bool progress = false;                                      // a write of a job's progress
   };
   // Writes and confirmations join a run made durable together.
-  static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
+  [[nodiscard]] static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
   // At most this many writes are made together: other writers of the hive wait meanwhile.
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
@@ -132,27 +132,28 @@ class StoreThread final : public JobStore {
   void push(Lane lane, Task task);
   // Queues a write of the job's (`progress`: its progress); a refusal is announced. A
   // `library_entry` joins runs of entries made durable together; any other is made alone.
-  bool queue_write(std::uint32_t job, bool progress, std::function<bool(JobStore&)> write, bool library_entry = true);
-  bool has_waiting_entries(std::uint32_t job);
+  [[nodiscard]] bool queue_write(std::uint32_t job, bool progress, std::function<bool(JobStore&)> write,
+                                 bool library_entry = true);
+  [[nodiscard]] bool has_waiting_entries(std::uint32_t job);
   // The next task, or the writes and confirmations waiting in a row; empty once stopping with
   // nothing left.
   std::vector<Task> next_tasks();
   // Makes writes[made...] durable together, counting them in `made`; with `cut_short`, stops
   // early when a confirmation was hoisted meanwhile. False when they could not be made durable.
-  bool write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short);
+  [[nodiscard]] bool write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short);
   // Puts writes[made...] back at the head of the queue, behind the hoisted confirmations.
   void put_back(std::vector<Task>& writes, std::size_t made);
   // Moves the job's waiting entries and its confirmation to the head of the queue.
   void hoist(std::uint32_t job);
   // A job number taken ahead; nothing when none is ready.
-  std::optional<std::string> pop_job_number();
+  [[nodiscard]] std::optional<std::string> pop_job_number();
   // How many job numbers to take at once: as many as were given, 1 to kJobNumbersAhead.
   std::size_t job_numbers_wanted() const;
   // On this thread: takes numbers until job_numbers_wanted() are ready, at least one (none when
   // they cannot be stored).
   void take_job_numbers();
   // On this thread: a number that is ready, else one taken now; nothing when none could be.
-  std::optional<std::string> job_number_on_thread();
+  [[nodiscard]] std::optional<std::string> job_number_on_thread();
   // Takes job numbers ahead when few are ready and none are being taken.
   void take_job_numbers_ahead();
   // At the end: the numbers taken ahead and never given go back to the hive.

@@ -30,7 +30,7 @@ class ControlFileBuilder {
   using Report = std::function<void(StatusCategory level, std::uint32_t code, const std::optional<std::string>& text)>;
 
   // True: text() holds the control file. False: the job must not be sent; the reports say why.
-  bool BuildControlFile(const ControlFileJob& job, const Report& report);
+  [[nodiscard]] bool BuildControlFile(const ControlFileJob& job, const Report& report);
   const std::string& text() const { return text_; }
 
   // "dfA", the job number and the submitting host: the data file's name on the server.
@@ -43,10 +43,10 @@ class ControlFileBuilder {
   static std::string field(const std::string& text, std::size_t limit = std::string::npos);
 
  private:
-  bool read_preset(const std::string& path, const Report& report);
-  bool append_identity(const ControlFileJob& job, const Report& report);
+  [[nodiscard]] bool read_preset(const std::string& path, const Report& report);
+  [[nodiscard]] bool append_identity(const ControlFileJob& job, const Report& report);
   void append_options(const ControlFileJob& job);
-  bool append_print_lines(const ControlFileJob& job, const Report& report);
+  [[nodiscard]] bool append_print_lines(const ControlFileJob& job, const Report& report);
   void line(char letter, const std::string& value);
 
   std::string text_;

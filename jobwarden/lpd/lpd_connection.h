@@ -23,7 +23,7 @@ class CLpdConnection final : public CGoalConnection {
 
   // false: send from a reserved source port within the local range.
   void set_relaxed(bool relaxed) { relaxed_ = relaxed; }
-  bool relaxed() const { return relaxed_; }
+  [[nodiscard]] bool relaxed() const { return relaxed_; }
   // The reserved range; a range outside 1..1023 (or upside down) means 721..731.
   void set_local_range(std::uint32_t base, std::uint32_t ceil) {
     local_base_ = base;

@@ -71,7 +71,7 @@ void CLpdSession::JobNumberTaken(std::uint32_t number) {
   }
   job_number_ = lpd_job_number_text(1000 + number);
   job_number_taken_ = true;
-  go_on();
+  (void)go_on();  // a failure has ended the session inside
 }
 
 bool CLpdSession::go_on() {

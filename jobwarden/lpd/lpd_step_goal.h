@@ -49,7 +49,7 @@ class CLpdStepGoal final : public CFileThenText {
  private:
   GoalResult write_zero_byte(CGoalStream& stream, GoalResult result);
   GoalResult written(CGoalStream& stream);
-  bool bytes_out();
+  [[nodiscard]] bool bytes_out();
   // Drops zero bytes at the front that are late acknowledgements of earlier steps; `keep`
   // bytes are left for this step's own answer.
   void drop_late_acks(std::string_view& answer, std::size_t keep);

@@ -41,7 +41,7 @@ class CPjlConnection final : public CGoalConnection {
   GoalResult handle_messages();
   void report_dropped_message();
   // Every byte of the document went out and the printer acknowledged all that was sent.
-  bool printer_has_the_job() const;
+  [[nodiscard]] bool printer_has_the_job() const;
   // Reading resumes once the store has room again, looked at a few times a second.
   void resume_later();
 

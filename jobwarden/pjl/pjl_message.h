@@ -18,7 +18,7 @@ class PjlReceiveText {
   void append(std::string_view bytes);
   // The next complete message; none until its form feed came. Bytes before a "@PJL " are a
   // message of their own (the caller drops what no goal takes).
-  std::optional<std::string> next();
+  [[nodiscard]] std::optional<std::string> next();
   // How many messages were dropped for their length.
   std::size_t dropped() const { return dropped_; }
   std::size_t size() const { return text_.size() - start_; }
@@ -26,7 +26,7 @@ class PjlReceiveText {
  private:
   std::string_view pending() const { return std::string_view(text_).substr(start_); }
   std::string take(std::size_t length, std::size_t skip);
-  bool skip_dropped();
+  [[nodiscard]] bool skip_dropped();
 
   std::string text_;
   std::size_t start_ = 0;    // where the pending bytes begin
@@ -37,13 +37,13 @@ class PjlReceiveText {
 
 // The next line of `text` from `position` (advanced past its line feed), without a CR before
 // the line feed and without trailing white space; none when the text has run out.
-std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position);
+[[nodiscard]] std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position);
 
 // The lines of both compare equal until one of the two runs out of lines.
-bool MatchesLines(std::string_view pattern, std::string_view message);
+[[nodiscard]] bool MatchesLines(std::string_view pattern, std::string_view message);
 
 // A device-status notice ("CODE=10010" or "CODE=30010") that asks for the echoes again and
 // ends the job watcher.
-bool IsDeviceNotice(std::string_view message);
+[[nodiscard]] bool IsDeviceNotice(std::string_view message);
 
 }  // namespace jobwarden::pjl

@@ -13,9 +13,9 @@ class CPjlSessionBase : public CSessionBase {
  public:
   using CSessionBase::CSessionBase;
 
-  bool Start(CTmBinding& binding, CTmHost& host) override;
+  [[nodiscard]] bool Start(CTmBinding& binding, CTmHost& host) override;
   // Opens the print file, then reads the options and builds the job name.
-  bool Continue(std::uint32_t status) override;
+  [[nodiscard]] bool Continue(std::uint32_t status) override;
 
   std::uint8_t PjlStatusOptions() const { return job_.options; }
   const pjl::PjlJob& pjl_job() const { return job_; }

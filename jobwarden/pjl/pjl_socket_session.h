@@ -19,7 +19,7 @@ class CPjlSocketSession final : public CPjlSessionBase {
   void SetAddress(const std::string& address) override { connection_->SetAddress(address); }
   std::string ResolvedAddress() const override { return connection_->Address(); }
   void Abort() override;
-  bool Continue(std::uint32_t status) override;
+  [[nodiscard]] bool Continue(std::uint32_t status) override;
 
   CPjlConnection& connection() { return *connection_; }
 

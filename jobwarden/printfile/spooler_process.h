@@ -31,7 +31,7 @@ class SpoolerProcessRecord {
  public:
   std::uint32_t token() const { return token_; }
   pid_t pid() const { return child_ ? child_->pid() : 0; }
-  bool has_session() const { return static_cast<bool>(answer_); }
+  [[nodiscard]] bool has_session() const { return static_cast<bool>(answer_); }
 
  private:
   friend class SpoolerProcesses;
@@ -56,8 +56,9 @@ class SpoolerProcesses {
 
   // Starts `folder`/subspool with the environment plus `variables` (qsatmProcHandle is added
   // here). The record's token, or nothing when the program could not be started.
-  std::optional<std::uint32_t> Start(const std::string& folder, std::vector<std::pair<std::string, std::string>> variables,
-                                     SpoolerAnswer answer);
+  [[nodiscard]] std::optional<std::uint32_t> Start(const std::string& folder,
+                                                   std::vector<std::pair<std::string, std::string>> variables,
+                                                   SpoolerAnswer answer);
   // TM_CONTINUE_JOB: only the subprocess itself may answer for its record. A record whose
   // session gave up is ended; an unknown token or a stranger's answer is ignored.
   void on_answer(std::uint64_t status, std::uint64_t token, pid_t sender);

@@ -21,7 +21,7 @@ class CAttributeList {
   void Parse(std::string_view text);
   const Pair* Find(std::string_view name) const;
   // Whether the value of `name` is `word`, whatever the case ("Yes", "yes").
-  bool value_is(std::string_view name, std::string_view word) const;
+  [[nodiscard]] bool value_is(std::string_view name, std::string_view word) const;
   const std::vector<Pair>& pairs() const { return pairs_; }
 
  private:
@@ -29,6 +29,6 @@ class CAttributeList {
 };
 
 // Option values, host names and queue names compare without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace jobwarden

@@ -16,7 +16,7 @@ void Scheduler::host_backoff(CTmHost& host) {
   if (step.give_up && !is_aborting(host.state())) {
     if (CTmBinding* head = host.head()) {
       const std::uint32_t job = head->JobId();
-      host_stop_job(host, job, StopKind::GiveUp);
+      (void)host_stop_job(host, job, StopKind::GiveUp);  // the head's job: always found
       reporter_.ReportStatus(StatusCategory::Information, msg::kQueuedAborted, job, host.id());
     } else {
       host_stop_all(host, StopKind::GiveUp);
@@ -51,7 +51,7 @@ void Scheduler::host_stop_all(CTmHost& host, StopKind kind) {
   while (host.queue().size() > 1) {
     if (!host_stop_job(host, host.queue().back()->JobId(), kind)) break;
   }
-  if (CTmBinding* head = host.head()) host_stop_job(host, head->JobId(), kind);
+  if (CTmBinding* head = host.head()) (void)host_stop_job(host, head->JobId(), kind);  // always found
 }
 
 void Scheduler::stop_job(std::uint32_t job_id, StopKind kind) {

@@ -45,11 +45,13 @@ enum class HostEvent {
 HostState next_host_state(HostState state, HostEvent event);
 
 // A session's end is awaited.
-constexpr bool is_sending(HostState state) {
+[[nodiscard]] constexpr bool is_sending(HostState state) {
   return state == HostState::Sending || state == HostState::Aborting || state == HostState::Cancelling ||
          state == HostState::GivingUp;
 }
-constexpr bool is_aborting(HostState state) { return state == HostState::Aborting || state == HostState::GivingUp; }
+[[nodiscard]] constexpr bool is_aborting(HostState state) {
+  return state == HostState::Aborting || state == HostState::GivingUp;
+}
 
 // What a session's end means in the state it arrives in: the abort or cancel that went as
 // asked is Stopped (GaveUp when the host gave up); any other failure of a transfer that was

@@ -69,7 +69,7 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   if (held != job_list_.end() && held->second == &job) job_list_.erase(held);
   // No binding may stay queued behind its job.
   for (const auto& binding : job.bindings())
-    if (binding->queued()) binding->host().unqueue(*binding);
+    if (binding->queued()) (void)binding->host().unqueue(*binding);  // queued, so found
   if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
   reporter_.ReportProgress(id, 0, QSA_STATUS_JOB_RELEASED);
   jobs_.erase(&job);

@@ -63,11 +63,11 @@ class Scheduler {
   CTmBinding* PopFirst(CTmHost& host);
   CTmBinding* RemoveQueued(CTmHost& host, std::uint32_t job_id);
   void host_backoff(CTmHost& host);
-  bool host_stop_job(CTmHost& host, std::uint32_t job_id, StopKind kind);
+  [[nodiscard]] bool host_stop_job(CTmHost& host, std::uint32_t job_id, StopKind kind);
   void host_stop_all(CTmHost& host, StopKind kind);
 
   // Scheduling.
-  bool work_list_empty() const { return work_list_.empty(); }
+  [[nodiscard]] bool work_list_empty() const { return work_list_.empty(); }
   const std::vector<CTmHost*>& work_list() const { return work_list_; }
   int active_count() const { return active_count_; }
   void StartDueHosts();
@@ -75,7 +75,9 @@ class Scheduler {
   // Arms the one scheduling timer for that time (seconds); the scheduler runs when it fires.
   void ArmTimer(std::int64_t when);
   // The time the scheduling timer is armed for, or nothing.
-  std::optional<std::int64_t> timer_due() const { return timer_ ? std::optional(timer_due_) : std::nullopt; }
+  [[nodiscard]] std::optional<std::int64_t> timer_due() const {
+    return timer_ ? std::optional(timer_due_) : std::nullopt;
+  }
   void set_start_hold_off(std::int64_t until) { start_hold_off_ = until; }
   std::int64_t start_hold_off() const { return start_hold_off_; }
 
@@ -105,7 +107,7 @@ class Scheduler {
  private:
   void put_on_work_list(CTmHost& host);
   void take_off_work_list(CTmHost& host);
-  bool on_work_list(const CTmHost& host) const;
+  [[nodiscard]] bool on_work_list(const CTmHost& host) const;
   void StartSession(CTmHost& host);
   std::uint32_t report_session_end(CTmHost& host, const TransferEnd& end, std::int64_t now);
   void end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end, std::uint32_t outcome);

@@ -44,7 +44,7 @@ class CTmBinding final : public CStatusSource {
   std::uint32_t copy_count() const { return copy_count_; }
   std::int64_t next_try() const { return next_try_; }
   std::int32_t retry_count() const { return retry_count_; }
-  bool queued() const { return queued_; }
+  [[nodiscard]] bool queued() const { return queued_; }
   void set_queued(bool queued) { queued_ = queued; }
 
  private:

@@ -41,27 +41,27 @@ class CTmHost final : public CStatusSource {
   std::int64_t HostDueTime() const;
   // The end of the suspension when it lies ahead, else now.
   std::int64_t AvailableTime(std::int64_t now) const;
-  bool suspended_into(std::int64_t now) const { return suspended_until_ > now; }
+  [[nodiscard]] bool suspended_into(std::int64_t now) const { return suspended_until_ > now; }
   void end_suspension(std::int64_t now) {
     suspended_until_ = now;
     retry_count_ = 0;
   }
   // Queued bindings, or a session whose end is awaited.
-  bool has_work() const { return !queue_.empty() || Busy(); }
+  [[nodiscard]] bool has_work() const { return !queue_.empty() || Busy(); }
   // A session's end is awaited: the head is being sent.
-  bool Busy() const { return is_sending(state_); }
+  [[nodiscard]] bool Busy() const { return is_sending(state_); }
 
   // Where the host stands; it moves only through advance.
   HostState state() const { return state_; }
   // A session starts for the head: the serial that names its end.
   std::uint32_t begin_session();
   // The end with that serial is the one the host awaits (not a late or second one).
-  bool awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
+  [[nodiscard]] bool awaits(std::uint32_t serial) const { return serial != 0 && serial == session_serial_; }
   void advance(HostEvent event);
   // Printed jobs of this host whose entries are not yet stored.
   int unstored_deliveries() const { return unstored_deliveries_; }
   // A session of this host may end its delivery now.
-  bool delivery_may_end() const { return unstored_deliveries_ < kMostUnstoredDeliveries; }
+  [[nodiscard]] bool delivery_may_end() const { return unstored_deliveries_ < kMostUnstoredDeliveries; }
 
   // Inserts by due time; equal due times keep the earlier binding first, and the head stays
   // first while it is being sent.
@@ -71,7 +71,7 @@ class CTmHost final : public CStatusSource {
   // The first queued binding of the job (not the head while it is being sent), taken off.
   CTmBinding* take_queued(std::uint32_t job_id);
   // Takes the binding off the queue wherever it is; false when it is not queued here.
-  bool unqueue(CTmBinding& binding);
+  [[nodiscard]] bool unqueue(CTmBinding& binding);
   const std::list<CTmBinding*>& queue() const { return queue_; }
 
   // What thread messages name this host by.
@@ -89,7 +89,7 @@ class CTmHost final : public CStatusSource {
     resolved_address_ = std::move(address);
     resolved_valid_until_ = valid_until;
   }
-  bool use_configured_address() const { return use_configured_address_; }
+  [[nodiscard]] bool use_configured_address() const { return use_configured_address_; }
   void set_use_configured_address(bool on) { use_configured_address_ = on; }
   std::int64_t suspended_until() const { return suspended_until_; }
   void set_suspended_until(std::int64_t until) { suspended_until_ = until; }

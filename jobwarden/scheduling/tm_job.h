@@ -32,7 +32,7 @@ class CTmJob final : public CStatusSource {
   CTmBinding* NextBinding() const;
   void clear_cursor() const { cursor_ = bindings_.end(); }
   const std::list<std::unique_ptr<CTmBinding>>& bindings() const { return bindings_; }
-  bool has_bindings() const { return !bindings_.empty(); }
+  [[nodiscard]] bool has_bindings() const { return !bindings_.empty(); }
 
   // The binding whose host is available first by the time the job is due; ties keep the
   // queue's order.
@@ -53,18 +53,18 @@ class CTmJob final : public CStatusSource {
   std::uint32_t destination_type() const { return destination_type_; }
   std::uint32_t print_options() const { return print_options_; }
   std::uint32_t copy_count() const { return copy_count_; }
-  bool dynamic() const { return dynamic_; }
+  [[nodiscard]] bool dynamic() const { return dynamic_; }
   void set_dynamic(bool dynamic) { dynamic_ = dynamic; }
   const std::string& dynamic_destination() const { return dynamic_destination_; }
   const std::string& dynamic_attributes() const { return dynamic_attributes_; }
   // Read with the job's record; nothing when it has to be asked.
-  std::optional<std::uint32_t> transformation_count() const { return transformation_count_; }
+  [[nodiscard]] std::optional<std::uint32_t> transformation_count() const { return transformation_count_; }
 
   std::uint32_t final_code() const { return final_code_; }
   void set_final_code(std::uint32_t code) { final_code_ = code; }
 
   // An abort or cancel was asked for: the job is never sent to another destination.
-  bool stop_requested() const { return stop_requested_; }
+  [[nodiscard]] bool stop_requested() const { return stop_requested_; }
   void request_stop() { stop_requested_ = true; }
 
   // How the destinations of an all-destinations job ended, for its final code.

@@ -32,7 +32,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   void Abort() override;
   void Cancel() override;
   // Goes on after the subprocess (or at once without one): opens the print file.
-  virtual bool Continue(std::uint32_t status) { return OpenPrintFile(status); }
+  [[nodiscard]] virtual bool Continue(std::uint32_t status) { return OpenPrintFile(status); }
 
  protected:
   // Keeps host and binding; clears a cancel request.
@@ -46,19 +46,19 @@ class CSessionBase : public CSession, public ConnectionOwner {
   // The size of the open print file; 0 when it is empty, and then the job has failed for
   // good (nothing to print) and the session has ended.
   std::uint64_t PrintFileSizeOrFail();
-  bool OpenPrintFile(std::uint32_t status);
+  [[nodiscard]] bool OpenPrintFile(std::uint32_t status);
   void ClosePrintFile();
   PrintFile& print_file() { return print_file_; }
   // The transformations ran over the print file: it is sent through the session's own buffer
   // rather than straight from the file.
-  bool print_file_transformed() const { return transformed_; }
+  [[nodiscard]] bool print_file_transformed() const { return transformed_; }
   platform::eventloop::EventLoop& loop() const;
   const SessionLink& link() const { return link_; }
 
  private:
   void StopSubprocess();
   // The folder of the spooler subprocess; nothing when the library could not say.
-  std::optional<std::string> installation_folder();
+  [[nodiscard]] std::optional<std::string> installation_folder();
 
   CTmBinding& binding_;
   CTmHost* host_;

@@ -49,7 +49,7 @@ class CSession : public CStatusSource {
   // The address the connection used.
   virtual std::string ResolvedAddress() const = 0;
   // Begins the transfer; false when it ended at once (its completion is posted already).
-  virtual bool Start(CTmBinding& binding, CTmHost& host) = 0;
+  [[nodiscard]] virtual bool Start(CTmBinding& binding, CTmHost& host) = 0;
   // Ends the transfer early; the session then completes, with 305 when the connection was aborted.
   virtual void Abort() = 0;
   // Asks the session to stop; it then completes, with 218 when it stopped in order.
@@ -71,7 +71,7 @@ class SessionFactory {
   virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
   // Whether the sessions of the protocol hold back the end of their delivery (what makes the
   // job the server's) while the host's last delivered job is not yet stored.
-  virtual bool holds_delivery_end(std::uint32_t protocol) const {
+  [[nodiscard]] virtual bool holds_delivery_end(std::uint32_t protocol) const {
     (void)protocol;
     return false;
   }

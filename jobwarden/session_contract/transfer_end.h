@@ -25,9 +25,9 @@ struct TransferEnd {
   static constexpr TransferEnd retry(std::uint32_t code) { return {low(code), Next::Retry}; }
   static constexpr TransferEnd fail(std::uint32_t code) { return {low(code), Next::Fail}; }
 
-  bool delivered() const { return next == Next::Done; }
+  [[nodiscard]] bool delivered() const { return next == Next::Done; }
   // The transfer failed (for now or for good), as opposed to delivered or stopped as asked.
-  bool failed() const { return next == Next::Retry || next == Next::Fail; }
+  [[nodiscard]] bool failed() const { return next == Next::Retry || next == Next::Fail; }
   bool operator==(const TransferEnd&) const = default;
 
   // The thread message's form: the message in the low 16 bits, what follows above it.

@@ -23,7 +23,7 @@ class SelectionStep {
   virtual void attach(Scheduler&) {}
   // Starts the selection of a dynamic job: dispatches it when it needs no prompt (or fails it),
   // or opens a prompt and answers true; the job then waits for the user's answer.
-  virtual bool StartSelection(CTmJob& job) = 0;
+  [[nodiscard]] virtual bool StartSelection(CTmJob& job) = 0;
   // The answer that the management program stored in the job.
   virtual Answer ReadSelection(CTmJob& job) = 0;
   // Finds or adds the picked destination and puts its binding first; nullptr when none.

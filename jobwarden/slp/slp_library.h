@@ -33,9 +33,9 @@ class SlpLibrary {
   // Stores the candidates (and their attributes, when there are any) in the job.
   void set_job_dynamic(std::uint32_t job_id, const std::string& candidates, const std::string& attributes);
   // A new destination id and a new host id.
-  std::optional<PickedDestination> new_ids();
+  [[nodiscard]] std::optional<PickedDestination> new_ids();
   // Adds the host and the destination to the configuration.
-  bool add(const PickedDestination& picked);
+  [[nodiscard]] bool add(const PickedDestination& picked);
   // Deletes each of the destinations that no queue but `queue_id` lists, and each of their
   // hosts that no destination left over uses; ids that name no destination are skipped.
   void delete_unshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations);

@@ -185,7 +185,8 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
   if (!picked) return nullptr;
   picked->host = parts.host;
   picked->options = OptionsFor(queue_options, parts.queue);
-  library_.add(*picked);
+  // Without its new host and destination stored, the queue keeps the destinations it lists.
+  if (!library_.add(*picked)) return nullptr;
   job.set_submitting_host(parts.host);
 
   // The picked destination becomes the queue's only one; the ones it replaces leave the

@@ -20,13 +20,13 @@ class CSlpSelection final : public SelectionStep {
   explicit CSlpSelection(JobStore& store) : store_(store), library_(store) {}
 
   void attach(Scheduler& scheduler) override { scheduler_ = &scheduler; }
-  bool StartSelection(CTmJob& job) override;
+  [[nodiscard]] bool StartSelection(CTmJob& job) override;
   Answer ReadSelection(CTmJob& job) override;
   CTmBinding* ApplySelection(CTmJob& job) override;
 
   // True when the published text is one item or empty (no prompt is needed); false when it
   // holds several items, or could not be read (the job is then no longer dynamic).
-  bool ReadCandidates(CTmJob& job);
+  [[nodiscard]] bool ReadCandidates(CTmJob& job);
   CTmBinding* AddSelectedDestination(CTmJob& job, const SelectionParts& parts);
 
  private:

@@ -44,12 +44,12 @@ class EntryRuns {
   static constexpr std::size_t kMostPrinterMessages = 32;
 
   // True when the entry (not a progress entry) is to be stored; false when it is counted.
-  bool admit(const StatusEntry& entry);
+  [[nodiscard]] bool admit(const StatusEntry& entry);
   // The counts of the job's run when they are to be kept now (the entry just counted doubled
   // them); nothing otherwise.
-  std::optional<CountedEntries> counts_to_keep(std::uint32_t job);
+  [[nodiscard]] std::optional<CountedEntries> counts_to_keep(std::uint32_t job);
   // True when the run's counts were kept and are to be forgotten once stored.
-  bool counts_kept(std::uint32_t job) const;
+  [[nodiscard]] bool counts_kept(std::uint32_t job) const;
   // A killed run's kept counts: the job's run starts with them (and they count as kept).
   void resume_counts(std::uint32_t job, const CountedEntries& counted);
   // Ends the job's run: the entries that say what was counted in it, to store first.

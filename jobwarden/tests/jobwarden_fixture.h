@@ -63,8 +63,13 @@ class SwitchableStore final : public JobStore {
     hive_calls.push_back("write queue");
     return inner_.set_queue_destinations(id, listed);
   }
+  // The configuration change of this number (1 for the first) is left unmade, as a failing one.
+  std::size_t unmade_change = 0;
   void with_library(const std::function<void()>& call, LibraryCall kind) override {
-    if (kind == LibraryCall::Change) hive_calls.push_back("library change");
+    if (kind == LibraryCall::Change) {
+      hive_calls.push_back("library change");
+      if (++changes_ == unmade_change) return;
+    }
     inner_.with_library(call, kind);
   }
   // The entries are stored at once; the confirmation may be held back, as a busy store thread's.
@@ -119,6 +124,7 @@ class SwitchableStore final : public JobStore {
 
  private:
   SpoolcoreStore inner_;
+  std::size_t changes_ = 0;
   std::vector<std::function<void()>> held_;
   std::vector<std::function<void(std::optional<std::string>)>> held_numbers_;
   std::vector<std::function<void(JobsSlice)>> held_reads_;

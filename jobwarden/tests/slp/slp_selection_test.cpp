@@ -209,6 +209,23 @@ TEST_F(SlpSelectionTest, APickReplacesTheQueuesDestinationsAndKeepsWhatOthersUse
             "LPDAN_queue_name=lp");
 }
 
+TEST_F(SlpSelectionTest, APickWhoseDestinationCannotBeStoredLeavesTheQueueAsItWas) {
+  add_destination(1, 11);
+  add_destination(3, 13);
+  add_queue(400, {1, 3}, 4, 1);
+  const std::string listed = queue_value(400, "Destinations");
+  publish("printer1:lp");
+  store_.unmade_change = 2;  // after the new ids: the new host and destination
+  const std::uint32_t job = submit(400);
+  start();
+  EXPECT_EQ(state(job), kCancelled) << ::testing::PrintToString(history(job));
+  EXPECT_EQ(queue_value(400, "Destinations"), listed);
+  for (const std::string& below :
+       {"Destinations\\" + hex8(1), "Hosts\\" + hex8(11), "Destinations\\" + hex8(3), "Hosts\\" + hex8(13)})
+    EXPECT_TRUE(exists(below)) << below;
+  EXPECT_TRUE(sent_to().empty());
+}
+
 TEST_F(SlpSelectionTest, AnAnswerForAJobAlreadyOnItsWayQueuesNothingTwice) {
   sessions_.set_behaviour(Behaviour::Wait);
   add_destination(1, 11);
