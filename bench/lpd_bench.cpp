@@ -248,9 +248,9 @@ void set_up(const fs::path& root, std::uint32_t jobs, std::uint64_t bytes, std::
 // overlap, LPD_BENCH_COMPARE_HELD=1).
 class HostsHeldForTheStore final : public jobwarden::SessionFactory {
  public:
-  std::unique_ptr<jobwarden::CSession> Create(std::uint32_t protocol, jobwarden::CTmBinding& binding,
+  std::unique_ptr<jobwarden::CSession> create(std::uint32_t protocol, jobwarden::CTmBinding& binding,
                                               jobwarden::SessionLink link) override {
-    return inner_.Create(protocol, binding, std::move(link));
+    return inner_.create(protocol, binding, std::move(link));
   }
   void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override {
     inner_.ContinueJob(status, record_token, sender);

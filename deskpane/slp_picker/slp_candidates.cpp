@@ -7,7 +7,7 @@ namespace {
 
 // What the task manager would refuse when it reads the pick back is never offered.
 bool fits_selection(const SlpCandidate& candidate) {
-  return !spoolcore::slp_pick::SelectionFault(candidate.selection_text());
+  return !spoolcore::slp_pick::selection_fault(candidate.selection_text());
 }
 
 }  // namespace

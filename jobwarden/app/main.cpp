@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   jobwarden::ProtocolSessions sessions;
-  return jobwarden::RunTaskManager(argc, argv, sessions);
+  return jobwarden::run_task_manager(argc, argv, sessions);
 }

@@ -4,7 +4,7 @@
 
 namespace jobwarden {
 
-bool AcceptMessage(const platform::ipc::Message& message, pid_t own_pid) {
+bool accept_message(const platform::ipc::Message& message, pid_t own_pid) {
   switch (message.message) {
     case TM_HOST_COMPLETED:
     case TM_SPOOLER_COMPLETED:

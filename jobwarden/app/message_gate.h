@@ -12,6 +12,6 @@ namespace jobwarden {
 // A private message: the store refused a status report.
 inline constexpr std::uint32_t TM_STORE_REFUSED = 1124;
 
-[[nodiscard]] bool AcceptMessage(const platform::ipc::Message& message, pid_t own_pid);
+[[nodiscard]] bool accept_message(const platform::ipc::Message& message, pid_t own_pid);
 
 }  // namespace jobwarden

@@ -37,7 +37,7 @@ namespace msg = pellanor::common::msg;
 
 // The library starts the task manager for a user with "{<SID>}" as its argument. It must run
 // as that user: never as root (or anyone else) on a user's behalf.
-bool StartedForThisUser(int argc, char** argv) {
+bool started_for_this_user(int argc, char** argv) {
   if (argc < 2) return true;
   std::string_view argument(argv[1]);
   if (argument.size() < 2 || argument.front() != '{' || argument.back() != '}') return true;
@@ -47,7 +47,7 @@ bool StartedForThisUser(int argc, char** argv) {
 }
 
 // Why the user's hive cannot be written, or nothing when it can.
-std::optional<std::string> UserHiveNotWritable() {
+std::optional<std::string> user_hive_not_writable() {
   namespace reg = platform::registry;
   reg::RegKey key;
   const reg::Status status = reg::create_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, key);
@@ -57,8 +57,8 @@ std::optional<std::string> UserHiveNotWritable() {
 
 }  // namespace
 
-int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
-  if (!StartedForThisUser(argc, argv)) {
+int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
+  if (!started_for_this_user(argc, argv)) {
     std::fprintf(stderr, "jobwarden: started for another user than the one it runs as\n");
     return 1;
   }
@@ -66,11 +66,11 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   auto lock = ipc::InstanceLock::try_acquire(spoolcore::kTaskManagerInstanceLock, ec);
   if (!lock) {
     if (ec == std::errc::device_or_resource_busy) return 0;  // another instance runs
-    return ReportSetUpFailure("its runtime folder cannot be used (" + ec.message() + ")");
+    return report_set_up_failure("its runtime folder cannot be used (" + ec.message() + ")");
   }
 
   auto loop = platform::eventloop::EventLoop::create(ec);
-  if (!loop) return ReportSetUpFailure("no event loop (" + ec.message() + ")");
+  if (!loop) return report_set_up_failure("no event loop (" + ec.message() + ")");
   // Before any other thread starts, so that only the loop sees the termination signals.
   std::optional<CTaskManagerApp> app;
   auto signals = platform::eventloop::TerminationSignals::watch(
@@ -80,7 +80,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
       },
       ec);
   auto queue = ipc::MessageQueue::create_for_this_thread(ec);
-  if (!queue) return ReportSetUpFailure("no message queue (" + ec.message() + ")");
+  if (!queue) return report_set_up_failure("no message queue (" + ec.message() + ")");
   const pid_t main_thread = queue->thread_id();
   // A fixed name and a number: setting it fails only when memory runs out, as the start-up
   // steps after it would.
@@ -102,16 +102,16 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
   // Every step of a job is written to the user's hive: a process that opened it while it could
   // not be written (made read-only) would keep it so, store nothing and take no job number. It
   // ends at once instead; the next start, once the hive can be written, sends the jobs.
-  if (const std::optional<std::string> why = UserHiveNotWritable()) {
+  if (const std::optional<std::string> why = user_hive_not_writable()) {
     qsaDeInitialize();
-    return ReportSetUpFailure(*why);
+    return report_set_up_failure(*why);
   }
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
 
   int exit_code = -1;
   {
     SpoolcoreStore library;
-    sessions.ReadInstallation(library);  // before the store thread calls the library
+    sessions.read_installation(library);  // before the store thread calls the library
     // Status writes are flushed to disk; they are made on a thread of their own so that the
     // loop's sockets never wait for a flush.
     StoreThread store(library, [post] { post(TM_STORE_REFUSED, 0, 0); });
@@ -122,7 +122,7 @@ int RunTaskManager(int argc, char** argv, SessionFactory& sessions) {
         *loop, store, sessions, post, tm_message, &selection,
         [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) { sessions.ContinueJob(status, token, sender); }});
     loop->set_message_handler([&app, main_thread](const ipc::Message& message) {
-      if (!AcceptMessage(message, main_thread)) return;
+      if (!accept_message(message, main_thread)) return;
       if (message.message == TM_STORE_REFUSED) {
         app->Shutdown(-1);
         return;

@@ -9,6 +9,6 @@ namespace jobwarden {
 
 // The process's exit code: 0 after the idle end (or a requested exit), -1 after a failure.
 // A second instance, or a start for another user, ends at once with 0 or 1.
-int RunTaskManager(int argc, char** argv, SessionFactory& sessions);
+int run_task_manager(int argc, char** argv, SessionFactory& sessions);
 
 }  // namespace jobwarden

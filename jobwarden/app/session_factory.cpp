@@ -13,7 +13,7 @@ constexpr std::uint32_t kLpdProtocol = 1;
 constexpr std::uint32_t kPjlProtocol = 2;
 }  // namespace
 
-std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
+std::unique_ptr<CSession> ProtocolSessions::create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
   if (!spoolers_)
     spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().session_host().loop(), installation_folder_);
   if (protocol == kLpdProtocol)
@@ -22,7 +22,7 @@ std::unique_ptr<CSession> ProtocolSessions::Create(std::uint32_t protocol, CTmBi
   return nullptr;
 }
 
-void ProtocolSessions::ReadInstallation(JobStore& store) { installation_folder_ = store.installation_folder(); }
+void ProtocolSessions::read_installation(JobStore& store) { installation_folder_ = store.installation_folder(); }
 
 bool ProtocolSessions::holds_delivery_end(std::uint32_t protocol) const { return protocol == kLpdProtocol; }
 

@@ -14,9 +14,9 @@ namespace jobwarden {
 
 class ProtocolSessions final : public SessionFactory {
  public:
-  std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
+  std::unique_ptr<CSession> create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
   void ContinueJob(std::uint64_t status, std::uint64_t record_token, pid_t sender) override;
-  void ReadInstallation(JobStore& store) override;
+  void read_installation(JobStore& store) override;
   // An LPD server takes a job only once the zero byte after its last file came; a printer
   // spoken to directly may print what it has before the end.
   [[nodiscard]] bool holds_delivery_end(std::uint32_t protocol) const override;

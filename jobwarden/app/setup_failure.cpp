@@ -8,7 +8,7 @@
 
 namespace jobwarden {
 
-int ReportSetUpFailure(const std::string& why) {
+int report_set_up_failure(const std::string& why) {
   std::fprintf(stderr, "jobwarden: The task manager cannot start: %s\n", why.c_str());
   qsaInitialize(QSA_API_VERSION);
   SpoolcoreStore library;

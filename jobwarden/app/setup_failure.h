@@ -11,6 +11,6 @@ namespace jobwarden {
 inline constexpr int kSetUpFailedExitCode = 1;
 
 // Reports `why` ("its runtime folder cannot be used: Permission denied"); the exit code to end with.
-int ReportSetUpFailure(const std::string& why);
+int report_set_up_failure(const std::string& why);
 
 }  // namespace jobwarden

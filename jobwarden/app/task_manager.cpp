@@ -23,7 +23,7 @@ CTaskManagerApp::~CTaskManagerApp() = default;
 
 void CTaskManagerApp::Start() {
   state_ = SchedulerState::Idle;
-  ReadAllJobs();
+  read_all_jobs();
   RunScheduler();
 }
 
@@ -41,7 +41,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       return true;
     case TM_JOBS_READ: bind_read_slice(); return true;
     case TM_JOB_NUMBER_TAKEN:
-      scheduler_->job_number_taken(message.lparam, SessionSerial(message.wparam),
+      scheduler_->job_number_taken(message.lparam, session_serial(message.wparam),
                                    static_cast<std::uint32_t>(message.wparam & 0xFFFFFFFFu));
       return true;
     case TM_HOST_BACKOFF:
@@ -52,7 +52,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
         (void)scheduler_->host_stop_job(*host, static_cast<std::uint32_t>(message.wparam), StopKind::Cancel);
       return true;
     case TM_SPOOLER_COMPLETED:
-      scheduler_->SessionCompleted(message.lparam, SessionSerial(message.wparam), session_end(message.wparam));
+      scheduler_->SessionCompleted(message.lparam, session_serial(message.wparam), session_end(message.wparam));
       return true;
     case TM_CONTINUE_JOB:
       if (services_.continue_job) services_.continue_job(message.wparam, message.lparam, message.sender_pid);
@@ -92,7 +92,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       } else {
         // New jobs are taken up at once, also while hosts have work: a host that never
         // answers must not hold up the others.
-        ReadAllJobs();
+        read_all_jobs();
         scheduler_->StartDueHosts();
       }
       break;
@@ -190,7 +190,7 @@ bool CTaskManagerApp::FetchAllJobs() {
   return true;
 }
 
-void CTaskManagerApp::ReadAllJobs(ReadPurpose purpose) {
+void CTaskManagerApp::read_all_jobs(ReadPurpose purpose) {
   if (state_ == SchedulerState::ShuttingDown) return;
   if (jobs_read_.running()) {
     jobs_read_.hold_command(TM_CMD_NEW_JOB, 0);
@@ -312,18 +312,18 @@ void CTaskManagerApp::RunScheduler() {
     if (jobs_read_.running()) {
       if (jobs_read_.last_look()) return;  // its end runs the scheduler again
       // The jobs of the read under way are still to come: not idle yet.
-      idle_check_at_ = Now() + kIdleCheckSeconds;
+      idle_check_at_ = wall_now() + kIdleCheckSeconds;
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
     if (state_ == SchedulerState::Idle || state_ == SchedulerState::AwaitingSelection) {
       if (state_ == SchedulerState::Idle) state_ = SchedulerState::Running;
-      idle_check_at_ = Now() + kIdleCheckSeconds;
+      idle_check_at_ = wall_now() + kIdleCheckSeconds;
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
     // The idle check runs two seconds after the work ran out, not at an earlier call.
-    if (Now() < idle_check_at_) {
+    if (wall_now() < idle_check_at_) {
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }
@@ -332,13 +332,13 @@ void CTaskManagerApp::RunScheduler() {
       // every entry is stored (a job whose entries wait is left out of a read); the loop goes on
       // serving messages meanwhile, and a job that arrives starts a read of its own.
       services_.store.flush();
-      ReadAllJobs(ReadPurpose::LastLook);
+      read_all_jobs(ReadPurpose::LastLook);
       return;
     }
     jobs_read_.forget_last_look();
     if (state_ != SchedulerState::Running || !selection_queue_.empty() || fetch_failed_) {
       // A destination prompt is open, or jobs wait that could not be fetched: look again later.
-      idle_check_at_ = Now() + kIdleCheckSeconds;
+      idle_check_at_ = wall_now() + kIdleCheckSeconds;
       scheduler_->ArmTimer(idle_check_at_);
       return;
     }

@@ -60,7 +60,7 @@ class CTaskManagerApp {
   enum class ReadPurpose { TakeUp, LastLook };
   // Reads every pending job on the store's side and binds the records a slice per loop step
   // as they come; one asked while a read runs follows it.
-  void ReadAllJobs(ReadPurpose purpose = ReadPurpose::TakeUp);
+  void read_all_jobs(ReadPurpose purpose = ReadPurpose::TakeUp);
   // True while a read runs or its records wait to be bound.
   [[nodiscard]] bool reading() const { return jobs_read_.running(); }
   [[nodiscard]] bool FetchJob(std::uint32_t job_id);

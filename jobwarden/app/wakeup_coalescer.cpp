@@ -12,12 +12,12 @@ bool WakeupCoalescer::on_wake(std::int64_t now) {
   return true;
 }
 
-std::optional<std::int64_t> WakeupCoalescer::PendingDue() const {
+std::optional<std::int64_t> WakeupCoalescer::pending_due() const {
   if (!pending_) return std::nullopt;
   return last_post_ + 2;
 }
 
-bool WakeupCoalescer::OnTimeout(std::int64_t now) {
+bool WakeupCoalescer::on_timeout(std::int64_t now) {
   if (!pending_ || !window_open(now)) return false;
   pending_ = false;
   last_post_ = now;

@@ -16,9 +16,9 @@ class WakeupCoalescer {
   // The event was set at `now`: true when the message is to be posted now.
   [[nodiscard]] bool on_wake(std::int64_t now);
   // When a wake is waiting for the window to end: the time to post it.
-  [[nodiscard]] std::optional<std::int64_t> PendingDue() const;
+  [[nodiscard]] std::optional<std::int64_t> pending_due() const;
   // Time passed without a wake: true when the waiting wake is to be posted now.
-  [[nodiscard]] bool OnTimeout(std::int64_t now);
+  [[nodiscard]] bool on_timeout(std::int64_t now);
 
  private:
   [[nodiscard]] bool window_open(std::int64_t now) const { return now > last_post_ + 1; }

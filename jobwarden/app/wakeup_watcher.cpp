@@ -7,7 +7,7 @@ namespace jobwarden {
 using platform::ipc::NamedEvent;
 
 WakeupWatcher::WakeupWatcher(NamedEvent& event, platform::clock::Clock& clock, std::function<void()> post)
-    : event_(event), clock_(clock), post_(std::move(post)), thread_([this] { Run(); }) {}
+    : event_(event), clock_(clock), post_(std::move(post)), thread_([this] { run(); }) {}
 
 WakeupWatcher::~WakeupWatcher() {
   stop_ = true;
@@ -15,11 +15,11 @@ WakeupWatcher::~WakeupWatcher() {
   if (thread_.joinable()) thread_.join();
 }
 
-void WakeupWatcher::Run() {
+void WakeupWatcher::run() {
   WakeupCoalescer window(clock_.wall_seconds());
   while (true) {
     std::int64_t timeout_ms = -1;
-    if (auto due = window.PendingDue()) timeout_ms = std::max<std::int64_t>(0, (*due - clock_.wall_seconds()) * 1000);
+    if (auto due = window.pending_due()) timeout_ms = std::max<std::int64_t>(0, (*due - clock_.wall_seconds()) * 1000);
     const NamedEvent::WaitResult result = event_.wait(timeout_ms);
     if (stop_) return;
     const std::int64_t now = clock_.wall_seconds();
@@ -27,7 +27,7 @@ void WakeupWatcher::Run() {
       event_.reset();
       if (window.on_wake(now)) post_();
     } else if (result == NamedEvent::WaitResult::TimedOut) {
-      if (window.OnTimeout(now)) post_();
+      if (window.on_timeout(now)) post_();
     } else {
       return;  // the event is gone
     }

@@ -22,7 +22,7 @@ class WakeupWatcher {
   WakeupWatcher& operator=(const WakeupWatcher&) = delete;
 
  private:
-  void Run();
+  void run();
 
   platform::ipc::NamedEvent& event_;
   platform::clock::Clock& clock_;

@@ -23,13 +23,13 @@ CConnection::~CConnection() { timer_.Cancel(); }
 
 int CConnection::CreateSocket() { return create(static_cast<std::uint16_t>(local_port_)); }
 
-std::int64_t CConnection::HostTimeout() const { return owner_.Host().timeout(); }
+std::int64_t CConnection::host_timeout() const { return owner_.Host().timeout(); }
 
 int CConnection::StartConnect() {
   const int result = connect(address_, static_cast<std::uint16_t>(remote_port_));
   if (result != ev::WSAEWOULDBLOCK) return result;
   // The connect, name lookup included, gives up at the host's time-out, not the kernel's.
-  timer_.Arm(HostTimeout());
+  timer_.Arm(host_timeout());
   return ev::WSAEWOULDBLOCK;
 }
 
@@ -37,7 +37,7 @@ void CConnection::ShutdownSend() {
   if (shutdown(Direction::Send) != 0) OnStatus(last_error());
 }
 
-void CConnection::OnRefused() { owner_.Binding().Postpone(); }
+void CConnection::OnRefused() { owner_.binding().Postpone(); }
 
 void CConnection::Abort() { OnStatus(ev::WSAECONNABORTED); }
 
@@ -67,14 +67,16 @@ void CConnection::on_close(int error) {
 void CConnection::OnTimeout() { fail_conversation(msg::kSocketTimedOut); }
 
 void CConnection::take_action(int code) {
-  switch (SocketErrorActionOf(code)) {
+  switch (socket_error_action_of(code)) {
     case SocketErrorAction::None:
       return;
     case SocketErrorAction::Refused:
       OnRefused();
       [[fallthrough]];
     case SocketErrorAction::HostBackoff: owner_.session_host().back_off(); return;
-    case SocketErrorAction::HoldSessions: owner_.session_host().hold_new_sessions(Now() + kSessionHoldSeconds); return;
+    case SocketErrorAction::HoldSessions:
+      owner_.session_host().hold_new_sessions(wall_now() + kSessionHoldSeconds);
+      return;
     case SocketErrorAction::Fatal:
       // Cannot happen on this platform's sockets; the transfer fails like any other.
       owner_.reporter().ReportWarning(0, 0, msg::kFatalSocketConfiguration);

@@ -24,8 +24,8 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   void SetAddress(std::string address) { address_ = std::move(address); }
   const std::string& Address() const { return address_; }
   void set_remote_port(std::uint32_t port) { remote_port_ = port; }
-  std::uint32_t RemotePort() const { return remote_port_; }
-  std::uint32_t LocalPort() const { return local_port_; }
+  std::uint32_t remote_port() const { return remote_port_; }
+  std::uint32_t local_port() const { return local_port_; }
 
   // 0 or the socket error.
   virtual int CreateSocket();
@@ -43,14 +43,14 @@ class CConnection : public platform::eventloop::AsyncSocket, public CStatusSourc
   // Ends the conversation early; the session completes with 305.
   void Abort();
 
-  CTimeoutTimer& Timer() { return timer_; }
+  CTimeoutTimer& timer() { return timer_; }
 
  protected:
   void on_connect(int error) override;
   void on_close(int error) override;
   virtual void OnTimeout();
   // The host's time-out in seconds, read when it is armed.
-  std::int64_t HostTimeout() const;
+  std::int64_t host_timeout() const;
   ConnectionOwner& owner() const { return owner_; }
   void set_local_port(std::uint32_t port) { local_port_ = port; }
 

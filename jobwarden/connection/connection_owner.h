@@ -18,7 +18,7 @@ class ConnectionOwner {
   virtual ~ConnectionOwner() = default;
   virtual const CStatusSource& status_source() const = 0;
   virtual StatusReporter& reporter() const = 0;
-  virtual CTmBinding& Binding() const = 0;
+  virtual CTmBinding& binding() const = 0;
   virtual CTmHost& Host() const = 0;
   // What the session may ask of the scheduler for its host (back-off, the hold on new sessions).
   virtual SessionHost& session_host() const = 0;

@@ -67,7 +67,7 @@ using GoalList = std::list<std::unique_ptr<CGoal>>;
 // Runs its goals from the head; Done when the last one is done.
 class CGoalSequence final : public CGoal {
  public:
-  void Append(std::unique_ptr<CGoal> goal) { goals_.push_back(std::move(goal)); }
+  void append(std::unique_ptr<CGoal> goal) { goals_.push_back(std::move(goal)); }
   [[nodiscard]] bool empty() const { return goals_.empty(); }
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
@@ -84,7 +84,7 @@ class CGoalSequence final : public CGoal {
 // until it answers otherwise.
 class CGoalSet : public CGoal {
  public:
-  void Append(std::unique_ptr<CGoal> goal) { goals_.push_back(std::move(goal)); }
+  void append(std::unique_ptr<CGoal> goal) { goals_.push_back(std::move(goal)); }
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult DeviceStatusStep() override;

@@ -109,13 +109,13 @@ void CGoalConnection::on_send(int error) {
 
 void CGoalConnection::start_silence_watch() {
   watching_ = true;
-  last_progress_ = Now();
+  last_progress_ = wall_now();
   last_unacknowledged_ = unacknowledged_bytes().value_or(0);
-  const std::int64_t timeout = HostTimeout();
-  Timer().Arm(timeout <= 0 ? timeout : kTickSeconds);
+  const std::int64_t timeout = host_timeout();
+  timer().Arm(timeout <= 0 ? timeout : kTickSeconds);
 }
 
-void CGoalConnection::note_progress() { last_progress_ = Now(); }
+void CGoalConnection::note_progress() { last_progress_ = wall_now(); }
 
 void CGoalConnection::OnTimeout() {
   if (watching_) {
@@ -131,11 +131,11 @@ void CGoalConnection::tick() {
     last_unacknowledged_ = *unacknowledged;
   }
   if (goal_ && ends_goal(goal_->quiet_step(*this, false))) return;
-  if (Now() - last_progress_ >= HostTimeout()) {
+  if (wall_now() - last_progress_ >= host_timeout()) {
     on_silence();
     return;
   }
-  Timer().Arm(kTickSeconds);
+  timer().Arm(kTickSeconds);
 }
 
 void CGoalConnection::on_silence() { fail_conversation(msg::kSocketTimedOut); }

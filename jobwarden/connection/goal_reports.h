@@ -13,7 +13,7 @@ struct GoalReports {
   StatusReporter& reporter;
   const CStatusSource& source;
 
-  void Report(StatusCategory level, std::uint32_t code, const std::optional<std::string>& text = std::nullopt) const {
+  void report(StatusCategory level, std::uint32_t code, const std::optional<std::string>& text = std::nullopt) const {
     reporter.ReportFor(source, level, code, text);
   }
 };

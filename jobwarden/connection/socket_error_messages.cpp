@@ -57,7 +57,7 @@ constexpr std::pair<int, std::uint16_t> kMessages[] = {
     {ev::WSANO_DATA, msg::kNoDataRecord},
 };
 
-bool InRange(int code, int low, int high) { return code >= low && code <= high; }
+bool in_range(int code, int low, int high) { return code >= low && code <= high; }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ std::uint16_t SocketErrorMessage(int code) {
   return 0;
 }
 
-SocketErrorAction SocketErrorActionOf(int code) {
+SocketErrorAction socket_error_action_of(int code) {
   switch (code) {
     case ev::WSAECONNREFUSED:
       return SocketErrorAction::Refused;
@@ -90,9 +90,10 @@ SocketErrorAction SocketErrorActionOf(int code) {
     default:
       break;
   }
-  if (InRange(code, ev::WSAEINPROGRESS, ev::WSAEAFNOSUPPORT) || InRange(code, ev::WSAEADDRNOTAVAIL, ev::WSAECONNRESET) ||
-      InRange(code, ev::WSAEISCONN, ev::WSAESHUTDOWN) || code == ev::WSAETIMEDOUT || code == ev::WSAEHOSTDOWN ||
-      code == ev::WSAEHOSTUNREACH || InRange(code, ev::WSAHOST_NOT_FOUND, ev::WSANO_DATA)) {
+  if (in_range(code, ev::WSAEINPROGRESS, ev::WSAEAFNOSUPPORT) ||
+      in_range(code, ev::WSAEADDRNOTAVAIL, ev::WSAECONNRESET) || in_range(code, ev::WSAEISCONN, ev::WSAESHUTDOWN) ||
+      code == ev::WSAETIMEDOUT || code == ev::WSAEHOSTDOWN || code == ev::WSAEHOSTUNREACH ||
+      in_range(code, ev::WSAHOST_NOT_FOUND, ev::WSANO_DATA)) {
     return SocketErrorAction::HostBackoff;
   }
   return SocketErrorAction::None;

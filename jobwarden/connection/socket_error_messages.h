@@ -16,6 +16,6 @@ enum class SocketErrorAction {
   Fatal,          // the socket layer itself is unusable
 };
 
-SocketErrorAction SocketErrorActionOf(int code);
+SocketErrorAction socket_error_action_of(int code);
 
 }  // namespace jobwarden

@@ -10,7 +10,7 @@ void CTimeoutTimer::Arm(std::int64_t seconds) {
     on_timeout_();
     return;
   }
-  due_ = Now() + seconds;
+  due_ = wall_now() + seconds;
   id_ = loop_.set_timer(seconds * 1000, [this] {
     id_ = 0;
     due_ = 0;
@@ -18,7 +18,7 @@ void CTimeoutTimer::Arm(std::int64_t seconds) {
   });
 }
 
-void CTimeoutTimer::ArmAt(std::int64_t time) { Arm(time - Now()); }
+void CTimeoutTimer::ArmAt(std::int64_t time) { Arm(time - wall_now()); }
 
 void CTimeoutTimer::Cancel() {
   if (id_ == 0) return;

@@ -33,14 +33,14 @@ GoalResult CTransferGoal::SendStep(CGoalStream& stream) {
 bool FileSource::sends_directly(const CGoalStream& stream) {
   if (direct_ || !direct_allowed_ || !file_ || buffer_ || !stream.sends_files() || file_->descriptor() < 0)
     return direct_;
-  if (const auto at = file_->Position()) {
+  if (const auto at = file_->position()) {
     offset_ = *at;
     direct_ = true;
   }
   return direct_;
 }
 
-GoalResult FileSource::SendDirect(CGoalStream& stream, bool& failed, bool& wrote) {
+GoalResult FileSource::send_direct(CGoalStream& stream, bool& failed, bool& wrote) {
   auto changed = [&] {
     report_changed();
     failed = true;
@@ -63,7 +63,7 @@ GoalResult FileSource::SendDirect(CGoalStream& stream, bool& failed, bool& wrote
 
 bool FileSource::ends_at(std::uint64_t offset) {
   char probe;
-  const std::optional<std::size_t> more = file_->ReadAt(&probe, 1, offset);
+  const std::optional<std::size_t> more = file_->read_at(&probe, 1, offset);
   return more && *more == 0;
 }
 
@@ -71,7 +71,7 @@ std::size_t FileSource::unsent() const {
   return static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, std::numeric_limits<std::size_t>::max()));
 }
 
-const char* FileSource::Data() {
+const char* FileSource::data() {
   if (position_ == fill_) position_ = fill_ = 0;
   if (buffer_) return buffer_->data() + position_;
   if (!file_) return nullptr;
@@ -79,18 +79,18 @@ const char* FileSource::Data() {
   return buffer_->data();
 }
 
-std::size_t FileSource::Length(bool& failed) {
+std::size_t FileSource::length(bool& failed) {
   // Sent straight from the file, or nothing read yet: what was announced is still to go.
   if (direct_ || (direct_allowed_ && file_ && !buffer_)) return file_ ? unsent() : 0;
-  if (file_ && position_ == fill_ && !Refill(failed)) return 0;
+  if (file_ && position_ == fill_ && !refill(failed)) return 0;
   return fill_ - position_;
 }
 
-bool FileSource::Refill(bool& failed) {
+bool FileSource::refill(bool& failed) {
   position_ = fill_ = 0;
   if (!buffer_) buffer_ = std::make_unique<std::array<char, kBlock>>();
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, remaining_));
-  std::optional<std::size_t> got = want ? file_->Read(buffer_->data(), want) : std::size_t{0};
+  std::optional<std::size_t> got = want ? file_->read(buffer_->data(), want) : std::size_t{0};
   if (!got || *got < want) {
     report_changed();
     failed = true;
@@ -102,7 +102,7 @@ bool FileSource::Refill(bool& failed) {
   if (remaining_ == 0) {
     // Everything announced was read: the file must end here too.
     char probe;
-    std::optional<std::size_t> more = file_->Read(&probe, 1);
+    std::optional<std::size_t> more = file_->read(&probe, 1);
     if (!more || *more != 0) {
       report_changed();
       failed = true;
@@ -115,7 +115,7 @@ bool FileSource::Refill(bool& failed) {
 }
 
 void FileSource::report_changed() {
-  if (reports_ && file_) reports_->Report(StatusCategory::Warning, msg::kPrintFileMissing, file_->path());
+  if (reports_ && file_) reports_->report(StatusCategory::Warning, msg::kPrintFileMissing, file_->path());
 }
 
 void FileSource::consumed(std::size_t n) {
@@ -130,40 +130,40 @@ void FileSource::consumed(std::size_t n) {
 GoalResult CFileSendGoal::SendStep(CGoalStream& stream) {
   if (!file_.sends_directly(stream)) return CTransferGoal::SendStep(stream);
   bool wrote = false;
-  const GoalResult result = file_.SendDirect(stream, source_failed_, wrote);
+  const GoalResult result = file_.send_direct(stream, source_failed_, wrote);
   // A file sent in an earlier call leaves nothing to do in this direction.
   return result == GoalResult::Done && !wrote ? GoalResult::Idle : result;
 }
 
-std::size_t CFileSendGoal::SendLength() { return file_.Length(source_failed_); }
+std::size_t CFileSendGoal::SendLength() { return file_.length(source_failed_); }
 
 GoalResult CFileThenText::SendStep(CGoalStream& stream) {
   if (!file_ || !file_->sends_directly(stream)) return CTransferGoal::SendStep(stream);
   bool wrote = false;
-  const GoalResult result = file_->SendDirect(stream, source_failed_, wrote);
+  const GoalResult result = file_->send_direct(stream, source_failed_, wrote);
   if (result != GoalResult::Done) return result;
   file_.reset();
   const GoalResult text = CTransferGoal::SendStep(stream);
   return wrote && text == GoalResult::Idle ? GoalResult::Done : text;
 }
 
-bool CFileThenText::file_has_bytes() { return file_ && file_->Length(source_failed_) > 0; }
+bool CFileThenText::file_has_bytes() { return file_ && file_->length(source_failed_) > 0; }
 
 const char* CFileThenText::SendData() {
   if (file_) {
-    const char* data = file_->Data();
-    if (data && file_has_bytes()) return file_->Data();
+    const char* data = file_->data();
+    if (data && file_has_bytes()) return file_->data();
     if (source_failed_) return nullptr;
     file_.reset();
   }
-  return text_.Data();
+  return text_.data();
 }
 
 std::size_t CFileThenText::SendLength() {
-  if (file_has_bytes()) return file_->Length(source_failed_);
+  if (file_has_bytes()) return file_->length(source_failed_);
   if (source_failed_) return 0;
   file_.reset();
-  return text_.Length();
+  return text_.length();
 }
 
 void CFileThenText::SendConsumed(std::size_t n) {

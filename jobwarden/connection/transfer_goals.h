@@ -36,11 +36,11 @@ class CTransferGoal : public CGoal {
 class TextSource {
  public:
   explicit TextSource(std::string text) : text_(std::move(text)) {}
-  const char* Data() const { return text_.data() + position_; }
-  std::size_t Length() const { return text_.size() - position_; }
+  const char* data() const { return text_.data() + position_; }
+  std::size_t length() const { return text_.size() - position_; }
   void consumed(std::size_t n) { position_ += n; }
   void rewind() { position_ = 0; }
-  [[nodiscard]] bool Sent() const { return position_ >= text_.size(); }
+  [[nodiscard]] bool sent() const { return position_ >= text_.size(); }
   const std::string& text() const { return text_; }
 
  private:
@@ -66,14 +66,14 @@ class FileSource {
   // Sends what the stream takes straight from the file: Done once every announced byte is out
   // and the file ends there, Wait when the socket is full, Failed (`failed` set when the file
   // misbehaved). `wrote` is set when any byte went out.
-  GoalResult SendDirect(CGoalStream& stream, bool& failed, bool& wrote);
-  const char* Data();
+  GoalResult send_direct(CGoalStream& stream, bool& failed, bool& wrote);
+  const char* data();
   // Reads the next block when the last one was sent; sets `failed` when the file misbehaves.
-  std::size_t Length(bool& failed);
+  std::size_t length(bool& failed);
   void consumed(std::size_t n);
 
  private:
-  [[nodiscard]] bool Refill(bool& failed);
+  [[nodiscard]] bool refill(bool& failed);
   void report_changed();
 
   [[nodiscard]] bool ends_at(std::uint64_t offset);
@@ -95,8 +95,8 @@ class CTextSendGoal : public CTransferGoal {
   explicit CTextSendGoal(std::string text) : text_(std::move(text)) {}
 
  protected:
-  const char* SendData() override { return text_.Data(); }
-  std::size_t SendLength() override { return text_.Length(); }
+  const char* SendData() override { return text_.data(); }
+  std::size_t SendLength() override { return text_.length(); }
   void SendConsumed(std::size_t n) override { text_.consumed(n); }
   TextSource text_;
 };
@@ -108,7 +108,7 @@ class CFileSendGoal final : public CTransferGoal {
   GoalResult SendStep(CGoalStream& stream) override;
 
  protected:
-  const char* SendData() override { return file_.Data(); }
+  const char* SendData() override { return file_.data(); }
   std::size_t SendLength() override;
   void SendConsumed(std::size_t n) override { file_.consumed(n); }
 

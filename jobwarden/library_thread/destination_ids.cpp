@@ -7,7 +7,7 @@
 
 namespace jobwarden {
 
-std::vector<std::uint32_t> ParseDestinationIds(const std::string& text) {
+std::vector<std::uint32_t> parse_destination_ids(const std::string& text) {
   std::vector<std::uint32_t> ids;
   for (const std::string_view item_text : platform::text::split_items(text)) {
     const std::string item(item_text);

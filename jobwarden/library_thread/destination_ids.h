@@ -9,6 +9,6 @@ namespace jobwarden {
 
 // The ids of a Destinations text: eight hexadecimal digits each, separated by ";"; 0 and
 // unreadable items are left out.
-std::vector<std::uint32_t> ParseDestinationIds(const std::string& text);
+std::vector<std::uint32_t> parse_destination_ids(const std::string& text);
 
 }  // namespace jobwarden

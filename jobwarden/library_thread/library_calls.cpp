@@ -15,7 +15,7 @@ namespace jobwarden {
 namespace {
 
 // Deletes the destinations that only `queue_id` lists, and the hosts only they use.
-void DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
+void delete_unshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
   // A destination that another queue lists, and a host that another destination uses, stay.
   std::set<std::uint32_t> listed_elsewhere;
   // Without both lists nothing is known to be unshared: everything stays.
@@ -24,7 +24,7 @@ void DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& de
   if (!queues.ok() || !stored.ok()) return;
   for (const QueueRecord& queue : queues.records<QueueRecord>()) {
     if (queue.Id == queue_id || !queue.Destinations) continue;
-    for (std::uint32_t id : ParseDestinationIds(queue.Destinations)) listed_elsewhere.insert(id);
+    for (std::uint32_t id : parse_destination_ids(queue.Destinations)) listed_elsewhere.insert(id);
   }
   std::map<std::uint32_t, std::uint32_t> host_of;
   for (const DestinationRecord& d : stored.records<DestinationRecord>()) host_of.emplace(d.Id, d.Host);
@@ -45,7 +45,7 @@ void DeleteUnshared(std::uint32_t queue_id, const std::vector<std::uint32_t>& de
 
 std::optional<std::uint32_t> JobStore::transformation_count(std::uint32_t job) {
   std::optional<std::uint32_t> count;
-  with_library([&] { count = ReadTransformationCount(job); });
+  with_library([&] { count = read_transformation_count(job); });
   return count;
 }
 
@@ -87,7 +87,7 @@ bool JobStore::add_host_and_destination(const HostRecord& host, const Destinatio
 }
 
 void JobStore::delete_unshared_destinations(std::uint32_t queue_id, const std::vector<std::uint32_t>& destinations) {
-  with_library([&] { DeleteUnshared(queue_id, destinations); }, LibraryCall::Change);
+  with_library([&] { delete_unshared(queue_id, destinations); }, LibraryCall::Change);
 }
 
 }  // namespace jobwarden

@@ -69,7 +69,7 @@ class RecordCopier {
   TmJobData copy(const TMJobRecord& record) {
     TmJobData job = copy_record(record);
     const auto [queue, first] = per_queue_.try_emplace(record.QueueID);
-    if (first) queue->second = ReadTransformationCount(record.Id);
+    if (first) queue->second = read_transformation_count(record.Id);
     job.transformation_count = queue->second;
     if (const auto found = counted_.find(record.Id); found != counted_.end()) job.counted_before = found->second;
     return job;
@@ -82,7 +82,7 @@ class RecordCopier {
 
 }  // namespace
 
-std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job) {
+std::optional<std::uint32_t> read_transformation_count(std::uint32_t job) {
   std::uint32_t count = 0;
   const ResultCode result = qsaHasTxformations(job, &count);
   if (result == ResultCode::Success) return count;
@@ -154,7 +154,7 @@ JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
   if (records.empty()) return out;
   out.status = FetchStatus::Ok;
   out.job = copy_record(records.front());
-  out.job.transformation_count = ReadTransformationCount(job_id);
+  out.job.transformation_count = read_transformation_count(job_id);
   const std::unordered_map<std::uint32_t, CountedEntries> counted = read_counted_entries();
   if (const auto found = counted.find(job_id); found != counted.end()) out.job.counted_before = found->second;
   return out;

@@ -8,7 +8,7 @@ namespace jobwarden {
 
 // The count of transformations of the job's queue, as a session would ask it: none for a job or
 // queue the library does not know; nothing when the library could not say.
-[[nodiscard]] std::optional<std::uint32_t> ReadTransformationCount(std::uint32_t job);
+[[nodiscard]] std::optional<std::uint32_t> read_transformation_count(std::uint32_t job);
 
 class SpoolcoreStore final : public JobStore {
  public:

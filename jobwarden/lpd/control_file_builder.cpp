@@ -23,13 +23,11 @@ constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
     {"postscript", 'o'}, {"pr", 'p'}, {"fortran", 'r'}, {"troff", 't'}, {"raster", 'v'},
 }};
 
-bool IsYes(const CAttributeList& attributes, std::string_view name) {
-  return attributes.value_is(name, "yes");
-}
+bool is_yes(const CAttributeList& attributes, std::string_view name) { return attributes.value_is(name, "yes"); }
 
 // Leading blanks and one sign, then decimal digits up to the first other character; 0 when
 // there are none.
-long NumberOf(const std::string& text) {
+long number_of(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   bool negative = false;
@@ -42,7 +40,7 @@ long NumberOf(const std::string& text) {
 }
 
 // The document name without its folder: after the last backslash, else after the first colon.
-std::string WithoutPath(const std::string& document) {
+std::string without_path(const std::string& document) {
   if (auto slash = document.rfind('\\'); slash != std::string::npos) return document.substr(slash + 1);
   if (auto colon = document.find(':'); colon != std::string::npos) return document.substr(colon + 1);
   return document;
@@ -119,7 +117,7 @@ bool ControlFileBuilder::append_identity(const ControlFileJob& job, const Report
   // An empty document name cannot name the job; the session reports the failed validation.
   if (job.document.empty()) return false;
   line('N', field(job.document, 131));
-  if (IsYes(job.attributes, "AN_print_banner")) {
+  if (is_yes(job.attributes, "AN_print_banner")) {
     const CAttributeList::Pair* banner_class = job.attributes.Find("AN_banner_class");
     const std::string class_text = field(banner_class ? banner_class->value : job.host, 31);
     if (!class_text.empty()) line('C', class_text);
@@ -131,15 +129,15 @@ bool ControlFileBuilder::append_identity(const ControlFileJob& job, const Report
 
 void ControlFileBuilder::append_options(const ControlFileJob& job) {
   const CAttributeList& attributes = job.attributes;
-  if (const auto* indent = attributes.Find("AN_indent_count")) line('I', std::to_string(NumberOf(indent->value)));
+  if (const auto* indent = attributes.Find("AN_indent_count")) line('I', std::to_string(number_of(indent->value)));
   // An empty mail address or font name would ask the server to mail no one or load no font.
   if (const auto* mail = attributes.Find("AN_email"); mail && !mail->value.empty()) line('M', field(mail->value));
-  if (IsYes(attributes, "LPDAN_job_as_title")) {
-    const std::string title = field(WithoutPath(job.document), 79);
+  if (is_yes(attributes, "LPDAN_job_as_title")) {
+    const std::string title = field(without_path(job.document), 79);
     if (!title.empty()) line('T', title);
   }
   if (const auto* title = attributes.Find("LPDAN_pr_title")) line('T', field(title->value));
-  if (const auto* width = attributes.Find("AN_page_width")) line('W', std::to_string(NumberOf(width->value)));
+  if (const auto* width = attributes.Find("AN_page_width")) line('W', std::to_string(number_of(width->value)));
   const auto* small_font = attributes.Find("LPDAN_s_font");
   const auto* bold_font = attributes.Find("LPDAN_b_font");
   const bool small = small_font && !small_font->value.empty();
@@ -162,7 +160,7 @@ bool ControlFileBuilder::append_print_lines(const ControlFileJob& job, const Rep
   }
   char letter = 0;
   for (const auto& [name, code] : kFormats) {
-    if (EqualsIgnoringCase(format->value, name)) letter = code;
+    if (equals_ignoring_case(format->value, name)) letter = code;
   }
   if (letter == 0) {
     report(StatusCategory::Warning, msg::kBadFileFormat, format->value);

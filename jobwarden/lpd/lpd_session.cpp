@@ -18,7 +18,7 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-std::optional<std::uint32_t> Decimal(const CAttributeList::Pair* pair) {
+std::optional<std::uint32_t> decimal(const CAttributeList::Pair* pair) {
   if (!pair) return std::nullopt;
   std::uint32_t value = 0;
   const char* end = pair->value.data() + pair->value.size();
@@ -41,9 +41,7 @@ CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses
 
 CLpdSession::~CLpdSession() = default;
 
-bool CLpdSession::is_no(const char* attribute) const {
-  return Binding().Attributes().value_is(attribute, "no");
-}
+bool CLpdSession::is_no(const char* attribute) const { return binding().Attributes().value_is(attribute, "no"); }
 
 bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   start_base(binding, host);
@@ -58,7 +56,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   return true;
 }
 
-void CLpdSession::JobNumberTaken(std::uint32_t number) {
+void CLpdSession::job_number_taken(std::uint32_t number) {
   // An abort while the number was asked for ended the session already.
   if (!awaiting_job_number_) return;
   awaiting_job_number_ = false;
@@ -84,13 +82,13 @@ bool CLpdSession::go_on() {
 }
 
 bool CLpdSession::prepare() {
-  const CAttributeList& attributes = Binding().Attributes();
+  const CAttributeList& attributes = binding().Attributes();
   reverse_order_ = attributes.value_is("LPDAN_reverse_order", "yes");
-  if (auto base = Decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
-  if (auto ceil = Decimal(attributes.Find("LPDAN_local_ceil"))) local_ceil_ = *ceil;
-  remote_port_ = Binding().port();
+  if (auto base = decimal(attributes.Find("LPDAN_local_base"))) local_base_ = *base;
+  if (auto ceil = decimal(attributes.Find("LPDAN_local_ceil"))) local_ceil_ = *ceil;
+  remote_port_ = binding().port();
 
-  const CTmJob& job = Binding().job();
+  const CTmJob& job = binding().job();
   LpdSender sender{job.user_name(), job.submitting_host()};
   if (!connection_->relaxed()) {
     // A server trusts a reserved port: no text of the user's own reaches it from there.
@@ -101,7 +99,7 @@ bool CLpdSession::prepare() {
     sender = reserved_port_sender();
   }
   sender_host_ = sender.host;
-  const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(), Binding().copy_count(),
+  const ControlFileJob input{sender.user, sender.host, job.document_name(), job.control_file(), binding().copy_count(),
                              attributes,  job_number_};
   const bool built = control_file_.BuildControlFile(
       input, [this](StatusCategory level, std::uint32_t code, const std::optional<std::string>& text) {
@@ -113,8 +111,8 @@ bool CLpdSession::prepare() {
     reporter().ReportFor(*this, StatusCategory::Warning, msg::kNoLpdQueue);
     return false;
   }
-  receive_job_ = lpd::ReceiveJob(queue->value);
-  control_subcommand_ = lpd::ControlFileSubcommand(control_file_.text().size(), job_number_, sender_host_);
+  receive_job_ = lpd::receive_job(queue->value);
+  control_subcommand_ = lpd::control_file_subcommand(control_file_.text().size(), job_number_, sender_host_);
   return true;
 }
 
@@ -122,7 +120,7 @@ bool CLpdSession::Continue(std::uint32_t status) {
   if (!OpenPrintFile(status)) return false;
   connection_->set_local_range(local_base_, local_ceil_);
   connection_->set_remote_port(remote_port_ != 0 ? remote_port_ : CLpdConnection::kDefaultPort);
-  const std::uint64_t size = PrintFileSizeOrFail();
+  const std::uint64_t size = print_file_size_or_fail();
   if (size == 0) return false;
   connection_->set_goal(build_steps(size));
   reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
@@ -144,7 +142,7 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
   control_file->SendZeroByte();
   if (is_no("LPDAN_ctl_file_ack")) control_file->NoAck();
   auto data_subcommand =
-      step(std::nullopt, lpd::DataFileSubcommand(print_file_size, job_number_, host), msg::kSendingDataFile);
+      step(std::nullopt, lpd::data_file_subcommand(print_file_size, job_number_, host), msg::kSendingDataFile);
   auto data_file = step(FileSource(&print_file(), print_file_size, &reports_, !print_file_transformed()), std::string(),
                         reverse_order_ ? msg::kSendingControlSubcommand : 0);
   data_file->SendZeroByte();
@@ -159,21 +157,21 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
   });
 
   auto steps = std::make_unique<CGoalSequence>();
-  steps->Append(std::move(receive_job));
+  steps->append(std::move(receive_job));
   if (reverse_order_) {
-    steps->Append(std::move(data_subcommand));
-    steps->Append(std::move(data_file));
+    steps->append(std::move(data_subcommand));
+    steps->append(std::move(data_file));
   }
-  steps->Append(std::move(control_subcommand));
-  steps->Append(std::move(control_file));
+  steps->append(std::move(control_subcommand));
+  steps->append(std::move(control_file));
   if (!reverse_order_) {
-    steps->Append(std::move(data_subcommand));
-    steps->Append(std::move(data_file));
+    steps->append(std::move(data_subcommand));
+    steps->append(std::move(data_file));
   }
   return steps;
 }
 
-void CLpdSession::DeliveryMayEnd() {
+void CLpdSession::delivery_may_end() {
   if (!delivery_end_held_) return;
   delivery_end_held_ = false;
   connection_->send_again();

@@ -66,7 +66,7 @@ GoalResult CLpdStepGoal::ReceiveStep(std::string& received, CGoalStream& stream)
   if (answer.empty()) return GoalResult::Wait;
   if (!received.empty() || answer.size() > 1 || !out) return answer_text(received, answer);
   if (answer[0] != 0) {
-    reports_.Report(StatusCategory::Warning, msg::kNegativeAcknowledgement,
+    reports_.report(StatusCategory::Warning, msg::kNegativeAcknowledgement,
                     std::string(pellanor::common::status_message_text(message_id_)));
     return GoalResult::Failed;
   }
@@ -85,7 +85,7 @@ GoalResult CLpdStepGoal::end_sending(CGoalStream& stream) {
 }
 
 GoalResult CLpdStepGoal::accepted() {
-  if (message_id_ != 0) reports_.Report(StatusCategory::Diagnostic, message_id_);
+  if (message_id_ != 0) reports_.report(StatusCategory::Diagnostic, message_id_);
   return GoalResult::Done;
 }
 
@@ -114,7 +114,7 @@ GoalResult CLpdStepGoal::answer_text(std::string& received, std::string_view byt
   std::string text = received.size() > 1 ? received.substr(1) : std::string();
   text = text.substr(0, text.find('\0'));
   received = text;
-  reports_.Report(StatusCategory::Warning, msg::kNegativeAcknowledgement, pellanor::common::storable_peer_text(text));
+  reports_.report(StatusCategory::Warning, msg::kNegativeAcknowledgement, pellanor::common::storable_peer_text(text));
   return GoalResult::Failed;
 }
 

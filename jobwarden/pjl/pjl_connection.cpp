@@ -12,7 +12,7 @@ GoalResult CPjlConnection::handle_messages() {
   while (result != GoalResult::Failed && result != GoalResult::Done) {
     std::optional<std::string> message = text_.next();
     if (!message) break;
-    result = pjl::IsDeviceNotice(*message) ? goal()->DeviceStatusStep() : goal()->ReceiveStep(*message, *this);
+    result = pjl::is_device_notice(*message) ? goal()->DeviceStatusStep() : goal()->ReceiveStep(*message, *this);
   }
   report_dropped_message();
   return result;
@@ -70,8 +70,8 @@ bool CPjlConnection::printer_has_the_job() const {
 
 void CPjlConnection::note_answer() {
   if (printer_has_the_job()) {
-    if (has_job_since_ < 0) has_job_since_ = Now();
-    if (Now() - has_job_since_ > kMostTalkTimeouts * HostTimeout()) return;
+    if (has_job_since_ < 0) has_job_since_ = wall_now();
+    if (wall_now() - has_job_since_ > kMostTalkTimeouts * host_timeout()) return;
   }
   note_progress();
 }

@@ -5,37 +5,37 @@
 namespace jobwarden::pjl {
 
 GoalResult CEchoGoal::SendStep(CGoalStream& stream) {
-  if (text_.Sent()) return GoalResult::Idle;
+  if (text_.sent()) return GoalResult::Idle;
   const GoalResult result = CTextSendGoal::SendStep(stream);
   // Sent: the goal now waits for the echo on the other direction.
   return result == GoalResult::Done ? GoalResult::Idle : result;
 }
 
 GoalResult CEchoGoal::ReceiveStep(std::string& message, CGoalStream&) {
-  if (!MatchesLines(text_.text(), message)) return Other();
+  if (!matches_lines(text_.text(), message)) return other();
   sink_(message);
   return GoalResult::Done;
 }
 
 GoalResult CEchoGoal::DeviceStatusStep() {
-  if (text_.Sent()) text_.rewind();
+  if (text_.sent()) text_.rewind();
   return GoalResult::Progress;
 }
 
 GoalResult CStatusMatchGoal::ReceiveStep(std::string& message, CGoalStream&) {
-  if (!MatchesLines(pattern_, message)) return GoalResult::Idle;
+  if (!matches_lines(pattern_, message)) return GoalResult::Idle;
   sink_(message);
   return GoalResult::Progress;
 }
 
 GoalResult CStatusFrameGoal::ReceiveStep(std::string& message, CGoalStream& stream) {
   if (!started_) {
-    if (!MatchesLines(start_, message)) return GoalResult::Idle;
+    if (!matches_lines(start_, message)) return GoalResult::Idle;
     started_ = true;
     sink_(message);
     return GoalResult::Progress;
   }
-  if (MatchesLines(end_, message)) {
+  if (matches_lines(end_, message)) {
     sink_(message);
     return GoalResult::Done;
   }

@@ -23,7 +23,7 @@ class CEchoGoal : public CTextSendGoal {
 
  protected:
   // What to answer for a message that is not the echo.
-  virtual GoalResult Other() { return GoalResult::Idle; }
+  virtual GoalResult other() { return GoalResult::Idle; }
 
  private:
   MessageSink sink_;
@@ -35,7 +35,7 @@ class CEchoWaitGoal final : public CEchoGoal {
   using CEchoGoal::CEchoGoal;
 
  protected:
-  GoalResult Other() override { return GoalResult::Progress; }
+  GoalResult other() override { return GoalResult::Progress; }
 };
 
 // Reports every message that matches its pattern; never done.

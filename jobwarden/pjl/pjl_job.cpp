@@ -12,52 +12,53 @@ namespace {
 constexpr std::size_t kNameDocumentPart = 27;
 const std::string kCrLf = "\r\n";
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
-std::string Without(const std::string& text, bool (*drop)(char)) {
+std::string without(const std::string& text, bool (*drop)(char)) {
   std::string out;
   for (char c : text)
     if (!drop(c)) out += c;
   return out;
 }
 
-std::unique_ptr<CGoal> Text(std::string text) { return std::make_unique<CTextSendGoal>(std::move(text)); }
+std::unique_ptr<CGoal> text_goal(std::string text) { return std::make_unique<CTextSendGoal>(std::move(text)); }
 
-std::string UelPjl() { return std::string(kUel) + "@PJL " + kCrLf; }
+std::string uel_pjl() { return std::string(kUel) + "@PJL " + kCrLf; }
 
-std::unique_ptr<CGoal> JobPart(const PjlJob& job, std::unique_ptr<CGoal> data, std::function<void()> data_sent) {
+std::unique_ptr<CGoal> job_part(const PjlJob& job, std::unique_ptr<CGoal> data, std::function<void()> data_sent) {
   auto part = std::make_unique<CGoalSequence>();
-  part->Append(Text("@PJL JOB NAME=" + job.name + kCrLf));
+  part->append(text_goal("@PJL JOB NAME=" + job.name + kCrLf));
   if (!job.banner.empty()) {
-    part->Append(Text(job.banner));
-    part->Append(Text(UelPjl()));
-    part->Append(Text("@PJL RESET" + kCrLf));
+    part->append(text_goal(job.banner));
+    part->append(text_goal(uel_pjl()));
+    part->append(text_goal("@PJL RESET" + kCrLf));
   }
-  if (!job.opmsg.empty()) part->Append(Text("@PJL OPMSG DISPLAY=\"" + job.opmsg + "\"" + kCrLf));
-  part->Append(Text(job.personality.empty() ? std::string(kUel) : "@PJL ENTER LANGUAGE=" + job.personality + kCrLf));
-  part->Append(std::move(data));
-  part->Append(std::make_unique<CNoteGoal>(std::move(data_sent)));
-  part->Append(Text(UelPjl()));
-  part->Append(Text("@PJL EOJ NAME=" + job.name + kCrLf));
+  if (!job.opmsg.empty()) part->append(text_goal("@PJL OPMSG DISPLAY=\"" + job.opmsg + "\"" + kCrLf));
+  part->append(
+      text_goal(job.personality.empty() ? std::string(kUel) : "@PJL ENTER LANGUAGE=" + job.personality + kCrLf));
+  part->append(std::move(data));
+  part->append(std::make_unique<CNoteGoal>(std::move(data_sent)));
+  part->append(text_goal(uel_pjl()));
+  part->append(text_goal("@PJL EOJ NAME=" + job.name + kCrLf));
   return part;
 }
 
-std::unique_ptr<CGoal> Watcher(const PjlJob& job, const MessageSink& sink) {
+std::unique_ptr<CGoal> watcher(const PjlJob& job, const MessageSink& sink) {
   const std::uint8_t o = job.options;
   auto watcher = std::make_unique<CStatusFrameGoal>("@PJL USTATUS JOB\r\nSTART\r\nNAME=" + job.name,
                                                     "@PJL USTATUS JOB\r\nEND\r\nNAME=" + job.name, sink);
   // The job option's own reporter: the command text, which no printer message begins with.
-  watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS JOB = ON" + kCrLf, sink));
-  if (o & PjlPageStatus) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS PAGE", sink));
-  if (o & PjlDeviceOn) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
-  if (o & PjlDeviceVerbose) watcher->Append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
-  if (o & (PjlDeviceOn | PjlDeviceVerbose)) watcher->Append(std::make_unique<CStatusMatchGoal>("", sink));
+  watcher->append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS JOB = ON" + kCrLf, sink));
+  if (o & PjlPageStatus) watcher->append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS PAGE", sink));
+  if (o & PjlDeviceOn) watcher->append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
+  if (o & PjlDeviceVerbose) watcher->append(std::make_unique<CStatusMatchGoal>("@PJL USTATUS DEVICE", sink));
+  if (o & (PjlDeviceOn | PjlDeviceVerbose)) watcher->append(std::make_unique<CStatusMatchGoal>("", sink));
   return watcher;
 }
 
 }  // namespace
 
-std::uint8_t StatusOptionsOf(const CAttributeList& attributes) {
+std::uint8_t status_options_of(const CAttributeList& attributes) {
   std::uint8_t options = 0;
   if (attributes.value_is("JDAN_device_status", "yes")) options |= PjlDeviceOn | PjlJobStatus;
   if (attributes.value_is("JDAN_device_status", "verbose")) options |= PjlDeviceVerbose | PjlJobStatus;
@@ -67,7 +68,7 @@ std::uint8_t StatusOptionsOf(const CAttributeList& attributes) {
   return options;
 }
 
-std::string UtcText(std::time_t time) {
+std::string utc_text(std::time_t time) {
   std::tm parts{};
   gmtime_r(&time, &parts);
   char text[64] = {};
@@ -76,18 +77,18 @@ std::string UtcText(std::time_t time) {
 }
 
 std::string pjl_command_value(const std::string& text) {
-  return Without(text, [](char c) { return c == '"' || IsControl(c); });
+  return without(text, [](char c) { return c == '"' || is_control(c); });
 }
 
 std::string MakePjlJobName(const std::string& document, std::time_t now, int number) {
   const std::string clean = pjl_command_value(document);
-  return "\"" + std::string(platform::text::within_bytes(clean, kNameDocumentPart)) + " " + UtcText(now) + " " +
+  return "\"" + std::string(platform::text::within_bytes(clean, kNameDocumentPart)) + " " + utc_text(now) + " " +
          std::to_string(number) + "\"";
 }
 
-std::string BannerPage(const BannerInserts& inserts) {
+std::string banner_page(const BannerInserts& inserts) {
   const std::string e = "\x1b";
-  auto clean = [](const std::string& text) { return Without(text, IsControl); };
+  auto clean = [](const std::string& text) { return without(text, is_control); };
   // clang-format off
   return e + "%-12345X@PJL SET PAGEPROTECT=AUTO\n@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCL\n" +
          e + "E" + e + "*t600R" + e + "&u600D" + e + "*r0F" + e + "&l0O" + e + "&l0S" + e + "&l0H" + e +
@@ -101,16 +102,16 @@ std::string BannerPage(const BannerInserts& inserts) {
   // clang-format on
 }
 
-std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,
-                                     std::function<void()> data_sent) {
+std::unique_ptr<CGoal> build_pjl_goals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,
+                                       std::function<void()> data_sent) {
   auto root = std::make_unique<CGoalSequence>();
-  root->Append(Text(UelPjl()));
+  root->append(text_goal(uel_pjl()));
   if (job.options & PjlVariables) {
     const std::string echo = "@PJL ECHO start " + job.name;
-    root->Append(std::make_unique<CEchoWaitGoal>(echo + kCrLf, sink));
+    root->append(std::make_unique<CEchoWaitGoal>(echo + kCrLf, sink));
     auto variables = std::make_unique<CGoalSet>();
-    variables->Append(std::make_unique<CEchoGoal>("@PJL INFO VARIABLES" + kCrLf, sink));
-    root->Append(std::move(variables));
+    variables->append(std::make_unique<CEchoGoal>("@PJL INFO VARIABLES" + kCrLf, sink));
+    root->append(std::move(variables));
   }
   const std::uint8_t o = job.options;
   const bool watched = (o & (PjlDeviceOn | PjlDeviceVerbose | PjlJobStatus | PjlPageStatus)) != 0;
@@ -119,16 +120,16 @@ std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> d
     if (o & PjlPageStatus) commands += "@PJL USTATUS PAGE = ON" + kCrLf;
     if (o & PjlDeviceOn) commands += "@PJL USTATUS DEVICE = ON" + kCrLf;
     if (o & PjlDeviceVerbose) commands += "@PJL USTATUS DEVICE = VERBOSE" + kCrLf;
-    root->Append(Text(commands));
+    root->append(text_goal(commands));
     auto job_and_watcher = std::make_unique<CGoalSet>();
-    job_and_watcher->Append(JobPart(job, std::move(data), std::move(data_sent)));
-    job_and_watcher->Append(Watcher(job, sink));
-    root->Append(std::move(job_and_watcher));
+    job_and_watcher->append(job_part(job, std::move(data), std::move(data_sent)));
+    job_and_watcher->append(watcher(job, sink));
+    root->append(std::move(job_and_watcher));
   } else {
-    root->Append(JobPart(job, std::move(data), std::move(data_sent)));
+    root->append(job_part(job, std::move(data), std::move(data_sent)));
   }
-  root->Append(Text((watched ? "@PJL USTATUSOFF" + kCrLf : std::string()) + std::string(kUel)));
-  root->Append(std::make_unique<CEndOfStreamGoal>());
+  root->append(text_goal((watched ? "@PJL USTATUSOFF" + kCrLf : std::string()) + std::string(kUel)));
+  root->append(std::make_unique<CEndOfStreamGoal>());
   return root;
 }
 

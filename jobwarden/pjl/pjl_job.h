@@ -34,8 +34,7 @@ struct PjlJob {
   std::string banner;       // empty: no banner page
 };
 
-
-std::uint8_t StatusOptionsOf(const CAttributeList& attributes);
+std::uint8_t status_options_of(const CAttributeList& attributes);
 
 // A value that goes into a PJL command line: without double quotes or control bytes (CR, LF,
 // the escape that starts the universal exit language), so it can neither end its string or
@@ -52,13 +51,13 @@ struct BannerInserts {
   std::string date;
 };
 // The banner page; CR, LF and control bytes of the inserts are left out.
-std::string BannerPage(const BannerInserts& inserts);
+std::string banner_page(const BannerInserts& inserts);
 
 // The UTC time as the C library's "%c" writes it.
-std::string UtcText(std::time_t time);
+std::string utc_text(std::time_t time);
 
 // The goal tree. `data` sends the document; `data_sent` is called once it was all sent.
-std::unique_ptr<CGoal> BuildPjlGoals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,
-                                     std::function<void()> data_sent);
+std::unique_ptr<CGoal> build_pjl_goals(const PjlJob& job, std::unique_ptr<CGoal> data, MessageSink sink,
+                                       std::function<void()> data_sent);
 
 }  // namespace jobwarden::pjl

@@ -6,7 +6,7 @@ namespace {
 constexpr std::string_view kPjlPrefix = "@PJL ";
 constexpr char kFormFeed = '\f';
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 }  // namespace
 
 void PjlReceiveText::append(std::string_view bytes) {
@@ -62,11 +62,11 @@ std::optional<std::string_view> NextLine(std::string_view text, std::size_t& pos
   const std::size_t end = text.find('\n', position);
   std::string_view line = text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
   position = end == std::string_view::npos ? text.size() : end + 1;
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
   return line;
 }
 
-bool MatchesLines(std::string_view pattern, std::string_view message) {
+bool matches_lines(std::string_view pattern, std::string_view message) {
   std::size_t p = 0, m = 0;
   for (;;) {
     const std::optional<std::string_view> want = NextLine(pattern, p);
@@ -76,7 +76,7 @@ bool MatchesLines(std::string_view pattern, std::string_view message) {
   }
 }
 
-bool IsDeviceNotice(std::string_view message) {
+bool is_device_notice(std::string_view message) {
   std::size_t position = 0;
   const std::optional<std::string_view> first = NextLine(message, position);
   if (!first || *first != "@PJL USTATUS DEVICE") return false;

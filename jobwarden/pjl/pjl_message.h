@@ -40,10 +40,10 @@ class PjlReceiveText {
 [[nodiscard]] std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position);
 
 // The lines of both compare equal until one of the two runs out of lines.
-[[nodiscard]] bool MatchesLines(std::string_view pattern, std::string_view message);
+[[nodiscard]] bool matches_lines(std::string_view pattern, std::string_view message);
 
 // A device-status notice ("CODE=10010" or "CODE=30010") that asks for the echoes again and
 // ends the job watcher.
-[[nodiscard]] bool IsDeviceNotice(std::string_view message);
+[[nodiscard]] bool is_device_notice(std::string_view message);
 
 }  // namespace jobwarden::pjl

@@ -13,7 +13,7 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-std::string ValueOf(const CAttributeList& attributes, const char* name, std::string fallback = {}) {
+std::string value_of(const CAttributeList& attributes, const char* name, std::string fallback = {}) {
   const CAttributeList::Pair* pair = attributes.Find(name);
   return pair ? pair->value : fallback;
 }
@@ -32,19 +32,20 @@ bool CPjlSessionBase::Continue(std::uint32_t status) {
 }
 
 void CPjlSessionBase::read_job() {
-  const CAttributeList& attributes = Binding().Attributes();
-  const CTmJob& job = Binding().job();
-  job_.options = pjl::StatusOptionsOf(attributes);
+  const CAttributeList& attributes = binding().Attributes();
+  const CTmJob& job = binding().job();
+  job_.options = pjl::status_options_of(attributes);
   const std::time_t now = std::time(nullptr);
   // The generator is never seeded; its numbers are kept to 0..32767.
   job_.name = pjl::MakePjlJobName(job.document_name(), now, std::rand() & 0x7FFF);
-  job_.opmsg = pjl::pjl_command_value(ValueOf(attributes, "JDAN_opmsg"));
-  job_.personality = pjl::pjl_command_value(ValueOf(attributes, "JDAN_personality"));
-  if (EqualsIgnoringCase(job_.personality, "auto")) job_.personality.clear();
+  job_.opmsg = pjl::pjl_command_value(value_of(attributes, "JDAN_opmsg"));
+  job_.personality = pjl::pjl_command_value(value_of(attributes, "JDAN_personality"));
+  if (equals_ignoring_case(job_.personality, "auto")) job_.personality.clear();
   job_.banner.clear();
   if (attributes.value_is("AN_print_banner", "yes")) {
-    job_.banner = pjl::BannerPage({ValueOf(attributes, "AN_banner_user", job.user_name()),
-                                   ValueOf(attributes, "AN_banner_class", job.submitting_host()), pjl::UtcText(now)});
+    job_.banner =
+        pjl::banner_page({value_of(attributes, "AN_banner_user", job.user_name()),
+                          value_of(attributes, "AN_banner_class", job.submitting_host()), pjl::utc_text(now)});
   }
 }
 

@@ -15,13 +15,13 @@ CPjlSocketSession::~CPjlSocketSession() = default;
 
 bool CPjlSocketSession::Continue(std::uint32_t status) {
   if (!CPjlSessionBase::Continue(status)) return false;
-  const std::uint32_t port = Binding().port();
+  const std::uint32_t port = binding().port();
   connection_->set_remote_port(port != 0 ? port : CPjlConnection::kDefaultPort);
   // Nothing to print: the job fails for good, as on an LPD destination.
-  const std::uint64_t size = PrintFileSizeOrFail();
+  const std::uint64_t size = print_file_size_or_fail();
   if (size == 0) return false;
   CPjlConnection* connection = connection_.get();
-  connection_->set_goal(pjl::BuildPjlGoals(
+  connection_->set_goal(pjl::build_pjl_goals(
       pjl_job(), std::make_unique<CFileSendGoal>(print_file(), size, reports_, !print_file_transformed()),
       [this, connection](const std::string& message) {
         connection->note_answer();

@@ -6,7 +6,7 @@
 
 namespace jobwarden {
 
-bool PrintFile::Open(const std::string& path) {
+bool PrintFile::open(const std::string& path) {
   file_.reset();
   path_ = path;
   std::error_code ec;
@@ -19,7 +19,7 @@ bool PrintFile::Open(const std::string& path) {
 }
 
 // Of the open file: a file deleted after it was opened still has its size.
-std::optional<std::uint64_t> PrintFile::Size() const {
+std::optional<std::uint64_t> PrintFile::size() const {
   if (!file_) return std::nullopt;
   std::FILE* file = file_.get();
   const long here = std::ftell(file);
@@ -29,7 +29,7 @@ std::optional<std::uint64_t> PrintFile::Size() const {
   return static_cast<std::uint64_t>(end);
 }
 
-std::optional<std::size_t> PrintFile::Read(char* buffer, std::size_t capacity) {
+std::optional<std::size_t> PrintFile::read(char* buffer, std::size_t capacity) {
   if (!file_) return std::nullopt;
   const std::size_t got = std::fread(buffer, 1, capacity, file_.get());
   if (got < capacity && std::ferror(file_.get())) return std::nullopt;
@@ -38,21 +38,21 @@ std::optional<std::size_t> PrintFile::Read(char* buffer, std::size_t capacity) {
 
 int PrintFile::descriptor() const { return file_ ? ::fileno(file_.get()) : -1; }
 
-std::optional<std::uint64_t> PrintFile::Position() const {
+std::optional<std::uint64_t> PrintFile::position() const {
   if (!file_) return std::nullopt;
   const long here = std::ftell(file_.get());
   if (here < 0) return std::nullopt;
   return static_cast<std::uint64_t>(here);
 }
 
-std::optional<std::size_t> PrintFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+std::optional<std::size_t> PrintFile::read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const {
   if (!file_) return std::nullopt;
   const ssize_t got = ::pread(descriptor(), buffer, capacity, static_cast<off_t>(offset));
   if (got < 0) return std::nullopt;
   return static_cast<std::size_t>(got);
 }
 
-PrintFile::CloseResult PrintFile::Close() {
+PrintFile::CloseResult PrintFile::close() {
   if (!file_) return CloseResult::NotOpen;
   std::FILE* file = file_.release();
   return std::fclose(file) == 0 ? CloseResult::Closed : CloseResult::Failed;

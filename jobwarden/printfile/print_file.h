@@ -16,21 +16,21 @@ class PrintFile {
   enum class CloseResult { Closed, NotOpen, Failed };
 
   // False when the file cannot be opened for reading.
-  [[nodiscard]] bool Open(const std::string& path);
+  [[nodiscard]] bool open(const std::string& path);
   [[nodiscard]] bool is_open() const { return static_cast<bool>(file_); }
   // The size as the file system reports it now; nothing when it cannot be told.
-  [[nodiscard]] std::optional<std::uint64_t> Size() const;
+  [[nodiscard]] std::optional<std::uint64_t> size() const;
   // Up to `capacity` bytes from the current position; 0 at the end; nothing on a read error.
-  [[nodiscard]] std::optional<std::size_t> Read(char* buffer, std::size_t capacity);
+  [[nodiscard]] std::optional<std::size_t> read(char* buffer, std::size_t capacity);
   // The open file's descriptor for a send straight from the file, -1 when none is open. Such a
   // send leaves the read position where it is.
   int descriptor() const;
-  // Where the next Read starts; nothing when it cannot be told.
-  [[nodiscard]] std::optional<std::uint64_t> Position() const;
+  // Where the next read starts; nothing when it cannot be told.
+  [[nodiscard]] std::optional<std::uint64_t> position() const;
   // Up to `capacity` bytes at `offset`, the read position unmoved; 0 at the end; nothing on a
   // read error.
-  [[nodiscard]] std::optional<std::size_t> ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) const;
-  CloseResult Close();
+  [[nodiscard]] std::optional<std::size_t> read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const;
+  CloseResult close();
   const std::string& path() const { return path_; }
 
  private:

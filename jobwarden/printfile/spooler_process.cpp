@@ -12,17 +12,17 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-std::uint32_t SpoolerStatus(std::uint64_t status) {
+std::uint32_t spooler_status(std::uint64_t status) {
   if (status == 0) return 0;
   const auto code = static_cast<std::uint32_t>(status & 0xFFFFu);
   return code == 0 ? msg::kAbnormalTermination : code;
 }
 
 SpoolerProcesses::~SpoolerProcesses() {
-  while (!records_.empty()) End(records_.begin()->first);
+  while (!records_.empty()) end(records_.begin()->first);
 }
 
-std::optional<std::uint32_t> SpoolerProcesses::Start(const std::string& folder,
+std::optional<std::uint32_t> SpoolerProcesses::start(const std::string& folder,
                                                      std::vector<std::pair<std::string, std::string>> variables,
                                                      SpoolerAnswer answer) {
   const std::uint32_t token = next_token_++;
@@ -54,9 +54,9 @@ void SpoolerProcesses::on_answer(std::uint64_t status, std::uint64_t token, pid_
   SpoolerAnswer answer = std::move(it->second->answer_);
   it->second->answer_ = nullptr;
   if (answer) {
-    answer(SpoolerStatus(status));  // the session stops the subprocess as its first step
+    answer(spooler_status(status));  // the session stops the subprocess as its first step
   } else {
-    End(static_cast<std::uint32_t>(token));
+    end(static_cast<std::uint32_t>(token));
   }
 }
 
@@ -71,11 +71,11 @@ void SpoolerProcesses::on_exit(std::uint32_t token) {
   if (answer) {
     answer(msg::kAbnormalTermination);
   } else {
-    End(token);
+    end(token);
   }
 }
 
-void SpoolerProcesses::Stop(std::uint32_t token) { End(token); }
+void SpoolerProcesses::stop(std::uint32_t token) { end(token); }
 
 void SpoolerProcesses::give_up(std::uint32_t token) {
   auto it = records_.find(token);
@@ -84,7 +84,7 @@ void SpoolerProcesses::give_up(std::uint32_t token) {
   if (it->second->pid() != 0) platform::ipc::post_thread_message(it->second->pid(), platform::ipc::WM_QUIT, 0, 0);
 }
 
-void SpoolerProcesses::End(std::uint32_t token) {
+void SpoolerProcesses::end(std::uint32_t token) {
   auto it = records_.find(token);
   if (it == records_.end()) return;
   SpoolerProcessRecord& record = *it->second;

@@ -56,14 +56,14 @@ class SpoolerProcesses {
 
   // Starts `folder`/subspool with the environment plus `variables` (qsatmProcHandle is added
   // here). The record's token, or nothing when the program could not be started.
-  [[nodiscard]] std::optional<std::uint32_t> Start(const std::string& folder,
+  [[nodiscard]] std::optional<std::uint32_t> start(const std::string& folder,
                                                    std::vector<std::pair<std::string, std::string>> variables,
                                                    SpoolerAnswer answer);
   // TM_CONTINUE_JOB: only the subprocess itself may answer for its record. A record whose
   // session gave up is ended; an unknown token or a stranger's answer is ignored.
   void on_answer(std::uint64_t status, std::uint64_t token, pid_t sender);
   // The session is done with the subprocess: WM_QUIT to it while it runs, record released.
-  void Stop(std::uint32_t token);
+  void stop(std::uint32_t token);
   // The session goes away first: a later answer finds no session and only ends the record.
   void give_up(std::uint32_t token);
   std::size_t live() const { return records_.size(); }
@@ -71,7 +71,7 @@ class SpoolerProcesses {
 
  private:
   void on_exit(std::uint32_t token);
-  void End(std::uint32_t token);
+  void end(std::uint32_t token);
 
   platform::eventloop::EventLoop& loop_;
   std::optional<std::string> installation_folder_;
@@ -81,6 +81,6 @@ class SpoolerProcesses {
 
 // The status a session goes on with: 0 only for 0; a failure whose low 16 bits are 0 (which
 // would read as success) becomes 211, "Abnormal subprocess termination".
-std::uint32_t SpoolerStatus(std::uint64_t status);
+std::uint32_t spooler_status(std::uint64_t status);
 
 }  // namespace jobwarden

@@ -19,10 +19,10 @@ const CAttributeList::Pair* CAttributeList::Find(std::string_view name) const {
 
 bool CAttributeList::value_is(std::string_view name, std::string_view word) const {
   const Pair* pair = Find(name);
-  return pair && EqualsIgnoringCase(pair->value, word);
+  return pair && equals_ignoring_case(pair->value, word);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;

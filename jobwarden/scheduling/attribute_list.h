@@ -29,6 +29,6 @@ class CAttributeList {
 };
 
 // Option values, host names and queue names compare without regard to case.
-[[nodiscard]] bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool equals_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace jobwarden

@@ -2,7 +2,7 @@
 
 namespace jobwarden {
 
-std::optional<std::int64_t> BindingRetryDelay(std::int32_t n) {
+std::optional<std::int64_t> binding_retry_delay(std::int32_t n) {
   if (n <= 0) return std::nullopt;
   if (n <= 9) return kBackoffBase / 60;
   if (n <= 19) return kBackoffBase / 12;

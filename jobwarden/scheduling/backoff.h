@@ -11,7 +11,7 @@ inline constexpr std::int64_t kBackoffBase = 120;
 
 // A binding's next try after its n-th retry (n counted before the step): none for the first
 // (due at once), then 2 seconds nine times, 10 seconds ten times, then 120 seconds.
-[[nodiscard]] std::optional<std::int64_t> BindingRetryDelay(std::int32_t retries_before);
+[[nodiscard]] std::optional<std::int64_t> binding_retry_delay(std::int32_t retries_before);
 
 struct HostBackoffStep {
   std::optional<std::int64_t> suspend_for;  // seconds from now

@@ -12,7 +12,7 @@ namespace msg = pellanor::common::msg;
 
 void Scheduler::host_backoff(CTmHost& host) {
   const HostBackoffStep step = ::jobwarden::host_backoff(host.retry_count());
-  if (step.suspend_for) host.set_suspended_until(Now() + *step.suspend_for);
+  if (step.suspend_for) host.set_suspended_until(wall_now() + *step.suspend_for);
   if (step.give_up && !is_aborting(host.state())) {
     if (CTmBinding* head = host.head()) {
       const std::uint32_t job = head->JobId();
@@ -76,7 +76,7 @@ void Scheduler::stop_all(StopKind kind) {
 void Scheduler::RetryHost(std::uint32_t host_id) {
   CTmHost* host = FindHost(host_id);
   if (!host) return;
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   if (host->suspended_into(now)) host->end_suspension(now);
   // A retry the user asked for is news: what happens next is stored again.
   reporter_.end_outage(host_id);

@@ -8,6 +8,6 @@
 
 namespace jobwarden {
 
-inline std::int64_t Now() { return platform::clock::system_clock().wall_seconds(); }
+inline std::int64_t wall_now() { return platform::clock::system_clock().wall_seconds(); }
 
 }  // namespace jobwarden

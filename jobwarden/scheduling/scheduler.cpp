@@ -18,7 +18,7 @@ Scheduler::Scheduler(platform::eventloop::EventLoop& loop, StatusReporter& repor
       sessions_(sessions),
       post_(std::move(post)),
       hooks_(std::move(hooks)),
-      start_hold_off_(Now()) {}
+      start_hold_off_(wall_now()) {}
 
 Scheduler::~Scheduler() {
   StopTimer();
@@ -70,7 +70,7 @@ void Scheduler::ReleaseJob(CTmJob& job, ReleaseKind kind) {
   // No binding may stay queued behind its job.
   for (const auto& binding : job.bindings())
     if (binding->queued()) (void)binding->host().unqueue(*binding);  // queued, so found
-  if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.ReleaseCode());
+  if (kind == ReleaseKind::Finished) reporter_.ReportProgress(id, 0, job.release_code());
   reporter_.ReportProgress(id, 0, QSA_STATUS_JOB_RELEASED);
   jobs_.erase(&job);
   if (hooks_.released) hooks_.released(id);
@@ -91,10 +91,10 @@ CTmHost* Scheduler::FindHost(std::uint32_t id) const {
 CTmHost& Scheduler::host_for(const TmDestData& destination) {
   if (CTmHost* held = FindHost(destination.host_id)) return *held;
   host_list_.push_front(
-      std::make_unique<CTmHost>(destination.host_id, destination.address, destination.timeout, Now()));
+      std::make_unique<CTmHost>(destination.host_id, destination.address, destination.timeout, wall_now()));
   CTmHost& host = *host_list_.front();
   hosts_by_id_.emplace(host.id(), &host);
-  host.set_token(host_tokens_.Add(host));
+  host.set_token(host_tokens_.add(host));
   host.set_session_host(std::make_unique<SchedulerSessionHost>(*this, post_, host.token()));
   return host;
 }

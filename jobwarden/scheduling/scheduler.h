@@ -57,7 +57,7 @@ class Scheduler {
 
   // Hosts.
   CTmHost* FindHost(std::uint32_t id) const;
-  CTmHost* host_by_token(std::uint64_t token) const { return host_tokens_.Find(token); }
+  CTmHost* host_by_token(std::uint64_t token) const { return host_tokens_.find(token); }
   CTmHost& host_for(const TmDestData& destination);
   void QueueBinding(CTmBinding& binding);
   CTmBinding* PopFirst(CTmHost& host);

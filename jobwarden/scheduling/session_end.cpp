@@ -12,7 +12,7 @@ void Scheduler::SessionCompleted(std::uint64_t host_token, std::uint32_t serial,
   // A session completes once: a late or second end, or one for an unknown host, is ignored.
   if (!found || !found->awaits(serial)) return;
   CTmHost& host = *found;
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   if (end.failed()) reporter_.ReportFor(host, StatusCategory::Warning, end.message);
   end = settled_end(host.state(), end);
   if (end.delivered()) {
@@ -105,14 +105,14 @@ void Scheduler::end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end
 void Scheduler::job_number_taken(std::uint64_t host_token, std::uint32_t serial, std::uint32_t number) {
   CTmHost* host = host_by_token(host_token);
   if (!host || !host->awaits(serial) || !host->session()) return;
-  host->session()->JobNumberTaken(number);
+  host->session()->job_number_taken(number);
 }
 
 void Scheduler::delivery_stored(CTmHost& host) {
   host.advance(HostEvent::Stored);
   if (!host.delivery_may_end()) return;
   if (CSession* session = host.session()) {
-    session->DeliveryMayEnd();
+    session->delivery_may_end();
   } else {
     HostFinished(host);  // a host whose session could not hold its end starts it now
   }
@@ -121,7 +121,7 @@ void Scheduler::delivery_stored(CTmHost& host) {
 void Scheduler::HostFinished(CTmHost& host) {
   if (!on_work_list(host)) return;
   take_off_work_list(host);
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   if (!host.suspended_into(now)) {
     if (host.has_work()) put_on_work_list(host);
     return;
@@ -129,7 +129,7 @@ void Scheduler::HostFinished(CTmHost& host) {
   // A suspended host hands its bindings on to hosts that are available sooner; a binding it
   // is sending meanwhile stays.
   std::vector<CTmBinding*> bindings;
-  CTmBinding* sending = host.Busy() ? host.take_head() : nullptr;
+  CTmBinding* sending = host.busy() ? host.take_head() : nullptr;
   while (CTmBinding* binding = PopFirst(host)) bindings.push_back(binding);
   if (sending) host.Enqueue(*sending);
   for (CTmBinding* binding : bindings) {

@@ -9,7 +9,7 @@ namespace msg = pellanor::common::msg;
 
 void Scheduler::StartDueHosts() {
   StopTimer();
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   const bool held_off = now < start_hold_off_;
   CTmHost* waiting = nullptr;
   std::int64_t wake = 0;
@@ -50,12 +50,13 @@ void Scheduler::StartDueHosts() {
 void Scheduler::StartSession(CTmHost& host) {
   CTmBinding& binding = *host.head();
   const std::uint32_t serial = host.begin_session();
-  std::unique_ptr<CSession> session = sessions_.Create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
+  std::unique_ptr<CSession> session =
+      sessions_.create(binding.protocol(), binding, SessionLink(post_, host.token(), serial));
   if (!session) {
-    post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial, TransferEnd::fail(msg::kUnknownProtocol)), host.token());
+    post_(TM_SPOOLER_COMPLETED, pack_session_end(serial, TransferEnd::fail(msg::kUnknownProtocol)), host.token());
     return;
   }
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   if (host.resolved_valid_until() <= now) {
     host.set_use_configured_address(true);
     session->SetAddress(host.address());
@@ -73,7 +74,7 @@ void Scheduler::StartSession(CTmHost& host) {
 
 void Scheduler::ArmTimer(std::int64_t when) {
   StopTimer();
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   const std::int64_t delay_ms = when > now ? (when - now) * 1000 : 0;
   timer_due_ = when;
   timer_ = loop_.set_timer(delay_ms, [this] {

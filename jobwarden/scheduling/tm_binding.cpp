@@ -30,16 +30,16 @@ std::int64_t CTmBinding::DueTime() const {
 }
 
 void CTmBinding::Backoff() {
-  if (auto delay = BindingRetryDelay(retry_count_)) next_try_ = Now() + *delay;
+  if (auto delay = binding_retry_delay(retry_count_)) next_try_ = wall_now() + *delay;
   ++retry_count_;
 }
 
 void CTmBinding::ResetBackoff() {
   if (retry_count_ == 0) return;
-  next_try_ = Now();
+  next_try_ = wall_now();
   retry_count_ = 0;
 }
 
-void CTmBinding::Postpone() { next_try_ = Now() + kRefusalDelay; }
+void CTmBinding::Postpone() { next_try_ = wall_now() + kRefusalDelay; }
 
 }  // namespace jobwarden

@@ -33,7 +33,7 @@ void CTmHost::advance(HostEvent event) {
   if (event == HostEvent::Printed) ++unstored_deliveries_;
   if (event == HostEvent::Stored && unstored_deliveries_ > 0) --unstored_deliveries_;
   state_ = next_host_state(state_, event);
-  if (Busy()) return;
+  if (busy()) return;
   session_serial_ = 0;
   session_.reset();
 }
@@ -41,7 +41,7 @@ void CTmHost::advance(HostEvent event) {
 void CTmHost::Enqueue(CTmBinding& binding) {
   binding.set_queued(true);
   auto it = queue_.begin();
-  if (it != queue_.end() && Busy()) ++it;
+  if (it != queue_.end() && busy()) ++it;
   // The queue is ordered by due time; the place is looked for from the back, where a binding
   // due no earlier than the others goes at once: a host that hands thousands of bindings on
   // to another does not walk the other's queue for each.
@@ -61,7 +61,7 @@ CTmBinding* CTmHost::take_head() {
 
 CTmBinding* CTmHost::take_queued(std::uint32_t job_id) {
   auto it = queue_.begin();
-  if (it != queue_.end() && Busy()) ++it;
+  if (it != queue_.end() && busy()) ++it;
   it = std::find_if(it, queue_.end(), [job_id](const CTmBinding* b) { return b->JobId() == job_id; });
   if (it == queue_.end()) return nullptr;
   CTmBinding* binding = *it;

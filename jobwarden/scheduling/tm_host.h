@@ -47,9 +47,9 @@ class CTmHost final : public CStatusSource {
     retry_count_ = 0;
   }
   // Queued bindings, or a session whose end is awaited.
-  [[nodiscard]] bool has_work() const { return !queue_.empty() || Busy(); }
+  [[nodiscard]] bool has_work() const { return !queue_.empty() || busy(); }
   // A session's end is awaited: the head is being sent.
-  [[nodiscard]] bool Busy() const { return is_sending(state_); }
+  [[nodiscard]] bool busy() const { return is_sending(state_); }
 
   // Where the host stands; it moves only through advance.
   HostState state() const { return state_; }

@@ -76,7 +76,7 @@ CTmBinding* CTmJob::NextBinding() const {
 }
 
 CTmBinding& CTmJob::SelectHost(StatusReporter& reporter) const {
-  const std::int64_t now = Now();
+  const std::int64_t now = wall_now();
   const std::int64_t job_due = std::max(print_time_, now);
   auto availability = [now](const CTmBinding& b) { return std::max(b.host().AvailableTime(now), b.next_try()); };
   auto it = bindings_.begin();
@@ -101,7 +101,7 @@ void CTmJob::note_outcome(Outcome outcome) {
   if (outcome == Outcome::Failed) failed_ = true;
 }
 
-std::uint32_t CTmJob::ReleaseCode() const {
+std::uint32_t CTmJob::release_code() const {
   if (destination_type_ != QSA_DEST_ALL) return final_code_;
   if (delivered_) return QSA_PROGRESS_SUCCEEDED;
   if (cancelled_) return QSA_PROGRESS_CANCELLED;

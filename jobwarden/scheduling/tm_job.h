@@ -72,7 +72,7 @@ class CTmJob final : public CStatusSource {
   void note_outcome(Outcome outcome);
   // The progress code reported at release: for an all-destinations job, Succeeded when one
   // destination printed it, Cancelled when it was cancelled, else Failed.
-  std::uint32_t ReleaseCode() const;
+  std::uint32_t release_code() const;
 
  private:
   std::uint32_t id_;

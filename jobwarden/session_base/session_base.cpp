@@ -78,7 +78,7 @@ void CSessionBase::StartSubprocess() {
   };
   std::optional<std::uint32_t> token;
   if (spoolers_)
-    token = spoolers_->Start(*folder, std::move(variables), [this](std::uint32_t status) { Continue(status); });
+    token = spoolers_->start(*folder, std::move(variables), [this](std::uint32_t status) { Continue(status); });
   if (!token) {
     Continue(msg::kAbnormalTermination);  // nothing would ever answer
     return;
@@ -93,7 +93,7 @@ std::optional<std::string> CSessionBase::installation_folder() {
 }
 
 void CSessionBase::StopSubprocess() {
-  if (process_token_ && spoolers_) spoolers_->Stop(*process_token_);
+  if (process_token_ && spoolers_) spoolers_->stop(*process_token_);
   process_token_.reset();
 }
 
@@ -111,7 +111,7 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
     Complete(TransferEnd::fail(status));
     return false;
   }
-  if (!print_file_.Open(job.print_file())) {
+  if (!print_file_.open(job.print_file())) {
     reporter().ReportFor(*this, StatusCategory::Warning, msg::kPrintFileMissing, job.print_file());
     Complete(TransferEnd::fail(msg::kJobFailedValidation));
     return false;
@@ -121,7 +121,7 @@ bool CSessionBase::OpenPrintFile(std::uint32_t status) {
 }
 
 void CSessionBase::ClosePrintFile() {
-  switch (print_file_.Close()) {
+  switch (print_file_.close()) {
     case PrintFile::CloseResult::NotOpen:
       reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kFileNotOpen);
       return;
@@ -143,8 +143,8 @@ void CSessionBase::preprocess_or_continue() {
   }
 }
 
-std::uint64_t CSessionBase::PrintFileSizeOrFail() {
-  const std::uint64_t size = print_file().Size().value_or(0);
+std::uint64_t CSessionBase::print_file_size_or_fail() {
+  const std::uint64_t size = print_file().size().value_or(0);
   if (size == 0) {
     reporter().ReportFor(*this, StatusCategory::Warning, msg::kDataFileEmpty);
     Complete(TransferEnd::fail(msg::kJobFailedValidation));

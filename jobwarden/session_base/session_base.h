@@ -23,7 +23,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   const CStatusSource* Owner() const override { return &binding_; }
   const CStatusSource& status_source() const override { return *this; }
   StatusReporter& reporter() const override;
-  CTmBinding& Binding() const override { return binding_; }
+  CTmBinding& binding() const override { return binding_; }
   CTmHost& Host() const override { return *host_; }
   SessionHost& session_host() const override;
   // Closes the print file and posts the session's end.
@@ -45,7 +45,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   void preprocess_or_continue();
   // The size of the open print file; 0 when it is empty, and then the job has failed for
   // good (nothing to print) and the session has ended.
-  std::uint64_t PrintFileSizeOrFail();
+  std::uint64_t print_file_size_or_fail();
   [[nodiscard]] bool OpenPrintFile(std::uint32_t status);
   void ClosePrintFile();
   PrintFile& print_file() { return print_file_; }

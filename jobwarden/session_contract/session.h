@@ -27,7 +27,7 @@ class SessionLink {
       : post_(std::move(post)), host_token_(host_token), serial_(serial) {}
   // Posts TM_SPOOLER_COMPLETED; a second call posts again, and the host ignores it.
   void Complete(TransferEnd end) const {
-    if (post_) post_(TM_SPOOLER_COMPLETED, PackSessionEnd(serial_, end), host_token_);
+    if (post_) post_(TM_SPOOLER_COMPLETED, pack_session_end(serial_, end), host_token_);
   }
   // Posts TM_JOB_NUMBER_TAKEN with the LPD job number the session asked for (0: none).
   void job_number_taken(std::uint32_t number) const {
@@ -56,9 +56,9 @@ class CSession : public CStatusSource {
   virtual void Cancel() = 0;
   // The host's earlier deliveries are stored: a delivery whose end the session holds back (see
   // SessionFactory::holds_delivery_end) may end now.
-  virtual void DeliveryMayEnd() {}
+  virtual void delivery_may_end() {}
   // TM_JOB_NUMBER_TAKEN: the LPD job number the session asked for (1 to 999; 0: none).
-  virtual void JobNumberTaken(std::uint32_t number) { (void)number; }
+  virtual void job_number_taken(std::uint32_t number) { (void)number; }
 };
 
 class SessionFactory {
@@ -66,9 +66,9 @@ class SessionFactory {
   virtual ~SessionFactory() = default;
   // Once at start, before another thread uses the library: reads through `store` what the
   // sessions need of the installation, so that no session waits for the library on the loop.
-  virtual void ReadInstallation(JobStore& store) { (void)store; }
+  virtual void read_installation(JobStore& store) { (void)store; }
   // A session of the binding's protocol, or nullptr for a protocol it does not speak.
-  virtual std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
+  virtual std::unique_ptr<CSession> create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) = 0;
   // Whether the sessions of the protocol hold back the end of their delivery (what makes the
   // job the server's) while the host's last delivered job is not yet stored.
   [[nodiscard]] virtual bool holds_delivery_end(std::uint32_t protocol) const {

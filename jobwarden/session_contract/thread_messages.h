@@ -34,12 +34,12 @@ inline constexpr std::uint32_t TM_CANCEL_HOST_JOB = 1129;
 // Posts a message to the main thread; false when the post failed.
 using Poster = std::function<bool(std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam)>;
 
-inline std::uint64_t PackSessionEnd(std::uint32_t serial, TransferEnd end) {
+inline std::uint64_t pack_session_end(std::uint32_t serial, TransferEnd end) {
   return (std::uint64_t{serial} << 32) | end.packed();
 }
 inline TransferEnd session_end(std::uint64_t wparam) {
   return TransferEnd::unpacked(static_cast<std::uint32_t>(wparam & 0xFFFFFFFFu));
 }
-inline std::uint32_t SessionSerial(std::uint64_t wparam) { return static_cast<std::uint32_t>(wparam >> 32); }
+inline std::uint32_t session_serial(std::uint64_t wparam) { return static_cast<std::uint32_t>(wparam >> 32); }
 
 }  // namespace jobwarden

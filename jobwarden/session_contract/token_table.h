@@ -10,14 +10,14 @@ namespace jobwarden {
 template <class T>
 class TokenTable {
  public:
-  std::uint32_t Add(T& object) {
+  std::uint32_t add(T& object) {
     const std::uint32_t token = next_++;
     live_.emplace(token, &object);
     return token;
   }
-  void Remove(std::uint32_t token) { live_.erase(token); }
+  void remove(std::uint32_t token) { live_.erase(token); }
   // The live object, or nullptr for an unknown or stale token.
-  T* Find(std::uint64_t token) const {
+  T* find(std::uint64_t token) const {
     auto it = live_.find(static_cast<std::uint32_t>(token));
     return token > 0xFFFFFFFFu || it == live_.end() ? nullptr : it->second;
   }

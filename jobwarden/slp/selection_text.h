@@ -8,8 +8,8 @@ namespace jobwarden::slp {
 
 using spoolcore::slp_pick::kLongestPart;
 using spoolcore::slp_pick::kLongestSelection;
-using spoolcore::slp_pick::SelectionFault;
+using spoolcore::slp_pick::selection_fault;
 using spoolcore::slp_pick::SelectionParts;
-using spoolcore::slp_pick::SplitSelection;
+using spoolcore::slp_pick::split_selection;
 
 }  // namespace jobwarden::slp

@@ -24,14 +24,14 @@ constexpr std::string_view kDefaultOptions =
     "LPDAN_relax_af_inet=yes;AN_print_banner=no;LPDAN_print_format=postscript;LPDAN_reverse_order=no";
 
 // Several items: a colon and another one after it.
-bool HoldsSeveralItems(const std::string& text) {
+bool holds_several_items(const std::string& text) {
   const std::size_t colon = text.find(':');
   return colon != std::string::npos && text.find(':', colon + 1) != std::string::npos;
 }
 
 // The queue's options without a remote queue name of their own: the first pair of a name
 // wins, so one left in would send every pick to that queue.
-std::string OptionsFor(const std::string& queue_options, const std::string& remote_queue) {
+std::string options_for(const std::string& queue_options, const std::string& remote_queue) {
   std::string out;
   for (const std::string_view item : platform::text::split_items(queue_options)) {
     const std::optional<platform::text::Option> option = platform::text::split_option(item);
@@ -42,12 +42,12 @@ std::string OptionsFor(const std::string& queue_options, const std::string& remo
   return out + ";" + std::string(kQueueNameOption) + "=" + remote_queue;
 }
 
-bool BindingNames(const CTmBinding& binding, const SelectionParts& parts) {
+bool binding_names(const CTmBinding& binding, const SelectionParts& parts) {
   const CAttributeList::Pair* queue = binding.Attributes().Find(kQueueNameOption);
-  if (!queue || !EqualsIgnoringCase(queue->value, parts.queue)) return false;
+  if (!queue || !equals_ignoring_case(queue->value, parts.queue)) return false;
   const CTmHost& host = binding.host();
-  return EqualsIgnoringCase(host.address(), parts.host) ||
-         (!host.resolved_address().empty() && EqualsIgnoringCase(host.resolved_address(), parts.host));
+  return equals_ignoring_case(host.address(), parts.host) ||
+         (!host.resolved_address().empty() && equals_ignoring_case(host.resolved_address(), parts.host));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void CSlpSelection::report(const CTmJob& job, StatusCategory level, std::uint32_
 }
 
 bool CSlpSelection::ReadCandidates(CTmJob& job) {
-  const Published published = ReadPublished();
+  const Published published = read_published();
   if (!published.key_opened) {
     report(job, StatusCategory::Diagnostic, msg::kSlpKeyNotOpened, std::string(kSlpKeyShown));
     diagnostic(job, "Unable to read SLP key.");
@@ -82,14 +82,14 @@ bool CSlpSelection::ReadCandidates(CTmJob& job) {
   }
   job.SetDynamicDestination(*published.destinations);
   job.set_dynamic_attributes(published.attributes.value_or(""));
-  if (HoldsSeveralItems(*published.destinations)) return false;
+  if (holds_several_items(*published.destinations)) return false;
   diagnostic(job, "Dispatching single SLP Destination...");
   return true;
 }
 
 bool CSlpSelection::StartSelection(CTmJob& job) {
   if (ReadCandidates(job)) {
-    if (auto fault = SelectionFault(job.dynamic_destination())) {
+    if (auto fault = selection_fault(job.dynamic_destination())) {
       report(job, StatusCategory::Warning, kSelectionNote, "SLP destination refused: " + *fault + ".");
       store_.cancel_job(job.id());
       return false;
@@ -138,7 +138,7 @@ SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
       break;
   }
   if (values.pick.outcome == pick::kPicked) {
-    if (auto fault = SelectionFault(values.pick.destination)) {
+    if (auto fault = selection_fault(values.pick.destination)) {
       // It would be spliced into the new destination's options: the job is not sent.
       job.SetDynamicDestination("");
       report(job, StatusCategory::Warning, kSelectionNote, "SLP User selection refused: " + *fault + ".");
@@ -158,14 +158,14 @@ SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
 }
 
 CTmBinding* CSlpSelection::ApplySelection(CTmJob& job) {
-  const std::optional<SelectionParts> parts = SplitSelection(job.dynamic_destination());
+  const std::optional<SelectionParts> parts = split_selection(job.dynamic_destination());
   if (!parts) return job.FirstBinding();
   if (!job.has_bindings()) {
     diagnostic(job, "SLP Dest Post, dest list is empty, adding new.");
     return AddSelectedDestination(job, *parts);
   }
   for (const auto& binding : job.bindings()) {
-    if (!BindingNames(*binding, *parts)) continue;
+    if (!binding_names(*binding, *parts)) continue;
     diagnostic(job, "SLP Dest Post, match found, activating.");
     CTmBinding& found = *binding;
     job.move_to_front(found);
@@ -184,14 +184,14 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
   std::optional<PickedDestination> picked = library_.new_ids();
   if (!picked) return nullptr;
   picked->host = parts.host;
-  picked->options = OptionsFor(queue_options, parts.queue);
+  picked->options = options_for(queue_options, parts.queue);
   // Without its new host and destination stored, the queue keeps the destinations it lists.
   if (!library_.add(*picked)) return nullptr;
   job.set_submitting_host(parts.host);
 
   // The picked destination becomes the queue's only one; the ones it replaces leave the
   // configuration unless another queue still lists them.
-  std::vector<std::uint32_t> replaced = ParseDestinationIds(listed);
+  std::vector<std::uint32_t> replaced = parse_destination_ids(listed);
   std::erase(replaced, picked->destination_id);
   library_.delete_unshared(job.queue_id(), replaced);
   if (!store_.set_queue_destinations(job.queue_id(), keys::object_key_name(picked->destination_id))) return nullptr;

@@ -20,7 +20,6 @@ struct Published {
   std::optional<std::string> destinations;  // nothing when it could not be read
   std::optional<std::string> attributes;
 };
-Published ReadPublished();
-
+Published read_published();
 
 }  // namespace jobwarden::slp

@@ -13,17 +13,17 @@ namespace msg = pellanor::common::msg;
 
 namespace {
 
-bool IsPrinterMessage(const StatusEntry& entry) {
+bool is_printer_message(const StatusEntry& entry) {
   return entry.level == QSA_CATEGORY_INFORMATION && entry.code == msg::kPrinterStatus;
 }
 
 // The printer's word that the job started or ended ("@PJL USTATUS JOB"): the job's outcome,
 // which a session passes on once each, so it is never counted away.
-bool IsJobReport(const StatusEntry& entry) {
-  return IsPrinterMessage(entry) && entry.text && entry.text->starts_with("@PJL USTATUS JOB");
+bool is_job_report(const StatusEntry& entry) {
+  return is_printer_message(entry) && entry.text && entry.text->starts_with("@PJL USTATUS JOB");
 }
 
-std::size_t Mix(std::size_t seed, std::size_t value) {
+std::size_t mix(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
 }
 
@@ -35,7 +35,7 @@ std::size_t EntryRuns::key_of(const StatusEntry& entry) const {
   std::size_t key = std::hash<std::string_view>{}(entry.text ? std::string_view(*entry.text) : std::string_view("\x01"));
   for (std::size_t part : {std::size_t{entry.host}, std::size_t{entry.level}, std::size_t{entry.code},
                            std::size_t{outage == outages_.end() ? 0u : outage->second}})
-    key = Mix(key, part);
+    key = mix(key, part);
   return key;
 }
 
@@ -50,9 +50,9 @@ bool EntryRuns::admit(const StatusEntry& entry) {
     run.current.clear();
     run.attempt_host = entry.host;
   }
-  if (entry.code == msg::kActivated || IsJobReport(entry)) return true;
+  if (entry.code == msg::kActivated || is_job_report(entry)) return true;
   const std::size_t key = key_of(entry);
-  const bool printer_message = IsPrinterMessage(entry);
+  const bool printer_message = is_printer_message(entry);
   if (run.earlier.contains(key) || (printer_message && run.current.contains(key))) {
     ++run.repeats;
     return false;

@@ -17,7 +17,7 @@ FakeSession::~FakeSession() { owner_.live_.erase(this); }
 
 bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
   host_ = &host;
-  owner_.starts_.push_back({binding.JobId(), host.id(), Now()});
+  owner_.starts_.push_back({binding.JobId(), host.id(), wall_now()});
   switch (owner_.behaviour_for(host.id())) {
     case FakeSessions::Behaviour::Wait:
       return true;
@@ -49,7 +49,7 @@ void FakeSession::Abort() {
 
 void FakeSession::Cancel() { cancelled_ = true; }
 
-std::unique_ptr<CSession> FakeSessions::Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
+std::unique_ptr<CSession> FakeSessions::create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) {
   if (protocol != 1 && protocol != 2) return nullptr;
   return std::make_unique<FakeSession>(*this, binding, std::move(link));
 }

@@ -28,7 +28,7 @@ class FakeSession final : public CSession {
   bool Start(CTmBinding& binding, CTmHost& host) override;
   void Abort() override;
   void Cancel() override;
-  void DeliveryMayEnd() override { ++delivery_may_end_calls_; }
+  void delivery_may_end() override { ++delivery_may_end_calls_; }
 
   // The ends a connection would give: 0 delivered, else a failure that is retried.
   void Complete(std::uint32_t end_code) const {
@@ -65,7 +65,7 @@ class FakeSessions final : public SessionFactory {
   // What a session does when it starts.
   enum class Behaviour { Wait, Succeed, Refuse, FailForGood };
 
-  std::unique_ptr<CSession> Create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
+  std::unique_ptr<CSession> create(std::uint32_t protocol, CTmBinding& binding, SessionLink link) override;
 
   // Protocol 1 holds back the end of its deliveries, as LPD does; 2 does not.
   bool holds_delivery_end(std::uint32_t protocol) const override { return protocol == 1; }

@@ -40,8 +40,8 @@ TEST(Backoff, BindingRetries) {
   for (int n = 1; n <= 9; ++n) expected[n] = 2;
   for (int n = 10; n <= 19; ++n) expected[n] = 10;
   for (int n = 20; n <= 24; ++n) expected[n] = 120;
-  for (int n = 0; n < 25; ++n) EXPECT_EQ(BindingRetryDelay(n), expected[n]) << n;
-  EXPECT_EQ(BindingRetryDelay(-1), std::nullopt);
+  for (int n = 0; n < 25; ++n) EXPECT_EQ(binding_retry_delay(n), expected[n]) << n;
+  EXPECT_EQ(binding_retry_delay(-1), std::nullopt);
 }
 
 TEST(Backoff, HostFailures) {
@@ -64,15 +64,15 @@ TEST(WakeupCoalescer, WakesInsideTheWindowArePostedOnceWhenItEnds) {
   WakeupCoalescer window(100);
   EXPECT_FALSE(window.on_wake(100));  // too soon after the start
   EXPECT_FALSE(window.on_wake(101));
-  EXPECT_EQ(window.PendingDue(), 102);
-  EXPECT_FALSE(window.OnTimeout(101));
-  EXPECT_TRUE(window.OnTimeout(102));  // one post for both
-  EXPECT_EQ(window.PendingDue(), std::nullopt);
-  EXPECT_FALSE(window.OnTimeout(110));
+  EXPECT_EQ(window.pending_due(), 102);
+  EXPECT_FALSE(window.on_timeout(101));
+  EXPECT_TRUE(window.on_timeout(102));  // one post for both
+  EXPECT_EQ(window.pending_due(), std::nullopt);
+  EXPECT_FALSE(window.on_timeout(110));
   EXPECT_TRUE(window.on_wake(110));  // outside the window: at once
   EXPECT_FALSE(window.on_wake(111));
   EXPECT_TRUE(window.on_wake(112));  // the waiting wake goes with this post
-  EXPECT_EQ(window.PendingDue(), std::nullopt);
+  EXPECT_EQ(window.pending_due(), std::nullopt);
 }
 
 TEST(MessageGate, SessionEndsComeOnlyFromThisProcess) {
@@ -81,12 +81,12 @@ TEST(MessageGate, SessionEndsComeOnlyFromThisProcess) {
        {TM_HOST_COMPLETED, TM_SPOOLER_COMPLETED, TM_STORE_REFUSED, TM_DELIVERY_STORED, TM_JOB_NUMBER_TAKEN}) {
     message.message = id;
     message.sender_pid = 500;
-    EXPECT_TRUE(AcceptMessage(message, 500));
+    EXPECT_TRUE(accept_message(message, 500));
     message.sender_pid = 501;
-    EXPECT_FALSE(AcceptMessage(message, 500));
+    EXPECT_FALSE(accept_message(message, 500));
   }
   message.message = TM_SLP_SELECTION;
-  EXPECT_TRUE(AcceptMessage(message, 500));
+  EXPECT_TRUE(accept_message(message, 500));
 }
 
 // A socket error is reported with the message that names that very error.

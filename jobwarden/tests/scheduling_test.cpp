@@ -246,7 +246,7 @@ TEST_F(JobwardenTest, ASecondOrStaleSessionEndIsIgnored) {
   EXPECT_EQ(state(first), kPrinted);
   EXPECT_FALSE(has_entry(second, {W, msg::kSocketGoalFailed, 11}));
   // An end for a host that does not exist is ignored too.
-  post(TM_SPOOLER_COMPLETED, PackSessionEnd(link.serial() + 1, TransferEnd::done()), 999);
+  post(TM_SPOOLER_COMPLETED, pack_session_end(link.serial() + 1, TransferEnd::done()), 999);
   EXPECT_EQ(scheduler().active_count(), 1);
 }
 

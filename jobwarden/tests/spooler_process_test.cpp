@@ -28,7 +28,7 @@ TEST(SpoolerProcesses, TheSubprocessGetsItsVariablesAndThisProcessKeepsItsEnviro
   const auto before = platform::process::environment_entries();
   SpoolerProcesses spoolers(*loop);
   std::optional<std::uint32_t> ended;  // the child ends without answering ("exit")
-  ASSERT_TRUE(spoolers.Start(root.path().string(), {{"qsatmJobHandle", "7"}, {"qsatmDestName", "host"}},
+  ASSERT_TRUE(spoolers.start(root.path().string(), {{"qsatmJobHandle", "7"}, {"qsatmDestName", "host"}},
                              [&](std::uint32_t status) { ended = status; }));
   EXPECT_EQ(platform::process::environment_entries(), before);
 

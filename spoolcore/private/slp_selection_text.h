@@ -23,7 +23,7 @@ struct SelectionParts {
 };
 
 // The two parts; nothing when the text holds no colon.
-[[nodiscard]] inline std::optional<SelectionParts> SplitSelection(std::string_view text) {
+[[nodiscard]] inline std::optional<SelectionParts> split_selection(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view host = text.substr(0, colon);
@@ -49,13 +49,13 @@ namespace selection_detail {
 // Why the text cannot name a destination, or nothing when it can: too long, a control byte,
 // ";" or "=", and with a colon an empty part or a blank inside a part (beyond the one blank on
 // each side of the colon).
-[[nodiscard]] inline std::optional<std::string> SelectionFault(std::string_view text) {
+[[nodiscard]] inline std::optional<std::string> selection_fault(std::string_view text) {
   if (text.size() > kLongestSelection) return "the text is too long";
   for (char c : text) {
     if (selection_detail::is_control(c)) return "the text holds a control character";
     if (c == ';' || c == '=') return std::string("the text holds \"") + c + "\"";
   }
-  const std::optional<SelectionParts> parts = SplitSelection(text);
+  const std::optional<SelectionParts> parts = split_selection(text);
   if (!parts) return std::nullopt;  // names no destination: the job keeps its first one
   if (auto fault = selection_detail::part_fault(parts->host, "host")) return fault;
   return selection_detail::part_fault(parts->queue, "queue");

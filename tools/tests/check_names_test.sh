@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tools/check-names over a small tree of its own: a name against the rule is reported where it
-# is, the glossary's names are not, nor test code or folders not yet covered, and a .clang-tidy
+# is, the glossary's names are not, nor test code, and a .clang-tidy
 # that no longer holds the glossary's names is refused. --fix renames them with their uses, tests
 # included, and leaves test code's own names alone.
 set -euo pipefail
@@ -14,9 +14,8 @@ put app/panel.h 'namespace app {' 'class TfrmPanel {' ' public:' '  void FormSho
   '  void RefreshList();' '  int (*pfnOpen)(int);' ' private:' '  int count_ = 0;' '  int Shown_ = 0;' '};' '}'
 put app/panel.cpp '#include "app/panel.h"' 'void app::TfrmPanel::fill_list() { count_ = Shown_; }'
 put app/tests/panel_test.cpp '#include "app/panel.h"' 'void CheckPanel(app::TfrmPanel& panel) { panel.RefreshList(); }'
-put jobwarden/host.cpp 'void StartAll() {}'
 entries=()
-for file in app/panel.cpp app/tests/panel_test.cpp jobwarden/host.cpp; do
+for file in app/panel.cpp app/tests/panel_test.cpp; do
   entries+=("{\"directory\": \"$tree\", \"file\": \"$tree/$file\", \"command\": \"c++ -std=c++20 -I$tree -c $tree/$file\"}")
 done
 mkdir -p "$tree/build/release"
@@ -38,9 +37,8 @@ expect_findings "$status" "$tree/faults.out" "${expected[@]}"
 
 "$tools/check-names" --fix --jobs 2 "$tree" >/dev/null 2>&1
 grep -q 'void refresh_list();' "$tree/app/panel.h" && grep -q 'count_ = shown_;' "$tree/app/panel.cpp" &&
-  grep -q 'CheckPanel(app::TfrmPanel& panel) { panel.refresh_list(); }' "$tree/app/tests/panel_test.cpp" &&
-  grep -q 'void StartAll()' "$tree/jobwarden/host.cpp" ||
-  { echo "FAIL: --fix did not rename the names with their uses, or renamed what it does not cover:"; cat "$tree"/app/*.{h,cpp} "$tree/app/tests/panel_test.cpp"; failed=1; }
+  grep -q 'CheckPanel(app::TfrmPanel& panel) { panel.refresh_list(); }' "$tree/app/tests/panel_test.cpp" ||
+  { echo "FAIL: --fix did not rename the names with their uses:"; cat "$tree"/app/*.{h,cpp} "$tree/app/tests/panel_test.cpp"; failed=1; }
 "$tools/check-names" "$tree" >"$tree/clean.out" 2>&1 ||
   { cat "$tree/clean.out"; echo "FAIL: names that keep the rule were refused"; failed=1; }
 exit $failed

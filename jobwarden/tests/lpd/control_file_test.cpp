@@ -131,9 +131,9 @@ TEST(ControlFile, NoFieldCanAddALine) {
   // The host part of the file names carries no path, blank or unprintable byte.
   EXPECT_EQ(ControlFileBuilder::DataFileName("007", "../ws 1\x01"), "dfA007.._ws_1_");
   // clang-format off
-  EXPECT_EQ(lpd::ControlFileSubcommand(123, "007", "pc1"), "\x02" "123 cfA007pc1\n");
+  EXPECT_EQ(lpd::control_file_subcommand(123, "007", "pc1"), "\x02" "123 cfA007pc1\n");
   // clang-format on
-  EXPECT_EQ(lpd::ReceiveJob("lp\nx"), "\x02lp x\n");
+  EXPECT_EQ(lpd::receive_job("lp\nx"), "\x02lp x\n");
 }
 
 TEST(ControlFile, APresetControlFileIsSentUnchangedOrTheJobFails) {

@@ -131,8 +131,8 @@ TEST_F(GoalsTest, AStepWithoutAcknowledgementIsDoneWhenWritten) {
   auto control = std::make_unique<CLpdStepGoal>(std::nullopt, "Hws1\n", msg::kSendingDataSubcommand, reports_);
   control->SendZeroByte();
   control->NoAck();
-  steps.Append(std::move(control));
-  steps.Append(std::make_unique<CLpdStepGoal>(std::nullopt,
+  steps.append(std::move(control));
+  steps.append(std::make_unique<CLpdStepGoal>(std::nullopt,
                                               "\x03"
                                               "5 dfA001ws1\n",
                                               msg::kSendingDataFile, reports_));
@@ -169,7 +169,7 @@ TEST_F(GoalsTest, APrintFileThatChangedSizeFailsTheStep) {
       stream_.files = direct;
       stream_.window = 3000;
       PrintFile file;
-      ASSERT_TRUE(file.Open(path.string()));
+      ASSERT_TRUE(file.open(path.string()));
       CLpdStepGoal step(FileSource(&file, announced, &reports_), "", 0, reports_);
       step.SendZeroByte();
       GoalResult result = step.SendStep(stream_);

@@ -42,10 +42,10 @@ TEST(PjlMessages, ThePrintersBytesAreCutAtFormFeeds) {
     EXPECT_EQ(got, c.messages);
     EXPECT_EQ(text.size(), c.left.size());
   }
-  EXPECT_TRUE(pjl::MatchesLines("@PJL USTATUS PAGE", "@PJL USTATUS PAGE \r\nPAGE=3\r\n"));
-  EXPECT_FALSE(pjl::MatchesLines("@PJL USTATUS JOB\r\nSTART", "@PJL USTATUS JOB\r\nEND\r\n"));
-  EXPECT_TRUE(pjl::IsDeviceNotice("@PJL USTATUS DEVICE\r\nCODE=30010\r\n"));
-  EXPECT_FALSE(pjl::IsDeviceNotice("@PJL USTATUS DEVICE\r\nCODE=10001\r\n"));
+  EXPECT_TRUE(pjl::matches_lines("@PJL USTATUS PAGE", "@PJL USTATUS PAGE \r\nPAGE=3\r\n"));
+  EXPECT_FALSE(pjl::matches_lines("@PJL USTATUS JOB\r\nSTART", "@PJL USTATUS JOB\r\nEND\r\n"));
+  EXPECT_TRUE(pjl::is_device_notice("@PJL USTATUS DEVICE\r\nCODE=30010\r\n"));
+  EXPECT_FALSE(pjl::is_device_notice("@PJL USTATUS DEVICE\r\nCODE=10001\r\n"));
 }
 
 // The document's part of the job name is cut at a character boundary: the PJL line stays
@@ -54,13 +54,13 @@ TEST(PjlJobName, IsCutAtACharacterBoundary) {
   for (std::size_t leading = 20; leading <= 30; ++leading) {
     const std::string name = pjl::MakePjlJobName(std::string(leading, 'a') + "\xc3\xa9\xe2\x80\xa6\xc3\xa9", 0, 7);
     EXPECT_TRUE(platform::text::is_valid_utf8(name)) << leading;
-    EXPECT_TRUE(name.ends_with(" " + pjl::UtcText(0) + " 7\"")) << name;
+    EXPECT_TRUE(name.ends_with(" " + pjl::utc_text(0) + " 7\"")) << name;
   }
 }
 
 TEST(PjlJobName, NeitherQuotesNorControlBytesReachTheCommandLine) {
   const std::string name = pjl::MakePjlJobName("a\"b\r\n@PJL RESET\x1b" + std::string(40, 'x'), 0, 7);
-  EXPECT_EQ(name, "\"ab@PJL RESET" + std::string(15, 'x') + " " + pjl::UtcText(0) + " 7\"");
+  EXPECT_EQ(name, "\"ab@PJL RESET" + std::string(15, 'x') + " " + pjl::utc_text(0) + " 7\"");
 }
 
 class PjlSessionTest : public LpdSessionTest {
@@ -171,7 +171,7 @@ TEST_F(PjlSessionTest, ABannerPageGoesBeforeTheDocumentWithCleanInserts) {
   const std::string name = name_in(wire);
   // The banner's date is the job name's: both are taken at the same moment.
   const std::string date = name.substr(8, name.rfind(' ') - 8);
-  const std::string banner = pjl::BannerPage({"aliceE", "ops", date});
+  const std::string banner = pjl::banner_page({"aliceE", "ops", date});
   EXPECT_NE(banner.find("Name:\x1b*p900XaliceE\x1b*p653Y"), std::string::npos);
   EXPECT_EQ(wire, kUelPjl + "@PJL JOB NAME=" + name + "\r\n" + banner + kUelPjl + "@PJL RESET\r\n" + kUel + "DATA" +
                       kUelPjl + "@PJL EOJ NAME=" + name + "\r\n" + kUel);

@@ -38,9 +38,9 @@ TEST(SelectionText, OnlyAHostAndAQueueNameAreTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(slp::SelectionFault(c.text).has_value(), c.refused);
+    EXPECT_EQ(slp::selection_fault(c.text).has_value(), c.refused);
     if (c.refused || c.host.empty()) continue;
-    const auto parts = slp::SplitSelection(c.text);
+    const auto parts = slp::split_selection(c.text);
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->host, c.host);
     EXPECT_EQ(parts->queue, c.queue);
