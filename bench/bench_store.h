@@ -30,7 +30,8 @@ inline std::string hex8(std::uint32_t id) {
 // The key `below` the product key (e.g. "\\Queues\\00000100"), made when missing.
 inline platform::registry::RegKey create(platform::registry::RootKey root, const std::string& below) {
   platform::registry::RegKey key;
-  if (platform::registry::create_key(root, kProduct + below, key) != platform::registry::Status::Ok) fail(below.c_str());
+  if (platform::registry::create_key(root, kProduct + below, key) != platform::registry::Status::Ok)
+    fail(below.c_str());
   return key;
 }
 

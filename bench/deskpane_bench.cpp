@@ -297,10 +297,18 @@ void BM_RowsOfTheQueue(benchmark::State& state) {
 double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_CacheReloadsTheJobs)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)
-    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
-BENCHMARK(BM_RowsOfTheQueue)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)
-    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_CacheReloadsTheJobs)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ComputeStatistics("max", largest);
+BENCHMARK(BM_RowsOfTheQueue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", smallest)
+    ->ComputeStatistics("max", largest);
 BENCHMARK(BM_FirstRowsAfterTheQueueIsSelected)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -73,7 +73,8 @@ class EchoServer {
     std::error_code ec;
     loop_ = EventLoop::create(ec);
     (void)loop_->set_message_source(stop_.get());
-    loop_->add_fd(listener_, kReadable, [this](std::uint32_t) { accept_all(); }, ec);
+    loop_->add_fd(
+        listener_, kReadable, [this](std::uint32_t) { accept_all(); }, ec);
     loop_->run();
     for (auto& [fd, connection] : connections_) ::close(fd);
     connections_.clear();
@@ -86,7 +87,8 @@ class EchoServer {
       if (fd < 0) return;
       auto connection = std::make_unique<Connection>(Connection{fd});
       std::error_code ec;
-      connection->watch = loop_->add_fd(fd, kReadable, [this, fd](std::uint32_t) { echo(fd); }, ec);
+      connection->watch = loop_->add_fd(
+          fd, kReadable, [this, fd](std::uint32_t) { echo(fd); }, ec);
       connections_[fd] = std::move(connection);
     }
   }
@@ -167,8 +169,8 @@ void run_until(EventLoop& loop, const int& finished, int target) {
 }
 
 // `count` clients, each connecting to the server on `port`.
-std::vector<std::unique_ptr<EchoClient>> connect_clients(EventLoop& loop, std::uint16_t port, int count,
-                                                         int& finished, bool send_on_connect) {
+std::vector<std::unique_ptr<EchoClient>> connect_clients(EventLoop& loop, std::uint16_t port, int count, int& finished,
+                                                         bool send_on_connect) {
   std::vector<std::unique_ptr<EchoClient>> clients;
   clients.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -193,8 +195,8 @@ void BM_ConnectEchoClose(benchmark::State& state) {
     for (auto& client : clients) failures += client->failures;
   }
   state.counters["failures"] = failures;
-  state.counters["time_per_socket"] = benchmark::Counter(
-      sockets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_socket"] =
+      benchmark::Counter(sockets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * sockets);
 }
 BENCHMARK(BM_ConnectEchoClose)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -220,8 +222,8 @@ void BM_EchoRound(benchmark::State& state) {
   int failures = 0;
   for (auto& client : clients) failures += client->failures;
   state.counters["failures"] = failures;
-  state.counters["time_per_socket"] = benchmark::Counter(
-      sockets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_socket"] =
+      benchmark::Counter(sockets, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * sockets);
 }
 BENCHMARK(BM_EchoRound)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -125,8 +125,8 @@ int serve(bool threaded) {
     return true;
   };
   std::optional<jobwarden::CTaskManagerApp> app;
-  app.emplace(jobwarden::CTaskManagerApp::Services{*loop, timed, sessions, post,
-                                                   platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+  app.emplace(jobwarden::CTaskManagerApp::Services{
+      *loop, timed, sessions, post, platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
   // Each message handled is one step of the loop's work (a slice of the read bound among them);
   // the 1 ms timer below also waits while messages come one after another.
   Clock::duration longest_message{}, longest_slice{};

@@ -284,8 +284,8 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
     return true;
   };
   std::optional<jobwarden::CTaskManagerApp> app;
-  app.emplace(jobwarden::CTaskManagerApp::Services{*loop, releases, sessions, post,
-                                                   platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+  app.emplace(jobwarden::CTaskManagerApp::Services{
+      *loop, releases, sessions, post, platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
   loop->set_message_handler([&app](const platform::ipc::Message& m) { (void)app->DispatchThreadMessage(m); });
   const auto start = Clock::now();
   (void)app->FetchAllJobs();  // it reports a failed read itself
@@ -308,8 +308,8 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
               ms(drained - start), static_cast<unsigned long long>(releases.writes));
   std::printf("status writes in the library  %.1f ms in all (%.3f ms each)\n", ms(library_time.writes().total),
               ms(library_time.writes().total) / std::max<std::uint64_t>(1, library_time.writes().calls));
-  std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n", ms(library_time.together().total),
-              static_cast<unsigned long long>(library_time.together().calls));
+  std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n",
+              ms(library_time.together().total), static_cast<unsigned long long>(library_time.together().calls));
   std::printf("loop waiting for the store    %.1f ms (only the idle end waits)\n", ms(loop_time.flushes().total));
   std::printf("loop taking LPD job numbers    %.1f ms in %llu sessions, longest %.2f ms (from the store thread)\n",
               ms(loop_time.job_numbers().total), static_cast<unsigned long long>(loop_time.job_numbers().calls),
@@ -346,7 +346,8 @@ PlainCopy plain_copy(const fs::path& file) {
   std::vector<char> buffer(1 << 20);
   const auto size = fs::file_size(file);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    for (std::streamsize at = 0; at < in.gcount();) at += ::send(fd, buffer.data() + at, in.gcount() - at, MSG_NOSIGNAL);
+    for (std::streamsize at = 0; at < in.gcount();)
+      at += ::send(fd, buffer.data() + at, in.gcount() - at, MSG_NOSIGNAL);
   }
   ::close(fd);
   while (sink.bytes() < size) std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -461,8 +462,9 @@ void watch_outage(pid_t pid, std::uint32_t jobs) {
   std::this_thread::sleep_for(std::chrono::seconds(kSpan));
   const double cpu_after = cpu_seconds(pid);
   auto [most_after, all_after] = history_sizes(jobs);
-  std::printf("after %2d s of refusals         history: at most %u entries a job, %llu in all; %.2f s of processor so far\n",
-              kSettle, most_before, static_cast<unsigned long long>(all_before), cpu_before);
+  std::printf(
+      "after %2d s of refusals         history: at most %u entries a job, %llu in all; %.2f s of processor so far\n",
+      kSettle, most_before, static_cast<unsigned long long>(all_before), cpu_before);
   std::printf("after %2d s more                history: at most %u entries a job, %llu in all (%lld more)\n", kSpan,
               most_after, static_cast<unsigned long long>(all_after),
               static_cast<long long>(all_after) - static_cast<long long>(all_before));

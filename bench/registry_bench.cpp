@@ -19,7 +19,7 @@ constexpr int kKeys = 10000;
 const std::string kJobs = spoolcore::store_keys::product_path(spoolcore::store_keys::kJobs);
 constexpr const char* kDwordNames[] = {"CompletionStatus", "CopyCount", "Priority", "SubmitTime",
                                        "CompleteTime",     "QueueId",   "Size",     "Pages"};
-constexpr const char* kTextNames[] = {"Name", "UserName", "HostName", "TempFile",
+constexpr const char* kTextNames[] = {"Name",   "UserName", "HostName",     "TempFile",
                                       "CFFile", "DynaDest", "DynaDestAttrs"};
 
 // A state root of its own, removed at the end of the benchmark.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jobwarden/status/status_reporter.h"
 #include "jobwarden/library_thread/job_store.h"
+#include "jobwarden/status/status_reporter.h"
 
 namespace bench {
 

@@ -53,7 +53,8 @@ BENCHMARK(BM_EnumDestinations)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto root = std::filesystem::temp_directory_path() / ("spoolcore-bench-" + std::to_string(std::random_device{}()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("spoolcore-bench-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(root);
   setenv("PELLANOR_ROOT", root.c_str(), 1);
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 1;

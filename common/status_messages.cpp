@@ -12,12 +12,14 @@ namespace {
 // date (%6) of a job.
 constexpr std::string_view kBannerPage =
     "\x1b%-12345X@PJL SET PAGEPROTECT=AUTO\n@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCL\n"
-    "\x1b" "E\x1b*t600R\x1b&u600D\x1b*r0F\x1b&l0O\x1b&l0S\x1b&l0H\x1b&l2a8c1E\x1b*p0x0Y\x1b*c0t5760x7656Y\x1b&l1X"
+    "\x1b"
+    "E\x1b*t600R\x1b&u600D\x1b*r0F\x1b&l0O\x1b&l0S\x1b&l0H\x1b&l2a8c1E\x1b*p0x0Y\x1b*c0t5760x7656Y\x1b&l1X"
     "\x1b%0BINPAIP0,0,127,127SC0,75,0,75,0WU1\x1b%0A"
     "\x1b*b0M\x1b*p557Y\x1b*p600X\x1b(19U\x1b(s16901t0b0s10v1PName:\x1b*p900X%1"
     "\x1b*p653Y\x1b*p600XHost:\x1b*p900X%2"
     "\x1b*p748Y\x1b*p600XDate:\x1b*p900X%6"
-    "\x1b" "E\x1b%-12345X";
+    "\x1b"
+    "E\x1b%-12345X";
 
 constexpr StatusMessage kTable[] = {
     {103, MessageKind::Dialog, "Windows sockets initialization failed."},

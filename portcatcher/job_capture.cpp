@@ -77,7 +77,8 @@ DocumentStart check_document(const char* printer_name, std::uint32_t level, cons
     start.problem = "The document's name is not valid UTF-8 text.";
     return start;
   }
-  if (known_level) start.document_name = name ? platform::text::first_characters(*name, kMaxTextCharacters) : kUnknownDocumentName;
+  if (known_level)
+    start.document_name = name ? platform::text::first_characters(*name, kMaxTextCharacters) : kUnknownDocumentName;
   start.file_name = spool_file_name(name, known_level);
   return start;
 }

@@ -19,8 +19,7 @@ namespace {
 
 namespace msgbox = platform::msgbox;
 
-MonitorBool EnumPorts(const char*, uint32_t level, uint8_t* buffer, uint32_t size, uint32_t* needed,
-                      uint32_t* count) {
+MonitorBool EnumPorts(const char*, uint32_t level, uint8_t* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
   uint32_t needed_size = 0, entries = 0;
   EnumResult result;
   {

@@ -43,8 +43,8 @@ char* pack_port_info(const VirtualPortList& ports, const VirtualPortRecord& reco
 
 }  // namespace
 
-EnumResult enum_port_info(const VirtualPortList& ports, std::uint32_t level, std::uint8_t* buffer,
-                          std::uint32_t size, std::uint32_t& needed, std::uint32_t& count) {
+EnumResult enum_port_info(const VirtualPortList& ports, std::uint32_t level, std::uint8_t* buffer, std::uint32_t size,
+                          std::uint32_t& needed, std::uint32_t& count) {
   needed = 0;
   count = 0;
   if (ports.records().empty()) return EnumResult::Ok;

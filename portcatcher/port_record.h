@@ -31,8 +31,8 @@ struct VirtualPortRecord {
 
   // Work for the printing user runs in a process that is that user for good, so a record has
   // no impersonation to end. What it has instead:
-  int open_handles = 0;               // OpenPort calls not yet closed
-  bool started_without_file = false;  // StartDocPort said yes but captures nothing
+  int open_handles = 0;                        // OpenPort calls not yet closed
+  bool started_without_file = false;           // StartDocPort said yes but captures nothing
   std::optional<std::error_code> write_error;  // the spool file lost data
 
   // Back to "no document": keeps the port's name, handles and job id.

@@ -48,7 +48,7 @@ class IdleMonitor {
   std::mutex& shutdown_lock_;
   std::function<void()> end_run_;
   const std::int64_t timeout_ms_;
-  std::atomic<bool> activity_{true};  // start-up counts as activity
+  std::atomic<bool> activity_{true};               // start-up counts as activity
   std::atomic<std::int64_t> last_activity_ms_{0};  // on the process's clock
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -37,8 +37,8 @@ ServerFrame::ServerFrame(const ServerProgram& program, std::vector<ServedClass> 
       name_(program.name),
       classes_(std::move(classes)),
       settings_(settings),
-      monitor_(std::make_unique<IdleMonitor>(locks_, shutdown_lock_, [this] { queue_->post(platform::ipc::WM_QUIT); },
-                                             settings.idle_timeout_ms)),
+      monitor_(std::make_unique<IdleMonitor>(
+          locks_, shutdown_lock_, [this] { queue_->post(platform::ipc::WM_QUIT); }, settings.idle_timeout_ms)),
       locks_([this] {
         if (monitor_) monitor_->activity();
       }) {}
@@ -47,14 +47,12 @@ ServerFrame::~ServerFrame() = default;
 
 int ServerFrame::main(std::span<const std::string> args, const Work& work) {
   switch (registration_switch(args)) {
-    case RegistrationSwitch::Unregister:
-      return report("unregistration", unregister_server());
+    case RegistrationSwitch::Unregister: return report("unregistration", unregister_server());
     case RegistrationSwitch::Register: {
       std::optional<std::filesystem::path> file = com::module_path();
       return report("registration", file ? register_server(*file) : com::E_UNEXPECTED);
     }
-    case RegistrationSwitch::None:
-      break;
+    case RegistrationSwitch::None: break;
   }
   return run(work);
 }
@@ -90,8 +88,7 @@ int ServerFrame::report(const char* what, HRESULT hr) const {
   std::fprintf(stderr, "%s: %s failed: %s %s\n", name_.c_str(), what, com::hex(hr).c_str(),
                com::error_message(hr).c_str());
   if (hr == com::E_ACCESSDENIED)
-    std::fprintf(stderr, "%s: this writes the machine registry (HKEY_CLASSES_ROOT): run it as root.\n",
-                 name_.c_str());
+    std::fprintf(stderr, "%s: this writes the machine registry (HKEY_CLASSES_ROOT): run it as root.\n", name_.c_str());
   // Exit codes keep 8 bits: a failure code would often read as success.
   return 1;
 }

@@ -71,8 +71,8 @@ void list_queue_names(const reg::RegKey& queues) {
 
 std::uint32_t find_queue_id(const std::string& port, bool verbose) {
   if (character_count(port) > kMaxPortChars) {
-    std::printf("Virtual printer port name too long: '%s' has %zu characters, at most %zu\n",
-                shown_input(port).c_str(), character_count(port), kMaxPortChars);
+    std::printf("Virtual printer port name too long: '%s' has %zu characters, at most %zu\n", shown_input(port).c_str(),
+                character_count(port), kMaxPortChars);
     return 0;
   }
   auto queues = open_queues_key();

@@ -82,7 +82,9 @@ int unlock(sqlite3_file* file, int level) { return real_methods(file).xUnlock(re
 int check_reserved_lock(sqlite3_file* file, int* out) {
   return real_methods(file).xCheckReservedLock(real_of(file), out);
 }
-int file_control(sqlite3_file* file, int op, void* arg) { return real_methods(file).xFileControl(real_of(file), op, arg); }
+int file_control(sqlite3_file* file, int op, void* arg) {
+  return real_methods(file).xFileControl(real_of(file), op, arg);
+}
 int sector_size(sqlite3_file* file) { return real_methods(file).xSectorSize(real_of(file)); }
 int device_characteristics(sqlite3_file* file) { return real_methods(file).xDeviceCharacteristics(real_of(file)); }
 int shm_map(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
@@ -101,9 +103,25 @@ int unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,           close_file,  read_file, write_file, truncate_file, sync_file,  file_size,
-    lock,        unlock,      check_reserved_lock,   file_control,  sector_size, device_characteristics,
-    shm_map,     shm_lock,    shm_barrier,           shm_unmap,     fetch,       unfetch,
+    3,
+    close_file,
+    read_file,
+    write_file,
+    truncate_file,
+    sync_file,
+    file_size,
+    lock,
+    unlock,
+    check_reserved_lock,
+    file_control,
+    sector_size,
+    device_characteristics,
+    shm_map,
+    shm_lock,
+    shm_barrier,
+    shm_unmap,
+    fetch,
+    unfetch,
 };
 
 int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
@@ -116,13 +134,17 @@ int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
 }
 
 int delete_file(sqlite3_vfs*, const char* name, int sync_dir) { return g_real->xDelete(g_real, name, sync_dir); }
-int access_file(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
+int access_file(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return g_real->xAccess(g_real, name, flags, out);
+}
 int full_pathname(sqlite3_vfs*, const char* name, int size, char* out) {
   return g_real->xFullPathname(g_real, name, size, out);
 }
 void* dl_open(sqlite3_vfs*, const char* name) { return g_real->xDlOpen(g_real, name); }
 void dl_error(sqlite3_vfs*, int size, char* out) { g_real->xDlError(g_real, size, out); }
-void (*dl_sym(sqlite3_vfs*, void* library, const char* symbol))(void) { return g_real->xDlSym(g_real, library, symbol); }
+void (*dl_sym(sqlite3_vfs*, void* library, const char* symbol))(void) {
+  return g_real->xDlSym(g_real, library, symbol);
+}
 void dl_close(sqlite3_vfs*, void* library) { g_real->xDlClose(g_real, library); }
 int randomness(sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); }
 int sleep_for(sqlite3_vfs*, int microseconds) { return g_real->xSleep(g_real, microseconds); }

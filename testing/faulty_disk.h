@@ -13,9 +13,9 @@
 namespace platform::testing {
 
 enum class DiskFault {
-  IoError,   // the Nth read, write, truncate or sync fails with an I/O error
-  DiskFull,  // the Nth write or truncate finds the disk full
-  SyncFails, // the Nth sync fails
+  IoError,    // the Nth read, write, truncate or sync fails with an I/O error
+  DiskFull,   // the Nth write or truncate finds the disk full
+  SyncFails,  // the Nth sync fails
 };
 
 class FaultyDisk {

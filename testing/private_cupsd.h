@@ -47,7 +47,7 @@ enum class Administration { AnyLocalUser, SystemGroupOnly };
 class PrivateCupsd {
  public:
   struct Backend {
-    std::string name;              // the URI scheme
+    std::string name;               // the URI scheme
     std::filesystem::path program;  // copied in, root-owned, mode 0700 (so CUPS runs it as root)
   };
 
@@ -86,8 +86,8 @@ class PrivateCupsd {
     port_ = free_port();
     write_configuration(set_env, administration, directives);
     process::SpawnOptions options;
-    options.argv = {kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s",
-                    (folder_ / "conf/cups-files.conf").string()};
+    options.argv = {
+        kCupsd, "-f", "-c", (folder_ / "conf/cupsd.conf").string(), "-s", (folder_ / "conf/cups-files.conf").string()};
     options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     options.detached = true;
     options.stdin_fd = process::kNullStream;
@@ -154,7 +154,8 @@ class PrivateCupsd {
     auto child = process::spawn(options, ec);
     ::close(ends[1]);
     char buffer[4096];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+      result.output.append(buffer, static_cast<size_t>(n));
     ::close(ends[0]);
     if (!child) {
       result.output += ec.message();

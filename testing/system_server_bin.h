@@ -20,7 +20,8 @@ inline void link_system_programs(const PrivateCupsd& cupsd) {
     fs::create_directories(bin / sub);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(system, ec))
-      if (!fs::exists(bin / sub / entry.path().filename())) fs::create_symlink(entry.path(), bin / sub / entry.path().filename());
+      if (!fs::exists(bin / sub / entry.path().filename()))
+        fs::create_symlink(entry.path(), bin / sub / entry.path().filename());
   }
 }
 

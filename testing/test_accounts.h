@@ -35,9 +35,8 @@ inline std::optional<identity::Account> ensure_test_account(const std::string& n
   for (int attempt = 0; attempt < 5; ++attempt) {
     const pid_t child = ::fork();
     if (child == 0) {
-      const char* argv[] = {"/usr/sbin/useradd", "--create-home",     "--home-dir",   home.c_str(),
-                            "--shell",           "/usr/sbin/nologin", "--user-group", name.c_str(),
-                            nullptr};
+      const char* argv[] = {"/usr/sbin/useradd", "--create-home", "--home-dir", home.c_str(), "--shell",
+                            "/usr/sbin/nologin", "--user-group",  name.c_str(), nullptr};
       ::execv(argv[0], const_cast<char* const*>(argv));
       ::_exit(127);
     }

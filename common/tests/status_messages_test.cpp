@@ -89,7 +89,9 @@ TEST(StatusMessages, BannerPageUsesNameHostAndDate) {
   EXPECT_NE(banner.find("Host:\x1b*p900X%2"), std::string::npos);
   EXPECT_NE(banner.find("Date:\x1b*p900X%6"), std::string::npos);
   EXPECT_EQ(banner.find("%3"), std::string::npos);
-  EXPECT_TRUE(banner.ends_with("\x1b" "E\x1b%-12345X"));
+  EXPECT_TRUE(
+      banner.ends_with("\x1b"
+                       "E\x1b%-12345X"));
 }
 
 }  // namespace

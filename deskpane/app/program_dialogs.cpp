@@ -22,7 +22,8 @@ StatusWindowDialogs program_dialogs(TcvnObjectMgr& cache) {
     QString error;
     std::vector<platform::spooler::PrinterInfo> printers = load_local_printers(error);
     if (!error.isEmpty()) {
-      platform::msgbox::show({"Pellanor", error.toStdString(), platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
+      platform::msgbox::show(
+          {"Pellanor", error.toStdString(), platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
     }
     TfrmPrinterWizard wizard(cache, std::move(printers));
     wizard.exec();

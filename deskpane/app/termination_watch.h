@@ -19,7 +19,8 @@ class TerminationWatch {
   // for each batch of signals that arrived.
   static std::unique_ptr<TerminationWatch> create(std::function<void()> on_request, std::error_code& ec);
 
-  explicit TerminationWatch(std::unique_ptr<platform::eventloop::TerminationPipe> pipe, std::function<void()> on_request);
+  explicit TerminationWatch(std::unique_ptr<platform::eventloop::TerminationPipe> pipe,
+                            std::function<void()> on_request);
 
   // A signal arrived. One that ends a modal box before the main loop runs (a box of the start)
   // must keep the main loop from starting: Qt forgets an end asked for before it.

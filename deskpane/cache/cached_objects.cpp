@@ -51,7 +51,8 @@ void TcvnQueue::RemoveDestination(std::uint32_t id) {
 
 void TcvnQueue::ExchangeDestinations(std::size_t i, std::size_t j) {
   MarkModified();
-  if (i < DestinationIdList.size() && j < DestinationIdList.size()) std::swap(DestinationIdList[i], DestinationIdList[j]);
+  if (i < DestinationIdList.size() && j < DestinationIdList.size())
+    std::swap(DestinationIdList[i], DestinationIdList[j]);
 }
 
 void TcvnQueue::SetOptionValue(std::string_view name, std::string_view value) {

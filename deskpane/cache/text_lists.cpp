@@ -43,8 +43,10 @@ bool set_option_value(TextList& list, std::string_view name, std::string_view va
   if (option_value(list, name) == value) return false;
   const auto found = find_option(list, name);
   std::string entry = std::string(name) + "=" + std::string(value);
-  if (found == list.end()) list.push_back(std::move(entry));
-  else list[static_cast<std::size_t>(found - list.begin())] = std::move(entry);
+  if (found == list.end())
+    list.push_back(std::move(entry));
+  else
+    list[static_cast<std::size_t>(found - list.begin())] = std::move(entry);
   return true;
 }
 

@@ -57,9 +57,8 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 bool is_object_key_name(std::string_view name) {
-  return name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) {
-           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-         });
+  return name.size() == 8 && std::all_of(name.begin(), name.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::vector<std::string_view> split_names(std::string_view path) {
@@ -119,8 +118,7 @@ std::optional<std::string> value_fault(const ScriptChange& change, const Place& 
 std::optional<std::string> change_fault(const ScriptChange& change) {
   if (change.kind == ScriptChange::Kind::DeleteTree || change.kind == ScriptChange::Kind::DeleteValue)
     return at_line(change, "a configuration script deletes nothing");
-  const std::optional<Place> place =
-      change.root == reg::RootKey::CurrentUser ? place_of(change.subpath) : std::nullopt;
+  const std::optional<Place> place = change.root == reg::RootKey::CurrentUser ? place_of(change.subpath) : std::nullopt;
   if (!place) {
     return at_line(change, "the key \"" + change.hive + (change.subpath.empty() ? "" : "\\") + change.subpath +
                                "\" is not part of a configuration");

@@ -30,18 +30,22 @@ QString joined(const std::vector<std::string>& errors) {
 
 TransferPrompts dialog_prompts(QWidget* parent) {
   return {
-      .save_file = [parent] {
-        return chosen(QFileDialog::getSaveFileName(parent, "Export Configuration to File", "PLConfig.reg", kFilter));
-      },
-      .open_file = [parent] {
-        return chosen(QFileDialog::getOpenFileName(parent, "Import Configuration from File", {}, kFilter));
-      },
-      .confirm_import = [parent](const QString& file) {
-        return plain_box(parent, QMessageBox::Question, "Import Configuration",
-                         "Import the queues, destinations and hosts of " + file +
-                             "?\nObjects with the same identifiers are replaced.",
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-      },
+      .save_file =
+          [parent] {
+            return chosen(
+                QFileDialog::getSaveFileName(parent, "Export Configuration to File", "PLConfig.reg", kFilter));
+          },
+      .open_file =
+          [parent] {
+            return chosen(QFileDialog::getOpenFileName(parent, "Import Configuration from File", {}, kFilter));
+          },
+      .confirm_import =
+          [parent](const QString& file) {
+            return plain_box(parent, QMessageBox::Question, "Import Configuration",
+                             "Import the queues, destinations and hosts of " + file +
+                                 "?\nObjects with the same identifiers are replaced.",
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+          },
       .show_error = [parent](const QString& text) { plain_box(parent, QMessageBox::Critical, "Pellanor", text); },
   };
 }

@@ -22,9 +22,7 @@ void ElidedLabel::set_full_text(const QString& text) {
   update_tooltip();
 }
 
-bool ElidedLabel::elided() const {
-  return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
-}
+bool ElidedLabel::elided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
 
 QSize ElidedLabel::minimumSizeHint() const {
   return {std::min(kShortestShown, QLabel::minimumSizeHint().width()), QLabel::minimumSizeHint().height()};

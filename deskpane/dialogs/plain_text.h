@@ -19,7 +19,6 @@ QString plain_tooltip(const QString& text);
 
 // A modal box above `parent` with its text shown literally; the button pressed.
 QMessageBox::StandardButton plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                      const QString& text,
-                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                      const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 }  // namespace deskpane

@@ -1,11 +1,11 @@
 #include "deskpane/gen_funcs/gen_funcs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 
 namespace deskpane {
 namespace {
@@ -80,10 +80,14 @@ bool try_hex_to_int(std::string_view text, std::uint32_t& value) {
   std::uint32_t result = 0;
   for (char c : text) {
     std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+      return false;
     result = result << 4 | digit;
   }
   value = result;

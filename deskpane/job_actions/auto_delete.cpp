@@ -19,8 +19,8 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 }
 
 std::int64_t seconds_of(const LocalDateTime& t) {
-  return days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
-         t.hour * 3600 + t.minute * 60 + t.second;
+  return days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 + t.hour * 3600 +
+         t.minute * 60 + t.second;
 }
 
 bool is_printed(const AutoDeleteJob& job) { return (job.completion_status & QSA_JOB_STATE_MASK) == QSA_JOB_PRINTED; }
@@ -32,10 +32,12 @@ std::int64_t age_in_days(const AutoDeleteJob& job, const LocalDateTime& now) {
 
 }  // namespace
 
-std::int64_t seconds_between(const LocalDateTime& from, const LocalDateTime& to) { return seconds_of(to) - seconds_of(from); }
+std::int64_t seconds_between(const LocalDateTime& from, const LocalDateTime& to) {
+  return seconds_of(to) - seconds_of(from);
+}
 
-std::vector<std::uint32_t> jobs_to_auto_delete(const std::vector<AutoDeleteJob>& jobs, const AutoDeleteSettings& settings,
-                                               const LocalDateTime& now) {
+std::vector<std::uint32_t> jobs_to_auto_delete(const std::vector<AutoDeleteJob>& jobs,
+                                               const AutoDeleteSettings& settings, const LocalDateTime& now) {
   std::vector<std::uint32_t> doomed;
   if (settings.on_print) {
     for (const AutoDeleteJob& job : jobs) {

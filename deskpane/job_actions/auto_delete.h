@@ -12,10 +12,10 @@
 namespace deskpane {
 
 struct AutoDeleteSettings {
-  std::int32_t days = 0;      // "Delete Job Time"
-  bool on_print = false;      // "Auto Delete Job On Print"
-  bool on_count = false;      // "Auto Delete Job On Count"
-  std::int32_t keep = 10;     // "Auto Delete Job Count"
+  std::int32_t days = 0;   // "Delete Job Time"
+  bool on_print = false;   // "Auto Delete Job On Print"
+  bool on_count = false;   // "Auto Delete Job On Count"
+  std::int32_t keep = 10;  // "Auto Delete Job Count"
 };
 
 struct AutoDeleteJob {
@@ -28,8 +28,8 @@ inline constexpr std::int32_t kFewestKept = 10;
 inline constexpr std::int32_t kMostKept = 400;
 
 // The jobs to delete; `jobs` runs from the oldest (lowest id) to the newest.
-std::vector<std::uint32_t> jobs_to_auto_delete(const std::vector<AutoDeleteJob>& jobs, const AutoDeleteSettings& settings,
-                                               const LocalDateTime& now);
+std::vector<std::uint32_t> jobs_to_auto_delete(const std::vector<AutoDeleteJob>& jobs,
+                                               const AutoDeleteSettings& settings, const LocalDateTime& now);
 
 // Seconds from `from` to `to`, both read as wall-clock times of one calendar.
 std::int64_t seconds_between(const LocalDateTime& from, const LocalDateTime& to);

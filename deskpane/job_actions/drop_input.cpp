@@ -134,8 +134,7 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
       if (watched == list_ && handlers_.delete_in_list) handlers_.delete_in_list();
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

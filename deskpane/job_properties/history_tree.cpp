@@ -40,7 +40,8 @@ int next_host_icon(int icon, const HistoryEntry& entry) {
 }
 
 HistoryHost& host_node(std::vector<HistoryHost>& tree, std::uint32_t host, const HostNameLookup& host_name) {
-  const auto found = std::find_if(tree.begin(), tree.end(), [host](const HistoryHost& node) { return node.host == host; });
+  const auto found =
+      std::find_if(tree.begin(), tree.end(), [host](const HistoryHost& node) { return node.host == host; });
   if (found != tree.end()) return *found;
   const auto name = host_name ? host_name(host) : std::nullopt;
   tree.push_back({host, name.value_or("<Unknown Destination>"), kHostIcon, {}});

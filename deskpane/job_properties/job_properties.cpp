@@ -33,27 +33,39 @@ struct GeneralField {
 };
 
 constexpr GeneralField kGeneralFields[] = {
-    {"Name:", "lblJobName"},           {"Status:", "lblStatus"},
-    {"Submit Time:", "lblSubmitTime"}, {"Scheduled Print Time:", "lblPrintTime"},
-    {"Print Completed Time:", "lblCompleteTime"}, {"User Name:", "lblUserName"},
-    {"Host Name:", "lblHostName"},     {"File Name:", "lblFileName"},
-    {"Virtual Printer:", "lblPrintQueue"}, {"Print Destination:", "lblPrintDest"},
+    {"Name:", "lblJobName"},
+    {"Status:", "lblStatus"},
+    {"Submit Time:", "lblSubmitTime"},
+    {"Scheduled Print Time:", "lblPrintTime"},
+    {"Print Completed Time:", "lblCompleteTime"},
+    {"User Name:", "lblUserName"},
+    {"Host Name:", "lblHostName"},
+    {"File Name:", "lblFileName"},
+    {"Virtual Printer:", "lblPrintQueue"},
+    {"Print Destination:", "lblPrintDest"},
 };
 
 QString short_date_time(const LocalDateTime& t) {
   const QLocale locale;
   const QDateTime value(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-  return locale.toString(value, locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::ShortFormat));
+  return locale.toString(value,
+                         locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::ShortFormat));
 }
 
 // The image list of the history: hosts by how their job went (0 to 6), entries (7 to 9), the
 // general node and parameter lines (10, 11 after a warning).
 QIcon history_icon(int index, const QStyle& style) {
   switch (index) {
-    case 0: case 1: case 2: case 3: case 4: case 5: return job_state_icon(index);
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return job_state_icon(index);
     case 6: return job_state_icon(2);
     case 7: return style.standardIcon(QStyle::SP_MessageBoxInformation);
-    case 8: case 11: return style.standardIcon(QStyle::SP_MessageBoxWarning);
+    case 8:
+    case 11: return style.standardIcon(QStyle::SP_MessageBoxWarning);
     case 9: return style.standardIcon(QStyle::SP_MessageBoxCritical);
     default: return style.standardIcon(QStyle::SP_FileDialogInfoView);
   }

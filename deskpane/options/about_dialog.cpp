@@ -14,12 +14,13 @@ namespace {
 // A line that shows `shown` and opens `url` with the desktop's handler when clicked.
 QLabel* link_line(const QString& caption, const QString& url, const QString& shown, const char* object_name,
                   QWidget* parent) {
-  auto* label = new QLabel(QString("%1 <a href=\"%2\">%3</a>").arg(caption, url.toHtmlEscaped(), shown.toHtmlEscaped()),
-                           parent);
+  auto* label =
+      new QLabel(QString("%1 <a href=\"%2\">%3</a>").arg(caption, url.toHtmlEscaped(), shown.toHtmlEscaped()), parent);
   label->setObjectName(object_name);
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  QObject::connect(label, &QLabel::linkActivated, label,
+                   [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
   return label;
 }
 

@@ -109,8 +109,8 @@ void TfrmGenOptions::cbAutoDeleteClick(QCheckBox* clicked) {
 }
 
 void TfrmGenOptions::enable_days(bool on) {
-  for (QWidget* control : {static_cast<QWidget*>(updDays_), static_cast<QWidget*>(days_before_),
-                           static_cast<QWidget*>(days_after_)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(updDays_), static_cast<QWidget*>(days_before_), static_cast<QWidget*>(days_after_)}) {
     control->setEnabled(on);
   }
 }

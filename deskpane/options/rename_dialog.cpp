@@ -11,8 +11,7 @@
 
 namespace deskpane {
 
-TfrmVPRename::TfrmVPRename(TcvnQueue& queue, QPoint screen_position, QWidget* parent)
-    : QDialog(parent), queue_(queue) {
+TfrmVPRename::TfrmVPRename(TcvnQueue& queue, QPoint screen_position, QWidget* parent) : QDialog(parent), queue_(queue) {
   setObjectName("frmVPRename");
   setWindowTitle("Rename VP Port");
   auto* layout = new QVBoxLayout(this);

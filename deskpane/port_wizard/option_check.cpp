@@ -17,7 +17,9 @@ bool splices_options(std::string_view value) {
   });
 }
 
-OptionCheck refused(std::string text) { return {std::nullopt, OptionRefusal{std::move(text), std::string(kDataEntryError)}}; }
+OptionCheck refused(std::string text) {
+  return {std::nullopt, OptionRefusal{std::move(text), std::string(kDataEntryError)}};
+}
 
 }  // namespace
 

@@ -48,8 +48,8 @@ QTreeWidget* destination_list(QWidget* parent) {
 void fill_rows(QTreeWidget* list, const std::vector<DestinationRow>& rows) {
   list->clear();
   for (const DestinationRow& row : rows) {
-    auto* item = new QTreeWidgetItem(list, {QString::fromStdString(row.address), QString::fromStdString(row.protocol),
-                                            QString::number(row.port)});
+    auto* item = new QTreeWidgetItem(
+        list, {QString::fromStdString(row.address), QString::fromStdString(row.protocol), QString::number(row.port)});
     item->setData(0, kIdRole, row.destination);
   }
 }
@@ -64,7 +64,9 @@ std::uint32_t selected_id(const QTreeWidget* list) {
 TfrmWizard::TfrmWizard(TcvnObjectMgr& cache, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), model_(cache) {
   setWindowTitle("Pellanor Virtual Printer Port Wizard");
-  warn = [this](const QString& message, const QString& caption) { plain_box(this, QMessageBox::Warning, caption, message); };
+  warn = [this](const QString& message, const QString& caption) {
+    plain_box(this, QMessageBox::Warning, caption, message);
+  };
   nbkMain_ = new QStackedWidget(this);
   for (QWidget* page : {build_start_page(), build_update_or_add_page(), build_name_page(), build_hosts_page(),
                         build_host_info_page(), build_slp_page()}) {
@@ -124,10 +126,11 @@ QWidget* TfrmWizard::build_name_page() {
 QWidget* TfrmWizard::build_hosts_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(text("Enter the following information about the print destination(s).  Each may be a network "
-                         "printer or LPD server.  If there is more than one destination, Pellanor will try each "
-                         "destination in turn.",
-                         page));
+  layout->addWidget(
+      text("Enter the following information about the print destination(s).  Each may be a network "
+           "printer or LPD server.  If there is more than one destination, Pellanor will try each "
+           "destination in turn.",
+           page));
   // Made in the order shown, which is the order of Tab.
   edtHostAddress = new QLineEdit(page);
   cbxHostProtocol = new QComboBox(page);
@@ -191,9 +194,10 @@ QTableView* TfrmWizard::build_grid(OptionGridModel* model) {
 QWidget* TfrmWizard::build_host_info_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(text("Each print destination has certain attributes which may be set according to your needs.  "
-                         "Select a print destination and use the table below to set its attributes.",
-                         page));
+  layout->addWidget(
+      text("Each print destination has certain attributes which may be set according to your needs.  "
+           "Select a print destination and use the table below to set its attributes.",
+           page));
   lvwHostSetup = destination_list(page);
   lvwHostSetup->setMaximumHeight(90);
   nv_model_ = new OptionGridModel(this);
@@ -207,10 +211,11 @@ QWidget* TfrmWizard::build_host_info_page() {
 QWidget* TfrmWizard::build_slp_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(text("Each print destination has certain attributes which may be set according to your needs.  "
-                         "Use the table below to set general protocol options which will be applied to each dynamic "
-                         "destination. Some destinations may interpret protocol options differently.",
-                         page));
+  layout->addWidget(
+      text("Each print destination has certain attributes which may be set according to your needs.  "
+           "Use the table below to set general protocol options which will be applied to each dynamic "
+           "destination. Some destinations may interpret protocol options differently.",
+           page));
   layout->addWidget(text("Choose the Protocol options for the dynamically created destinations:", page));
   opt_model_ = new OptionGridModel(this);
   grdProtOpt = build_grid(opt_model_);
@@ -254,9 +259,7 @@ void TfrmWizard::page_entered(WizardPage page) {
   btnNext->setText(QString::fromUtf8(row.next_text.data(), int(row.next_text.size())));
   btnNext->setEnabled(true);
   switch (page) {
-    case WizardPage::UpdateOrAdd:
-      OnChangeAddUpdate();
-      break;
+    case WizardPage::UpdateOrAdd: OnChangeAddUpdate(); break;
     case WizardPage::Name:
       edtVPrinterName->setText(model_.queue() ? QString::fromStdString(model_.queue()->Name) : QString());
       btnNext->setEnabled(!edtVPrinterName->text().isEmpty());
@@ -275,8 +278,7 @@ void TfrmWizard::page_entered(WizardPage page) {
         opt_model_->set_target(queue_target(*queue, model_.cache().FindProtocol(queue->GetProtocol())));
       }
       break;
-    case WizardPage::Start:
-      break;
+    case WizardPage::Start: break;
   }
 }
 
@@ -401,8 +403,8 @@ void TfrmWizard::OnHostInfoChange(bool protocol_changed) {
 void TfrmWizard::btnAddHostClick() {
   const std::optional<std::uint16_t> port = parse_port(edtHostPort->text().toStdString());
   if (!port || cbxHostProtocol->currentIndex() < 0) return;
-  const auto result = model_.AddDestination(edtHostAddress->text().toStdString(),
-                                            cbxHostProtocol->currentData().toUInt(), *port);
+  const auto result =
+      model_.AddDestination(edtHostAddress->text().toStdString(), cbxHostProtocol->currentData().toUInt(), *port);
   if (result == PortWizardModel::AddResult::Duplicate) {
     warn("Each print host must be unique.  Check the information you have entered.", "Pellanor");
     return;

@@ -132,9 +132,8 @@ void PortWizardModel::default_missing_slp_options() {
   if (!protocol) return;
   for (const TcvnNameValueDef& def : protocol->DefList) {
     if (def.Name == kLpdQueueNameOption) continue;
-    const bool present = std::any_of(queue_->OptionList.begin(), queue_->OptionList.end(), [&](const std::string& item) {
-      return item.rfind(def.Name + "=", 0) == 0;
-    });
+    const bool present = std::any_of(queue_->OptionList.begin(), queue_->OptionList.end(),
+                                     [&](const std::string& item) { return item.rfind(def.Name + "=", 0) == 0; });
     if (!present) queue_->SetOptionValue(def.Name, def.DefaultValue);
   }
 }

@@ -58,15 +58,16 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
     return password;
   };
   nbkMain_ = new QStackedWidget(this);
-  nbkMain_->addWidget(page_of({"This wizard will help you setup an existing Windows printer to use Pellanor",
-                               "To begin, click Next."}));
+  nbkMain_->addWidget(page_of(
+      {"This wizard will help you setup an existing Windows printer to use Pellanor", "To begin, click Next."}));
   nbkMain_->addWidget(page_of({"The following list shows the printers you currently have installed.  Select the "
                                "printer you would like to have print through Pellanor."},
                               "Printers:", &cbxPrinters));
   nbkMain_->addWidget(page_of({"Select the Virtual Printer you want to be the destination of the Windows printer you "
                                "have selected."},
                               "Virtual Printers:", &cbxVPrinters));
-  for (const auto& printer : printers_) cbxPrinters->addItem(QString::fromStdString(platform::spooler::printer_name_of(printer)));
+  for (const auto& printer : printers_)
+    cbxPrinters->addItem(QString::fromStdString(platform::spooler::printer_name_of(printer)));
   cbxPrinters->setCurrentIndex(-1);
   for (const auto& queue : cache.QueueObjects) {
     if (!queue->is_deleted()) cbxVPrinters->addItem(QString::fromStdString(queue->Name), queue->Id);
@@ -100,12 +101,9 @@ void TfrmPrinterWizard::show_page(PrinterWizardPage page) {
 // A printer must be chosen to go on, and a queue to finish.
 void TfrmPrinterWizard::update_next() {
   switch (page()) {
-    case PrinterWizardPage::Start:
-      return btnNext->setEnabled(true);
-    case PrinterWizardPage::ChoosePrinter:
-      return btnNext->setEnabled(cbxPrinters->currentIndex() >= 0);
-    case PrinterWizardPage::ChooseQueue:
-      return btnNext->setEnabled(cbxVPrinters->currentIndex() >= 0);
+    case PrinterWizardPage::Start: return btnNext->setEnabled(true);
+    case PrinterWizardPage::ChoosePrinter: return btnNext->setEnabled(cbxPrinters->currentIndex() >= 0);
+    case PrinterWizardPage::ChooseQueue: return btnNext->setEnabled(cbxVPrinters->currentIndex() >= 0);
   }
 }
 

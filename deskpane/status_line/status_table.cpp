@@ -13,8 +13,7 @@ std::string_view status_table_text(std::uint32_t id) {
     case msg::kWakeUpEventName:
     case msg::kResumingHost: return {};
     case msg::kHostSuspended: return "Host is suspended";
-    default:
-      return pellanor::common::status_message_text(id);
+    default: return pellanor::common::status_message_text(id);
   }
 }
 

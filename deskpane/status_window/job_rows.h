@@ -16,7 +16,7 @@ struct JobRow {
   std::string caption;  // the document name, else the file path
   std::string shown;    // what the Name column shows: the caption's last part when it is a path
   std::uint32_t submit_seconds = 0;
-  std::string status;   // the state word
+  std::string status;  // the state word
   LocalDateTime started;
   LocalDateTime scheduled;
   std::optional<LocalDateTime> completed;  // Printed jobs only

@@ -37,7 +37,7 @@ void warn(const std::string& text) { msgbox::show({"Pellanor", text, msgbox::Ico
 
 LocalDateTime local_now() {
   const QDateTime now = QDateTime::currentDateTime();
-  return {now.date().year(), now.date().month(), now.date().day(),
+  return {now.date().year(), now.date().month(),  now.date().day(),
           now.time().hour(), now.time().minute(), now.time().second()};
 }
 
@@ -221,7 +221,8 @@ void TfrmQSAStatus::mniUpdateClick() {
 
 void TfrmQSAStatus::mniPrintersOptionsClick() {
   QAction* failure = action("mniFailureNotification");
-  TfrmGenOptions dialog(failure->isChecked(), [failure](bool on) { failure->setChecked(on); }, this);
+  TfrmGenOptions dialog(
+      failure->isChecked(), [failure](bool on) { failure->setChecked(on); }, this);
   dialog.exec();
 }
 

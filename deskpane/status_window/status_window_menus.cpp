@@ -128,8 +128,8 @@ void TfrmQSAStatus::lvwJobsChange() {
   const bool some = kJobActionsPresent && selected >= 1;
   for (const char* name : {"mniDocProperties", "mniPopProperties"}) action(name)->setEnabled(one);
   btnDocProperties_->setEnabled(one);
-  for (const char* name : {"mniDocCancel", "mniDocDelete", "mniDocReprint", "mniPopCancel", "mniPopDelete",
-                           "mniPopReprint"}) {
+  for (const char* name :
+       {"mniDocCancel", "mniDocDelete", "mniDocReprint", "mniPopCancel", "mniPopDelete", "mniPopReprint"}) {
     action(name)->setEnabled(some);
   }
   for (QToolButton* button : {btnDocCancel_, btnDocDelete_, btnDocReprint_}) button->setEnabled(some);

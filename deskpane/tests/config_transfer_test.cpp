@@ -137,8 +137,10 @@ TEST_F(ConfigTransferTest, AHostileScriptIsRefusedWholeWithItsLine) {
       {"a broken line", "\"CopyCount\"=dword:zz", "line 5:"},
   };
   for (const Case& c : cases) {
-    const std::string text = std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
-                                         "@=\"Good\"\n") + c.lines + "\n";
+    const std::string text = std::string(
+                                 "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\Pellanor\\Queues\\00000001]\n"
+                                 "@=\"Good\"\n") +
+                             c.lines + "\n";
     std::vector<std::string> errors;
     EXPECT_FALSE(import_config_script(text, errors)) << c.what;
     ASSERT_FALSE(errors.empty()) << c.what;

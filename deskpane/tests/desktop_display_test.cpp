@@ -25,9 +25,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,10 +171,7 @@ class DesktopDisplayTest : public testing::WindowTest {
     watcher.start();
   }
 
-  static std::string pointer_at(QPoint global) {
-    return std::to_string(global.x()) + " " + std::to_string(global.y());
-  }
-
+  static std::string pointer_at(QPoint global) { return std::to_string(global.x()) + " " + std::to_string(global.y()); }
 };
 
 // The picker stays on top of other windows; its Cancel question must open above it, where a
@@ -285,9 +282,9 @@ TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
   for (const auto& [name, submitted] : made) {
     jobs.push_back(add_job(queue, name));
     reg::RegKey key;
-    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, jobs.back()), reg::Access::All,
-                            key),
-              reg::Status::Ok);
+    ASSERT_EQ(
+        reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, jobs.back()), reg::Access::All, key),
+        reg::Status::Ok);
     key.set_dword("SubmitTime", submitted);
   }
   qsaSetJobStatus(jobs[0], host, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
@@ -506,10 +503,13 @@ TEST_F(DesktopDisplayTest, WithoutANotificationAreaClosingTheWindowEndsTheProgra
   auto program = platform::process::spawn(options, ec);
   ASSERT_TRUE(program) << ec.message();
   std::string window;
-  ASSERT_TRUE(run_until([&window] {
-    window = output_of("xdotool search --onlyvisible --name '^Pellanor Status$' 2>/dev/null | head -n1");
-    return !window.empty();
-  }, 60000)) << "the window did not open";  // a ceiling: a loaded machine under the sanitizers is slow
+  ASSERT_TRUE(run_until(
+      [&window] {
+        window = output_of("xdotool search --onlyvisible --name '^Pellanor Status$' 2>/dev/null | head -n1");
+        return !window.empty();
+      },
+      60000))
+      << "the window did not open";  // a ceiling: a loaded machine under the sanitizers is slow
   window.erase(window.find_last_not_of("\n") + 1);
   screenshot("deskpane-without-notification-area.png");
 

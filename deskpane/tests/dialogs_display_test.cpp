@@ -42,9 +42,8 @@ class DialogsOnDisplay : public testing::LibraryTest {
 
   static void screenshot(QWidget& window, const std::string& name) {
     settle();
-    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, window.x() - 8, window.y() - 8,
-                                                                          window.frameGeometry().width() + 16,
-                                                                          window.frameGeometry().height() + 16);
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
+        0, window.x() - 8, window.y() - 8, window.frameGeometry().width() + 16, window.frameGeometry().height() + 16);
     const fs::path path = fs::path(SCREENSHOT_FOLDER) / name;
     fs::create_directories(path.parent_path());
     ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));

@@ -12,9 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <functional>
-#include <QDropEvent>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <functional>
 
 #include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
@@ -722,7 +722,8 @@ TEST_F(JobActionsTest, PropertiesKeepLongTextsReadable) {
   EXPECT_EQ(name->textFormat(), Qt::PlainText);
   EXPECT_EQ(name->text().toStdString(), file.string());
   EXPECT_LE(name->width(), dialog.width()) << "the name does not widen the dialog";
-  EXPECT_NE(name->toolTip().indexOf(QString::fromStdString(file.filename().string())), -1) << "its tip has the whole name";
+  EXPECT_NE(name->toolTip().indexOf(QString::fromStdString(file.filename().string())), -1)
+      << "its tip has the whole name";
   QTreeWidgetItem* warning = dialog.status_tree()->topLevelItem(1)->child(0);
   ASSERT_NE(warning, nullptr);
   EXPECT_FALSE(warning->toolTip(0).isEmpty());

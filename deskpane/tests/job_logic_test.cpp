@@ -31,8 +31,9 @@ std::vector<AutoDeleteJob> jobs(int count, int hours_ago, std::uint32_t state = 
   std::vector<AutoDeleteJob> list;
   for (int i = 1; i <= count; ++i) {
     const int hour = 12 - hours_ago % 24;
-    list.push_back({static_cast<std::uint32_t>(i), state, {2026, 12, 14 - hours_ago / 24 - (hour < 0 ? 1 : 0),
-                                                             (hour + 24) % 24, 0, 0}});
+    list.push_back({static_cast<std::uint32_t>(i),
+                    state,
+                    {2026, 12, 14 - hours_ago / 24 - (hour < 0 ? 1 : 0), (hour + 24) % 24, 0, 0}});
   }
   return list;
 }
@@ -57,11 +58,14 @@ TEST(AutoDelete, EachModeDeletesOnlyWhatTheUserChose) {
       {"on print: every printed job, however young", mixed, {0, true, false, 10}, {1, 3, 4}},
       {"on count: the 15 oldest of 25", jobs(25, 200), {0, false, true, 10}, ids(1, 15)},
       {"on count: old jobs within the count stay (no age rule)", jobs(10, 24 * 30), {0, false, true, 10}, {}},
-      {"on count: only printed ones among the oldest", [] {
+      {"on count: only printed ones among the oldest",
+       [] {
          auto list = jobs(12, 1);
          list[0].completion_status = kFailed;
          return list;
-       }(), {0, false, true, 10}, {2}},
+       }(),
+       {0, false, true, 10},
+       {2}},
       {"on count: a count below 10 keeps 10", jobs(12, 1), {0, false, true, 0}, {1, 2}},
       {"on count: a count above 400 keeps 400", jobs(401, 1), {0, false, true, 5000}, {1}},
       {"age, days 0: 13 hours old goes", jobs(1, 13), {0, false, false, 10}, {1}},
@@ -105,7 +109,8 @@ TEST(FailureNotice, TheEleventhReportShowsTheNoticeOnceUntilAReset) {
 }
 
 TEST(DroppedFiles, OnlyRegularNonEmptyFilesAreAccepted) {
-  const auto base = std::filesystem::temp_directory_path() / ("deskpane-drops-" + std::to_string(std::random_device()()));
+  const auto base =
+      std::filesystem::temp_directory_path() / ("deskpane-drops-" + std::to_string(std::random_device()()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   std::ofstream(base / "a.txt") << "print me\n";
@@ -152,8 +157,8 @@ TEST(SlpCandidates, ItemsSplitAtSemicolonsOrElseCommas) {
     EXPECT_EQ(list.left_out, c.left_out) << c.text;
   }
   // What the task manager could not read back is not offered.
-  const SlpCandidateList list = parse_slp_candidates("ok:q;" + long_pair + ";" + std::string(40, 'h') + ":q;" +
-                                                     host39 + ":" + std::string(9, 'q'));
+  const SlpCandidateList list = parse_slp_candidates("ok:q;" + long_pair + ";" + std::string(40, 'h') + ":q;" + host39 +
+                                                     ":" + std::string(9, 'q'));
   EXPECT_EQ(texts(list), (std::vector<std::string>{"ok : q", host39 + " : " + std::string(9, 'q')}));
   EXPECT_EQ(list.left_out, 2u);
 }

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
-#include "testing/state_root.h"
 #include "spoolcore/private/record_buffer.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/state_root.h"
 
 namespace deskpane::testing {
 
@@ -65,8 +65,8 @@ class LibraryTest : public ::testing::Test {
 
   static std::uint32_t add_queue(const std::string& name, const std::string& destinations = "",
                                  const std::string& options = "", std::uint32_t is_dynamic = 0) {
-    QueueRecord record{new_id(ObjectKind::Queue), name.c_str(), 1, 0, 0, 0, is_dynamic, 1, "",
-                       destinations.c_str(), options.c_str()};
+    QueueRecord record{new_id(ObjectKind::Queue), name.c_str(),   1, 0, 0, 0, is_dynamic, 1, "",
+                       destinations.c_str(),      options.c_str()};
     EXPECT_EQ(qsaModQueue(record.Id, &record, ModOperation::Add), ResultCode::Success);
     return record.Id;
   }

@@ -181,8 +181,10 @@ TEST(LocalTime, EachInstantTakesTheOffsetOfItsOwnDate) {
   EXPECT_EQ(unix_time_to_local_date_time(1720000000), (LocalDateTime{2024, 7, 3, 11, 46, 40}));  // UTC+2
   EXPECT_EQ(unix_time_to_local_date_time(1736000000), (LocalDateTime{2025, 1, 4, 15, 13, 20}));  // UTC+1
   EXPECT_EQ(unix_time_to_local_date_time(0xFFFFFFFFu).year, 2106);  // unsigned, not negative
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 

@@ -67,9 +67,8 @@ class PortWizardTest : public testing::LibraryTest {
 TEST(WizardPages, BackTargetsAndNextTextsComeFromTheTable) {
   using P = WizardPage;
   const std::vector<std::tuple<P, std::optional<P>, std::string_view>> expected{
-      {P::Start, std::nullopt, "Next >"},   {P::UpdateOrAdd, P::Start, "Next >"},
-      {P::Name, P::UpdateOrAdd, "Next >"},  {P::Hosts, P::Name, "Next >"},
-      {P::HostInfo, P::Hosts, "Finished"}, {P::SlpOptions, P::Name, "Finished"}};
+      {P::Start, std::nullopt, "Next >"}, {P::UpdateOrAdd, P::Start, "Next >"}, {P::Name, P::UpdateOrAdd, "Next >"},
+      {P::Hosts, P::Name, "Next >"},      {P::HostInfo, P::Hosts, "Finished"},  {P::SlpOptions, P::Name, "Finished"}};
   for (const auto& [page, back, next] : expected) {
     EXPECT_EQ(page_row(page).back, back) << page_row(page).caption;
     EXPECT_EQ(page_row(page).next_text, next) << page_row(page).caption;
@@ -146,10 +145,10 @@ TEST_F(PortWizardTest, CancelOnEveryPageLeavesTheStoreAndTheCacheAsTheyWere) {
     const char* queue;
     WizardPage until;
   };
-  for (const Walk& walk : {Walk{"Office", WizardPage::Start}, Walk{"Office", WizardPage::UpdateOrAdd},
-                           Walk{"Office", WizardPage::Name}, Walk{"Office", WizardPage::Hosts},
-                           Walk{"Office", WizardPage::HostInfo}, Walk{"Roaming", WizardPage::SlpOptions},
-                           Walk{"", WizardPage::Hosts}}) {
+  for (const Walk& walk :
+       {Walk{"Office", WizardPage::Start}, Walk{"Office", WizardPage::UpdateOrAdd}, Walk{"Office", WizardPage::Name},
+        Walk{"Office", WizardPage::Hosts}, Walk{"Office", WizardPage::HostInfo},
+        Walk{"Roaming", WizardPage::SlpOptions}, Walk{"", WizardPage::Hosts}}) {
     const std::string shown = page_row(walk.until).caption.data() + std::string(" ") + walk.queue;
     TfrmWizard& w = open();
     for (int step = 0; step < 8 && w.page() != walk.until; ++step) {
@@ -225,14 +224,20 @@ TEST_F(PortWizardTest, GridValuesAreStoredOnlyAfterTheirCheck) {
     const char* warning;
   };
   const Edit edits[] = {
-      {"LPD Queue Name", "a b", false, "lp", "Data entry error: Value for \"LPD Queue Name\" must be a valid non-space string."},
-      {"LPD Queue Name", "", false, "lp", "Data entry error: Value for \"LPD Queue Name\" must be a valid non-space string."},
+      {"LPD Queue Name", "a b", false, "lp",
+       "Data entry error: Value for \"LPD Queue Name\" must be a valid non-space string."},
+      {"LPD Queue Name", "", false, "lp",
+       "Data entry error: Value for \"LPD Queue Name\" must be a valid non-space string."},
       {"LPD Queue Name", "raw", true, "raw", nullptr},
-      {"Banner User", "x;LPDAN_queue_name=evil", false, "", "Data entry error: Value for \"Banner User\" must not hold a \";\" or a control character."},
-      {"Banner User", "a\tb", false, "", "Data entry error: Value for \"Banner User\" must not hold a \";\" or a control character."},
+      {"Banner User", "x;LPDAN_queue_name=evil", false, "",
+       "Data entry error: Value for \"Banner User\" must not hold a \";\" or a control character."},
+      {"Banner User", "a\tb", false, "",
+       "Data entry error: Value for \"Banner User\" must not hold a \";\" or a control character."},
       {"Banner User", "Ann Smith", true, "Ann Smith", nullptr},
-      {"Lowest Reserved Source Port", "2000", false, "721", "Data entry error: Value for \"Lowest Reserved Source Port\" must be between 1 and 1023."},
-      {"Lowest Reserved Source Port", "many", false, "721", "Data entry error: Value for \"Lowest Reserved Source Port\" must be between 1 and 1023."},
+      {"Lowest Reserved Source Port", "2000", false, "721",
+       "Data entry error: Value for \"Lowest Reserved Source Port\" must be between 1 and 1023."},
+      {"Lowest Reserved Source Port", "many", false, "721",
+       "Data entry error: Value for \"Lowest Reserved Source Port\" must be between 1 and 1023."},
       {"Lowest Reserved Source Port", "700.4", true, "700", nullptr},
       {"Print Banner Page", "yes", true, "yes", nullptr},
   };

@@ -145,9 +145,12 @@ TEST_F(DeskpaneProgramTest, TwoStartsAtTheSameMomentMakeOneInstance) {
   process::Child* running = nullptr;
   for (int i = 0; i < 1500 && !ended; ++i) {
     std::error_code ec;
-    if ((ended = one.try_wait(ec))) running = &two;
-    else if ((ended = two.try_wait(ec))) running = &one;
-    else std::this_thread::sleep_for(20ms);
+    if ((ended = one.try_wait(ec)))
+      running = &two;
+    else if ((ended = two.try_wait(ec)))
+      running = &one;
+    else
+      std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(ended) << "both instances kept running";
   EXPECT_EQ(*ended, (process::ExitStatus{0, 0}));

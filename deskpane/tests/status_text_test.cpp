@@ -20,7 +20,8 @@ std::string decode(StatusCategory category, std::uint32_t code, std::string_view
 
 TEST(StatusTable, IsTheSystemTableWithTheProgramsDifferences) {
   EXPECT_EQ(status_table_text(241), "Host is suspended");
-  for (std::uint32_t missing : {264u, 265u, 1033u, 1034u, 5u, 9999u}) EXPECT_EQ(status_table_text(missing), "") << missing;
+  for (std::uint32_t missing : {264u, 265u, 1033u, 1034u, 5u, 9999u})
+    EXPECT_EQ(status_table_text(missing), "") << missing;
   EXPECT_EQ(status_table_text(217), "Print file %1 opened");
 }
 

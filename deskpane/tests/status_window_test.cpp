@@ -15,11 +15,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <fstream>
-#include <set>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
+#include <fstream>
+#include <set>
 
 #include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"

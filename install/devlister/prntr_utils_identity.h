@@ -19,8 +19,11 @@ enum PrntrUtilsMethod : std::uint32_t {
   kRemovePrinterDriver = 8,  // printer name, driver name
 };
 
-inline constexpr program_frame::LibraryClass kPrntrUtils{
-    "Devlister", "cPrntrUtils", "{D6686956-3837-11D3-8405-00A0C9E3CFC3}", "IcPrntrUtils",
-    "{D6686955-3837-11D3-8405-00A0C9E3CFC3}", "{86FCFC6D-C8B0-41DB-9682-C7E6C439D12E}"};
+inline constexpr program_frame::LibraryClass kPrntrUtils{"Devlister",
+                                                         "cPrntrUtils",
+                                                         "{D6686956-3837-11D3-8405-00A0C9E3CFC3}",
+                                                         "IcPrntrUtils",
+                                                         "{D6686955-3837-11D3-8405-00A0C9E3CFC3}",
+                                                         "{86FCFC6D-C8B0-41DB-9682-C7E6C439D12E}"};
 
 }  // namespace devlister

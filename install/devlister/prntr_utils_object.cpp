@@ -22,8 +22,7 @@ bool parse_number(const std::string& text, std::uint32_t& out) {
 com::HRESULT PrntrUtilsObject::invoke(std::uint32_t dispid, const std::vector<std::string>& a,
                                       std::vector<std::string>& results) {
   results.clear();
-  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, a.size());
-      checked != com::S_OK)
+  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, a.size()); checked != com::S_OK)
     return checked;
   CPrntrUtils utils;
   switch (dispid) {

@@ -24,12 +24,8 @@ std::vector<std::string> arguments_of(const Request& request, std::uint32_t& met
     case Mode::AddPrinter:
       method = devlister::kMAddPrinter;
       return {request.printer, kDriverName, spoolcore::monitor_port::kPortName, kPrintProcessor, kComment};
-    case Mode::RemoveBoth:
-      method = devlister::kRemovePrinterDriver;
-      return {request.printer, kDriverName};
-    default:
-      method = 0;
-      return {};
+    case Mode::RemoveBoth: method = devlister::kRemovePrinterDriver; return {request.printer, kDriverName};
+    default: method = 0; return {};
   }
 }
 
@@ -39,9 +35,10 @@ int run_task(const Request& request) {
   com::HRESULT hr = com::S_OK;
   auto utils = com::create_inprocess_object(*com::Guid::parse(devlister::kPrntrUtils.clsid), hr);
   if (!utils) {
-    platform::msgbox::show({"Drvplacer:OnInitDlg()...",
-                            "Unable to create Printer Utils CoClass:" + com::error_message(hr) + " (" + com::hex(hr) + ")",
-                            platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
+    platform::msgbox::show(
+        {"Drvplacer:OnInitDlg()...",
+         "Unable to create Printer Utils CoClass:" + com::error_message(hr) + " (" + com::hex(hr) + ")",
+         platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
     return 1;
   }
   return run_task(request, *utils);

@@ -22,8 +22,7 @@ com::HRESULT hookport_clean(const std::vector<std::string>& a) {
 com::HRESULT MonSetup::invoke(std::uint32_t dispid, const std::vector<std::string>& args,
                               std::vector<std::string>& results) {
   results.clear();
-  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, args.size());
-      checked != com::S_OK)
+  if (const com::HRESULT checked = com::check_dispatch_call(kArgumentCounts, dispid, args.size()); checked != com::S_OK)
     return checked;
   CMonUtils utils;
   switch (dispid) {

@@ -17,8 +17,11 @@ enum MonSetupMethod : std::uint32_t {
   kCleanupDeletePortMonitor = 6,  // port name, monitor name, window
 };
 
-inline constexpr program_frame::LibraryClass kMonSetup{
-    "Portwright", "MonSetup", "{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}", "IMonSetup",
-    "{72E5DA4D-FBF2-11D3-8408-00A0C9E3CFC3}", "{72E5DA41-FBF2-11D3-8408-00A0C9E3CFC3}"};
+inline constexpr program_frame::LibraryClass kMonSetup{"Portwright",
+                                                       "MonSetup",
+                                                       "{72E5DA4E-FBF2-11D3-8408-00A0C9E3CFC3}",
+                                                       "IMonSetup",
+                                                       "{72E5DA4D-FBF2-11D3-8408-00A0C9E3CFC3}",
+                                                       "{72E5DA41-FBF2-11D3-8408-00A0C9E3CFC3}"};
 
 }  // namespace portwright

@@ -206,15 +206,14 @@ HRESULT CMonUtils::RemoveMonitor(std::string_view monitor) {
     auto bin = server_bin(hr);
     if (!bin) return hr;
     if (auto failed = spooler::remove_backend(*bin, installed->backend))
-      return ShowMonUtilsError("DeleteMonitor()", hresult_of(failed), spooler::backend_path(*bin, installed->backend).string());
+      return ShowMonUtilsError("DeleteMonitor()", hresult_of(failed),
+                               spooler::backend_path(*bin, installed->backend).string());
   }
   if (auto failed = forget_monitor(installed->name)) return ShowMonUtilsError("DeleteMonitor()", hresult_of(failed));
   return com::S_OK;
 }
 
-HRESULT CMonUtils::DeletePortNm(std::string_view port) {
-  return delete_matching_ports(port, "DeletePort()", true);
-}
+HRESULT CMonUtils::DeletePortNm(std::string_view port) { return delete_matching_ports(port, "DeletePort()", true); }
 
 HRESULT CMonUtils::AddPortTcp(std::string_view port) {
   if (port.empty()) return ShowMonUtilsError("DeletePort()", com::E_INVALIDARG, "no port name");

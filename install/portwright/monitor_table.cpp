@@ -19,7 +19,7 @@ std::optional<MonitorTable> MonitorTable::load(const InstalledMonitor& monitor, 
     return std::nullopt;
   }
   auto library = platform::dynlib::load_installed_plugin(monitor.library.parent_path(),
-                                                          monitor.library.filename().string(), error);
+                                                         monitor.library.filename().string(), error);
   if (!library) return std::nullopt;
   auto initialize = library->function<MONITOREX*(const char*)>("InitializePrintMonitor", &error);
   if (!initialize) return std::nullopt;

@@ -19,7 +19,9 @@ bool runs(pid_t pid, const std::filesystem::path& program) {
   return std::any_of(now.begin(), now.end(), [&](const process::ProcessEntry& entry) { return entry.pid == pid; });
 }
 
-std::string problem(pid_t pid, int error) { return std::to_string(pid) + ": " + std::generic_category().message(error); }
+std::string problem(pid_t pid, int error) {
+  return std::to_string(pid) + ": " + std::generic_category().message(error);
+}
 
 }  // namespace
 

@@ -14,8 +14,8 @@
 namespace purgetool {
 
 struct PurgeOptions {
-  bool keep_spool = false;                        // "S"
-  std::optional<std::filesystem::path> folder;    // "DP <folder>": folder mode
+  bool keep_spool = false;                      // "S"
+  std::optional<std::filesystem::path> folder;  // "DP <folder>": folder mode
 };
 
 // The options, or nothing with the reason in `problem`.

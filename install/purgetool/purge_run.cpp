@@ -43,7 +43,9 @@ int purge(const PurgeOptions& options) {
   bool failed = false;
   const fs::path installation = installation_folder();
   if (installation.empty()) {
-    std::fprintf(stderr, "Purgetool: no installation folder (TargetDir) is set: no program to close, no spool folder to remove\n");
+    std::fprintf(
+        stderr,
+        "Purgetool: no installation folder (TargetDir) is set: no program to close, no spool folder to remove\n");
   } else if (!installation.is_absolute()) {
     failed = told("the installation folder (TargetDir) \"" + installation.string() +
                   "\" is no absolute path: no program is closed and no spool folder removed");

@@ -14,8 +14,7 @@ bool accept_message(const platform::ipc::Message& message, pid_t own_pid) {
     case TM_HOST_BACKOFF:
     case TM_CANCEL_HOST_JOB:
     case TM_JOBS_READ: return message.sender_pid == own_pid;
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -74,9 +74,12 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
   // Before any other thread starts, so that only the loop sees the termination signals.
   std::optional<CTaskManagerApp> app;
   auto signals = platform::eventloop::TerminationSignals::watch(
-      *loop, [&app, &loop] {
-        if (app) app->Shutdown(0);
-        else loop->quit(0);
+      *loop,
+      [&app, &loop] {
+        if (app)
+          app->Shutdown(0);
+        else
+          loop->quit(0);
       },
       ec);
   auto queue = ipc::MessageQueue::create_for_this_thread(ec);
@@ -118,9 +121,10 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
     slp::CSlpSelection selection(store);
     platform::eventloop::QueueMessageSource source(*queue);
     (void)loop->set_message_source(&source);
-    app.emplace(CTaskManagerApp::Services{
-        *loop, store, sessions, post, tm_message, &selection,
-        [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) { sessions.ContinueJob(status, token, sender); }});
+    app.emplace(CTaskManagerApp::Services{*loop, store, sessions, post, tm_message, &selection,
+                                          [&sessions](std::uint64_t status, std::uint64_t token, pid_t sender) {
+                                            sessions.ContinueJob(status, token, sender);
+                                          }});
     loop->set_message_handler([&app, main_thread](const ipc::Message& message) {
       if (!accept_message(message, main_thread)) return;
       if (message.message == TM_STORE_REFUSED) {

@@ -31,8 +31,7 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
   if (state_ == SchedulerState::ShuttingDown) return true;
   switch (message.message) {
     case TM_HOST_COMPLETED:
-      if (CTmHost* host = scheduler_->host_by_token(message.lparam))
-        scheduler_->HostFinished(*host);
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->HostFinished(*host);
       RunScheduler();
       return true;
     case TM_DELIVERY_STORED:
@@ -58,11 +57,8 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
       if (services_.continue_job) services_.continue_job(message.wparam, message.lparam, message.sender_pid);
       RunScheduler();
       return true;
-    case TM_SLP_SELECTION:
-      handle_selection_answer(static_cast<std::uint32_t>(message.lparam));
-      return true;
-    default:
-      break;
+    case TM_SLP_SELECTION: handle_selection_answer(static_cast<std::uint32_t>(message.lparam)); return true;
+    default: break;
   }
   if (services_.tm_message == 0 || message.message != services_.tm_message) return false;
   switch (message.wparam) {
@@ -71,11 +67,8 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
     case TM_CMD_ABORT_JOB:
     case TM_CMD_RETRY_HOST:
     case TM_CMD_ABORT_ALL:
-    case TM_CMD_CANCEL_ALL:
-      handle_command(message.wparam, message.lparam);
-      return true;
-    default:
-      return false;
+    case TM_CMD_CANCEL_ALL: handle_command(message.wparam, message.lparam); return true;
+    default: return false;
   }
 }
 
@@ -105,9 +98,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       scheduler_->stop_job(id, StopKind::Abort);
       leave_selection();
       break;
-    case TM_CMD_RETRY_HOST:
-      scheduler_->RetryHost(id);
-      break;
+    case TM_CMD_RETRY_HOST: scheduler_->RetryHost(id); break;
     case TM_CMD_ABORT_ALL:
       scheduler_->stop_all(StopKind::Abort);
       leave_selection();
@@ -117,8 +108,7 @@ void CTaskManagerApp::handle_command(std::uint64_t command, std::uint64_t parame
       while (!selection_queue_.empty()) (void)drop_from_selection(selection_queue_.back());  // present: found
       leave_selection();
       break;
-    default:
-      return;
+    default: return;
   }
   RunScheduler();
 }

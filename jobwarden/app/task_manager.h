@@ -36,8 +36,8 @@ class CTaskManagerApp {
     platform::eventloop::EventLoop& loop;
     JobStore& store;
     SessionFactory& sessions;
-    Poster post;                    // to this thread's queue
-    std::uint32_t tm_message = 0;   // the number of QSA_TM_MESSAGE
+    Poster post;                         // to this thread's queue
+    std::uint32_t tm_message = 0;        // the number of QSA_TM_MESSAGE
     SelectionStep* selection = nullptr;  // nullptr: dynamic jobs go to their queue's destinations
     // TM_CONTINUE_JOB: the spooler subprocess's answer (status, process record token, and
     // the process that sent it).
@@ -99,8 +99,8 @@ class CTaskManagerApp {
   StatusReporter reporter_;
   std::unique_ptr<Scheduler> scheduler_;
   SchedulerState state_ = SchedulerState::Idle;
-  std::int64_t idle_check_at_ = 0;          // when the work ran out, plus two seconds
-  bool fetch_failed_ = false;               // the last fetch of all jobs failed while jobs wait
+  std::int64_t idle_check_at_ = 0;             // when the work ran out, plus two seconds
+  bool fetch_failed_ = false;                  // the last fetch of all jobs failed while jobs wait
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
   // The read of every pending job under way.
   std::shared_ptr<ReadParts> read_parts_ = std::make_shared<ReadParts>();

@@ -68,11 +68,8 @@ void CConnection::OnTimeout() { fail_conversation(msg::kSocketTimedOut); }
 
 void CConnection::take_action(int code) {
   switch (socket_error_action_of(code)) {
-    case SocketErrorAction::None:
-      return;
-    case SocketErrorAction::Refused:
-      OnRefused();
-      [[fallthrough]];
+    case SocketErrorAction::None: return;
+    case SocketErrorAction::Refused: OnRefused(); [[fallthrough]];
     case SocketErrorAction::HostBackoff: owner_.session_host().back_off(); return;
     case SocketErrorAction::HoldSessions:
       owner_.session_host().hold_new_sessions(wall_now() + kSessionHoldSeconds);

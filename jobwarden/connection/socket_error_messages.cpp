@@ -70,25 +70,20 @@ std::uint16_t SocketErrorMessage(int code) {
 
 SocketErrorAction socket_error_action_of(int code) {
   switch (code) {
-    case ev::WSAECONNREFUSED:
-      return SocketErrorAction::Refused;
+    case ev::WSAECONNREFUSED: return SocketErrorAction::Refused;
     case ev::WSAEMFILE:
     case ev::WSAEADDRINUSE:
     case ev::WSAENOBUFS:
-    case ev::WSAEPROCLIM:
-      return SocketErrorAction::HoldSessions;
+    case ev::WSAEPROCLIM: return SocketErrorAction::HoldSessions;
     case ev::WSAVERNOTSUPPORTED:
-    case ev::WSANOTINITIALISED:
-      return SocketErrorAction::Fatal;
+    case ev::WSANOTINITIALISED: return SocketErrorAction::Fatal;
     case ev::WSAEINTR:
     case ev::WSAEACCES:
     case ev::WSAEFAULT:
     case ev::WSAEINVAL:
     case ev::WSASYSNOTREADY:
-    case ev::WSAEDISCON:
-      return SocketErrorAction::HostBackoff;
-    default:
-      break;
+    case ev::WSAEDISCON: return SocketErrorAction::HostBackoff;
+    default: break;
   }
   if (in_range(code, ev::WSAEINPROGRESS, ev::WSAEAFNOSUPPORT) ||
       in_range(code, ev::WSAEADDRNOTAVAIL, ev::WSAECONNRESET) || in_range(code, ev::WSAEISCONN, ev::WSAESHUTDOWN) ||

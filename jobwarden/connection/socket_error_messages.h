@@ -10,10 +10,10 @@ std::uint16_t SocketErrorMessage(int code);
 
 enum class SocketErrorAction {
   None,
-  HostBackoff,    // the host is suspended for a while
-  Refused,        // the binding waits its refusal delay, then the host backs off
-  HoldSessions,   // out of ports, descriptors or buffers: no new session for a while
-  Fatal,          // the socket layer itself is unusable
+  HostBackoff,   // the host is suspended for a while
+  Refused,       // the binding waits its refusal delay, then the host backs off
+  HoldSessions,  // out of ports, descriptors or buffers: no new session for a while
+  Fatal,         // the socket layer itself is unusable
 };
 
 SocketErrorAction socket_error_action_of(int code);

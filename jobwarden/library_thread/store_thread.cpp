@@ -47,8 +47,7 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
   auto only_writes = [this] {
     return progress_writes_ == 0 && in_order_.size() == waiting_writes_ && in_order_.size() < kMostTogether;
   };
-  if (only_writes())
-    wake_.wait_for(lock, kRideAlong, [&] { return stopping_ || !ahead_.empty() || !only_writes(); });
+  if (only_writes()) wake_.wait_for(lock, kRideAlong, [&] { return stopping_ || !ahead_.empty() || !only_writes(); });
   std::deque<Task>& lane = !ahead_.empty() ? ahead_ : in_order_;
   confirmation_hoisted_ = false;  // a later one cuts the run taken now
   std::vector<Task> tasks;
@@ -253,7 +252,6 @@ bool StoreThread::congested() const {
   return waiting_writes_ >= kMostWaiting / 2;
 }
 
-
 JobsFetch StoreThread::get_jobs() {
   return call_on_thread<JobsFetch>(Lane::Ahead, [this](JobStore& store) {
     JobsFetch fetch = store.get_jobs();
@@ -431,8 +429,8 @@ std::optional<QueueDestinations> StoreThread::read_queue_destinations(std::uint3
 
 bool StoreThread::set_queue_destinations(std::uint32_t queue_id, const std::string& listed) {
   backlog_first(std::nullopt);
-  return call_on_thread<bool>(Lane::InOrder,
-                    [queue_id, &listed](JobStore& store) { return store.set_queue_destinations(queue_id, listed); });
+  return call_on_thread<bool>(
+      Lane::InOrder, [queue_id, &listed](JobStore& store) { return store.set_queue_destinations(queue_id, listed); });
 }
 
 void StoreThread::with_library(const std::function<void()>& call, LibraryCall kind) {

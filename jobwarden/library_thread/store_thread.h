@@ -104,8 +104,8 @@ class StoreThread final : public JobStore {
   enum class Lane { InOrder, Ahead };
   struct Task {
     std::function<void()> run;
-    std::optional<std::uint32_t> written_job = std::nullopt;  // set for a status write
-    bool confirmation = false;                  // a `stored` of when_stored
+    std::optional<std::uint32_t> written_job = std::nullopt;    // set for a status write
+    bool confirmation = false;                                  // a `stored` of when_stored
     std::optional<std::uint32_t> confirmed_job = std::nullopt;  // set for a `stored` of when_job_stored
     std::optional<std::uint32_t> own_write_of = std::nullopt;   // a job's write outside the library's runs
     bool progress = false;                                      // a write of a job's progress
@@ -182,7 +182,7 @@ class StoreThread final : public JobStore {
   bool backlog_on_ = false;
   std::unordered_map<std::uint32_t, std::vector<Task>> backlog_;  // per job, in order
   std::deque<std::uint32_t> backlog_jobs_;  // in the order their backlogs began; some moved on since
-  std::deque<std::string> job_numbers_;  // taken ahead, ready to be given
+  std::deque<std::string> job_numbers_;     // taken ahead, ready to be given
   std::size_t job_numbers_given_ = 0;
   bool taking_job_numbers_ = false;
   std::atomic<bool> confirmation_hoisted_ = false;  // since the thread took its last run

@@ -19,8 +19,17 @@ namespace msg = pellanor::common::msg;
 namespace {
 
 constexpr std::array<std::pair<std::string_view, char>, 11> kFormats{{
-    {"cif", 'c'}, {"dvi", 'd'}, {"formatted", 'f'}, {"plot", 'g'}, {"preformatted", 'l'}, {"ditroff", 'n'},
-    {"postscript", 'o'}, {"pr", 'p'}, {"fortran", 'r'}, {"troff", 't'}, {"raster", 'v'},
+    {"cif", 'c'},
+    {"dvi", 'd'},
+    {"formatted", 'f'},
+    {"plot", 'g'},
+    {"preformatted", 'l'},
+    {"ditroff", 'n'},
+    {"postscript", 'o'},
+    {"pr", 'p'},
+    {"fortran", 'r'},
+    {"troff", 't'},
+    {"raster", 'v'},
 }};
 
 bool is_yes(const CAttributeList& attributes, std::string_view name) { return attributes.value_is(name, "yes"); }

@@ -16,10 +16,10 @@ namespace jobwarden {
 // What the control file is built from: the job, the destination's options and the session's
 // three-digit job number.
 struct ControlFileJob {
-  std::string user;          // the submitting user
-  std::string host;          // the submitting host, as stored
-  std::string document;      // the document name
-  std::string preset_path;   // a ready-made control file, or empty
+  std::string user;         // the submitting user
+  std::string host;         // the submitting host, as stored
+  std::string document;     // the document name
+  std::string preset_path;  // a ready-made control file, or empty
   std::uint32_t copies = 1;
   const CAttributeList& attributes;
   std::string job_number;

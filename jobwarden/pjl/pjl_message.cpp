@@ -60,7 +60,8 @@ std::optional<std::string> PjlReceiveText::next() {
 std::optional<std::string_view> NextLine(std::string_view text, std::size_t& position) {
   if (position >= text.size()) return std::nullopt;
   const std::size_t end = text.find('\n', position);
-  std::string_view line = text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+  std::string_view line =
+      text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
   position = end == std::string_view::npos ? text.size() : end + 1;
   while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
   return line;

@@ -33,7 +33,8 @@ std::optional<std::uint32_t> SpoolerProcesses::start(const std::string& folder,
   // The child's own copy: setting this process's environment would pull it from under the
   // store thread, which reads it (the state root) inside the library.
   options.environment = platform::process::environment_entries();
-  for (const auto& [name, value] : variables) platform::process::set_environment_entry(options.environment, name, value);
+  for (const auto& [name, value] : variables)
+    platform::process::set_environment_entry(options.environment, name, value);
   std::error_code ec;
   std::optional<platform::process::Child> child = platform::process::spawn(options, ec);
   if (!child) return std::nullopt;
@@ -42,7 +43,8 @@ std::optional<std::uint32_t> SpoolerProcesses::start(const std::string& folder,
   record->answer_ = std::move(answer);
   const int fd = child->fd();
   record->child_ = std::move(child);
-  record->watch_ = loop_.add_fd(fd, platform::eventloop::kReadable, [this, token](std::uint32_t) { on_exit(token); }, ec);
+  record->watch_ = loop_.add_fd(
+      fd, platform::eventloop::kReadable, [this, token](std::uint32_t) { on_exit(token); }, ec);
   if (ec) record->watch_ = 0;
   records_.emplace(token, std::move(record));
   return token;

@@ -61,8 +61,7 @@ void Scheduler::stop_job(std::uint32_t job_id, StopKind kind) {
     found = host_stop_job(*host, job_id, kind) || found;
     if (!host->has_work()) take_off_work_list(*host);
   }
-  if (!found)
-    reporter_.ReportInformation(job_id, 0, kind == StopKind::Cancel ? msg::kNotCancelled : msg::kNotAborted);
+  if (!found) reporter_.ReportInformation(job_id, 0, kind == StopKind::Cancel ? msg::kNotCancelled : msg::kNotAborted);
 }
 
 void Scheduler::stop_all(StopKind kind) {

@@ -106,7 +106,8 @@ bool Scheduler::on_work_list(const CTmHost& host) const {
 void Scheduler::put_on_work_list(CTmHost& host) {
   if (on_work_list(host)) return;
   const std::int64_t due = host.HostDueTime();
-  auto it = std::find_if(work_list_.begin(), work_list_.end(), [due](const CTmHost* h) { return h->HostDueTime() > due; });
+  auto it =
+      std::find_if(work_list_.begin(), work_list_.end(), [due](const CTmHost* h) { return h->HostDueTime() > due; });
   work_list_.insert(it, &host);
 }
 

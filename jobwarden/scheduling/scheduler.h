@@ -32,8 +32,8 @@ class Scheduler {
   static constexpr int kMaxActiveHosts = 4;
 
   struct Hooks {
-    std::function<void()> run_scheduler;   // the scheduler of the application (timer callback)
-    std::function<bool()> shutting_down;   // true once the program is ending
+    std::function<void()> run_scheduler;          // the scheduler of the application (timer callback)
+    std::function<bool()> shutting_down;          // true once the program is ending
     std::function<void(std::uint32_t)> released;  // a job left the task manager
   };
 
@@ -120,8 +120,8 @@ class Scheduler {
   Hooks hooks_;
 
   std::unordered_map<const CTmJob*, std::unique_ptr<CTmJob>> jobs_;  // every job not yet released
-  std::unordered_map<std::uint32_t, CTmJob*> job_list_;             // the held jobs by id
-  std::deque<std::unique_ptr<CTmHost>> host_list_;                  // new hosts at the front
+  std::unordered_map<std::uint32_t, CTmJob*> job_list_;              // the held jobs by id
+  std::deque<std::unique_ptr<CTmHost>> host_list_;                   // new hosts at the front
   std::unordered_map<std::uint32_t, CTmHost*> hosts_by_id_;
   TokenTable<CTmHost> host_tokens_;
   std::vector<CTmHost*> work_list_;

@@ -83,8 +83,8 @@ void Scheduler::end_transfer(CTmHost& host, CTmBinding& binding, TransferEnd end
   if (all_destinations) {
     const bool stopped = end.next == TransferEnd::Next::Stopped || end.next == TransferEnd::Next::GaveUp;
     job.note_outcome(end.failed() || outcome == QSA_PROGRESS_FAILED ? CTmJob::Outcome::Failed
-                    : stopped                                      ? CTmJob::Outcome::Cancelled
-                                                                   : CTmJob::Outcome::Delivered);
+                     : stopped                                      ? CTmJob::Outcome::Cancelled
+                                                                    : CTmJob::Outcome::Delivered);
     // A second destination of the job on this host stays queued and is sent as well.
     job.remove_binding(binding);
     if (!job.has_bindings()) ReleaseJob(job);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "jobwarden/library_thread/job_store.h"
 #include "jobwarden/scheduling/attribute_list.h"
 #include "jobwarden/status/status_source.h"
-#include "jobwarden/library_thread/job_store.h"
 
 namespace jobwarden {
 

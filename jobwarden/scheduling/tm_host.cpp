@@ -19,9 +19,7 @@ std::int64_t CTmHost::HostDueTime() const {
   return std::max(queue_.front()->DueTime(), suspended_until_);
 }
 
-std::int64_t CTmHost::AvailableTime(std::int64_t now) const {
-  return suspended_until_ > now ? suspended_until_ : now;
-}
+std::int64_t CTmHost::AvailableTime(std::int64_t now) const { return suspended_until_ > now ? suspended_until_ : now; }
 
 std::uint32_t CTmHost::begin_session() {
   advance(HostEvent::SessionStarted);

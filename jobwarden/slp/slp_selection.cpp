@@ -125,17 +125,14 @@ void CSlpSelection::fail_without_destination(CTmJob& job) {
 SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
   const pick::PickRead values = store_.read_slp_pick(job.id());
   switch (values.failed) {
-    case pick::ReadFailure::JobKey:
-      diagnostic(job, "SLP User selection error on open.");
-      return Answer::ReadError;
+    case pick::ReadFailure::JobKey: diagnostic(job, "SLP User selection error on open."); return Answer::ReadError;
     case pick::ReadFailure::Outcome:
       diagnostic(job, "SLP User selection error on read Pick.");
       return Answer::ReadError;
     case pick::ReadFailure::Destination:
       diagnostic(job, "SLP User selection error on read Dest.");
       return Answer::ReadError;
-    case pick::ReadFailure::None:
-      break;
+    case pick::ReadFailure::None: break;
   }
   if (values.pick.outcome == pick::kPicked) {
     if (auto fault = selection_fault(values.pick.destination)) {
@@ -196,8 +193,9 @@ CTmBinding* CSlpSelection::AddSelectedDestination(CTmJob& job, const SelectionPa
   library_.delete_unshared(job.queue_id(), replaced);
   if (!store_.set_queue_destinations(job.queue_id(), keys::object_key_name(picked->destination_id))) return nullptr;
 
-  const TmDestData destination{picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout,
-                                     kPickedPort, kPickedProtocol, 1, picked->options};
+  const TmDestData destination{
+      picked->destination_id, picked->host_id, parts.host, kPickedHostTimeout, kPickedPort, kPickedProtocol, 1,
+      picked->options};
   CTmBinding& binding = job.add_binding(scheduler_->host_for(destination), destination);
   job.move_to_front(binding);
   return &binding;

@@ -32,7 +32,8 @@ std::size_t mix(std::size_t seed, std::size_t value) {
 // A hash, not the text: a printer's messages may be long, and a run remembers many of them.
 std::size_t EntryRuns::key_of(const StatusEntry& entry) const {
   const auto outage = outages_.find(entry.host);
-  std::size_t key = std::hash<std::string_view>{}(entry.text ? std::string_view(*entry.text) : std::string_view("\x01"));
+  std::size_t key =
+      std::hash<std::string_view>{}(entry.text ? std::string_view(*entry.text) : std::string_view("\x01"));
   for (std::size_t part : {std::size_t{entry.host}, std::size_t{entry.level}, std::size_t{entry.code},
                            std::size_t{outage == outages_.end() ? 0u : outage->second}})
     key = mix(key, part);
@@ -96,8 +97,8 @@ std::vector<StatusEntry> EntryRuns::end_run(std::uint32_t job) {
   if (run.repeats)
     counts.push_back({job, 0, QSA_CATEGORY_INFORMATION, msg::kRepeatsNotStored, std::to_string(run.repeats)});
   if (run.printer_messages_left_out)
-    counts.push_back(
-        {job, 0, QSA_CATEGORY_INFORMATION, msg::kPrinterMessagesNotStored, std::to_string(run.printer_messages_left_out)});
+    counts.push_back({job, 0, QSA_CATEGORY_INFORMATION, msg::kPrinterMessagesNotStored,
+                      std::to_string(run.printer_messages_left_out)});
   runs_.erase(found);
   return counts;
 }

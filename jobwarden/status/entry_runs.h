@@ -59,8 +59,8 @@ class EntryRuns {
 
  private:
   struct Run {
-    std::unordered_set<std::size_t> earlier;  // keys of the entries stored by earlier attempts
-    std::unordered_set<std::size_t> current;  // and by the attempt under way
+    std::unordered_set<std::size_t> earlier;    // keys of the entries stored by earlier attempts
+    std::unordered_set<std::size_t> current;    // and by the attempt under way
     std::optional<std::uint32_t> attempt_host;  // the host of the attempt under way
     std::uint32_t repeats = 0;
     std::size_t printer_messages = 0;

@@ -19,17 +19,10 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
   host_ = &host;
   owner_.starts_.push_back({binding.JobId(), host.id(), wall_now()});
   switch (owner_.behaviour_for(host.id())) {
-    case FakeSessions::Behaviour::Wait:
-      return true;
-    case FakeSessions::Behaviour::Succeed:
-      Complete(0);
-      return false;
-    case FakeSessions::Behaviour::Refuse:
-      refuse();
-      return false;
-    case FakeSessions::Behaviour::FailForGood:
-      Complete(TransferEnd::fail(msg::kJobFailedValidation));
-      return false;
+    case FakeSessions::Behaviour::Wait: return true;
+    case FakeSessions::Behaviour::Succeed: Complete(0); return false;
+    case FakeSessions::Behaviour::Refuse: refuse(); return false;
+    case FakeSessions::Behaviour::FailForGood: Complete(TransferEnd::fail(msg::kJobFailedValidation)); return false;
   }
   return true;
 }

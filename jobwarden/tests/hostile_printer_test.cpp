@@ -72,10 +72,12 @@ TEST_F(HostilePrinterTest, AChattyPrinterLeavesMemoryAndHistoryBoundedAndTheJobE
   const pid_t pid = task_manager();
   ASSERT_NE(pid, 0);
   std::uint64_t peak = 0;
-  ASSERT_TRUE(eventually([&] {
-    peak = std::max(peak, peak_kib(pid));
-    return state(job) == kPrinted;
-  }, 60s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        peak = std::max(peak, peak_kib(pid));
+        return state(job) == kPrinted;
+      },
+      60s));
   EXPECT_TRUE(printer.ended_job());
   EXPECT_GT(printer.bytes_sent(), 1u << 20) << "the printer was not chatty";
   EXPECT_LT(peak, kMostPeakKiB) << printer.bytes_sent() << " bytes sent";

@@ -28,8 +28,8 @@ TEST(InstalledPrograms, LoadTheLibraryInstalledBesideThem) {
   const std::filesystem::path library = install.stage(SPOOLCORE_LIBRARY);
   for (const char* program : {JOBWARDEN_PROGRAM, HISTORY_PROGRAM}) {
     const std::string trace = loader_trace(install.stage(program));
-    EXPECT_NE(trace.find("libspoolcore.so => " + library.string() + " "), std::string::npos)
-        << program << ":\n" << trace;
+    EXPECT_NE(trace.find("libspoolcore.so => " + library.string() + " "), std::string::npos) << program << ":\n"
+                                                                                             << trace;
   }
 }
 

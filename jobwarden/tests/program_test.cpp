@@ -1,6 +1,6 @@
 // The real jobwarden program, started as a process on a private state root.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 namespace msg = pellanor::common::msg;
 namespace reg = platform::registry;
 using namespace std::chrono_literals;
-
 
 TEST_F(ProgramTest, StartedForANewJobItTakesItUpAndEndsWhenIdle) {
   LpdPeer peer;
@@ -191,7 +190,8 @@ TEST_F(ProgramTest, AStartForAnotherUserEndsAtOnce) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, (platform::process::ExitStatus{1, 0}));
   // Its own SID, as the library passes it, is taken.
-  platform::process::Child& own = start({"{" + platform::identity::sid_of_uid(platform::identity::effective_uid()) + "}"});
+  platform::process::Child& own =
+      start({"{" + platform::identity::sid_of_uid(platform::identity::effective_uid()) + "}"});
   EXPECT_TRUE(eventually(event_exists));
   EXPECT_EQ(exit_of(own)->code, 0);
 }
@@ -286,15 +286,19 @@ TEST_F(ProgramTest, EveryProcessOfTheUserReachesTheTaskManagerWhateverItsEnviron
   const char* had = std::getenv("XDG_RUNTIME_DIR");
   const std::optional<std::string> saved = had ? std::optional<std::string>(had) : std::nullopt;
   for (bool with_base : {true, false}) {
-    if (with_base) ::setenv("XDG_RUNTIME_DIR", (root_->path() / "xdg-caller").c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (with_base)
+      ::setenv("XDG_RUNTIME_DIR", (root_->path() / "xdg-caller").c_str(), 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(event_exists()) << (with_base ? "another runtime base" : "no runtime base");
   }
   ASSERT_EQ(qsaCancelJob(job), ResultCode::Success);
   EXPECT_TRUE(eventually([&] { return count_of(job, {I, msg::kQueuedCanceled}) == 1; }));  // "Queued Canceled"
   EXPECT_EQ(state(job) & 0xFFFu, 6u);
-  if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_TRUE(fs::is_empty(root_->path() / "xdg-task-manager"));
 }
 

@@ -75,7 +75,7 @@ TEST_F(JobwardenTest, AnOutageAddsABoundedNumberOfEntriesToEachPendingJob) {
   for (int i = 0; i < 20; ++i) jobs.push_back(submit(100));
   sessions_.set_behaviour(Behaviour::Refuse);
   start_app();
-  advance(10 * 2 + 5 * 10);  // fifteen retries, the host suspended after each
+  advance(10 * 2 + 5 * 10);   // fifteen retries, the host suspended after each
   advance(5 * 10 + 5 * 120);  // ten more
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     // A job that comes to the head of the queue makes one attempt's entries once, and its
@@ -188,8 +188,10 @@ TEST_F(JobwardenTest, AnAllDestinationsJobIsPrintedWhenOneDestinationPrintedIt) 
   std::vector<std::uint32_t> jobs;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     jobs.push_back(submit(100));
-    if (i == 0) start_app();
-    else command(TM_CMD_NEW_JOB, 0);
+    if (i == 0)
+      start_app();
+    else
+      command(TM_CMD_NEW_JOB, 0);
     for (std::uint32_t host = 11; host <= 13; ++host) {
       FakeSession* session = sessions_.session_of(host);
       ASSERT_NE(session, nullptr);

@@ -239,7 +239,10 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   Made rest;
   std::copy_if(slow.written.begin() + 2, slow.written.end(), std::back_inserter(rest),
                [&](const auto& made) { return made != job_number; });
-  EXPECT_EQ(rest, (Made{{7, 216}, {9, SlowStore::kReadPick}, {400, SlowStore::kReadQueue}, {0, SlowStore::kChange},
+  EXPECT_EQ(rest, (Made{{7, 216},
+                        {9, SlowStore::kReadPick},
+                        {400, SlowStore::kReadQueue},
+                        {0, SlowStore::kChange},
                         {400, SlowStore::kWriteQueue}}));
   EXPECT_EQ(slow.job_numbers, 4);
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});

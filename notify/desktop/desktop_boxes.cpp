@@ -20,8 +20,8 @@ bool set(const char* name) {
 
 bool display_available() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && (std::string_view(platform).starts_with("offscreen") ||
-                              std::string_view(platform).starts_with("minimal")))
+  if (platform != nullptr &&
+      (std::string_view(platform).starts_with("offscreen") || std::string_view(platform).starts_with("minimal")))
     return false;
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }

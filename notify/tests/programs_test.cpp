@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "notify/msgrelay/msgboxer.h"
 #include "platform/com/local_server.h"
@@ -96,8 +96,8 @@ TEST_F(ProgramsTest, NoticeshowStartsMsgrelayReusesItAndStartsItAgainOnceItEnded
   EXPECT_EQ(read_file(file("b.err")), "");
   platform::registry::RegKey key;
   EXPECT_EQ(platform::registry::open_key(platform::registry::RootKey::ClassesRoot,
-                                         "CLSID\\" + msgrelay::msgboxer_clsid().text(), platform::registry::Access::Read,
-                                         key),
+                                         "CLSID\\" + msgrelay::msgboxer_clsid().text(),
+                                         platform::registry::Access::Read, key),
             platform::registry::Status::Ok);
 
   // Five idle seconds end the server; the next text starts another one.

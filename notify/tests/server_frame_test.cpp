@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "notify/msgrelay/msgboxer.h"
@@ -99,10 +99,9 @@ TEST_F(ServerFrameTest, RegisteringMsgrelayWritesItsClassAppIdAndTypeLibrary) {
   for (const Expected& row : table) EXPECT_EQ(text_at(row.key, row.name), row.text) << row.key << " " << row.name;
 
   ASSERT_EQ(frame.unregister_server(), com::S_OK);
-  for (const std::string& gone : std::vector<std::string>{"CLSID\\" + clsid, "Msgrelay.MsgBoxer", "Msgrelay.MsgBoxer.1",
-                                                          "AppID\\" + app, "AppID\\Msgrelay.EXE",
-                                                          "TypeLib\\{FF8FA340-A478-11D2-B418-00A0C9E3CFC3}",
-                                                          "Interface\\{FF8FA34C-A478-11D2-B418-00A0C9E3CFC3}"})
+  for (const std::string& gone : std::vector<std::string>{
+           "CLSID\\" + clsid, "Msgrelay.MsgBoxer", "Msgrelay.MsgBoxer.1", "AppID\\" + app, "AppID\\Msgrelay.EXE",
+           "TypeLib\\{FF8FA340-A478-11D2-B418-00A0C9E3CFC3}", "Interface\\{FF8FA34C-A478-11D2-B418-00A0C9E3CFC3}"})
     EXPECT_FALSE(key_exists(gone)) << gone;
   // The shared key stays, and with it the other program's entries.
   EXPECT_TRUE(key_exists("AppID"));
@@ -111,7 +110,8 @@ TEST_F(ServerFrameTest, RegisteringMsgrelayWritesItsClassAppIdAndTypeLibrary) {
 
 TEST_F(ServerFrameTest, AServerThatNoClientUsedEndsByItself) {
   ServerFrame frame(msgrelay::kProgram, {msgrelay::msgboxer_class()}, quick_);
-  auto done = std::async(std::launch::async, [&] { return frame.run([](ServerFrame& f) { return f.run_message_loop(); }); });
+  auto done =
+      std::async(std::launch::async, [&] { return frame.run([](ServerFrame& f) { return f.run_message_loop(); }); });
   ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(done.get(), 0);
 }
@@ -122,8 +122,9 @@ TEST_F(ServerFrameTest, TheTextReachesTheBox) {
   std::thread server = serve(frame);
   EXPECT_EQ(noticeshow::show_notice("Printer busy or destination failure detected"), com::S_OK);
   server.join();
-  EXPECT_EQ(boxes_->boxes(), (std::vector<platform::msgbox::Box>{
-                                 {"Pellanor Notification", "Printer busy or destination failure detected"}}));
+  EXPECT_EQ(
+      boxes_->boxes(),
+      (std::vector<platform::msgbox::Box>{{"Pellanor Notification", "Printer busy or destination failure detected"}}));
 }
 
 // Shows boxes through the recording sink, but holds the first one open until told.
@@ -177,8 +178,9 @@ TEST_F(ServerFrameTest, ASecondTextWaitsForTheOpenBox) {
 
 TEST_F(ServerFrameTest, AMissingServerGivesTheCreationBox) {
   EXPECT_EQ(noticeshow::show_notice("lost?"), com::REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(boxes_->boxes(), (std::vector<platform::msgbox::Box>{
-                                 {"", "Unable to Create MsgBoxer CoClass: The class is not registered."}}));
+  EXPECT_EQ(
+      boxes_->boxes(),
+      (std::vector<platform::msgbox::Box>{{"", "Unable to Create MsgBoxer CoClass: The class is not registered."}}));
 }
 
 // A client that connects after the work ended but before the classes are withdrawn is taken

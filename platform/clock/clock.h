@@ -9,8 +9,8 @@ namespace platform::clock {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual std::int64_t wall_seconds() const = 0;     // seconds since 1970-01-01 UTC
-  virtual std::int64_t monotonic_ms() const = 0;     // never goes back
+  virtual std::int64_t wall_seconds() const = 0;  // seconds since 1970-01-01 UTC
+  virtual std::int64_t monotonic_ms() const = 0;  // never goes back
 };
 
 class SystemClock final : public Clock {

@@ -58,8 +58,8 @@ std::string type_library_key(const TypeLibraryEntry& entry) { return "TypeLib\\"
 std::optional<std::filesystem::path> server_of(const Guid& clsid, const char* server_key, HRESULT& hr) {
   hr = REGDB_E_CLASSNOTREG;
   RegKey key;
-  if (registry::open_key(RootKey::ClassesRoot, "CLSID\\" + clsid.text() + "\\" + server_key,
-                         registry::Access::Read, key) != Status::Ok)
+  if (registry::open_key(RootKey::ClassesRoot, "CLSID\\" + clsid.text() + "\\" + server_key, registry::Access::Read,
+                         key) != Status::Ok)
     return std::nullopt;
   std::string text;
   if (key.get_string("", text) != Status::Ok) return std::nullopt;
@@ -132,8 +132,7 @@ HRESULT unregister_type_library(const TypeLibraryEntry& entry) {
   if (registry::open_key(RootKey::ClassesRoot, type_library_key(entry), registry::Access::Read, library) != Status::Ok)
     return S_OK;
   std::uint32_t versions = 0;
-  if (library.subkey_count(versions) == Status::Ok && versions == 0)
-    return remove_trees({type_library_key(entry)});
+  if (library.subkey_count(versions) == Status::Ok && versions == 0) return remove_trees({type_library_key(entry)});
   return S_OK;
 }
 

@@ -34,9 +34,9 @@ struct ClassEntry {
   std::string prog_id;
   std::string version_independent_prog_id;
   Guid app_id;
-  std::filesystem::path local_server;  // absolute path of the server program, or empty
+  std::filesystem::path local_server;     // absolute path of the server program, or empty
   std::filesystem::path inproc_server{};  // absolute path of the server library, or empty
-  std::string threading_model = "Both";  // of an in-process server
+  std::string threading_model = "Both";   // of an in-process server
 };
 
 struct InterfaceEntry {

@@ -11,9 +11,9 @@ constexpr std::uint32_t kSystemFacility = 0x80070000;
 
 // Win32 numbers for the errno values that reach this layer.
 constexpr std::pair<int, std::uint32_t> kErrnoToWin32[] = {
-    {ENOENT, 2},     {ESRCH, 2},        {EACCES, 5},      {EPERM, 5},        {ENOMEM, 8},
-    {EINVAL, 87},    {ENAMETOOLONG, 206}, {EBUSY, 170},   {EEXIST, 183},     {EADDRINUSE, 183},
-    {ETIMEDOUT, 1460}, {ECONNREFUSED, 1225}, {ECONNRESET, 64}, {EPIPE, 109}, {EMFILE, 4},
+    {ENOENT, 2},       {ESRCH, 2},           {EACCES, 5},      {EPERM, 5},    {ENOMEM, 8},
+    {EINVAL, 87},      {ENAMETOOLONG, 206},  {EBUSY, 170},     {EEXIST, 183}, {EADDRINUSE, 183},
+    {ETIMEDOUT, 1460}, {ECONNREFUSED, 1225}, {ECONNRESET, 64}, {EPIPE, 109},  {EMFILE, 4},
 };
 
 constexpr std::pair<std::uint32_t, const char*> kWin32Texts[] = {

@@ -38,8 +38,10 @@ HRESULT LocalServer::publish(const Guid& clsid, ClassFactory factory) {
   // The lock decides which server owns the name; only its holder may replace a stale file.
   std::error_code ec;
   std::optional<ipc::InstanceLock> lock = ipc::InstanceLock::try_acquire(name, ec);
-  if (!lock) return ec == std::errc::device_or_resource_busy ? hresult_from_error(std::make_error_code(std::errc::address_in_use))
-                                                              : hresult_from_error(ec);
+  if (!lock)
+    return ec == std::errc::device_or_resource_busy
+               ? hresult_from_error(std::make_error_code(std::errc::address_in_use))
+               : hresult_from_error(ec);
   files::UniqueFd listener = listen_stream(*runtime, name, ec);
   if (!listener) return hresult_from_error(ec);
 
@@ -47,9 +49,12 @@ HRESULT LocalServer::publish(const Guid& clsid, ClassFactory factory) {
       Publication{clsid, std::move(factory), name, std::move(*lock), std::move(listener), 0});
   Publication* raw = publication.get();
   std::weak_ptr<bool> token = alive_;
-  raw->watch = loop_.add_fd(raw->listener.get(), eventloop::kReadable, [this, raw, token](std::uint32_t) {
-    if (!token.expired()) accept_waiting(*raw);
-  }, ec);
+  raw->watch = loop_.add_fd(
+      raw->listener.get(), eventloop::kReadable,
+      [this, raw, token](std::uint32_t) {
+        if (!token.expired()) accept_waiting(*raw);
+      },
+      ec);
   if (ec) {
     unlink_stream(*runtime, name);
     return hresult_from_error(ec);
@@ -75,10 +80,10 @@ std::size_t LocalServer::accept_waiting(Publication& publication) {
 void LocalServer::admit(Publication& publication, files::UniqueFd fd) {
   std::unique_ptr<Dispatch> object = publication.factory ? publication.factory() : nullptr;
   std::weak_ptr<bool> token = alive_;
-  auto connection = std::make_unique<ServerConnection>(
-      loop_, std::move(fd), std::move(object), locks_, [this, token](ServerConnection* closed) {
-        if (!token.expired()) forget(closed);
-      });
+  auto connection = std::make_unique<ServerConnection>(loop_, std::move(fd), std::move(object), locks_,
+                                                       [this, token](ServerConnection* closed) {
+                                                         if (!token.expired()) forget(closed);
+                                                       });
   ServerConnection* raw = connection.get();
   connections_.emplace(raw, std::move(connection));
   raw->start(E_OUTOFMEMORY);

@@ -29,9 +29,9 @@ std::optional<Reply> read_reply(int fd, std::chrono::milliseconds timeout, HRESU
       return reply;
     }
     if (reader.broken()) break;
-    auto left = timeout.count() < 0 ? timeout
-                                    : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          give_up - std::chrono::steady_clock::now());
+    auto left = timeout.count() < 0
+                    ? timeout
+                    : std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (timeout.count() >= 0 && left.count() < 0) left = std::chrono::milliseconds{0};
     char buffer[16384];
     std::size_t got = 0;

@@ -29,9 +29,12 @@ ServerConnection::~ServerConnection() {
 void ServerConnection::start(HRESULT greeting) {
   std::weak_ptr<bool> token = alive_;
   std::error_code ec;
-  watch_ = loop_.add_fd(fd_.get(), kReadable, [this, token](std::uint32_t events) {
-    if (!token.expired()) on_events(events);
-  }, ec);
+  watch_ = loop_.add_fd(
+      fd_.get(), kReadable,
+      [this, token](std::uint32_t events) {
+        if (!token.expired()) on_events(events);
+      },
+      ec);
   if (ec) {
     close();
     return;

@@ -26,8 +26,8 @@ class ServerConnection {
 
   // `object` may be null when the factory failed: the client is told `greeting` and the
   // connection ends.
-  ServerConnection(eventloop::EventLoop& loop, files::UniqueFd fd, std::unique_ptr<Dispatch> object,
-                   ServerLocks& locks, ClosedHandler on_closed);
+  ServerConnection(eventloop::EventLoop& loop, files::UniqueFd fd, std::unique_ptr<Dispatch> object, ServerLocks& locks,
+                   ClosedHandler on_closed);
   ~ServerConnection();
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;

@@ -36,8 +36,8 @@ UniqueFd only_same_user(UniqueFd fd, std::error_code& ec) {
   return {};
 }
 
-bool address_of(const ipc::RuntimeFolder& folder, std::string_view name, sockaddr_un& address,
-                socklen_t& length, std::error_code& ec) {
+bool address_of(const ipc::RuntimeFolder& folder, std::string_view name, sockaddr_un& address, socklen_t& length,
+                std::error_code& ec) {
   if (folder.socket_address(name, address, length)) return true;
   ec = std::make_error_code(std::errc::filename_too_long);
   return false;
@@ -107,8 +107,7 @@ UniqueFd connect_stream(const ipc::RuntimeFolder& folder, std::string_view name,
     result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
-    ec = errno == ENOENT || errno == ECONNREFUSED ? std::make_error_code(std::errc::connection_refused)
-                                                  : last_error();
+    ec = errno == ENOENT || errno == ECONNREFUSED ? std::make_error_code(std::errc::connection_refused) : last_error();
     return {};
   }
   return only_same_user(std::move(fd), ec);

@@ -13,9 +13,7 @@
 namespace platform::dynlib {
 namespace {
 
-std::string system_error(std::string_view what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
+std::string system_error(std::string_view what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 // Why a privileged process may not run the file's code; empty when it may.
 std::string refusal_for_root(const struct stat& info) {

@@ -128,7 +128,8 @@ int AsyncSocket::open_socket() {
       return wsa_error_from_errno(errno);
   }
   std::error_code ec;
-  WatchId watch = loop_.add_fd(fd.get(), 0, [this](std::uint32_t events) { on_ready(events); }, ec);
+  WatchId watch = loop_.add_fd(
+      fd.get(), 0, [this](std::uint32_t events) { on_ready(events); }, ec);
   if (ec) return wsa_error_from_errno(ec.value());
   fd_ = std::move(fd);
   family_ = family;
@@ -139,15 +140,11 @@ int AsyncSocket::open_socket() {
 int AsyncSocket::connect(std::string_view host, std::uint16_t port) {
   if (!fd_) return fail(WSAENOTSOCK);
   switch (state_) {
-    case State::Created:
-      break;
+    case State::Created: break;
     case State::Resolving:
-    case State::Connecting:
-      return fail(WSAEALREADY);
-    case State::Connected:
-      return fail(WSAEISCONN);
-    default:
-      return fail(WSAEINVAL);
+    case State::Connecting: return fail(WSAEALREADY);
+    case State::Connected: return fail(WSAEISCONN);
+    default: return fail(WSAEINVAL);
   }
   if (auto numeric = SocketAddress::parse_numeric(host, port)) {
     candidates_ = {*numeric};

@@ -118,9 +118,9 @@ class AsyncSocket {
   std::vector<SocketAddress> candidates_;
   std::size_t next_candidate_ = 0;
   int attempts_ = 0;
-  bool read_armed_ = false;      // an on_receive may be delivered
-  bool write_wanted_ = false;    // a send hit WSAEWOULDBLOCK
-  bool peer_closed_ = false;     // end of stream or broken connection seen
+  bool read_armed_ = false;    // an on_receive may be delivered
+  bool write_wanted_ = false;  // a send hit WSAEWOULDBLOCK
+  bool peer_closed_ = false;   // end of stream or broken connection seen
   bool close_delivered_ = false;
   bool send_shut_ = false;
   int close_error_ = 0;

@@ -41,9 +41,7 @@ std::error_code last_errno() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-std::unique_ptr<EventLoop> EventLoop::create(std::error_code& ec) {
-  return create(clock::system_clock(), ec);
-}
+std::unique_ptr<EventLoop> EventLoop::create(std::error_code& ec) { return create(clock::system_clock(), ec); }
 
 std::unique_ptr<EventLoop> EventLoop::create(clock::Clock& clock, std::error_code& ec) {
   files::UniqueFd fd(::epoll_create1(EPOLL_CLOEXEC));

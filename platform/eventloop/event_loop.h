@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
-#include "platform/files/unique_fd.h"
 #include "platform/eventloop/message_source.h"
 #include "platform/eventloop/timer_queue.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::eventloop {
 

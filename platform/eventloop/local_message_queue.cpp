@@ -1,8 +1,8 @@
 #include "platform/eventloop/local_message_queue.h"
 
-#include <cerrno>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform::eventloop {
 

@@ -123,7 +123,8 @@ std::unique_ptr<NameResolver> NameResolver::create(EventLoop& loop, std::error_c
   }
   const int event_fd = fd.get();
   auto resolver = std::make_unique<NameResolver>(Key{}, loop, std::make_shared<Shared>(std::move(fd)));
-  resolver->watch_ = loop.add_fd(event_fd, kReadable, [r = resolver.get()](std::uint32_t) { r->deliver_answers(); }, ec);
+  resolver->watch_ = loop.add_fd(
+      event_fd, kReadable, [r = resolver.get()](std::uint32_t) { r->deliver_answers(); }, ec);
   if (ec) return nullptr;
   return resolver;
 }

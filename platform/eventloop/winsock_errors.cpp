@@ -1,7 +1,7 @@
 #include "platform/eventloop/winsock_errors.h"
 
-#include <cerrno>
 #include <netdb.h>
+#include <cerrno>
 
 namespace platform::eventloop {
 
@@ -70,19 +70,13 @@ int wsa_error_from_errno(int errno_value) {
 
 int wsa_error_from_resolver(int gai_result, int system_errno) {
   switch (gai_result) {
-    case 0:
-      return 0;
-    case EAI_AGAIN:
-      return WSATRY_AGAIN;
-    case EAI_FAIL:
-      return WSANO_RECOVERY;
+    case 0: return 0;
+    case EAI_AGAIN: return WSATRY_AGAIN;
+    case EAI_FAIL: return WSANO_RECOVERY;
     case EAI_NODATA:
-    case EAI_ADDRFAMILY:
-      return WSANO_DATA;
-    case EAI_MEMORY:
-      return WSAENOBUFS;
-    case EAI_FAMILY:
-      return WSAEAFNOSUPPORT;
+    case EAI_ADDRFAMILY: return WSANO_DATA;
+    case EAI_MEMORY: return WSAENOBUFS;
+    case EAI_FAMILY: return WSAEAFNOSUPPORT;
     case EAI_SYSTEM: {
       int code = wsa_error_from_errno(system_errno);
       return code == 0 ? WSAHOST_NOT_FOUND : code;

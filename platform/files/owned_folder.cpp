@@ -48,8 +48,7 @@ UniqueFd open_level(int parent, const std::string& name, const FolderRule& rule,
 
 }  // namespace
 
-UniqueFd open_owned_folder(int base, std::span<const std::string> names, const FolderRule& rule,
-                           std::error_code& ec) {
+UniqueFd open_owned_folder(int base, std::span<const std::string> names, const FolderRule& rule, std::error_code& ec) {
   ec.clear();
   UniqueFd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
   if (!current) {

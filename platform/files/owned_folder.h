@@ -16,15 +16,14 @@
 namespace platform::files {
 
 struct FolderRule {
-  uid_t owner = 0;        // every level must belong to this user
-  bool create = false;    // make missing levels (this process then owns them)
-  mode_t mode = 0700;     // for the levels made
+  uid_t owner = 0;      // every level must belong to this user
+  bool create = false;  // make missing levels (this process then owns them)
+  mode_t mode = 0700;   // for the levels made
 };
 
 // Opens `names` one below the other, starting in the folder `base`. Errors:
 // operation_not_permitted for a level that is a link, not a folder, or of another owner;
 // no_such_file_or_directory for a missing level when none is made; else the system's.
-UniqueFd open_owned_folder(int base, std::span<const std::string> names, const FolderRule& rule,
-                           std::error_code& ec);
+UniqueFd open_owned_folder(int base, std::span<const std::string> names, const FolderRule& rule, std::error_code& ec);
 
 }  // namespace platform::files

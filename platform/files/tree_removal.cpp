@@ -42,7 +42,8 @@ std::optional<Place> place_of(int fd) {
 }
 
 bool is_file_system_root(int fd) {
-  struct stat folder {}, root {};
+  struct stat folder {
+  }, root{};
   return ::fstat(fd, &folder) == 0 && ::stat("/", &root) == 0 && folder.st_dev == root.st_dev &&
          folder.st_ino == root.st_ino;
 }
@@ -193,7 +194,8 @@ std::error_code open_without_links(const std::filesystem::path& folder, UniqueFd
     if (!next) {
       const int error = errno;
       struct stat info {};
-      if (error == ENOTDIR && ::fstatat(at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+      if (error == ENOTDIR && ::fstatat(at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(info.st_mode))
         return std::make_error_code(std::errc::too_many_symbolic_link_levels);
       return {error, std::generic_category()};
     }

@@ -25,9 +25,7 @@ constexpr std::size_t kLargestEntry = 1u << 20;
 std::optional<Account> account_of_uid(uid_t uid) {
   return look_up_entry<passwd>(
       kLargestEntry,
-      [uid](passwd* entry, char* buf, size_t size, passwd** found) {
-        return getpwuid_r(uid, entry, buf, size, found);
-      },
+      [uid](passwd* entry, char* buf, size_t size, passwd** found) { return getpwuid_r(uid, entry, buf, size, found); },
       account_from);
 }
 

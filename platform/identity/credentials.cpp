@@ -57,8 +57,7 @@ std::string Credentials::sid() const { return sid_of_uid(uid); }
 
 std::optional<std::string> Credentials::env(std::string_view name) const {
   for (const auto& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=')
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
       return entry.substr(name.size() + 1);
   }
   return std::nullopt;

@@ -19,9 +19,11 @@ constexpr std::size_t kLargestGroupEntry = 1u << 24;
 // Calls a getgr*_r lookup; an entry without a name counts as none.
 template <typename Lookup>
 std::optional<GroupEntry> look_up_group(Lookup lookup) {
-  return look_up_entry<group>(kLargestGroupEntry, lookup, [](const group& g) {
-           return g.gr_name ? std::optional<GroupEntry>(GroupEntry{g.gr_name, g.gr_gid}) : std::nullopt;
-         })
+  return look_up_entry<group>(
+             kLargestGroupEntry, lookup,
+             [](const group& g) {
+               return g.gr_name ? std::optional<GroupEntry>(GroupEntry{g.gr_name, g.gr_gid}) : std::nullopt;
+             })
       .value_or(std::nullopt);
 }
 
@@ -40,9 +42,8 @@ std::optional<uid_t> uid_of_user_name(std::string_view name) {
 }
 
 std::optional<std::string> group_name(gid_t gid) {
-  auto entry = look_up_group([gid](group* g, char* buf, size_t size, group** found) {
-    return getgrgid_r(gid, g, buf, size, found);
-  });
+  auto entry = look_up_group(
+      [gid](group* g, char* buf, size_t size, group** found) { return getgrgid_r(gid, g, buf, size, found); });
   if (!entry) return std::nullopt;
   return entry->name;
 }
@@ -50,9 +51,8 @@ std::optional<std::string> group_name(gid_t gid) {
 std::optional<gid_t> gid_of_group_name(std::string_view name) {
   std::string key(name);
   if (key.empty() || key.find('\0') != std::string::npos) return std::nullopt;
-  auto entry = look_up_group([&key](group* g, char* buf, size_t size, group** found) {
-    return getgrnam_r(key.c_str(), g, buf, size, found);
-  });
+  auto entry = look_up_group(
+      [&key](group* g, char* buf, size_t size, group** found) { return getgrnam_r(key.c_str(), g, buf, size, found); });
   if (!entry) return std::nullopt;
   return entry->gid;
 }

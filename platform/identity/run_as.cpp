@@ -39,8 +39,7 @@ void close_inherited_descriptors(int keep) {
   ::close_range(kept + 1, ~0u, 0);
 }
 
-[[noreturn]] void child_main(const Credentials& who, const std::function<int()>& work,
-                             int report_fd) {
+[[noreturn]] void child_main(const Credentials& who, const std::function<int()>& work, int report_fd) {
   int err = become_user(who).value();
   if (err != 0) {
     report_to_parent(report_fd, err);

@@ -15,7 +15,7 @@ constexpr const char* kRootPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr
 // The user's runtime folder as the login manager creates it; a folder of another owner (or
 // none at all) is not handed on.
 bool has_runtime_dir(uid_t uid, const std::string& dir) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
 }
 

@@ -15,8 +15,7 @@ std::optional<std::uint32_t> parse_id(std::string_view digits) {
     if (c < '0' || c > '9') return std::nullopt;
   std::uint32_t value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc{} || end != digits.data() + digits.size() || value == UINT32_MAX)
-    return std::nullopt;
+  if (ec != std::errc{} || end != digits.data() + digits.size() || value == UINT32_MAX) return std::nullopt;
   return value;
 }
 

@@ -20,15 +20,11 @@ std::error_code map_send_error(int error) {
     case ENOENT:
     case ECONNREFUSED:
     case ENOTSOCK:
-    case EPROTOTYPE:
-      return std::make_error_code(std::errc::no_such_process);
-    case EAGAIN:
-      return std::make_error_code(std::errc::resource_unavailable_try_again);
+    case EPROTOTYPE: return std::make_error_code(std::errc::no_such_process);
+    case EAGAIN: return std::make_error_code(std::errc::resource_unavailable_try_again);
     case EACCES:
-    case EPERM:
-      return std::make_error_code(std::errc::permission_denied);
-    default:
-      return {error, std::system_category()};
+    case EPERM: return std::make_error_code(std::errc::permission_denied);
+    default: return {error, std::system_category()};
   }
 }
 
@@ -47,8 +43,7 @@ void close_passed_fds(msghdr& header) {
 
 const ucred* credentials_of(msghdr& header) {
   for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
-        c->cmsg_len == CMSG_LEN(sizeof(ucred)))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof(ucred)))
       return reinterpret_cast<const ucred*>(CMSG_DATA(c));
   return nullptr;
 }
@@ -77,12 +72,11 @@ UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_view na
   return fd;
 }
 
-std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name,
-                              std::span<const std::byte> datagram, std::chrono::milliseconds wait_for_room) {
+std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name, std::span<const std::byte> datagram,
+                              std::chrono::milliseconds wait_for_room) {
   sockaddr_un address{};
   socklen_t length = 0;
-  if (!folder.socket_address(name, address, length))
-    return std::make_error_code(std::errc::filename_too_long);
+  if (!folder.socket_address(name, address, length)) return std::make_error_code(std::errc::filename_too_long);
   UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd) return {errno, std::system_category()};
   auto send = [&](int flags) {

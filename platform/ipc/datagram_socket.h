@@ -25,8 +25,7 @@ files::UniqueFd bind_datagram_endpoint(const RuntimeFolder& folder, std::string_
 // no_such_process when the endpoint does not exist or nobody is bound to it any more,
 // resource_unavailable_try_again when its queue stays full, permission_denied when it may not
 // be reached.
-std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name,
-                              std::span<const std::byte> datagram,
+std::error_code send_datagram(const RuntimeFolder& folder, std::string_view name, std::span<const std::byte> datagram,
                               std::chrono::milliseconds wait_for_room = std::chrono::milliseconds{0});
 
 // True when a live socket is bound to the endpoint `name`.

@@ -6,8 +6,8 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include <sys/types.h>
 

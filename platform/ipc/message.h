@@ -1,8 +1,8 @@
 #pragma once
 // A posted message, as it arrives at a thread's queue.
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 namespace platform::ipc {
 

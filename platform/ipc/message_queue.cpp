@@ -44,8 +44,7 @@ struct MessageQueue::State {
     // A forked child inherits the object but not the endpoint: only the owner removes it, and
     // only while the file is still the one it bound.
     struct stat now {};
-    if (owned_here() &&
-        ::fstatat(folder.fd(), queue_endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (owned_here() && ::fstatat(folder.fd(), queue_endpoint_name(tid).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == inode && now.st_dev == device)
       ::unlinkat(folder.fd(), queue_endpoint_name(tid).c_str(), 0);
   }
@@ -200,22 +199,23 @@ std::optional<std::error_code> post_locally(pid_t thread_id, std::uint32_t messa
   return std::error_code{};
 }
 
-std::error_code send_to_queue(const RuntimeFolder& folder, pid_t thread_id, std::uint32_t message,
-                              std::uint64_t wparam, std::uint64_t lparam) {
+std::error_code send_to_queue(const RuntimeFolder& folder, pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
+                              std::uint64_t lparam) {
   auto datagram = wire::encode_message({message, wparam, lparam});
   return send_datagram(folder, queue_endpoint_name(thread_id), datagram, kWaitForReceiver);
 }
 
 }  // namespace
 
-std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
-                                    std::uint64_t lparam, std::optional<uid_t> user) {
+std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam,
+                                    std::optional<uid_t> user) {
   if (thread_id <= 0) return std::make_error_code(std::errc::invalid_argument);
   const uid_t target_user = user.value_or(::geteuid());
   if (auto local = post_locally(thread_id, message, wparam, lparam, target_user)) return *local;
   std::error_code ec;
   auto folder = RuntimeFolder::locate(target_user, ec);
-  if (!folder) return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
+  if (!folder)
+    return ec == std::errc::no_such_file_or_directory ? std::make_error_code(std::errc::no_such_process) : ec;
   return send_to_queue(*folder, thread_id, message, wparam, lparam);
 }
 

@@ -8,9 +8,9 @@
 // folder. The kernel keeps only a short backlog per endpoint (net.unix.max_dgram_qlen), so each
 // queue has a receiver thread of its own that moves every checked datagram at once into the
 // queue's list, whatever the owning thread is doing; once 10,000 wait it stops reading, the
-// backlog fills up behind them and further posts fail. A post from another process that finds the backlog full waits at most
-// 100 ms for the receiver thread to make room. Posts between threads of one process never
-// touch the socket: they go straight to the list, in the order of their posts.
+// backlog fills up behind them and further posts fail. A post from another process that finds the backlog full waits at
+// most 100 ms for the receiver thread to make room. Posts between threads of one process never touch the socket: they
+// go straight to the list, in the order of their posts.
 //
 // A child made by fork() neither owns nor receives from the queues it inherited: its posts to
 // them reach the parent through the endpoint, and dropping its copies leaves the parent's alone.
@@ -65,8 +65,8 @@ class MessageQueue {
 // Errors, without waiting for the owner: invalid_argument for a thread id <= 0; no_such_process when no
 // such queue exists or its thread is gone; resource_unavailable_try_again when it is full;
 // permission_denied when the folder is not that user's own or is open to others.
-std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam,
-                                    std::uint64_t lparam, std::optional<uid_t> user = std::nullopt);
+std::error_code post_thread_message(pid_t thread_id, std::uint32_t message, std::uint64_t wparam, std::uint64_t lparam,
+                                    std::optional<uid_t> user = std::nullopt);
 
 class RuntimeFolder;
 

@@ -43,9 +43,8 @@ struct NamedEvent::State {
 
   ~State() {
     struct stat now {};
-    if (creator && ::getpid() == owner_pid &&
-        ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == inode &&
-        now.st_dev == device)
+    if (creator && ::getpid() == owner_pid && ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == inode && now.st_dev == device)
       ::unlinkat(folder.fd(), name.c_str(), 0);
     // The descriptors close after this, when the members go: the lock last, once the endpoint
     // is gone.
@@ -59,8 +58,7 @@ struct NamedEvent::State {
       ReceiveStatus status = receive_datagram(socket_fd.get(), buffer, datagram);
       if (status == ReceiveStatus::Empty) return;
       if (status == ReceiveStatus::Dropped) continue;
-      if (auto op = wire::decode_event_op(std::span(buffer).first(datagram.size)))
-        signaled = *op == wire::EventOp::Set;
+      if (auto op = wire::decode_event_op(std::span(buffer).first(datagram.size))) signaled = *op == wire::EventOp::Set;
     }
   }
 

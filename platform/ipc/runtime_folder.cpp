@@ -54,7 +54,8 @@ bool fill_address(const std::string& path, sockaddr_un& address, socklen_t& leng
 // The folder, opened and checked: a real folder of `uid`, closed to group and others.
 std::error_code open_checked(const std::filesystem::path& folder, uid_t uid, files::UniqueFd& out) {
   files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied) : last_error();
+  if (!fd)
+    return errno == ELOOP || errno == ENOTDIR ? std::make_error_code(std::errc::permission_denied) : last_error();
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || info.st_uid != uid || (info.st_mode & 077) != 0)
     return std::make_error_code(std::errc::permission_denied);
@@ -139,12 +140,10 @@ int RuntimeFolder::fd() const {
   return fd_.get();
 }
 
-bool RuntimeFolder::socket_address(std::string_view name, sockaddr_un& address,
-                                   socklen_t& length) const {
+bool RuntimeFolder::socket_address(std::string_view name, sockaddr_un& address, socklen_t& length) const {
   if (fill_address(path_ + "/" + std::string(name), address, length)) return true;
   if (fd() < 0) return false;
-  return fill_address("/proc/self/fd/" + std::to_string(fd_.get()) + "/" + std::string(name), address,
-                      length);
+  return fill_address("/proc/self/fd/" + std::to_string(fd_.get()) + "/" + std::string(name), address, length);
 }
 
 }  // namespace platform::ipc

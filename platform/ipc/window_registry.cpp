@@ -135,9 +135,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool valid_text(std::string_view text) {
-  return text.size() <= kMaxText && text.find('\0') == std::string_view::npos;
-}
+bool valid_text(std::string_view text) { return text.size() <= kMaxText && text.find('\0') == std::string_view::npos; }
 
 // Writes the registration under a temporary name and renames it, so a search never reads a
 // half-written file.
@@ -183,7 +181,8 @@ std::optional<WindowRegistration> WindowRegistration::create(const MessageQueue&
 }
 
 WindowRegistration::WindowRegistration(WindowRegistration&& other) noexcept
-    : path_(std::move(other.path_)), thread_id_(std::exchange(other.thread_id_, 0)),
+    : path_(std::move(other.path_)),
+      thread_id_(std::exchange(other.thread_id_, 0)),
       owner_pid_(std::exchange(other.owner_pid_, 0)) {
   other.path_.clear();
 }

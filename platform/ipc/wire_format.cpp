@@ -16,8 +16,7 @@ void put(std::byte* at, T value) {
 template <typename T>
 T get(const std::byte* at) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
   return static_cast<T>(value);
 }
 
@@ -35,11 +34,9 @@ std::array<std::byte, kMessageSize> encode_message(const MessageFields& fields) 
 
 std::optional<MessageFields> decode_message(std::span<const std::byte> in) {
   if (in.size() != kMessageSize || get<std::uint32_t>(&in[0]) != kMessageMagic ||
-      get<std::uint16_t>(&in[4]) != kVersion || get<std::uint16_t>(&in[6]) != 0 ||
-      get<std::uint32_t>(&in[12]) != 0)
+      get<std::uint16_t>(&in[4]) != kVersion || get<std::uint16_t>(&in[6]) != 0 || get<std::uint32_t>(&in[12]) != 0)
     return std::nullopt;
-  return MessageFields{get<std::uint32_t>(&in[8]), get<std::uint64_t>(&in[16]),
-                       get<std::uint64_t>(&in[24])};
+  return MessageFields{get<std::uint32_t>(&in[8]), get<std::uint64_t>(&in[16]), get<std::uint64_t>(&in[24])};
 }
 
 std::array<std::byte, kEventOpSize> encode_event_op(EventOp op) {
@@ -51,8 +48,7 @@ std::array<std::byte, kEventOpSize> encode_event_op(EventOp op) {
 }
 
 std::optional<EventOp> decode_event_op(std::span<const std::byte> in) {
-  if (in.size() != kEventOpSize || get<std::uint32_t>(&in[0]) != kEventMagic ||
-      get<std::uint16_t>(&in[4]) != kVersion)
+  if (in.size() != kEventOpSize || get<std::uint32_t>(&in[0]) != kEventMagic || get<std::uint16_t>(&in[4]) != kVersion)
     return std::nullopt;
   auto op = get<std::uint16_t>(&in[6]);
   if (op != static_cast<std::uint16_t>(EventOp::Set) && op != static_cast<std::uint16_t>(EventOp::Reset))

@@ -53,8 +53,7 @@ Answer QtProvider::show(const Box& box) {
   QWidget* owner = owner_window();
   QMessageBox dialog(qt_icon(box.icon), QString::fromStdString(box.caption), QString::fromStdString(box.text),
                      qt_buttons(box.buttons), owner);
-  if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   dialog.setTextFormat(Qt::PlainText);
   return answer_of(dialog.exec(), box.buttons);
 }

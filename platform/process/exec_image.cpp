@@ -40,7 +40,7 @@ int place_stream(int fd, int target) {
 
 // Ignored signals and the blocked mask survive execve; the program starts with neither.
 void reset_signals() {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
@@ -92,8 +92,7 @@ void ExecImage::exec_in_child(int report_fd) const {
   if (detached_ && ::setsid() < 0) fail(report_fd, errno);
   if (int err = set_up_streams()) fail(report_fd, err);
   if (switch_user_) {
-    if (int err = identity::become_user_raw(uid_, gid_, groups_.data(), groups_.size()))
-      fail(report_fd, err);
+    if (int err = identity::become_user_raw(uid_, gid_, groups_.data(), groups_.size())) fail(report_fd, err);
   }
   // After the switch, so that the folder is entered with the user's own rights.
   if (!working_dir_.empty() && ::chdir(working_dir_.c_str()) != 0) fail(report_fd, errno);

@@ -16,8 +16,7 @@ namespace platform::process {
 namespace {
 
 std::uint64_t pack(pid_t pid, int pidfd) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32) |
-         static_cast<std::uint32_t>(pidfd);
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32) | static_cast<std::uint32_t>(pidfd);
 }
 
 void reap_loop(int epoll_fd, files::UniqueFd started) {

@@ -56,8 +56,7 @@ std::vector<ProcessEntry> running_processes() {
     if (!pid) continue;
     if (auto entry = entry_of(it->path(), *pid)) entries.push_back(std::move(*entry));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+  std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
   return entries;
 }
 

@@ -52,19 +52,16 @@ Status Hive::failure(int code) {
       return Status::Busy;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return Status::AccessDenied;
+    case SQLITE_AUTH: return Status::AccessDenied;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT:
     case SQLITE_SCHEMA:
     case SQLITE_ERROR:  // a missing table or column: not a hive of ours
-      set_last_hive_error(what + "the hive file is damaged or not a registry hive (" +
-                          db_->error_message() + ")");
+      set_last_hive_error(what + "the hive file is damaged or not a registry hive (" + db_->error_message() + ")");
       return Status::BadDatabase;
     default:
-      set_last_hive_error(what + "the hive file cannot be read or written (" +
-                          db_->error_message() + ")");
+      set_last_hive_error(what + "the hive file cannot be read or written (" + db_->error_message() + ")");
       return Status::IoError;
   }
 }
@@ -271,8 +268,8 @@ const Hive::Child* Hive::snapshot_child(std::int64_t parent, std::string_view fo
   return it != children_.children.end() && it->folded == folded ? &*it : nullptr;
 }
 
-Status Hive::create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
-                    std::int64_t& id, bool* created, std::string* stored_path) {
+Status Hive::create(std::int64_t from, std::span<const std::string_view> names, bool exclusive, std::int64_t& id,
+                    bool* created, std::string* stored_path) {
   if (created != nullptr) *created = false;
   std::string found_path;
   // Most creates meet an existing key: find it without taking the write lock.
@@ -387,8 +384,7 @@ Status Hive::subkey_at(std::int64_t id, std::uint32_t index, std::string& name) 
   if (!still) {
     if (Status status = data_version(version); status != Status::Ok) return status;
   }
-  if (children_.parent != id || children_.data_version != version ||
-      children_.local_writes != local_writes_) {
+  if (children_.parent != id || children_.data_version != version || children_.local_writes != local_writes_) {
     children_ = ChildList{};
     Statement stmt = db_->statement(Sql::ChildNames);
     if (!stmt) return step_failure(SQLITE_OK);
@@ -643,8 +639,7 @@ Status Hive::read_value(std::int64_t key, std::string_view name, const ValueRead
   return Status::Ok;
 }
 
-Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name,
-                      const ValueReader* reader) {
+Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name, const ValueReader* reader) {
   Lock lock(mutex_);
   KeptValues kept;
   if (Status status = snapshot_values(key, kept); status != Status::Ok) return status;
@@ -668,8 +663,7 @@ Status Hive::value_at(std::int64_t key, std::uint32_t index, std::string& name,
 
 Status Hive::value_count(std::int64_t key, std::uint32_t& count) { return count_of(Sql::ValueCount, key, count); }
 
-Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type,
-                       std::span<const std::byte> data) {
+Status Hive::set_value(std::int64_t key, std::string_view name, ValueType type, std::span<const std::byte> data) {
   return write_statement([&]() -> Status {
     if (!exists_for_write(key)) return Status::KeyDeleted;
     Statement stmt = db_->statement(Sql::SetValue);

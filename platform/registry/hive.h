@@ -38,8 +38,8 @@ class Hive {
   class ValueReader {
    public:
     template <class F>
-      requires(!std::is_same_v<std::decay_t<F>, ValueReader>)
-    ValueReader(F&& reader)  // NOLINT: made implicitly from a lambda
+    requires(!std::is_same_v<std::decay_t<F>, ValueReader>)
+        ValueReader(F&& reader)  // NOLINT: made implicitly from a lambda
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(reader)))),
           call_([](void* object, ValueType type, std::span<const std::byte> data) {
             (*static_cast<std::remove_reference_t<F>*>(object))(type, data);
@@ -71,11 +71,10 @@ class Hive {
 
   // Keys, addressed by id and a path of names below it. `stored_path` receives the names as
   // stored (with their own case), joined by "\".
-  Status find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id,
-              std::string* stored_path);
+  Status find(std::int64_t from, std::span<const std::string_view> names, std::int64_t& id, std::string* stored_path);
   // A key deeper than kMaxKeyDepth levels below the root key is refused (InvalidParameter).
-  Status create(std::int64_t from, std::span<const std::string_view> names, bool exclusive,
-                std::int64_t& id, bool* created, std::string* stored_path);
+  Status create(std::int64_t from, std::span<const std::string_view> names, bool exclusive, std::int64_t& id,
+                bool* created, std::string* stored_path);
   Status remove(std::int64_t from, std::span<const std::string_view> names, Removal removal);
   Status subkey_at(std::int64_t id, std::uint32_t index, std::string& name);
   Status subkey_count(std::int64_t id, std::uint32_t& count);
@@ -89,8 +88,7 @@ class Hive {
   // statement per batch of subkeys instead of one per subkey, as they are asked for in order.
   // Nothing outside a snapshot.
   Status keep_subkey_values(std::int64_t key);
-  Status set_value(std::int64_t key, std::string_view name, ValueType type,
-                   std::span<const std::byte> data);
+  Status set_value(std::int64_t key, std::string_view name, ValueType type, std::span<const std::byte> data);
   Status delete_value(std::int64_t key, std::string_view name);
 
   // Transactions and snapshots: begin locks the hive for the calling thread until the
@@ -169,11 +167,11 @@ class Hive {
   bool writable_;
   pid_t process_;
   std::recursive_mutex mutex_;
-  int depth_ = 0;                  // transactions open on this hive (outermost = 1)
-  bool in_snapshot_ = false;       // the outermost one is a read snapshot
+  int depth_ = 0;                     // transactions open on this hive (outermost = 1)
+  bool in_snapshot_ = false;          // the outermost one is a read snapshot
   std::uint64_t snapshot_count_ = 0;  // numbers the snapshots, for what is kept during one
-  std::string folded_;             // scratch for folding a name
-  std::uint64_t local_writes_ = 0; // changes made through this connection
+  std::string folded_;                // scratch for folding a name
+  std::uint64_t local_writes_ = 0;    // changes made through this connection
   std::function<void(sqlite3*)> after_commit_;
 
   // The subkeys of the key enumerated last, kept while the hive is unchanged, so that
@@ -188,8 +186,8 @@ class Hive {
     std::int64_t parent = 0;
     std::int64_t data_version = -1;
     std::uint64_t local_writes = 0;
-    std::uint64_t snapshot = 0;    // checked for changes already in this snapshot
-    std::vector<Child> children;   // in folded name order
+    std::uint64_t snapshot = 0;   // checked for changes already in this snapshot
+    std::vector<Child> children;  // in folded name order
   } children_;
   const Child* snapshot_child(std::int64_t parent, std::string_view folded) const;
 

@@ -34,7 +34,7 @@ constexpr int kBusyTimeoutMs = 10000;
 struct HiveFile {
   fs::path file;
   bool user_hive = false;
-  uid_t owner = 0;          // the user of a user hive
+  uid_t owner = 0;  // the user of a user hive
   mode_t file_mode = 0644;
   mode_t folder_mode = 0755;
   bool in_foreign_home = false;  // in the home of a user this process is not (home_hive.h)
@@ -44,9 +44,9 @@ struct HiveFile {
 // Where a hive file was found, and how its database is opened.
 struct Located {
   struct stat info {};
-  files::UniqueFd folder;      // held for a hive reached through its folder
+  files::UniqueFd folder;  // held for a hive reached through its folder
   std::string open_path;
-  const char* vfs = nullptr;   // SQLite's own unless set
+  const char* vfs = nullptr;  // SQLite's own unless set
 };
 
 Status refuse(const fs::path& file, const std::string& why) {
@@ -55,8 +55,7 @@ Status refuse(const fs::path& file, const std::string& why) {
 }
 
 Status errno_status(int error) {
-  return (error == EACCES || error == EPERM || error == EROFS) ? Status::AccessDenied
-                                                               : Status::IoError;
+  return (error == EACCES || error == EPERM || error == EROFS) ? Status::AccessDenied : Status::IoError;
 }
 
 Status io_failure(const fs::path& path, const char* step, int error) {
@@ -75,8 +74,7 @@ bool owner_is_accepted(const HiveFile& hive, uid_t uid) {
 Status check_file(const HiveFile& hive, const struct stat& info) {
   if (!S_ISREG(info.st_mode)) return refuse(hive.file, "the hive is not a regular file");
   if (!owner_is_accepted(hive, info.st_uid))
-    return refuse(hive.file, "the hive file is owned by uid " + std::to_string(info.st_uid) +
-                                 ", which may not own it");
+    return refuse(hive.file, "the hive file is owned by uid " + std::to_string(info.st_uid) + ", which may not own it");
   return Status::Ok;
 }
 
@@ -96,16 +94,16 @@ std::optional<fs::path> shared_users_folder(const HiveFile& hive) {
 
 Status shared_folder_refusal(const fs::path& folder, std::error_code ec) {
   if (ec == std::errc::permission_denied)
-    return refuse(folder, "the shared folder is not one of root's or of the state root's owner, or this user "
-                          "may not make it (the set-up makes it)");
+    return refuse(folder,
+                  "the shared folder is not one of root's or of the state root's owner, or this user "
+                  "may not make it (the set-up makes it)");
   return io_failure(folder, "reach the shared folder", ec.value());
 }
 
 // `deepest` and its missing parents.
 Status make_missing_folders(const HiveFile& hive, const fs::path& deepest) {
   std::vector<fs::path> missing;
-  for (fs::path folder = deepest; !folder.empty() && folder != folder.root_path();
-       folder = folder.parent_path()) {
+  for (fs::path folder = deepest; !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) break;
     missing.push_back(folder);
@@ -164,9 +162,10 @@ Status open_failure(const HiveFile& hive, const std::string& step, int rc, const
     set_last_hive_error(hive.file.string() + ": cannot " + step + ": " + message);
     return Status::IoError;
   }
-  return refuse(hive.file, (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "the hive is damaged or not a hive: "
-                                                                                : "cannot " + step + ": ") +
-                               message);
+  return refuse(hive.file,
+                (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? "the hive is damaged or not a hive: "
+                                                                       : "cannot " + step + ": ") +
+                    message);
 }
 
 bool is_machine_hive(const HiveFile& hive) { return !hive.user_hive && !hive.readers_copy; }
@@ -213,7 +212,8 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
   int rc = sqlite3_open_v2(open_path.c_str(), &raw, flags, where.vfs);
   auto db = std::make_unique<Database>(raw);
   if (rc != SQLITE_OK) {
-    if (::access(where.open_path.c_str(), R_OK) != 0) return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
+    if (::access(where.open_path.c_str(), R_OK) != 0)
+      return refuse(hive.file, std::string("cannot read the hive: ") + std::strerror(errno));
     return open_failure(hive, "open the hive", rc, sqlite3_errstr(rc));
   }
   sqlite3_extended_result_codes(raw, 1);

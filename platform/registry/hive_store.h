@@ -36,8 +36,7 @@ enum class HiveOpen { Existing, CreateIfMissing };
 // Existing gives NotFound when the file is missing.
 Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created = nullptr);
 // InvalidParameter when the text is not a canonical user SID.
-Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>& out,
-                      bool* created = nullptr);
+Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created = nullptr);
 
 // The SID texts of the user hives whose files exist.
 std::vector<std::string> existing_user_hives();

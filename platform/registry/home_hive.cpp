@@ -59,8 +59,8 @@ int make_as_user(uid_t owner, const fs::path& home) {
   std::error_code ec;
   files::UniqueFd folder = open_folder(owner, home, true, ec);
   if (!folder) return ec == std::errc::operation_not_permitted ? kRefused : kFailed;
-  files::UniqueFd file(::openat(folder.get(), paths::kHomeHiveFile,
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+  files::UniqueFd file(
+      ::openat(folder.get(), paths::kHomeHiveFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
   if (!file) return errno == EEXIST ? kExisted : kFailed;
   return ::fchmod(file.get(), kFileMode) == 0 ? kMade : kFailed;
 }
@@ -70,7 +70,8 @@ Status make_hive(uid_t owner, const fs::path& home, const fs::path& shown, bool&
   std::error_code ec;
   auto who = identity::credentials_of_uid(owner, ec);
   if (!who) return refuse(shown, "the user is unknown: " + ec.message());
-  auto made = identity::run_as(*who, [&] { return make_as_user(owner, home); }, ec);
+  auto made = identity::run_as(
+      *who, [&] { return make_as_user(owner, home); }, ec);
   if (!made) return refuse(shown, "cannot act as the user: " + ec.message());
   if (*made == kRefused) return refuse(shown, "a folder on the way is a link or not the user's own");
   if (*made != kMade && *made != kExisted) return refuse(shown, "the user cannot create the hive");
@@ -93,7 +94,8 @@ Status locate_home_hive(uid_t owner, const fs::path& shown, bool create, HomeHiv
       out.open_path = "/proc/self/fd/" + std::to_string(out.folder.get()) + "/" + paths::kHomeHiveFile;
       return Status::Ok;
     }
-    if (out.folder && errno != ENOENT) return refuse(shown, std::string("cannot reach the hive: ") + std::strerror(errno));
+    if (out.folder && errno != ENOENT)
+      return refuse(shown, std::string("cannot reach the hive: ") + std::strerror(errno));
     if (ec && ec != std::errc::no_such_file_or_directory)
       return refuse(shown, "cannot reach the folder of the hive: " + ec.message());
     if (!create || attempt > 0) return create ? refuse(shown, "the hive vanished as it was made") : Status::NotFound;

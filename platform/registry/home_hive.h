@@ -19,16 +19,15 @@
 namespace platform::registry {
 
 struct HomeHive {
-  struct stat info {};       // of the hive file
-  files::UniqueFd folder;    // the folder that holds it
-  std::string open_path;     // the database's path through that folder
+  struct stat info {};     // of the hive file
+  files::UniqueFd folder;  // the folder that holds it
+  std::string open_path;   // the database's path through that folder
 };
 
 // Ok with the hive; NotFound when it (or the home) is missing and `create` is false;
 // AccessDenied when it is missing and this process may not make it (only root may);
 // BadDatabase (with last_hive_error) for a link, a folder of another owner or a home of
 // anybody but the user or root. `shown` names the file in messages.
-Status locate_home_hive(uid_t owner, const std::filesystem::path& shown, bool create, HomeHive& out,
-                        bool& created);
+Status locate_home_hive(uid_t owner, const std::filesystem::path& shown, bool create, HomeHive& out, bool& created);
 
 }  // namespace platform::registry

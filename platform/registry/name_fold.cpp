@@ -18,7 +18,7 @@ char32_t fold_code_point(char32_t c) {
     return c;
   }
   if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;  // Greek
-  if (c >= 0x430 && c <= 0x44F) return c - 0x20;                      // Cyrillic
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;                       // Cyrillic
   if (c >= 0x450 && c <= 0x45F) return c - 0x50;
   return c;
 }

@@ -33,8 +33,7 @@ struct KeyAccess {
     return key;
   }
   // The changes below a key of a hive (not HKEY_USERS itself).
-  static Status create_below(const RegKey& key, std::string_view subpath, bool exclusive, RegKey& out,
-                             bool* created);
+  static Status create_below(const RegKey& key, std::string_view subpath, bool exclusive, RegKey& out, bool* created);
   static Status remove_below(const RegKey& key, std::string_view subpath, Hive::Removal removal);
 };
 
@@ -74,14 +73,12 @@ std::vector<std::string> sorted_user_hives() {
 
 // Opens the hive of a root key. A reader of the machine hive or its own hive creates the file
 // when it can; when it cannot, the hive is simply empty for it.
-Status hive_of_root(RootKey root, std::string_view sid, bool create, std::shared_ptr<Hive>& hive,
-                    bool* created) {
+Status hive_of_root(RootKey root, std::string_view sid, bool create, std::shared_ptr<Hive>& hive, bool* created) {
   if (root == RootKey::Users) {
     return open_user_hive(sid, create ? HiveOpen::CreateIfMissing : HiveOpen::Existing, hive, created);
   }
   auto open = [&](HiveOpen mode) {
-    if (root == RootKey::CurrentUser)
-      return open_user_hive(identity::sid_of_uid(geteuid()), mode, hive, created);
+    if (root == RootKey::CurrentUser) return open_user_hive(identity::sid_of_uid(geteuid()), mode, hive, created);
     return open_machine_hive(mode, hive, created);
   };
   if (create) return open(HiveOpen::CreateIfMissing);
@@ -110,8 +107,7 @@ Status resolve_base(RootKey root, std::vector<std::string_view>& names, bool cre
   return base.hive->find(Hive::kRootKey, classes, base.id, nullptr);
 }
 
-Status open_or_create(RootKey root, std::string_view subpath, Access access, bool create,
-                      RegKey& out, bool* created) {
+Status open_or_create(RootKey root, std::string_view subpath, Access access, bool create, RegKey& out, bool* created) {
   if (created != nullptr) *created = false;
   std::vector<std::string_view> names;
   if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
@@ -137,8 +133,7 @@ Status remove_key(RootKey root, std::string_view subpath, Hive::Removal removal)
   std::vector<std::string_view> names;
   if (Status status = split_key_path(subpath, names); status != Status::Ok) return status;
   if (root == RootKey::Users && names.size() <= 1)
-    return names.empty() || identity::is_user_sid(names.front()) ? Status::AccessDenied
-                                                                 : Status::InvalidParameter;
+    return names.empty() || identity::is_user_sid(names.front()) ? Status::AccessDenied : Status::InvalidParameter;
   Base base;
   if (Status status = resolve_base(root, names, false, base); status != Status::Ok) return status;
   if (names.empty()) return Status::AccessDenied;  // a root key stays
@@ -171,7 +166,8 @@ std::string_view status_text(Status status) {
     case Status::NotFound: return "the key or value does not exist";
     case Status::AccessDenied: return "access is denied";
     case Status::InvalidHandle: return "the key handle is not open";
-    case Status::InvalidParameter: return "a name, type or SID text is not valid, or a key would lie deeper than 512 levels";
+    case Status::InvalidParameter:
+      return "a name, type or SID text is not valid, or a key would lie deeper than 512 levels";
     case Status::MoreData: return "the buffer is too small for the data";
     case Status::NoMoreItems: return "there are no more items";
     case Status::BadDatabase: return "the hive file is damaged, unreadable or owned by someone else";
@@ -214,9 +210,7 @@ Status create_key(RootKey root, std::string_view subpath, RegKey& out, bool* cre
   return open_or_create(root, subpath, Access::All, true, out, created);
 }
 
-Status delete_key(RootKey root, std::string_view subpath) {
-  return remove_key(root, subpath, Hive::Removal::KeyOnly);
-}
+Status delete_key(RootKey root, std::string_view subpath) { return remove_key(root, subpath, Hive::Removal::KeyOnly); }
 
 Status delete_key_tree(RootKey root, std::string_view subpath) {
   return remove_key(root, subpath, Hive::Removal::Tree);

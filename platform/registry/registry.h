@@ -44,16 +44,16 @@ namespace platform::registry {
 // Status codes keep the numbers of the Windows error codes that callers compare against.
 enum class Status : std::uint32_t {
   Ok = 0,
-  NotFound = 2,          // ERROR_FILE_NOT_FOUND: missing key or value
-  AccessDenied = 5,      // ERROR_ACCESS_DENIED: read-only handle, no rights, key has subkeys
-  InvalidHandle = 6,     // ERROR_INVALID_HANDLE: a closed or empty key handle
-  InvalidParameter = 87, // ERROR_INVALID_PARAMETER: bad name, bad type, bad SID text
-  MoreData = 234,        // ERROR_MORE_DATA: buffer too small, needed size reported
-  NoMoreItems = 259,     // ERROR_NO_MORE_ITEMS: enumeration index past the end
-  BadDatabase = 1009,    // ERROR_BADDB: hive file corrupt, unreadable or owned by someone else
-  IoError = 1016,        // ERROR_REGISTRY_IO_FAILED: the hive file could not be read or written
-  KeyDeleted = 1018,     // ERROR_KEY_DELETED: the key was deleted while the handle was open
-  Busy = 170,            // ERROR_BUSY: the hive stayed locked past the busy timeout
+  NotFound = 2,           // ERROR_FILE_NOT_FOUND: missing key or value
+  AccessDenied = 5,       // ERROR_ACCESS_DENIED: read-only handle, no rights, key has subkeys
+  InvalidHandle = 6,      // ERROR_INVALID_HANDLE: a closed or empty key handle
+  InvalidParameter = 87,  // ERROR_INVALID_PARAMETER: bad name, bad type, bad SID text
+  MoreData = 234,         // ERROR_MORE_DATA: buffer too small, needed size reported
+  NoMoreItems = 259,      // ERROR_NO_MORE_ITEMS: enumeration index past the end
+  BadDatabase = 1009,     // ERROR_BADDB: hive file corrupt, unreadable or owned by someone else
+  IoError = 1016,         // ERROR_REGISTRY_IO_FAILED: the hive file could not be read or written
+  KeyDeleted = 1018,      // ERROR_KEY_DELETED: the key was deleted while the handle was open
+  Busy = 170,             // ERROR_BUSY: the hive stayed locked past the busy timeout
 };
 
 std::string_view status_text(Status status);

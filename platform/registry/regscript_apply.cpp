@@ -29,8 +29,7 @@ Status apply_change(const RegKey& root, const ScriptChange& change) {
   RegKey key;
   Status status = Status::Ok;
   switch (change.kind) {
-    case ScriptChange::Kind::CreateKey:
-      return root.create(change.subpath, key);
+    case ScriptChange::Kind::CreateKey: return root.create(change.subpath, key);
     case ScriptChange::Kind::DeleteTree:
       status = root.delete_tree(change.subpath);
       return status == Status::NotFound ? Status::Ok : status;

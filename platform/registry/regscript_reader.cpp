@@ -17,9 +17,7 @@ constexpr std::string_view kBlanks = " \t";
 
 // "text" in double quotes, for messages.
 // A script's text in a message: at most 200 characters of it.
-std::string in_quotes(std::string_view text) {
-  return '"' + files::shown_input(text) + '"';
-}
+std::string in_quotes(std::string_view text) { return '"' + files::shown_input(text) + '"'; }
 
 std::string_view trim(std::string_view text) {
   std::size_t first = text.find_first_not_of(kBlanks);
@@ -67,8 +65,7 @@ class Parser {
   void value_line(const std::vector<Line>& lines, std::size_t& index);
   std::optional<Key> parse_key(int line, std::string_view path);
   std::optional<std::string> quoted(int line, std::string_view& text);
-  bool value_data(const std::vector<Line>& lines, std::size_t& index, std::string_view text,
-                  ScriptChange& change);
+  bool value_data(const std::vector<Line>& lines, std::size_t& index, std::string_view text, ScriptChange& change);
   bool hex_data(const std::vector<Line>& lines, std::size_t& index, std::string_view text,
                 std::vector<std::byte>& data);
 
@@ -197,7 +194,8 @@ void Parser::value_line(const std::vector<Line>& lines, std::size_t& index) {
     auto name = quoted(line, text);
     if (!name) return;
     if (!valid_value_name(*name))
-      return fail(line, overlong_value_name_text(*name).value_or("the value name " + in_quotes(*name) + " is not valid"));
+      return fail(line,
+                  overlong_value_name_text(*name).value_or("the value name " + in_quotes(*name) + " is not valid"));
     change.name = std::move(*name);
   }
   text = trim(text);
@@ -266,13 +264,9 @@ bool Parser::value_data(const std::vector<Line>& lines, std::size_t& index, std:
   change.type = static_cast<ValueType>(type);
   if (!hex_data(lines, index, text, change.data)) return false;
   switch (check_value(change.type, change.data)) {
-    case ValueCheck::Ok:
-      return true;
-    case ValueCheck::WrongSize:
-      fail(line, "hex(4): needs exactly four bytes");
-      return false;
-    case ValueCheck::UnknownType:
-      break;
+    case ValueCheck::Ok: return true;
+    case ValueCheck::WrongSize: fail(line, "hex(4): needs exactly four bytes"); return false;
+    case ValueCheck::UnknownType: break;
   }
   fail(line, "value type " + std::to_string(type) + " is not supported");
   return false;

@@ -61,9 +61,8 @@ void append_value(const std::string& name, const Value& value, std::string& out)
     std::snprintf(text, sizeof text, "dword:%08x", dword_value(value.data));
     out += text;
   } else {
-    std::string prefix = value.type == ValueType::Binary
-                             ? "hex:"
-                             : "hex(" + std::to_string(static_cast<unsigned>(value.type)) + "):";
+    std::string prefix =
+        value.type == ValueType::Binary ? "hex:" : "hex(" + std::to_string(static_cast<unsigned>(value.type)) + "):";
     append_hex(prefix, value.data, out);
   }
   out += '\n';
@@ -97,8 +96,7 @@ Status enter(RegKey key, std::string& out, std::vector<Level>& levels) {
   Level level{std::move(key), {}, 0};
   std::string name;
   Status status;
-  for (std::uint32_t i = 0; (status = level.key.enum_key(i, name)) == Status::Ok; ++i)
-    level.subkeys.push_back(name);
+  for (std::uint32_t i = 0; (status = level.key.enum_key(i, name)) == Status::Ok; ++i) level.subkeys.push_back(name);
   if (status != Status::NoMoreItems) return status;
   levels.push_back(std::move(level));
   return Status::Ok;

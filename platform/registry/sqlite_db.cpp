@@ -10,8 +10,7 @@ const char* sql_text(Sql sql) {
     case Sql::FindChild: return "SELECT id, name FROM keys WHERE parent = ?1 AND name_folded = ?2";
     case Sql::InsertKey: return "INSERT INTO keys(parent, name, name_folded) VALUES(?1, ?2, ?3)";
     case Sql::KeyExists: return "SELECT 1 FROM keys WHERE id = ?1";
-    case Sql::ChildNames:
-      return "SELECT id, name, name_folded FROM keys WHERE parent = ?1 ORDER BY name_folded";
+    case Sql::ChildNames: return "SELECT id, name, name_folded FROM keys WHERE parent = ?1 ORDER BY name_folded";
     case Sql::ChildNamesFrom:
       return "SELECT name, name_folded FROM keys WHERE parent = ?1 AND name_folded >= ?2 ORDER BY name_folded";
     case Sql::ChildCount: return "SELECT count(*) FROM keys WHERE parent = ?1";
@@ -25,8 +24,7 @@ const char* sql_text(Sql sql) {
       // Levels from the root key (1) down to ?1, counted up to ?2 at most.
       return "WITH RECURSIVE up(id, n) AS (SELECT ?1, 0 UNION ALL SELECT keys.parent, up.n + 1 "
              "FROM keys JOIN up ON keys.id = up.id WHERE up.id <> 1 AND up.n < ?2) SELECT max(n) FROM up";
-    case Sql::GetValue:
-      return "SELECT type, data FROM \"values\" WHERE key = ?1 AND name_folded = ?2";
+    case Sql::GetValue: return "SELECT type, data FROM \"values\" WHERE key = ?1 AND name_folded = ?2";
     case Sql::SetValue:
       // An existing value keeps the case of its name, as a key does.
       return "INSERT INTO \"values\"(key, name, name_folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "

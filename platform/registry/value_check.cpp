@@ -8,10 +8,8 @@ ValueCheck check_value(ValueType type, std::span<const std::byte> data) {
     case ValueType::Sz:
     case ValueType::ExpandSz:
     case ValueType::Binary:
-    case ValueType::MultiSz:
-      return ValueCheck::Ok;
-    case ValueType::Dword:
-      return data.size() == 4 ? ValueCheck::Ok : ValueCheck::WrongSize;
+    case ValueType::MultiSz: return ValueCheck::Ok;
+    case ValueType::Dword: return data.size() == 4 ? ValueCheck::Ok : ValueCheck::WrongSize;
   }
   return ValueCheck::UnknownType;
 }

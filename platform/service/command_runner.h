@@ -10,9 +10,9 @@
 namespace platform::service {
 
 struct CommandResult {
-  int exit_code = -1;       // the program's exit code; -1 when it did not run to an exit
-  std::string output;       // what it wrote on stdout and stderr, for messages
-  std::error_code error;    // why it did not run or did not end (then exit_code is -1)
+  int exit_code = -1;     // the program's exit code; -1 when it did not run to an exit
+  std::string output;     // what it wrote on stdout and stderr, for messages
+  std::error_code error;  // why it did not run or did not end (then exit_code is -1)
 };
 
 class CommandRunner {

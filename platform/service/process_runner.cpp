@@ -82,8 +82,10 @@ CommandResult ProcessRunner::run(const std::vector<std::string>& argv) {
   }
   std::error_code ec;
   auto status = child->wait(ec);
-  if (!result.error && status && status->exited()) result.exit_code = status->code;
-  else if (!result.error) result.error = ec ? ec : std::make_error_code(std::errc::interrupted);
+  if (!result.error && status && status->exited())
+    result.exit_code = status->code;
+  else if (!result.error)
+    result.error = ec ? ec : std::make_error_code(std::errc::interrupted);
   return result;
 }
 

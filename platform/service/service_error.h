@@ -7,10 +7,10 @@
 namespace platform::service {
 
 enum class ServiceError {
-  StopTimedOut = 1053,    // asked to stop, but still running when the wait ended
-  NotInstalled = 1060,    // the service manager knows no such service
-  NotActive = 1062,       // a stop of a service that is not running
-  RequestFailed = 1064,   // the service manager refused or failed the request
+  StopTimedOut = 1053,   // asked to stop, but still running when the wait ended
+  NotInstalled = 1060,   // the service manager knows no such service
+  NotActive = 1062,      // a stop of a service that is not running
+  RequestFailed = 1064,  // the service manager refused or failed the request
 };
 
 const std::error_category& service_category();

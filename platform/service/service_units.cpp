@@ -22,7 +22,8 @@ Service print_spooler() {
 std::optional<Service> service_of_unit(std::string_view unit) {
   std::string_view name = unit.ends_with(kServiceSuffix) ? unit.substr(0, unit.size() - kServiceSuffix.size()) : unit;
   if (name.empty() || name.front() == '-' || name.front() == '.' ||
-      name.size() + kServiceSuffix.size() > kMaxUnitName || !std::all_of(name.begin(), name.end(), plain_unit_character))
+      name.size() + kServiceSuffix.size() > kMaxUnitName ||
+      !std::all_of(name.begin(), name.end(), plain_unit_character))
     return std::nullopt;
   std::string full = std::string(name) + std::string(kServiceSuffix);
   return Service{std::string(name), {full}, {full}};

@@ -52,8 +52,7 @@ bool plain_name(std::string_view name) {
 }
 
 // Copies the open file into a new file in `folder`; the new file's name, or nothing.
-std::optional<std::filesystem::path> write_copy(int source, const std::filesystem::path& folder,
-                                                std::error_code& ec) {
+std::optional<std::filesystem::path> write_copy(int source, const std::filesystem::path& folder, std::error_code& ec) {
   std::string pattern = (folder / ".pellanor-XXXXXX").string();
   files::UniqueFd copy(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!copy) {

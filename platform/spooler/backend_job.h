@@ -30,7 +30,7 @@ enum class BackendStatus : int { Ok = 0, Failed = 1, AuthRequired = 2, Hold = 3,
 
 struct BackendJob {
   std::uint32_t job_id = 0;
-  std::string user;     // the user the scheduler recorded
+  std::string user;  // the user the scheduler recorded
   std::string title;
   // The copies the backend is to make. The scheduler always passes the count the user asked
   // for, but where filters ran (the data comes on standard input) they made the copies
@@ -38,10 +38,10 @@ struct BackendJob {
   std::uint32_t copies = 1;
   std::string options;
   std::optional<std::filesystem::path> file;  // else the data comes on standard input
-  std::string queue;        // PRINTER
-  std::string description;  // PRINTER_INFO
-  std::string device_uri;   // DEVICE_URI
-  std::string job_class;    // CLASS: the class the job was sent to; empty when sent to the printer
+  std::string queue;                          // PRINTER
+  std::string description;                    // PRINTER_INFO
+  std::string device_uri;                     // DEVICE_URI
+  std::string job_class;                      // CLASS: the class the job was sent to; empty when sent to the printer
   // AUTH_USERNAME: the user the scheduler authenticated when it took the job (also after a
   // hold, a release or a restart of the scheduler); empty when the client was not asked to
   // prove who it is.

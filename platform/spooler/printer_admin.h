@@ -13,8 +13,8 @@ struct PrinterSetup {
   std::string queue;        // a valid CUPS queue name (see is_valid_queue_name)
   std::string description;  // printer-info
   std::string device_uri;
-  std::string model;        // ppd-name as CUPS lists it, e.g. "drv:///sample.drv/generic.ppd"
-  std::string op_policy;    // printer-op-policy; empty: the scheduler's default
+  std::string model;      // ppd-name as CUPS lists it, e.g. "drv:///sample.drv/generic.ppd"
+  std::string op_policy;  // printer-op-policy; empty: the scheduler's default
 };
 
 // CUPS's rule for queue names: 1 to 127 bytes, no control characters, blanks, DEL, '/', '\',

@@ -19,8 +19,8 @@ namespace platform::spooler {
 
 // What may be done to a job; the numbers are those that callers of SetJob know.
 enum class JobControl : std::uint32_t {
-  Pause = 1,    // hold the job
-  Resume = 2,   // release a held job
+  Pause = 1,   // hold the job
+  Resume = 2,  // release a held job
   Cancel = 3,
   Restart = 4,  // print it again from the start
   Delete = 5,   // remove the job for good
@@ -30,8 +30,8 @@ struct PrinterInfo {
   std::string queue;        // the CUPS queue name
   std::string description;  // printer-info, may be empty
   std::string device_uri;
-  bool accepting = true;       // printer-is-accepting-jobs
-  bool stopped = false;        // printer-state is stopped (disabled)
+  bool accepting = true;        // printer-is-accepting-jobs
+  bool stopped = false;         // printer-state is stopped (disabled)
   std::string state_message{};  // printer-state-message: why it is stopped or rejects jobs
   std::string op_policy{};      // printer-op-policy: who may do what to the printer and its jobs
 };

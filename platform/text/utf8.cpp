@@ -25,10 +25,10 @@ bool is_valid_utf8(std::string_view text) {
       if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
     if (length > 1) {
       const auto second = static_cast<unsigned char>(text[i + 1]);
-      if (lead == 0xE0 && second < 0xA0) return false;   // overlong
-      if (lead == 0xED && second > 0x9F) return false;   // surrogates
-      if (lead == 0xF0 && second < 0x90) return false;   // overlong
-      if (lead == 0xF4 && second > 0x8F) return false;   // beyond U+10FFFF
+      if (lead == 0xE0 && second < 0xA0) return false;  // overlong
+      if (lead == 0xED && second > 0x9F) return false;  // surrogates
+      if (lead == 0xF0 && second < 0x90) return false;  // overlong
+      if (lead == 0xF4 && second > 0x8F) return false;  // beyond U+10FFFF
     }
     i += length;
   }

@@ -105,7 +105,8 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   std::array<std::byte, kChunk> buffer;
   std::error_code ec;
   auto first = read_part(buffer, pulse, ec);
-  if (!first) return ec == std::errc::interrupted ? BackendStatus::Ok : held("Cannot read the job's data: " + ec.message());
+  if (!first)
+    return ec == std::errc::interrupted ? BackendStatus::Ok : held("Cannot read the job's data: " + ec.message());
   if (*first == 0) {
     tell(platform::msgbox::Icon::Error, "The document is empty: there is nothing to print.");
     return BackendStatus::Ok;
@@ -115,7 +116,8 @@ BackendStatus run_document(const spooler::BackendJob& job, spooler::WorkPulse& p
   if (!controls) return held("Cannot prepare the job: " + ec.message());
   JobFolder folder;
   auto made = spooler::make_private_folder(spooler::temporary_folder(), "pellanor-job-", ec);
-  if (!made) return held("Cannot make a folder for the job in " + spooler::temporary_folder().string() + ": " + ec.message());
+  if (!made)
+    return held("Cannot make a folder for the job in " + spooler::temporary_folder().string() + ": " + ec.message());
   folder.path = *made;
   ::setenv("TMPDIR", made->c_str(), 1);
 

@@ -1,7 +1,7 @@
 #pragma once
 // One document through the monitor, in the process that has become the printing user: the
-// monitor is found and checked (monitor_file.h), loaded, its port opened, the job's data written through it, and the job
-// controls it asked for become the backend's exit status.
+// monitor is found and checked (monitor_file.h), loaded, its port opened, the job's data written through it, and the
+// job controls it asked for become the backend's exit status.
 
 #include <filesystem>
 

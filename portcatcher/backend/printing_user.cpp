@@ -17,8 +17,9 @@ std::optional<identity::Credentials> printing_user(const std::string& cups_user,
   if (identity::is_local_system(*uid)) {
     uid = identity::active_session_uid();
     if (!uid || identity::is_local_system(*uid)) {
-      problem = "The document comes from the system account and nobody is logged in at the desktop to own it; "
-                "the job is held.";
+      problem =
+          "The document comes from the system account and nobody is logged in at the desktop to own it; "
+          "the job is held.";
       return std::nullopt;
     }
   }

@@ -35,7 +35,8 @@ TEST_F(BackendFaultTest, AJobCancelledWhileItPrintsLeavesNothingBehind) {
   Run run = start_backend(51, name + " me");
   const std::string part(100000, 'x');
   ASSERT_EQ(::write(run.input, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-  for (int i = 0; i < 200 && spool_files_named(name).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && spool_files_named(name).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_EQ(spool_files_named(name).size(), 1u);
   // CUPS cancels a job by ending its backend's process group.
   ASSERT_EQ(::kill(-run.child->pid(), SIGTERM), 0);
@@ -88,7 +89,8 @@ TEST_F(BackendFaultTest, BadInputEndsWithAnErrorLineAndTheJobHeldOrFinished) {
   };
   const std::vector<Case> cases = {
       {"an empty document", "Empty", "", kPrinter, kDone, "ERROR: Pellanor: The document is empty"},
-      {"a title of invalid UTF-8", "Caf\xE9", "data", kPrinter, kHold, "ERROR: Pellanor: The document's name is not valid"},
+      {"a title of invalid UTF-8", "Caf\xE9", "data", kPrinter, kHold,
+       "ERROR: Pellanor: The document's name is not valid"},
       {"a printer name of 300 characters", "Report", "data", std::string(300, 'P'), kHold,
        "ERROR: Pellanor: The printer's name is not valid"},
       {"a printer without a mapping", "Report", "data", "Other Printer", kHold,

@@ -45,8 +45,8 @@ class BackendTest : public PrintingUserTest {
       fs::copy_file(fs::path(PELLANOR_BIN_DIR) / library, install_ / library);
 
     std::string error;
-    ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}}, {"PELLANOR_ROOT=" + root_.string()},
-                             error))
+    ASSERT_TRUE(cupsd_.start({{"pellanor", fs::path(PELLANOR_BIN_DIR) / "pellanor"}},
+                             {"PELLANOR_ROOT=" + root_.string()}, error))
         << error;
     ::setenv("CUPS_SERVER", cupsd_.socket().c_str(), 1);
     auto added = cupsd_.client({"lpadmin", "-p", "office", "-E", "-v", "pellanor:/Pella", "-D", kPrinter, "-o",
@@ -130,7 +130,7 @@ class BackendTest : public PrintingUserTest {
   // the document on standard input), for what a scheduler cannot be made to do on cue.
   struct Run {
     std::optional<platform::process::Child> child;
-    int input = -1;  // the write end of its standard input
+    int input = -1;   // the write end of its standard input
     int errors = -1;  // the read end of its standard error
   };
   Run start_backend(std::uint32_t job_id, const std::string& title, const std::string& user = "pellanor-t15a",

@@ -17,8 +17,8 @@ namespace {
 // and session (its own, when it left those of the backend that CUPS may end).
 void install_task_manager(const fs::path& install, const fs::path& note) {
   const fs::path program = install / "jobwarden";
-  std::ofstream(program) << "#!/bin/sh\nset -- $(cut -d' ' -f5,6 /proc/$$/stat)\necho \"$(id -u) $$ $1 $2\" > " << note.string()
-                         << "\n";
+  std::ofstream(program) << "#!/bin/sh\nset -- $(cut -d' ' -f5,6 /proc/$$/stat)\necho \"$(id -u) $$ $1 $2\" > "
+                         << note.string() << "\n";
   fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
 }
@@ -45,7 +45,8 @@ TEST_F(BackendTest, APrintedDocumentBecomesAJobOfTheUsersMappedQueue) {
   EXPECT_EQ(copy.st_uid, user_->uid);
 
   // The task manager runs as the user, in a session of its own.
-  for (int i = 0; i < 100 && !fs::exists(notes / "started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && !fs::exists(notes / "started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::ifstream note(notes / "started");
   uid_t uid = 0;
   pid_t pid = 0, group = 0, session = 0;

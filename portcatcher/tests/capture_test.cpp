@@ -42,7 +42,8 @@ TEST_F(CaptureTest, TheSpoolFileIsTheUsersOwnInAPrivateFolder) {
 
   auto files = temporary_files();
   ASSERT_EQ(files.size(), 2u);  // the folder and the file
-  struct stat folder {}, file {};
+  struct stat folder {
+  }, file{};
   ASSERT_EQ(::stat(files[0].c_str(), &folder), 0);
   ASSERT_EQ(::stat(files[1].c_str(), &file), 0);
   EXPECT_EQ(files[1].filename(), "Report.tmp");

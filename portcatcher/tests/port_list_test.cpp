@@ -50,7 +50,8 @@ TEST_F(PortListTest, EnumPortsPacksEntriesFromTheStartAndTextsFromTheEnd) {
   EXPECT_STREQ(entry1->pName, "Pella");
   EXPECT_EQ(entry1->pName, reinterpret_cast<const char*>(buffer.data()) + level1 - 6);
 
-  const uint32_t level2 = sizeof(PORT_INFO_2) + 6 + sizeof("Pellanor Virtual Port") + sizeof("Pellanor Virtual Monitor");
+  const uint32_t level2 =
+      sizeof(PORT_INFO_2) + 6 + sizeof("Pellanor Virtual Port") + sizeof("Pellanor Virtual Monitor");
   std::vector<uint8_t> buffer2(level2);
   ASSERT_TRUE(table_->pfnEnumPorts(nullptr, 2, buffer2.data(), level2, &needed, &count));
   EXPECT_EQ(needed, level2);

@@ -49,12 +49,15 @@ class UserRegistry {
     queue.set_dword("CopyCount", 1);
   }
 
-  void map_printer(const std::string& printer, std::uint32_t queue) const { key("Printer Map").set_dword(printer, queue); }
+  void map_printer(const std::string& printer, std::uint32_t queue) const {
+    key("Printer Map").set_dword(printer, queue);
+  }
 
   std::vector<StoredJob> jobs() const {
     std::vector<StoredJob> out;
     reg::RegKey jobs_key;
-    if (reg::open_key(reg::RootKey::Users, product_ + "Jobs", reg::Access::Read, jobs_key) != reg::Status::Ok) return out;
+    if (reg::open_key(reg::RootKey::Users, product_ + "Jobs", reg::Access::Read, jobs_key) != reg::Status::Ok)
+      return out;
     std::string id;
     for (std::uint32_t i = 0; jobs_key.enum_key(i, id) == reg::Status::Ok; ++i) {
       reg::RegKey job_key;

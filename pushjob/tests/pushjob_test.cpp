@@ -48,9 +48,7 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 // Standard output goes to a file, read once the program has ended: a task manager that the
 // library may start must not hold our end of a pipe open.
@@ -76,7 +74,8 @@ Finished run_pushjob(const fs::path& folder, const std::vector<std::string>& arg
 
 void make_queue(const std::string& key_name, const std::string& name) {
   reg::RegKey key;
-  ASSERT_EQ(reg::create_key(reg::RootKey::CurrentUser, std::string(kQueuesKey) + "\\" + key_name, key), reg::Status::Ok);
+  ASSERT_EQ(reg::create_key(reg::RootKey::CurrentUser, std::string(kQueuesKey) + "\\" + key_name, key),
+            reg::Status::Ok);
   ASSERT_EQ(key.set_string("", name), reg::Status::Ok);
 }
 
@@ -128,8 +127,9 @@ class PushjobTest : public ::testing::Test {
     make_queue("0000A001", "Office");
     make_queue("0000B002", "Broken");
     reg::RegKey broken;
-    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, std::string(kQueuesKey) + "\\0000B002", reg::Access::All, broken),
-              reg::Status::Ok);
+    ASSERT_EQ(
+        reg::open_key(reg::RootKey::CurrentUser, std::string(kQueuesKey) + "\\0000B002", reg::Access::All, broken),
+        reg::Status::Ok);
     ASSERT_EQ(broken.set_string("CopyCount", "one"), reg::Status::Ok);
   }
   static void TearDownTestSuite() { state_root_.reset(); }
@@ -148,9 +148,9 @@ struct Entry {
 
 struct Case {
   const char* title;
-  std::vector<Entry> entries;      // made in the case's own folder
+  std::vector<Entry> entries;  // made in the case's own folder
   std::vector<std::string> args;
-  std::string out;                 // "{dir}" stands for the case's folder
+  std::string out;  // "{dir}" stands for the case's folder
   int exit_code;
   std::vector<std::string> submitted;  // names in the case's folder that became jobs
   std::vector<std::string> gone;       // names that no longer exist afterwards
@@ -380,7 +380,8 @@ TEST_F(PushjobTest, AQueueKeyThatIsNotAnIdIsSkippedAndReportedWhenVerbose) {
   const fs::path folder = root_ / "work" / "not-an-id";
   fs::create_directories(folder);
   write_file(folder / "a.txt", "A");
-  const std::string not_found = "Could not locate virtual printer port 'Lobby'\nCurrent ports include:\n\tOffice\n\tBroken\n";
+  const std::string not_found =
+      "Could not locate virtual printer port 'Lobby'\nCurrent ports include:\n\tOffice\n\tBroken\n";
   const std::string skipped = "** Skipped virtual printer port 'Lobby': its key 'Lobby-2' is not a queue id\n";
 
   EXPECT_EQ(run_pushjob(folder, {"Lobby", "a.txt"}).out, not_found);

@@ -39,7 +39,7 @@ struct Finished {
 
 // pushjob from the installation folder, as root or as `user`, in `folder`.
 Finished run_pushjob(const fs::path& install, const fs::path& folder, const std::vector<std::string>& args,
-                std::optional<uid_t> user) {
+                     std::optional<uid_t> user) {
   const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
   platform::files::UniqueFd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   platform::process::SpawnOptions options;
@@ -54,7 +54,8 @@ Finished run_pushjob(const fs::path& install, const fs::path& folder, const std:
     options.environment = {"PELLANOR_ROOT=" + std::string(std::getenv("PELLANOR_ROOT"))};
   }
   options.environment.push_back("LD_LIBRARY_PATH=" + install.string());
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) options.environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + asan);
   options.working_dir = folder;
   options.stdout_fd = out.get();
   options.stderr_fd = out.get();
@@ -88,20 +89,23 @@ int reach_of(uid_t user, const fs::path& spool, const fs::path& copy) {
   std::error_code ec;
   auto who = platform::identity::credentials_of_uid(user, ec);
   if (!who) return -1;
-  auto result = platform::identity::run_as(*who, [&] {
-    int reach = 0;
-    if (DIR* dir = ::opendir(spool.c_str())) {
-      reach |= kLists;
-      ::closedir(dir);
-    }
-    if (int fd = ::open(copy.c_str(), O_RDONLY); fd >= 0) {
-      reach |= kReads;
-      ::close(fd);
-    }
-    if (::rename(copy.c_str(), (spool / "taken").c_str()) == 0) reach |= kRenames;
-    if (::unlink(copy.c_str()) == 0) reach |= kRemoves;
-    return reach;
-  }, ec);
+  auto result = platform::identity::run_as(
+      *who,
+      [&] {
+        int reach = 0;
+        if (DIR* dir = ::opendir(spool.c_str())) {
+          reach |= kLists;
+          ::closedir(dir);
+        }
+        if (int fd = ::open(copy.c_str(), O_RDONLY); fd >= 0) {
+          reach |= kReads;
+          ::close(fd);
+        }
+        if (::rename(copy.c_str(), (spool / "taken").c_str()) == 0) reach |= kRenames;
+        if (::unlink(copy.c_str()) == 0) reach |= kRemoves;
+        return reach;
+      },
+      ec);
   return result.value_or(-1);
 }
 
@@ -142,8 +146,7 @@ TEST(SharedSpool, UsersSubmitIntoTheSpoolFolderRootMadeAndCannotReachEachOthersC
     const fs::path files = root / user.name;
     fs::create_directory(files);
     std::ofstream(files / "letter.txt") << "from " << user.name << "\n";
-    for (const fs::path& path : {files, files / "letter.txt"})
-      ASSERT_EQ(::chown(path.c_str(), user.uid, user.gid), 0);
+    for (const fs::path& path : {files, files / "letter.txt"}) ASSERT_EQ(::chown(path.c_str(), user.uid, user.gid), 0);
     const Finished run = run_pushjob(install, files, {"Office", "letter.txt"}, user.uid);
     EXPECT_EQ(run.exit_code, 0) << run.output;
     copies.push_back(spool_copy_of(sid));

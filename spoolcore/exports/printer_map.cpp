@@ -69,6 +69,6 @@ extern "C" SPOOLCORE_API uint32_t qsaGetSidQidFromPrinterReason(const char* sid,
   std::array<std::byte, 4> data{};
   reg::ValueInfo info;
   if (key.query_value(printer_name, info, data) != reg::Status::Ok) return 0;
-  return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
+         static_cast<uint32_t>(data[3]) << 24;
 }

@@ -54,8 +54,8 @@ std::uint32_t advance_round_robin(const TmJobPlan& plan) {
 
 // Writes one job's record: the header at `header`, its part below `top`. The caller has
 // checked that the part lies above every header.
-void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, std::uint64_t header,
-                  std::uint64_t top, std::uint64_t bottom) {
+void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, std::uint64_t header, std::uint64_t top,
+                  std::uint64_t bottom) {
   auto out = zeroed_record<TMJobRecord>();
   // Every copy the submitter asked for, each as often as the queue prints a document.
   const std::uint64_t copies = std::uint64_t{plan.queue->copy_count()} * plan.job->values().copies;

@@ -10,9 +10,7 @@
 namespace spoolcore {
 
 // Bytes that a text takes in a buffer: the text and its NUL.
-inline std::uint32_t text_bytes(std::string_view text) {
-  return static_cast<std::uint32_t>(text.size() + 1);
-}
+inline std::uint32_t text_bytes(std::string_view text) { return static_cast<std::uint32_t>(text.size() + 1); }
 
 // Moves the cursor down by the text's bytes, copies the text with its NUL there and returns
 // the copy, which becomes the record's text field.

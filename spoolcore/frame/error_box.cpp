@@ -42,8 +42,8 @@ std::string error_box_text(const char* place, int code) {
 int show_api_error(const char* place) { return show_error_box(place, errno); }
 
 int show_error_box(const char* place, int code) {
-  platform::msgbox::show({"Spoolcore()", error_box_text(place, code), platform::msgbox::Icon::Error,
-                          platform::msgbox::Buttons::Ok});
+  platform::msgbox::show(
+      {"Spoolcore()", error_box_text(place, code), platform::msgbox::Icon::Error, platform::msgbox::Buttons::Ok});
   return 1;
 }
 

@@ -19,12 +19,12 @@ struct ProcessState {
   ProcessState();
   ~ProcessState();
 
-  std::uint32_t interface_version = 0;     // replaced by every qsaInitialize
-  std::string user_sid;                    // the user root while user_sid_set
+  std::uint32_t interface_version = 0;  // replaced by every qsaInitialize
+  std::string user_sid;                 // the user root while user_sid_set
   bool user_sid_set = false;
-  std::string spool_folder;                // SpoolPath, read when a store is created
-  std::string host_name = "<unknown>";     // refreshed by read_host_name()
-  std::uint32_t task_manager_thread = 0;   // qsaSetTMHwnd, in the task manager's own process
+  std::string spool_folder;               // SpoolPath, read when a store is created
+  std::string host_name = "<unknown>";    // refreshed by read_host_name()
+  std::uint32_t task_manager_thread = 0;  // qsaSetTMHwnd, in the task manager's own process
   // qsaSetTaskManImpersonation: the user every start of the task manager runs as while set
   // (a copy of the caller's credentials).
   std::optional<platform::identity::Credentials> task_manager_credentials;

@@ -93,8 +93,7 @@ bool write_string(const RegKey& key, std::string_view name, std::string_view tex
   return key.set_string(name, text, reg::ValueType::Sz) == reg::Status::Ok;
 }
 
-std::optional<std::string> read_text_of_any_type(const RegKey& key, std::string_view name,
-                                                 std::size_t buffer_size) {
+std::optional<std::string> read_text_of_any_type(const RegKey& key, std::string_view name, std::size_t buffer_size) {
   std::vector<std::byte> buffer(buffer_size);
   reg::ValueInfo info;
   if (key.query_value(name, info, buffer) != reg::Status::Ok) return std::nullopt;

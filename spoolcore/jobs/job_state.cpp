@@ -26,20 +26,14 @@ std::uint32_t with_state(std::uint32_t flags, JobState state) { return flags | s
 void apply_progress(JobStateChange& change, std::uint32_t code, std::uint32_t extra, std::uint32_t now) {
   const std::uint32_t warnings = change.completion_status & QSA_JOB_WARNINGS;
   switch (static_cast<ProgressCode>(code)) {
-    case ProgressCode::Started:
-      change.completion_status = with_state(warnings, JobState::Started);
-      break;
-    case ProgressCode::Transformed:
-      change.completion_status = with_state(warnings, JobState::Printing);
-      break;
+    case ProgressCode::Started: change.completion_status = with_state(warnings, JobState::Started); break;
+    case ProgressCode::Transformed: change.completion_status = with_state(warnings, JobState::Printing); break;
     case ProgressCode::Succeeded:
       change.complete_time = now;
       change.completion_status = with_state(warnings, JobState::Printed);
       if (extra != 0) change.host_id = extra;
       break;
-    case ProgressCode::Cancelled:
-      change.completion_status = with_state(warnings, JobState::Cancelled);
-      break;
+    case ProgressCode::Cancelled: change.completion_status = with_state(warnings, JobState::Cancelled); break;
     case ProgressCode::Failed:
       // A failure is the whole story: its warnings no longer count.
       change.completion_status = static_cast<std::uint32_t>(JobState::Failed);
@@ -99,15 +93,9 @@ JobStateChange status_change(std::uint32_t completion_status, StatusCategory cat
                              std::uint32_t extra, std::uint32_t now) {
   JobStateChange change{completion_status, std::nullopt, std::nullopt};
   switch (category) {
-    case StatusCategory::Progress:
-      apply_progress(change, code, extra, now);
-      break;
-    case StatusCategory::Warning:
-      change.completion_status |= QSA_JOB_WARNINGS;
-      break;
-    case StatusCategory::Reset:
-      change.completion_status = static_cast<std::uint32_t>(JobState::Started);
-      break;
+    case StatusCategory::Progress: apply_progress(change, code, extra, now); break;
+    case StatusCategory::Warning: change.completion_status |= QSA_JOB_WARNINGS; break;
+    case StatusCategory::Reset: change.completion_status = static_cast<std::uint32_t>(JobState::Started); break;
     default:  // Information, Diagnostic, Prompt and unknown categories
       break;
   }
@@ -119,8 +107,7 @@ bool update_job_state(std::uint32_t job_id, std::uint32_t extra, StatusCategory 
   // Before qsaInitialize no job can be looked up.
   if (!object_store()) return true;
   reg::RegKey jobs;
-  if (open_user_key(kind_key_path(*kind_info(ObjectKind::Job)), reg::Access::All, jobs) != reg::Status::Ok)
-    return true;
+  if (open_user_key(kind_key_path(*kind_info(ObjectKind::Job)), reg::Access::All, jobs) != reg::Status::Ok) return true;
   reg::Transaction transaction(jobs);
   if (transaction.status() != reg::Status::Ok) return false;
   const auto now = static_cast<std::uint32_t>(platform::clock::system_clock().wall_seconds());

@@ -52,8 +52,8 @@ std::optional<std::string> copy_to_spool(std::string_view file_path, std::error_
   const fs::path folder = spool_folder();
   if (folder.empty() || file_path.empty()) return std::nullopt;
   std::error_code ec;
-  auto copy = platform::files::copy_to_private_file(fs::path(file_path), folder, kSpoolPrefix,
-                                                    owner_for_library_user(), ec);
+  auto copy =
+      platform::files::copy_to_private_file(fs::path(file_path), folder, kSpoolPrefix, owner_for_library_user(), ec);
   if (!copy) {
     if (error) *error = ec;
     return std::nullopt;

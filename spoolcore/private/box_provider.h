@@ -13,5 +13,4 @@ extern "C" {
 // library; nullptr goes back to stderr. The program keeps the provider alive until it has
 // handed over nullptr.
 SPOOLCORE_API void qsaSetBoxProvider(platform::msgbox::Provider* provider);
-
 }

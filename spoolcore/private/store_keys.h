@@ -31,7 +31,7 @@ inline constexpr std::string_view kJobs = "Jobs";
 inline constexpr std::string_view kProtocols = "Protocols";  // machine
 
 // Other keys of the product key.
-inline constexpr std::string_view kPrinterMap = "Printer Map";                // a REG_DWORD queue id per printer
+inline constexpr std::string_view kPrinterMap = "Printer Map";                 // a REG_DWORD queue id per printer
 inline constexpr std::string_view kVirtualPrinterPort = "VirtualPrinterPort";  // machine; value PortName
 
 // The values of a queue, a destination and a host: the library's field tables name them
@@ -55,14 +55,14 @@ inline constexpr std::string_view kAddress = "Address";                        /
 inline constexpr std::string_view kTimeout = "Timeout";                        // REG_DWORD of a host
 
 // Other values that programs read or write themselves.
-inline constexpr std::string_view kDynaDest = "DynaDest";               // REG_SZ of a job
-inline constexpr std::string_view kDynaDestAttrs = "DynaDestAttrs";     // REG_SZ of a job
-inline constexpr std::string_view kDynaPick = "DynaPick";               // REG_DWORD of a job: 0 picked, 1 cancelled
-inline constexpr std::string_view kCmdLine = "CmdLine";                 // product key, management program
-inline constexpr std::string_view kFirstRun = "FirstRun";               // product key, management program
-inline constexpr std::string_view kHostName = "HostName";               // product key
-inline constexpr std::string_view kTargetDir = "TargetDir";             // product key, machine
-inline constexpr std::string_view kPortName = "PortName";               // VirtualPrinterPort, machine
+inline constexpr std::string_view kDynaDest = "DynaDest";            // REG_SZ of a job
+inline constexpr std::string_view kDynaDestAttrs = "DynaDestAttrs";  // REG_SZ of a job
+inline constexpr std::string_view kDynaPick = "DynaPick";            // REG_DWORD of a job: 0 picked, 1 cancelled
+inline constexpr std::string_view kCmdLine = "CmdLine";              // product key, management program
+inline constexpr std::string_view kFirstRun = "FirstRun";            // product key, management program
+inline constexpr std::string_view kHostName = "HostName";            // product key
+inline constexpr std::string_view kTargetDir = "TargetDir";          // product key, machine
+inline constexpr std::string_view kPortName = "PortName";            // VirtualPrinterPort, machine
 
 // "%.8X": an object's key name.
 inline std::string object_key_name(std::uint32_t id) {

@@ -77,9 +77,12 @@ bool write_fields(const platform::registry::RegKey& key, const std::array<Field<
                   const Values& values, std::uint32_t id) {
   bool ok = true;
   for (const auto& field : table) {
-    if (field.number) ok &= write_dword(key, field.value_name, values.*field.number);
-    else if (field.text) ok &= write_string(key, field.value_name, values.*field.text);
-    else ok &= write_dword(key, field.value_name, id);
+    if (field.number)
+      ok &= write_dword(key, field.value_name, values.*field.number);
+    else if (field.text)
+      ok &= write_string(key, field.value_name, values.*field.text);
+    else
+      ok &= write_dword(key, field.value_name, id);
   }
   return ok;
 }
@@ -131,7 +134,8 @@ void pack_extra_fields(const std::array<Field<Values, Record, Extra>, N>& table,
   // Texts by rising order; a table has few fields, so a scan per rank is enough.
   for (int rank = 0; rank <= static_cast<int>(N); ++rank)
     for (const auto& field : table)
-      if (field.extra_text && field.extra_order == rank) out.*field.extra_text = pack_string(values.*field.text, cursor);
+      if (field.extra_text && field.extra_order == rank)
+        out.*field.extra_text = pack_string(values.*field.text, cursor);
 }
 
 }  // namespace spoolcore

@@ -13,10 +13,14 @@ std::uint32_t ident_of_key_name(std::string_view key_name) {
   std::uint64_t value = 0;
   for (char c : key_name) {
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      break;
     value = value * 16 + digit;
     if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
   }
@@ -25,8 +29,7 @@ std::uint32_t ident_of_key_name(std::string_view key_name) {
 
 std::string key_name_of_ident(std::uint32_t id) { return store_keys::object_key_name(id); }
 
-std::uint32_t next_free_ident(std::uint32_t start, IdentSteps& steps,
-                              const std::function<bool(std::uint32_t)>& taken) {
+std::uint32_t next_free_ident(std::uint32_t start, IdentSteps& steps, const std::function<bool(std::uint32_t)>& taken) {
   std::uint32_t candidate = start;
   for (;;) {
     candidate += steps.next();

@@ -34,8 +34,7 @@ class IdentSteps {
 };
 
 // Steps from `start` until a candidate is neither 0 nor 0xFFFFFFFF and not taken.
-std::uint32_t next_free_ident(std::uint32_t start, IdentSteps& steps,
-                              const std::function<bool(std::uint32_t)>& taken);
+std::uint32_t next_free_ident(std::uint32_t start, IdentSteps& steps, const std::function<bool(std::uint32_t)>& taken);
 
 // A new identifier of the kind: now, stepped past every existing key of the kind in the
 // user root. Nothing is reserved: the key is made when the caller saves the object.

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "spoolcore/frame/buffer_packing.h"
-#include "spoolcore/private/store_keys.h"
 #include "spoolcore/frame/root_keys.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/reg_destination.h"
 #include "spoolcore/store/reg_file_assoc.h"
 #include "spoolcore/store/reg_host.h"
@@ -30,16 +30,16 @@ std::unique_ptr<RegObject> fill_from_record(const void* record, std::uint32_t in
 
 // Indexed by the kind's number. A kind without a class enumerates as empty.
 const std::array<KindInfo, 7> kKinds{{
-    {ObjectKind::Queue, store_keys::kQueues, KindRoot::User, true, true,
-     load_from_key<RegQueue>, fill_from_record<RegQueue, QueueRecord>},
-    {ObjectKind::Destination, store_keys::kDestinations, KindRoot::User, true, true,
-     load_from_key<RegDestination>, fill_from_record<RegDestination, DestinationRecord>},
+    {ObjectKind::Queue, store_keys::kQueues, KindRoot::User, true, true, load_from_key<RegQueue>,
+     fill_from_record<RegQueue, QueueRecord>},
+    {ObjectKind::Destination, store_keys::kDestinations, KindRoot::User, true, true, load_from_key<RegDestination>,
+     fill_from_record<RegDestination, DestinationRecord>},
     {ObjectKind::Transformation, store_keys::kTransformations, KindRoot::User, false, false,
      load_from_key<RegTransformation>, nullptr},
-    {ObjectKind::FileAssoc, store_keys::kFileAssociations, KindRoot::User, false, true,
-     load_from_key<RegFileAssoc>, fill_from_record<RegFileAssoc, FileAssocRecord>},
-    {ObjectKind::Host, store_keys::kHosts, KindRoot::User, true, true,
-     load_from_key<RegHost>, fill_from_record<RegHost, HostRecord>},
+    {ObjectKind::FileAssoc, store_keys::kFileAssociations, KindRoot::User, false, true, load_from_key<RegFileAssoc>,
+     fill_from_record<RegFileAssoc, FileAssocRecord>},
+    {ObjectKind::Host, store_keys::kHosts, KindRoot::User, true, true, load_from_key<RegHost>,
+     fill_from_record<RegHost, HostRecord>},
     {ObjectKind::Job, store_keys::kJobs, KindRoot::User, true, false, load_from_key<RegJob>, nullptr},
     {ObjectKind::Protocol, store_keys::kProtocols, KindRoot::Machine, true, false, load_from_key<RegProtocol>, nullptr},
 }};

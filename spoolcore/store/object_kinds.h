@@ -19,10 +19,10 @@ enum class KindRoot { User, Machine };
 
 struct KindInfo {
   ObjectKind kind;
-  std::string_view key;       // under the product key, e.g. "Queues"
+  std::string_view key;  // under the product key, e.g. "Queues"
   KindRoot root;
-  bool found_by_id;           // FindStoredObject / qsaFindObject compare identifiers
-  bool takes_new_idents;      // qsaGetNewIdent serves the kind
+  bool found_by_id;       // FindStoredObject / qsaFindObject compare identifiers
+  bool takes_new_idents;  // qsaGetNewIdent serves the kind
   // Builds an object from its key name and loads it from below the kind's key; null when the
   // kind has no class.
   std::unique_ptr<RegObject> (*from_key)(const platform::registry::RegKey& kind_key, std::string_view key_name,

@@ -20,8 +20,7 @@ constexpr std::size_t kFolderBuffer = 260;
 
 // A text as a library reported it: never longer than the buffer leaves room for (its NUL
 // included), and ending at the first NUL within that.
-std::string reported_text(const std::array<char, RegTransformation::kFormTextBuffer>& buffer,
-                          std::uint32_t length) {
+std::string reported_text(const std::array<char, RegTransformation::kFormTextBuffer>& buffer, std::uint32_t length) {
   const std::size_t limit = std::min<std::size_t>(length, buffer.size() - 1);
   const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(limit), '\0');
   return std::string(buffer.begin(), end);

@@ -27,8 +27,7 @@ namespace spoolcore {
 class RegTransformation final : public RegObject {
  public:
   using FormCountFunction = std::int32_t(std::uint32_t* count);
-  using FormInfoFunction = std::int32_t(std::uint32_t index, std::uint32_t* form_id, char* text,
-                                        std::uint32_t* length);
+  using FormInfoFunction = std::int32_t(std::uint32_t index, std::uint32_t* form_id, char* text, std::uint32_t* length);
 
   // The text buffer handed to TxLibTxFormInfo; a form's text keeps at most 1023 characters.
   static constexpr std::uint32_t kFormTextBuffer = 1024;

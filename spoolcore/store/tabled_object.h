@@ -111,7 +111,7 @@ class TabledObject : public RegObject {
 
   // What a kind makes of raw values, when it makes anything of them.
   void settle() {
-    if constexpr (requires(Values& values) { Kind::settle(values); }) Kind::settle(values_);
+    if constexpr (requires(Values & values) { Kind::settle(values); }) Kind::settle(values_);
   }
 
   Values values_;

@@ -43,8 +43,10 @@ TEST_P(EveryKind, MissingKeyFailsAndWritesNoOutArgument) {
 }
 
 TEST_P(EveryKind, EmptyKeySucceedsAtOnceWithNothing) {
-  if (GetParam().machine) machine_key(GetParam().key);
-  else user_key(GetParam().key);
+  if (GetParam().machine)
+    machine_key(GetParam().key);
+  else
+    user_key(GetParam().key);
   uint32_t needed = 0xDEADBEEF, count = 0xDEADBEEF;
   EXPECT_EQ(GetParam().enumerate(nullptr, 0, &needed, &count), ResultCode::Success);
   EXPECT_EQ(needed, 0u);
@@ -74,13 +76,18 @@ void write_values(const reg::RegKey& key, const std::vector<std::pair<std::strin
 
 std::vector<FilledCase> filled_cases() {
   return {
-      {"Queues", qsaEnumQueues, sizeof(QueueRecord),
+      {"Queues",
+       qsaEnumQueues,
+       sizeof(QueueRecord),
        [] {
-         write_values(SpoolcoreTest::user_key("Queues\\00000001"),
-                      {{"", "Alpha"}, {"Transformations", "tx1"}, {"Destinations", "0000000A;0000000B"},
-                       {"NameValuePairs", "LPDAN_queue_name=lp"}});
+         write_values(SpoolcoreTest::user_key("Queues\\00000001"), {{"", "Alpha"},
+                                                                    {"Transformations", "tx1"},
+                                                                    {"Destinations", "0000000A;0000000B"},
+                                                                    {"NameValuePairs", "LPDAN_queue_name=lp"}});
          write_values(SpoolcoreTest::user_key("Queues\\00000002"),
-                      {{"", "Beta"}, {"Transformations", ""}, {"Destinations", "0000000C"},
+                      {{"", "Beta"},
+                       {"Transformations", ""},
+                       {"Destinations", "0000000C"},
                        {"NameValuePairs", "LPDAN_queue_name=raw;AN_print_banner=no"}});
        },
        [](const Enumeration& e, std::size_t i) {
@@ -89,7 +96,9 @@ std::vector<FilledCase> filled_cases() {
        },
        {{"Alpha", "tx1", "0000000A;0000000B", "LPDAN_queue_name=lp"},
         {"Beta", "", "0000000C", "LPDAN_queue_name=raw;AN_print_banner=no"}}},
-      {"Destinations", qsaEnumDestinations, sizeof(DestinationRecord),
+      {"Destinations",
+       qsaEnumDestinations,
+       sizeof(DestinationRecord),
        [] {
          write_values(SpoolcoreTest::user_key("Destinations\\0000000A"), {{"", "Dest A"}, {"NameValuePairs", "x=1"}});
          write_values(SpoolcoreTest::user_key("Destinations\\0000000B"), {{"", "Dest B"}, {"NameValuePairs", ""}});
@@ -99,7 +108,9 @@ std::vector<FilledCase> filled_cases() {
          return std::vector<const char*>{r.Name, r.NameValuePairs};
        },
        {{"Dest A", "x=1"}, {"Dest B", ""}}},
-      {"FileAssociations", qsaEnumFileAssocs, sizeof(FileAssocRecord),
+      {"FileAssociations",
+       qsaEnumFileAssocs,
+       sizeof(FileAssocRecord),
        [] {
          write_values(SpoolcoreTest::user_key("FileAssociations\\00000010"), {{"", "Reports"}, {"Pattern", "*.ps"}});
          write_values(SpoolcoreTest::user_key("FileAssociations\\00000011"), {{"", "Texts"}, {"Pattern", "*.txt"}});
@@ -109,7 +120,9 @@ std::vector<FilledCase> filled_cases() {
          return std::vector<const char*>{r.Name, r.Pattern};
        },
        {{"Reports", "*.ps"}, {"Texts", "*.txt"}}},
-      {"Hosts", qsaEnumHosts, sizeof(HostRecord),
+      {"Hosts",
+       qsaEnumHosts,
+       sizeof(HostRecord),
        [] {
          write_values(SpoolcoreTest::user_key("Hosts\\00000020"), {{"", "Print Host: a"}, {"Address", "10.0.0.1"}});
          write_values(SpoolcoreTest::user_key("Hosts\\00000021"), {{"", "Print Host: b"}, {"Address", "printer.lan"}});
@@ -119,7 +132,9 @@ std::vector<FilledCase> filled_cases() {
          return std::vector<const char*>{r.Name, r.Address};
        },
        {{"Print Host: a", "10.0.0.1"}, {"Print Host: b", "printer.lan"}}},
-      {"Protocols", qsaEnumProtocols, sizeof(ProtocolRecord),
+      {"Protocols",
+       qsaEnumProtocols,
+       sizeof(ProtocolRecord),
        [] {
          write_values(SpoolcoreTest::machine_key("Protocols\\00000001"),
                       {{"", "LPR/LPD"}, {"NameValueDefs", "LPDAN_queue_name;Queue;S;;lp;."}});

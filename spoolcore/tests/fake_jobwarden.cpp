@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < deadline) {
     while (auto message = queue->try_receive()) {
       if (message->message == platform::ipc::WM_QUIT) return 0;
-      append(folder / "messages.log", std::to_string(message->message) + " " + std::to_string(message->wparam) +
-                                          " " + std::to_string(message->lparam));
+      append(folder / "messages.log", std::to_string(message->message) + " " + std::to_string(message->wparam) + " " +
+                                          std::to_string(message->lparam));
     }
     if (event && event->wait(0) == platform::ipc::NamedEvent::WaitResult::Signaled) {
       append(folder / "events.log", "event");

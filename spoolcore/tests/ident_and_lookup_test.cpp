@@ -5,8 +5,8 @@
 
 #include "platform/clock/clock.h"
 #include "spoolcore/frame/process_state.h"
-#include "spoolcore/store/lent_objects.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/store/lent_objects.h"
 #include "spoolcore/store/object_ident.h"
 #include "spoolcore/store/object_store.h"
 #include "spoolcore/store/reg_destination.h"

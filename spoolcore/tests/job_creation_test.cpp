@@ -246,9 +246,9 @@ TEST_F(JobCreationTest, CopyForAnotherUserBelongsToThatUser) {
   auto all = jobs();  // of nobody's hive
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].UserName, "nobody");
-  ASSERT_EQ(reg::open_key(reg::RootKey::Users, sid + "\\" + product("Jobs\\" + hex8(all[0].Id)),
-                          reg::Access::Read, key),
-            reg::Status::Ok);
+  ASSERT_EQ(
+      reg::open_key(reg::RootKey::Users, sid + "\\" + product("Jobs\\" + hex8(all[0].Id)), reg::Access::Read, key),
+      reg::Status::Ok);
   std::string copy;
   key.get_string("TempFile", copy);
   struct stat info {};

@@ -53,8 +53,8 @@ TEST_F(JobDeleteTest, OnlyFilesInTheSpoolFolderGoWithTheirJob) {
   const fs::path link = spool_ / "KQPlink";
   fs::create_symlink(precious, link);
   const std::string sneaky = (spool_ / ".." / ".." / "precious.txt").string();
-  for (const std::string& temp_file : {precious.string(), below.string(), link.string(), sneaky,
-                                        std::string("precious.txt"), std::string()}) {
+  for (const std::string& temp_file :
+       {precious.string(), below.string(), link.string(), sneaky, std::string("precious.txt"), std::string()}) {
     put_job(kJob, kQueue, 3, temp_file);
     EXPECT_EQ(qsaDeleteJob(kJob), ResultCode::Success) << temp_file;
     EXPECT_FALSE(user_key_exists("Jobs\\" + hex8(kJob))) << temp_file;
@@ -78,7 +78,7 @@ TEST_F(JobDeleteTest, LookupFindsWhatAReloadOfAllJobsFinds) {
   put_job(0x80000001, kQueue, 3);
   EXPECT_EQ(qsaDeleteJob(0x80000001), ResultCode::Success);
 
-  put_job(10, kQueue, 3);                             // 0000000A
+  put_job(10, kQueue, 3);  // 0000000A
   user_key("Jobs\\0000000a-old").set_dword("CompletionStatus", 4);
   user_key("Jobs\\A").set_dword("CompletionStatus", 5);  // sorts last
   EXPECT_EQ(qsaDeleteJob(10), ResultCode::JobNotFinished);

@@ -66,7 +66,8 @@ class JobTest : public TaskManagerTest {
   // The broadcasts and posts that arrived since the last call.
   std::vector<Seen> seen() {
     std::vector<Seen> out;
-    while (auto message = queue_->try_receive()) out.push_back({name_of(message->message), message->wparam, message->lparam});
+    while (auto message = queue_->try_receive())
+      out.push_back({name_of(message->message), message->wparam, message->lparam});
     return out;
   }
 
@@ -130,8 +131,8 @@ class JobTest : public TaskManagerTest {
     if (e.second != ResultCode::Success) return out;
     for (uint32_t i = 0; i < e.count; ++i) {
       const auto& r = e.record<JobRecord>(i);
-      out.push_back({r.Id, r.SubmitTime, r.CompleteTime, r.PrintTime, r.CompletionStatus, r.QueueID, r.HostID,
-                     r.Name, r.UserName, r.HostName, r.FilePath, r.CFFile, r.DynaDest, r.DynaDestAttrs});
+      out.push_back({r.Id, r.SubmitTime, r.CompleteTime, r.PrintTime, r.CompletionStatus, r.QueueID, r.HostID, r.Name,
+                     r.UserName, r.HostName, r.FilePath, r.CFFile, r.DynaDest, r.DynaDestAttrs});
     }
     return out;
   }

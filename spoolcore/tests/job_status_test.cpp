@@ -46,7 +46,7 @@ struct EntryCase {
   uint32_t host_after;  // HostID, 9 before
   bool completes;       // CompleteTime set
   std::vector<Seen> announced;
-  std::size_t stored;   // entries in the history afterwards (one before)
+  std::size_t stored;  // entries in the history afterwards (one before)
 };
 
 TEST_F(JobStatusTest, EachEntryMovesTheJobAndIsAnnounced) {
@@ -325,9 +325,9 @@ TEST_F(JobStatusTest, HistoryIsStoredInItsExactFormat) {
   const int n0 = kNow & 0xFF, n1 = (kNow >> 8) & 0xFF, n2 = (kNow >> 16) & 0xFF, n3 = kNow >> 24;
   EXPECT_EQ(value_bytes("StatusAmp"), bytes({'a', 'b', 0, 'c', 0}));
   EXPECT_EQ(value_bytes("Status"),
-            bytes({1, 0, 0, 0, 2, 1, 0, 0, n0, n1, n2, n3, 0x11, 0, 0, 0, 0, 0, 0, 0,
-                   2, 0, 0, 0, 4, 3, 0, 0, n0 + 1, n1, n2, n3, 0, 0, 0, 0, 3, 0, 0, 0,
-                   3, 0, 0, 0, 5, 0, 0, 0, n0 + 1, n1, n2, n3, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+            bytes({1, 0, 0, 0, 2, 1, 0, 0, n0,     n1, n2, n3, 0x11, 0, 0, 0, 0,    0,    0,    0,
+                   2, 0, 0, 0, 4, 3, 0, 0, n0 + 1, n1, n2, n3, 0,    0, 0, 0, 3,    0,    0,    0,
+                   3, 0, 0, 0, 5, 0, 0, 0, n0 + 1, n1, n2, n3, 0,    0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 
   // A reset keeps the pool; the next text continues after the old ones.
   qsaSetJobStatus(kJob, 3, StatusCategory::Reset, 0, "not stored");
@@ -443,8 +443,8 @@ TEST_F(JobStatusTest, CancelReachesTheTaskManagerFromAnyProcess) {
   ASSERT_EQ(qsaStartupTM(), ResultCode::Success);
   ASSERT_TRUE(wait_until_ready());
   EXPECT_EQ(qsaCancelJob(kJob), ResultCode::Success);
-  const std::string expected = std::to_string(platform::ipc::register_message("QSA_TM_MESSAGE")) + " 1 " +
-                               std::to_string(kJob);
+  const std::string expected =
+      std::to_string(platform::ipc::register_message("QSA_TM_MESSAGE")) + " 1 " + std::to_string(kJob);
   EXPECT_TRUE(eventually([&] { return lines_of("messages.log") == std::vector<std::string>{expected}; }));
 }
 

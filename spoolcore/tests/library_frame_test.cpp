@@ -76,11 +76,16 @@ struct SidCase {
 
 TEST_F(SpoolcoreTest, OnlyUserSidsBecomeTheUserRoot) {
   const SidCase cases[] = {
-      {nullptr, 0},       {"", 0},
-      {"S-1-5-18", 1},    {"S-1-22-1-1000", 1},
-      {"S-1-22-1-01000", 0}, {"S-1-22-2-1000", 0},
-      {"S-1-22-1-0", 0},  {"..\\S-1-5-18", 0},
-      {"S-1-22-1-1000\\Software", 0}, {"s-1-5-18", 0},
+      {nullptr, 0},
+      {"", 0},
+      {"S-1-5-18", 1},
+      {"S-1-22-1-1000", 1},
+      {"S-1-22-1-01000", 0},
+      {"S-1-22-2-1000", 0},
+      {"S-1-22-1-0", 0},
+      {"..\\S-1-5-18", 0},
+      {"S-1-22-1-1000\\Software", 0},
+      {"s-1-5-18", 0},
   };
   for (const SidCase& c : cases) {
     ASSERT_EQ(qsaSetUserSid("S-1-5-18"), 1);
@@ -163,7 +168,8 @@ TEST(ErrorBox, ShowsTheLastSystemErrorThroughTheProvider) {
 
   ASSERT_EQ(recorder->boxes().size(), 2u);
   EXPECT_EQ(recorder->boxes()[0].caption, "Spoolcore()");
-  EXPECT_EQ(recorder->boxes()[0].text, "SPOOLCORE::SetPrinter() from PWizard... Error: " + std::string(std::strerror(ENOENT)));
+  EXPECT_EQ(recorder->boxes()[0].text,
+            "SPOOLCORE::SetPrinter() from PWizard... Error: " + std::string(std::strerror(ENOENT)));
   EXPECT_EQ(recorder->boxes()[1].text, "SPOOLCORE:: Error: " + std::string(std::strerror(EACCES)));
 }
 

@@ -23,8 +23,8 @@ std::vector<Queue> all_queues() {
   EXPECT_EQ(e.second, ResultCode::Success);
   for (std::size_t i = 0; i < e.count; ++i) {
     const auto& r = e.record<QueueRecord>(i);
-    queues.push_back({r.Id, r.CopyCount, r.DestinationType, r.PrintOptions, r.Schedule, r.IsDynamic, r.Protocol,
-                      r.Name, r.Transformations, r.Destinations, r.NameValuePairs});
+    queues.push_back({r.Id, r.CopyCount, r.DestinationType, r.PrintOptions, r.Schedule, r.IsDynamic, r.Protocol, r.Name,
+                      r.Transformations, r.Destinations, r.NameValuePairs});
   }
   return queues;
 }

@@ -33,8 +33,10 @@ class FixedTimeZone : public ::testing::Test {
     tzset();
   }
   void TearDown() override {
-    if (previous_) setenv("TZ", previous_->c_str(), 1);
-    else unsetenv("TZ");
+    if (previous_)
+      setenv("TZ", previous_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   std::optional<std::string> previous_;
@@ -61,8 +63,7 @@ TEST_F(FixedTimeZone, PrintTimeFollowsTheSchedule) {
       // 10:00 CEST on Saturday plus one day of seconds: 09:00 CET on the Sunday of the change.
       {"whole days across the autumn change", 0x00010128, utc(2026, 10, 24, 8, 0, 0), utc(2026, 10, 25, 8, 0, 0)},
       // Submitted at 01:30 CET; 12:00 that day is already CEST.
-      {"daylight saving of the print time itself", 0x00010030, utc(2026, 3, 29, 0, 30, 0),
-       utc(2026, 3, 29, 10, 0, 0)},
+      {"daylight saving of the print time itself", 0x00010030, utc(2026, 3, 29, 0, 30, 0), utc(2026, 3, 29, 10, 0, 0)},
   };
   for (const auto& c : cases) EXPECT_EQ(print_time_of(c.schedule, c.submitted), c.expected) << c.name;
 }

@@ -25,7 +25,7 @@ void map_printer(const std::string& sid, const std::string& printer, uint32_t qu
 
 struct MapCase {
   const char* name;
-  const char* identity;        // qsaSetUserSid; none: not set
+  const char* identity;  // qsaSetUserSid; none: not set
   const char* sid_argument;
   int32_t use_current_user;
   const char* printer;
@@ -89,7 +89,10 @@ TEST_F(SpoolcoreTest, ThePortNameRoundTripsThroughTheMachineHive) {
   EXPECT_EQ(info.type, reg::ValueType::Sz);
   EXPECT_EQ(info.size, 6u);  // with its NUL
 
-  struct { uint32_t size; int32_t result; } cases[] = {{26, 1}, {7, 1}, {6, 0}, {0, 0}};
+  struct {
+    uint32_t size;
+    int32_t result;
+  } cases[] = {{26, 1}, {7, 1}, {6, 0}, {0, 0}};
   for (const auto& c : cases) {
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(qsaGetPortNm(buffer, c.size), c.result) << c.size;

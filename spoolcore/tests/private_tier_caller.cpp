@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "spoolcore/store/lent_objects.h"
 #include "spoolcore/private/slp_pick.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
+#include "spoolcore/store/lent_objects.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ int main() {
   const QueueRecord queue{0x77, "Lent", 2, QSA_DEST_IN_TURN, 0, 0, 0, 1, "", "00000001", "AN_x=1"};
   check(qsaModQueue(0, &queue, ModOperation::Add) == ResultCode::Success, "add queue");
   auto* lent = static_cast<const spoolcore::RegQueue*>(qsaFindObject(ObjectKind::Queue, 0x77));
-  check(lent && lent->name() == "Lent" && lent->copy_count() == 2 && lent->destinations() == "00000001",
-        "lent queue");
+  check(lent && lent->name() == "Lent" && lent->copy_count() == 2 && lent->destinations() == "00000001", "lent queue");
 
   reg::RegKey job;
   check(reg::create_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, 0x5000), job) == reg::Status::Ok,

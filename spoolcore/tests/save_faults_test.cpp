@@ -11,8 +11,8 @@
 
 #include "spoolcore/private/status_batch.h"
 
-#include "testing/faulty_disk.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
+#include "testing/faulty_disk.h"
 
 namespace spoolcore::testing {
 namespace {
@@ -57,29 +57,29 @@ QueueRecord queue_of(const char* text, uint32_t number) {
 TEST_F(SaveFaultsTest, QueueSaveIsWholeOldOrWholeNew) {
   const QueueRecord old_queue = queue_of("old", 1);
   const QueueRecord new_queue = queue_of("new", 2);
-  at_every_operation([&] { ASSERT_EQ(qsaModQueue(0, &old_queue, ModOperation::Modify), ResultCode::Success); },
-                     [&] { return qsaModQueue(0, &new_queue, ModOperation::Modify); },
-                     [&](ResultCode result, bool happened) {
-                       if (!happened) {
-                         EXPECT_EQ(result, ResultCode::Success);
-                       }
-                       Enumeration e = enumerate(qsaEnumQueues);
-                       ASSERT_EQ(e.count, 1u);
-                       const QueueRecord& stored = e.record<QueueRecord>(0);
-                       const QueueRecord& expected = result == ResultCode::Success ? new_queue : old_queue;
-                       // A failed save may still have reached the disk (a failed sync), but whole.
-                       const QueueRecord& other = result == ResultCode::Success ? old_queue : new_queue;
-                       const QueueRecord& match = std::string(stored.Name) == expected.Name ? expected : other;
-                       if (result == ResultCode::Success) {
-                         EXPECT_STREQ(stored.Name, "new");
-                       }
-                       for (const char* text : {stored.Name, stored.Transformations, stored.Destinations,
-                                                stored.NameValuePairs})
-                         EXPECT_STREQ(text, match.Name);
-                       for (uint32_t number : {stored.CopyCount, stored.DestinationType, stored.PrintOptions,
-                                               stored.Schedule, stored.IsDynamic, stored.Protocol})
-                         EXPECT_EQ(number, match.CopyCount);
-                     });
+  at_every_operation(
+      [&] { ASSERT_EQ(qsaModQueue(0, &old_queue, ModOperation::Modify), ResultCode::Success); },
+      [&] { return qsaModQueue(0, &new_queue, ModOperation::Modify); },
+      [&](ResultCode result, bool happened) {
+        if (!happened) {
+          EXPECT_EQ(result, ResultCode::Success);
+        }
+        Enumeration e = enumerate(qsaEnumQueues);
+        ASSERT_EQ(e.count, 1u);
+        const QueueRecord& stored = e.record<QueueRecord>(0);
+        const QueueRecord& expected = result == ResultCode::Success ? new_queue : old_queue;
+        // A failed save may still have reached the disk (a failed sync), but whole.
+        const QueueRecord& other = result == ResultCode::Success ? old_queue : new_queue;
+        const QueueRecord& match = std::string(stored.Name) == expected.Name ? expected : other;
+        if (result == ResultCode::Success) {
+          EXPECT_STREQ(stored.Name, "new");
+        }
+        for (const char* text : {stored.Name, stored.Transformations, stored.Destinations, stored.NameValuePairs})
+          EXPECT_STREQ(text, match.Name);
+        for (uint32_t number : {stored.CopyCount, stored.DestinationType, stored.PrintOptions, stored.Schedule,
+                                stored.IsDynamic, stored.Protocol})
+          EXPECT_EQ(number, match.CopyCount);
+      });
 }
 
 // A new object's key comes with its values: a failed save leaves no empty key behind, which

@@ -91,13 +91,14 @@ TEST_F(SpoolcoreTest, SetupScriptDefinesBothProtocolsWithEveryOptionTheTaskManag
 
   auto lpd_options = definitions_of(lpd.NameValueDefs);
   expect_sound(lpd_options);
-  EXPECT_EQ(names_of(lpd_options),
-            (std::set<std::string>{"LPDAN_queue_name", "LPDAN_reverse_order", "LPDAN_ctl_file_ack",
-                                   "LPDAN_data_file_ack", "LPDAN_relax_af_inet", "LPDAN_local_base",
-                                   "LPDAN_local_ceil", "LPDAN_state_args", "LPDAN_delete_args", "AN_agent",
-                                   "LPDAN_job_desc", "AN_print_banner", "AN_banner_class", "AN_banner_user",
-                                   "AN_indent_count", "AN_email", "LPDAN_job_as_title", "LPDAN_pr_title",
-                                   "AN_page_width", "LPDAN_s_font", "LPDAN_b_font", "LPDAN_print_format"}));
+  EXPECT_EQ(
+      names_of(lpd_options),
+      (std::set<std::string>{
+          "LPDAN_queue_name", "LPDAN_reverse_order", "LPDAN_ctl_file_ack", "LPDAN_data_file_ack", "LPDAN_relax_af_inet",
+          "LPDAN_local_base", "LPDAN_local_ceil",    "LPDAN_state_args",   "LPDAN_delete_args",   "AN_agent",
+          "LPDAN_job_desc",   "AN_print_banner",     "AN_banner_class",    "AN_banner_user",      "AN_indent_count",
+          "AN_email",         "LPDAN_job_as_title",  "LPDAN_pr_title",     "AN_page_width",       "LPDAN_s_font",
+          "LPDAN_b_font",     "LPDAN_print_format"}));
   // The wizard's option grid for dynamic queues shows its first row as not applicable.
   EXPECT_TRUE(std::string(lpd.NameValueDefs).starts_with("LPDAN_queue_name;"));
   EXPECT_EQ(lpd_options["LPDAN_queue_name"].fallback, "lp");  // a valid, blank-free default

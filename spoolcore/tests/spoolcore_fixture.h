@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "spoolcore/spoolcore.h"
 #include "testing/staging_folder.h"
 #include "testing/state_root.h"
-#include "spoolcore/spoolcore.h"
 
 namespace spoolcore::testing {
 
@@ -77,8 +77,7 @@ class SpoolcoreTest : public ::testing::Test {
 
   static bool user_key_exists(const std::string& below_product) {
     reg::RegKey key;
-    return reg::open_key(reg::RootKey::CurrentUser, product(below_product), reg::Access::Read, key) ==
-           reg::Status::Ok;
+    return reg::open_key(reg::RootKey::CurrentUser, product(below_product), reg::Access::Read, key) == reg::Status::Ok;
   }
 
   static std::string product(const std::string& below) {

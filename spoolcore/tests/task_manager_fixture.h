@@ -163,8 +163,7 @@ class TaskManagerTest : public SpoolcoreTest {
     for (const fs::path& folder : {install_, other_}) {
       std::error_code ec;
       for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        for (const auto& process : platform::process::processes_of(entry.path()))
-          stop(process.pid, process.uid);
+        for (const auto& process : platform::process::processes_of(entry.path())) stop(process.pid, process.uid);
       }
     }
     for (const char* file : {"starts.log", "events.log", "messages.log", "no-event"}) fs::remove(install_ / file);

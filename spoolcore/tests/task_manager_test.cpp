@@ -6,9 +6,9 @@
 #include "platform/identity/sid.h"
 #include "platform/ipc/registered_message.h"
 #include "platform/msgbox/msgbox.h"
-#include "testing/user_hive.h"
 #include "spoolcore/task_manager/task_manager_control.h"
 #include "spoolcore/tests/task_manager_fixture.h"
+#include "testing/user_hive.h"
 
 namespace spoolcore::testing {
 namespace {
@@ -25,7 +25,7 @@ class WorkingFolder {
 
 struct DetectCase {
   const char* name;
-  const char* program;      // file name of the running look-alike
+  const char* program;  // file name of the running look-alike
   bool in_other_folder;
   bool as_nobody;           // root only
   const char* tm_exe_name;  // TMExeName, or none
@@ -44,8 +44,7 @@ TEST_F(TaskManagerTest, ProcessesAreRecognisedByExactPathAndUser) {
       {"the look-alike by its own name", "xjobwarden", false, false, nullptr, "xjobwarden", false, true},
       {"the same name in another folder", "jobwarden", true, false, nullptr, nullptr, false, false},
       {"TMExeName names it", "xjobwarden", false, false, "xjobwarden", nullptr, false, true},
-      {"TMExeName with a path is not followed", "jobwarden", true, false, "../other/jobwarden", nullptr, false,
-       false},
+      {"TMExeName with a path is not followed", "jobwarden", true, false, "../other/jobwarden", nullptr, false, false},
       {"TMExeName with a path falls back", "jobwarden", false, false, "../other/jobwarden", nullptr, false, true},
       {"TMExeName of 49 characters", k49.c_str(), false, false, k49.c_str(), nullptr, false, true},
       {"TMExeName of 50 characters falls back", k50.c_str(), false, false, k50.c_str(), nullptr, false, false},

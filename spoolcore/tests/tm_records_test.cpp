@@ -133,8 +133,8 @@ TEST_F(TmRecordsTest, RecordHoldsTheJobTheQueueAndTheDestinationsInPlace) {
 
   // Texts from the top: the job's, then each entry's (address above its options).
   expect_texts_below(reinterpret_cast<const char*>(f.end()),
-                     {h.CFFile, h.TempFile, h.UserName, h.HostName, h.Name, h.DynaDest, h.DynaDestAttrs,
-                      a.Address, a.NameValuePairs, b.Address, b.NameValuePairs});
+                     {h.CFFile, h.TempFile, h.UserName, h.HostName, h.Name, h.DynaDest, h.DynaDestAttrs, a.Address,
+                      a.NameValuePairs, b.Address, b.NameValuePairs});
   EXPECT_STREQ(h.TempFile, "/spool/KQPx");
   EXPECT_STREQ(h.Name, ("doc " + hex8(kJob)).c_str());
   EXPECT_STREQ(h.DynaDestAttrs, "attrs");
@@ -238,14 +238,14 @@ TEST_F(TmRecordsTest, UnknownJobAndJobWithoutQueue) {
 
 TEST_F(TmRecordsTest, AllPendingJobsAreFetchedAndOthersLeftOut) {
   add_queue(kQueue, "0000000A;0000000B");
-  add_queue(0x52, "", 4, 0, 1);        // SLP
-  add_queue(0x53, "0000000A;", 0);     // trailing ;
-  put_job(0x6A000001, kQueue, 3);      // printed
-  put_job(0x6A000002, kQueue, 0x1004); // failed with warnings
-  put_job(0x6A000003, kQueue, 6);      // cancelled
-  put_job(0x6A000004, 0x999, 5);       // its queue is gone
+  add_queue(0x52, "", 4, 0, 1);         // SLP
+  add_queue(0x53, "0000000A;", 0);      // trailing ;
+  put_job(0x6A000001, kQueue, 3);       // printed
+  put_job(0x6A000002, kQueue, 0x1004);  // failed with warnings
+  put_job(0x6A000003, kQueue, 6);       // cancelled
+  put_job(0x6A000004, 0x999, 5);        // its queue is gone
   put_job(0x6A000005, 0x52, 5, "/spool/KQPslp");
-  put_job(0x6A000006, 0x53, 5);        // cannot be built
+  put_job(0x6A000006, 0x53, 5);  // cannot be built
   put_job(0x6A000007, kQueue, 0x1002, "/spool/KQPlpd");
 
   Enumeration f = enumerate(qsaTMGetJobs);

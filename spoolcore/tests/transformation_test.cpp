@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/identity/sid.h"
-#include "testing/test_accounts.h"
 #include "spoolcore/tests/spoolcore_fixture.h"
+#include "testing/test_accounts.h"
 
 namespace spoolcore::testing {
 namespace {
@@ -69,8 +69,8 @@ class TransformationTest : public SpoolcoreTest {
 };
 
 const std::vector<Form> kFiveForms = {
-    {"libtx_a2", 100, "a2 form 0"}, {"libtx_a2", 101, "a2 form 1"},
-    {"libtx_b3", 100, "b3 form 0"}, {"libtx_b3", 101, "b3 form 1"}, {"libtx_b3", 102, "b3 form 2"},
+    {"libtx_a2", 100, "a2 form 0"}, {"libtx_a2", 101, "a2 form 1"}, {"libtx_b3", 100, "b3 form 0"},
+    {"libtx_b3", 101, "b3 form 1"}, {"libtx_b3", 102, "b3 form 2"},
 };
 
 TEST_F(TransformationTest, LibrariesOfTwoAndThreeFormsGiveFiveRecords) {
@@ -112,8 +112,10 @@ TEST_F(TransformationTest, ReportedLengthsAreClampedAndTextsTerminated) {
   Enumeration e = enumerate(qsaEnumTxformations);
   ASSERT_EQ(e.second, ResultCode::Success);
   const std::vector<Form> written = {
-      {"libtx_failing", 100, "failing form 0"}, {"libtx_failing", 102, "failing form 2"},
-      {"libtx_overlong", 100, std::string(1023, 'x')}, {"libtx_overlong", 101, "ab"},
+      {"libtx_failing", 100, "failing form 0"},
+      {"libtx_failing", 102, "failing form 2"},
+      {"libtx_overlong", 100, std::string(1023, 'x')},
+      {"libtx_overlong", 101, "ab"},
   };
   // The form without information keeps its counted place, as an empty record.
   EXPECT_EQ(e.needed, 5 * sizeof(TxFormRecord) + text_bytes(written));

@@ -13,9 +13,9 @@
 #define TX_EXPORT extern "C" __attribute__((visibility("default")))
 
 #ifdef TX_MARK
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdlib>
 
 // Runs as the library is loaded, before any function of it is called.
 __attribute__((constructor)) static void leave_mark() {
@@ -33,8 +33,7 @@ TX_EXPORT std::int32_t TxLibTxFormCount(std::uint32_t* count) {
   return 1;
 }
 
-TX_EXPORT std::int32_t TxLibTxFormInfo(std::uint32_t index, std::uint32_t* form_id, char* text,
-                                       std::uint32_t* length) {
+TX_EXPORT std::int32_t TxLibTxFormInfo(std::uint32_t index, std::uint32_t* form_id, char* text, std::uint32_t* length) {
 #ifdef TX_FAIL_FORM
   if (index == TX_FAIL_FORM) return 0;
 #endif

@@ -77,10 +77,8 @@ TEST(PrinterNamingTest, QueueNamesAreValidShortEnoughAndUnique) {
   std::string long_name(126, 'x');
   long_name += "\xC3\xA4";  // 128 bytes: the last character does not fit and is not split
   EXPECT_EQ(devlister::queue_name_for(long_name), std::string(126, 'x'));
-  EXPECT_EQ(devlister::unique_queue_name("Office Printer", {"office_printer", "Office_Printer_2"}),
-            "Office_Printer_3");
-  EXPECT_EQ(devlister::unique_queue_name(std::string(130, 'y'), {std::string(127, 'y')}),
-            std::string(125, 'y') + "_2");
+  EXPECT_EQ(devlister::unique_queue_name("Office Printer", {"office_printer", "Office_Printer_2"}), "Office_Printer_3");
+  EXPECT_EQ(devlister::unique_queue_name(std::string(130, 'y'), {std::string(127, 'y')}), std::string(125, 'y') + "_2");
 }
 
 }  // namespace

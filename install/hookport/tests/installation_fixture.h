@@ -52,7 +52,8 @@ class InstallationTest : public ::testing::Test {
     ::chmod(install_.c_str(), 0755);
     for (const char* file : {"libportcatcher.so", "libspoolcore.so", "pellanor", "libportwright.so", "libdevlister.so",
                              "hookport", "drvplacer", "svcstopper"})
-      if (fs::exists(fs::path(PELLANOR_BIN_DIR) / file)) fs::copy_file(fs::path(PELLANOR_BIN_DIR) / file, install_ / file);
+      if (fs::exists(fs::path(PELLANOR_BIN_DIR) / file))
+        fs::copy_file(fs::path(PELLANOR_BIN_DIR) / file, install_ / file);
     // In the stage, so that a user the tools are run as can read the machine hive.
     root_.emplace("pellanor-install-root", stage_);
     ::chmod(root_->path().c_str(), 0755);
@@ -84,7 +85,8 @@ class InstallationTest : public ::testing::Test {
   }
   static void remove_target_dir() {
     reg::RegKey key;
-    if (reg::open_key(reg::RootKey::LocalMachine, "Software\\Corvane\\Pellanor", reg::Access::All, key) == reg::Status::Ok)
+    if (reg::open_key(reg::RootKey::LocalMachine, "Software\\Corvane\\Pellanor", reg::Access::All, key) ==
+        reg::Status::Ok)
       key.delete_value("TargetDir");
   }
 
@@ -128,7 +130,8 @@ class InstallationTest : public ::testing::Test {
     auto child = platform::process::spawn(options, ec);
     ::close(ends[1]);
     char buffer[4096];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+      result.output.append(buffer, static_cast<size_t>(n));
     ::close(ends[0]);
     if (!child) {
       ADD_FAILURE() << "cannot run " << program << ": " << ec.message();

@@ -3,13 +3,13 @@
 // with a deep tree below it, the users' product keys, and stand-ins of the management
 // program of two users beside a look-alike of another path.
 
-#include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,7 +132,8 @@ void create_deep_tree() {
 TEST_F(PurgetoolTest, RemovesTheInstallationAndNothingElse) {
   auto user = platform::testing::ensure_test_account("pellanor-t21a");
   ASSERT_TRUE(user) << "cannot make the test account pellanor-t21a";
-  const std::string user_product = platform::identity::sid_of_uid(user->uid) + "\\" + kProductKey + "\\Queues\\00000001";
+  const std::string user_product =
+      platform::identity::sid_of_uid(user->uid) + "\\" + kProductKey + "\\Queues\\00000001";
   create_deep_tree();
   create(reg::RootKey::LocalMachine, "Software\\Corvane\\Other");
   create(reg::RootKey::Users, user_product);

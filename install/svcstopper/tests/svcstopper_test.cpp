@@ -57,7 +57,9 @@ class SvcstopperTest : public ::testing::Test {
   std::shared_ptr<msgbox::RecordingProvider> boxes_ = std::make_shared<msgbox::RecordingProvider>();
 };
 
-platform::service::CommandResult r(int exit_code, std::string output = {}) { return {exit_code, std::move(output), {}}; }
+platform::service::CommandResult r(int exit_code, std::string output = {}) {
+  return {exit_code, std::move(output), {}};
+}
 std::string ctl(const std::string& rest) { return kCtl + rest; }
 std::string svc(const std::string& rest) { return kSvc + rest; }
 

@@ -33,13 +33,14 @@ Built build(const std::string& options, std::string user = "alice", std::string 
             std::string document = "report.ps", std::uint32_t copies = 1, std::string preset = "") {
   CAttributeList attributes;
   attributes.Parse(options);
-  const ControlFileJob job{std::move(user), std::move(host), std::move(document), std::move(preset), copies,
-                           attributes, "123"};
+  const ControlFileJob job{
+      std::move(user), std::move(host), std::move(document), std::move(preset), copies, attributes, "123"};
   ControlFileBuilder builder;
   Built out;
-  out.ok = builder.BuildControlFile(job, [&](StatusCategory, std::uint32_t code, const std::optional<std::string>& text) {
-    out.reports.push_back({code, text.value_or("")});
-  });
+  out.ok =
+      builder.BuildControlFile(job, [&](StatusCategory, std::uint32_t code, const std::optional<std::string>& text) {
+        out.reports.push_back({code, text.value_or("")});
+      });
   out.text = builder.text();
   return out;
 }
@@ -119,9 +120,10 @@ TEST(ControlFile, AJobThatCannotBeDescribedIsNotSentAndSaysWhy) {
 // Line breaks, NUL and other control bytes in any field cannot start a line of their own.
 TEST(ControlFile, NoFieldCanAddALine) {
   const std::string evil_text("x\nPmallory\r\0y\x7f", 14);
-  const Built got = build("LPDAN_print_format=postscript;AN_print_banner=yes;AN_banner_class=" + evil_text +
-                              ";AN_email=" + evil_text + ";LPDAN_pr_title=" + evil_text + ";LPDAN_job_desc=" + evil_text,
-                          "al\nice", "ws\n1", std::string("re\rport\0.ps", 10), 1);
+  const Built got =
+      build("LPDAN_print_format=postscript;AN_print_banner=yes;AN_banner_class=" + evil_text +
+                ";AN_email=" + evil_text + ";LPDAN_pr_title=" + evil_text + ";LPDAN_job_desc=" + evil_text,
+            "al\nice", "ws\n1", std::string("re\rport\0.ps", 10), 1);
   ASSERT_TRUE(got.ok);
   std::vector<char> starts;
   for (std::size_t at = 0; at < got.text.size(); at = got.text.find('\n', at) + 1) starts.push_back(got.text[at]);

@@ -16,18 +16,18 @@
 namespace jobwarden::testing {
 
 struct PeerScript {
-  int refuse_step = 0;          // 1..5 in wire order: answer this step with `refusal`
+  int refuse_step = 0;  // 1..5 in wire order: answer this step with `refusal`
   std::string refusal = std::string(1, '\x01');
-  int silent_step = 0;          // never answer this step; wait for the client to go
-  bool early_answer_in_file = false;  // answer the second file's step before it has all arrived
-  bool reset_in_data = false;   // reset the connection halfway through the data file
-  bool close_after_last = false;  // close at once after the last acknowledgement
+  int silent_step = 0;                  // never answer this step; wait for the client to go
+  bool early_answer_in_file = false;    // answer the second file's step before it has all arrived
+  bool reset_in_data = false;           // reset the connection halfway through the data file
+  bool close_after_last = false;        // close at once after the last acknowledgement
   bool close_before_last = false;       // take the second file whole, then close without answering
   std::set<int> unanswered_steps = {};  // take these steps without answering them
   // answer these steps late: just before the next step's answer, and a moment apart from it
   std::set<int> late_steps = {};
-  std::size_t read_rate = 0;            // bytes per second the data file is read at (0: at once)
-  int receive_buffer = 0;               // the socket's receive buffer (0: the system's)
+  std::size_t read_rate = 0;  // bytes per second the data file is read at (0: at once)
+  int receive_buffer = 0;     // the socket's receive buffer (0: the system's)
   // as a server that enforces the reserved source ports does: refuse a connection from any
   // port outside lowest..highest (0: take any)
   std::uint16_t lowest_client_port = 0, highest_client_port = 0;
@@ -49,7 +49,7 @@ class LpdPeer {
   std::uint16_t port() const { return listener_.port(); }
   std::vector<ReceivedJob> jobs() const;
   int connections() const { return listener_.connections(); }
-  int completed() const { return completed_; }  // jobs whose both files were acknowledged
+  int completed() const { return completed_; }          // jobs whose both files were acknowledged
   int whole_data_files() const { return whole_data_; }  // data files received in full
 
  private:

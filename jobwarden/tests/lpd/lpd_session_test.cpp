@@ -518,7 +518,7 @@ TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
     const char* text;
   };
   const Case cases[] = {
-      {std::nullopt, 1001, "001"}, {1001, 1002, "002"}, {1998, 1999, "999"}, {1999, 1001, "001"},
+      {std::nullopt, 1001, "001"}, {1001, 1002, "002"}, {1998, 1999, "999"},       {1999, 1001, "001"},
       {41, 1042, "042"},           {999, 1001, "001"},  {0xFFFFFFFF, 1001, "001"}, {5000, 1001, "001"},
   };
   for (const Case& c : cases) {
@@ -603,7 +603,8 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     destination.set_dword("Host", 11);
     destination.set_dword("Protocol", 1);
     destination.set_dword("Port", peer.port());
-    destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
+    destination.set_string("NameValuePairs",
+                           "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
     reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
     queue.set_string("Destinations", "00000001");
     queue.set_dword("CopyCount", 1);
@@ -621,12 +622,16 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     SpoolcoreStore store;
     ProtocolSessions sessions;
     std::optional<CTaskManagerApp> app;
-    app.emplace(CTaskManagerApp::Services{*loop, store, sessions,
+    app.emplace(CTaskManagerApp::Services{*loop,
+                                          store,
+                                          sessions,
                                           [&messages](std::uint32_t m, std::uint64_t w, std::uint64_t l) {
                                             messages->post(m, w, l);
                                             return true;
                                           },
-                                          platform::ipc::register_message("QSA_TM_MESSAGE"), nullptr, {}});
+                                          platform::ipc::register_message("QSA_TM_MESSAGE"),
+                                          nullptr,
+                                          {}});
     loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
     app->Start();
     int outcome = 13;
@@ -642,7 +647,8 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     qsaDeInitialize();
     return outcome;
   });
-  EXPECT_EQ(result, 0) << "10+: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
+  EXPECT_EQ(result, 0)
+      << "10+: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
 }
 
 }  // namespace

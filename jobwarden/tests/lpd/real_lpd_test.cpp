@@ -74,7 +74,8 @@ TEST_F(LpdSessionTest, JobsArriveAtARealLpdByteExact) {
     const std::string data_name = "dfA" + number + ControlFileBuilder::name_part(by.host);
     std::string expected = "H" + by.host.substr(0, 31) + "\nP" + by.user + "\n";
     for (std::size_t at = 0; at < cases[i].lines.size(); ++at) {
-      if (cases[i].lines.compare(at, 2, "df") == 0 && (at + 2 == cases[i].lines.size() || cases[i].lines[at + 2] == '\n')) {
+      if (cases[i].lines.compare(at, 2, "df") == 0 &&
+          (at + 2 == cases[i].lines.size() || cases[i].lines[at + 2] == '\n')) {
         expected += data_name;
         ++at;
       } else if (cases[i].lines.compare(at, 4, "USER") == 0) {

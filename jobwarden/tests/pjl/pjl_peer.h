@@ -19,7 +19,7 @@ struct PeerReply {
   std::string after;
   std::string send;
   bool close = false;
-  bool split = false;  // write the reply in two pieces with a pause between them
+  bool split = false;     // write the reply in two pieces with a pause between them
   std::size_t flood = 0;  // then this many more bytes of filler, with no form feed
 };
 
@@ -50,7 +50,7 @@ class PjlPeer {
   PjlScript script_;
   mutable std::mutex mutex_;
   std::vector<std::string> received_;
-  int current_fd_ = -1;  // under mutex_
+  int current_fd_ = -1;                       // under mutex_
   platform::testing::LoopbackPeer listener_;  // last: its thread stops before the rest goes
 };
 

@@ -79,10 +79,12 @@ class PjlSessionTest : public LpdSessionTest {
     return wire.substr(at + 14, end - at - 14);
   }
   bool run_until_code(std::uint32_t job, std::uint32_t code, int seconds = 20) {
-    return run_until([&] {
-      const std::vector<std::uint32_t> seen = codes(job);
-      return std::find(seen.begin(), seen.end(), code) != seen.end();
-    }, seconds);
+    return run_until(
+        [&] {
+          const std::vector<std::uint32_t> seen = codes(job);
+          return std::find(seen.begin(), seen.end(), code) != seen.end();
+        },
+        seconds);
   }
 };
 
@@ -137,8 +139,8 @@ TEST_F(PjlSessionTest, TheWireCarriesTheJobWrappedInPjlByteExact) {
        "JDAN_variables=yes",
        {.echo = true, .replies = {}},
        [&](const std::string& n) {
-         return kUelPjl + "@PJL ECHO start " + n + "\r\n" + "@PJL INFO VARIABLES\r\n" + "@PJL JOB NAME=" + n +
-                "\r\n" + kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
+         return kUelPjl + "@PJL ECHO start " + n + "\r\n" + "@PJL INFO VARIABLES\r\n" + "@PJL JOB NAME=" + n + "\r\n" +
+                kUel + data + kUelPjl + "@PJL EOJ NAME=" + n + "\r\n" + kUel;
        }},
   };
   for (Case& c : cases) {
@@ -161,7 +163,9 @@ TEST_F(PjlSessionTest, TheWireCarriesTheJobWrappedInPjlByteExact) {
 
 TEST_F(PjlSessionTest, ABannerPageGoesBeforeTheDocumentWithCleanInserts) {
   PjlPeer peer;
-  add_pjl_destination(peer.port(), "AN_print_banner=yes;AN_banner_user=al\r\nice\x1b" "E;AN_banner_class=ops");
+  add_pjl_destination(peer.port(),
+                      "AN_print_banner=yes;AN_banner_user=al\r\nice\x1b"
+                      "E;AN_banner_class=ops");
   const std::uint32_t job = submit_bytes(100, "DATA");
   start_lpd_app();
   ASSERT_TRUE(run_until_final(job));
@@ -363,7 +367,8 @@ TEST_F(PjlSessionTest, AnAbortEndsTheConversation) {
   add_pjl_destination(peer.port(), "JDAN_job_status=yes");
   const std::uint32_t job = submit_bytes(100, "DATA");
   start_lpd_app();
-  ASSERT_TRUE(run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
+  ASSERT_TRUE(
+      run_until([&] { return !peer.received().empty() && peer.received()[0].find("@PJL EOJ") != std::string::npos; }));
   command(TM_CMD_ABORT_JOB, job);
   ASSERT_TRUE(run_until([&] { return state(job) == 6 || state(job) == kFailed; }));
   std::vector<std::uint32_t> ending;

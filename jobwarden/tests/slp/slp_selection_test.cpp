@@ -281,7 +281,8 @@ TEST_F(SlpSelectionTest, AnOpenPromptOutlivesCommandsAndTheIdleCheck) {
   const std::uint32_t plain = submit(500);
   start();
   EXPECT_EQ(state(plain), kPrinted);
-  for (std::uint32_t cmd : {TM_CMD_ABORT_ALL, TM_CMD_ABORT_JOB, TM_CMD_CANCEL_JOB}) command(cmd, cmd == TM_CMD_ABORT_ALL ? 0 : plain);
+  for (std::uint32_t cmd : {TM_CMD_ABORT_ALL, TM_CMD_ABORT_JOB, TM_CMD_CANCEL_JOB})
+    command(cmd, cmd == TM_CMD_ABORT_ALL ? 0 : plain);
   EXPECT_EQ(app_->state(), SchedulerState::AwaitingSelection);
   advance(10);
   EXPECT_FALSE(loop_->quit_requested());

@@ -27,7 +27,8 @@ TypeLibraryEntry library() { return {kLibrary, "1.0", "Srv 1.0 Type Library", kP
 
 std::optional<std::string> text_at(const std::string& key_path, const std::string& name) {
   registry::RegKey key;
-  if (registry::open_key(RootKey::ClassesRoot, key_path, registry::Access::Read, key) != Status::Ok) return std::nullopt;
+  if (registry::open_key(RootKey::ClassesRoot, key_path, registry::Access::Read, key) != Status::Ok)
+    return std::nullopt;
   std::string text;
   if (key.get_string(name, text) != Status::Ok) return std::nullopt;
   return text;
@@ -86,10 +87,12 @@ TEST_F(ClassRegistration, UnregisteringRemovesOnlyWhatWasWritten) {
   ASSERT_EQ(unregister_type_library(library()), S_OK);
   ASSERT_EQ(unregister_app_id({kApp, "Srv", "Srv.EXE"}), S_OK);
 
-  for (const std::string& gone : std::vector<std::string>{"CLSID\\" + kClass.text(), "Srv.Thing.1", "Srv.Thing", "TypeLib\\" + kLibrary.text(),
-                                  "Interface\\" + kInterface.text(), "AppID\\" + kApp.text(), "AppID\\Srv.EXE"})
+  for (const std::string& gone :
+       std::vector<std::string>{"CLSID\\" + kClass.text(), "Srv.Thing.1", "Srv.Thing", "TypeLib\\" + kLibrary.text(),
+                                "Interface\\" + kInterface.text(), "AppID\\" + kApp.text(), "AppID\\Srv.EXE"})
     EXPECT_FALSE(key_exists(gone)) << gone;
-  for (const std::string& kept : std::vector<std::string>{"AppID", "CLSID", "TypeLib", "Interface", "CLSID\\" + kOtherClass.text(), "Srv.Other"})
+  for (const std::string& kept :
+       std::vector<std::string>{"AppID", "CLSID", "TypeLib", "Interface", "CLSID\\" + kOtherClass.text(), "Srv.Other"})
     EXPECT_TRUE(key_exists(kept)) << kept;
 
   HRESULT hr = S_OK;

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
-#include <future>
-#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "platform/com/class_registration.h"
 #include "platform/com/local_server.h"
@@ -34,7 +34,8 @@ const Guid kEcho = *Guid::parse("{0E0E0E0E-1111-2222-3333-444444444444}");
 // Method 1 answers its arguments; method 2 fails.
 class EchoObject final : public Dispatch {
  public:
-  HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args, std::vector<std::string>& results) override {
+  HRESULT invoke(std::uint32_t dispid, const std::vector<std::string>& args,
+                 std::vector<std::string>& results) override {
     if (dispid == 2) return E_FAIL;
     if (dispid != 1) return DISP_E_MEMBERNOTFOUND;
     results = args;
@@ -242,16 +243,19 @@ TEST_F(LocalServerTest, AnotherUsersClientIsRefused) {
     auto nobody = identity::credentials_of_uid(65534, ec);
     ASSERT_TRUE(nobody) << ec.message();
     // 0: connected and then closed without a greeting; anything else says what went wrong.
-    auto result = identity::run_as(*nobody, [&] {
-      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      if (endpoint.size() >= sizeof(address.sun_path)) return 3;
-      std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size());
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 1;
-      char byte;
-      return ::recv(fd, &byte, 1, 0) == 0 ? 0 : 2;
-    }, ec);
+    auto result = identity::run_as(
+        *nobody,
+        [&] {
+          int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          if (endpoint.size() >= sizeof(address.sun_path)) return 3;
+          std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size());
+          if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 1;
+          char byte;
+          return ::recv(fd, &byte, 1, 0) == 0 ? 0 : 2;
+        },
+        ec);
     ::chmod(folder.c_str(), 0700);
     ASSERT_TRUE(result) << ec.message();
     EXPECT_EQ(*result, 0);

@@ -11,5 +11,4 @@ extern "C" {
 
 __attribute__((visibility("default"))) int sample_add(int a, int b) { return a + b; }
 __attribute__((visibility("default"))) int sample_loads() { return loads; }
-
 }

@@ -54,12 +54,15 @@ TEST_F(VirtualLoop, ATimerWaitsWhileAMessageWaits) {
   files::UniqueFd fd(::eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK));
   ASSERT_GE(fd.get(), 0);
   std::error_code ec;
-  WatchId watch = loop->add_fd(fd.get(), kReadable, [&](std::uint32_t) {
-    std::uint64_t count = 0;
-    ASSERT_EQ(::read(fd.get(), &count, sizeof count), 8);
-    log.push_back("fd");
-    queue->post(kMessage, 7);
-  }, ec);
+  WatchId watch = loop->add_fd(
+      fd.get(), kReadable,
+      [&](std::uint32_t) {
+        std::uint64_t count = 0;
+        ASSERT_EQ(::read(fd.get(), &count, sizeof count), 8);
+        log.push_back("fd");
+        queue->post(kMessage, 7);
+      },
+      ec);
   ASSERT_FALSE(ec);
   loop->set_timer(0, logs("t"));
 

@@ -101,7 +101,7 @@ TEST_F(PrivateCopy, FailureLeavesNoFile) {
   } cases[] = {
       {dir_ / "missing.prn", dir_ / "spool", "KQP"},
       {dir_ / "folder", dir_ / "spool", "KQP"},
-      {dir_ / "fifo", dir_ / "spool", "KQP"},   // would block a plain open for reading
+      {dir_ / "fifo", dir_ / "spool", "KQP"},  // would block a plain open for reading
       {source_, dir_ / "no-such-folder", "KQP"},
       {source_, dir_ / "spool", "../KQP"},
       {"", dir_ / "spool", "KQP"},

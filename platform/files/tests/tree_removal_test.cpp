@@ -179,7 +179,7 @@ TEST_F(TreeRemovalTest, ATopLinkOfAnotherUserIsRemovedWithoutBeingFollowed) {
 int in_private_mounts(const std::function<int()>& work) {
   return in_child([&] {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? work()
-                                                                                                           : 100;
+                                                                                                            : 100;
   });
 }
 

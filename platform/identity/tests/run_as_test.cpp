@@ -1,7 +1,7 @@
 #include "platform/identity/run_as.h"
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 

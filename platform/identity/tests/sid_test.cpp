@@ -31,7 +31,7 @@ TEST(Sid, UserSidsAcceptedAndRefused) {
       {"S-1-22-1-4294967295", std::nullopt},  // (uid_t)-1 names nobody
       {"S-1-22-1-4294967296", std::nullopt},  // overflow
       {"S-1-22-1-99999999999999999999", std::nullopt},
-      {"S-1-22-1-01000", std::nullopt},       // leading zero
+      {"S-1-22-1-01000", std::nullopt},  // leading zero
       {"S-1-22-1-00", std::nullopt},
       {"S-1-22-1-+1000", std::nullopt},
       {"S-1-22-1--1000", std::nullopt},
@@ -40,7 +40,7 @@ TEST(Sid, UserSidsAcceptedAndRefused) {
       {"S-1-22-1-1000/..", std::nullopt},
       {"S-1-22-1-", std::nullopt},
       {"s-1-22-1-1000", std::nullopt},
-      {"S-1-22-2-1000", std::nullopt},        // a group is no user
+      {"S-1-22-2-1000", std::nullopt},  // a group is no user
       {"S-1-5-18-1", std::nullopt},
       {"S-1-5-21-1-2-3-1000", std::nullopt},
       {"", std::nullopt},

@@ -66,7 +66,8 @@ class SharedRunFolderTest : public IpcTest {
     ::close(pipe_fds[1]);
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_fds[0]);
     return text;
   }
@@ -80,14 +81,16 @@ TEST_F(SharedRunFolderTest, AnotherUserCannotMakeAUsersFolderFirstNorLearnItsNam
   const std::string a = std::to_string(a_->uid);
   const fs::path a_hive = root_ / "users" / (identity::sid_of_uid(a_->uid) + ".hive");
   ASSERT_EQ(run_as_test_user(*a_, [&] { return open_own_folder(run); }), 0);
-  EXPECT_EQ(run_as_test_user(*b_, [&] {
-              for (const std::string& guess : {a, "pellanor-" + a, "pellanor-" + a + "-0000000000000000"})
-                if (make_folder(run / guess, 0700) != 0) return 1;
-              fs::path learned;
-              if (recorded_runtime_folder(a_->uid, false, learned) != std::errc::permission_denied) return 2;
-              return ::open(a_hive.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 3;
-            }),
-            0);
+  EXPECT_EQ(
+      run_as_test_user(*b_,
+                       [&] {
+                         for (const std::string& guess : {a, "pellanor-" + a, "pellanor-" + a + "-0000000000000000"})
+                           if (make_folder(run / guess, 0700) != 0) return 1;
+                         fs::path learned;
+                         if (recorded_runtime_folder(a_->uid, false, learned) != std::errc::permission_denied) return 2;
+                         return ::open(a_hive.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 3;
+                       }),
+      0);
 
   // A's programs set up and find each other all the same, whatever their environment.
   const fs::path a_folder = recorded_of(*a_);
@@ -118,10 +121,8 @@ TEST_F(SharedRunFolderTest, AFolderMadeUnderTheRecordedNameMovesTheUserToANewOne
   const fs::path moved = recorded_of(*a_);
   EXPECT_NE(moved, first);
   EXPECT_EQ(moved.parent_path(), run);
-  EXPECT_EQ(run_as_test_user(*a_, [&] {
-              return post_thread_message(std::stoi(line->substr(6)), WM_QUIT, 0, 0) ? 1 : 0;
-            }),
-            0);
+  EXPECT_EQ(
+      run_as_test_user(*a_, [&] { return post_thread_message(std::stoi(line->substr(6)), WM_QUIT, 0, 0) ? 1 : 0; }), 0);
   EXPECT_EQ(receiver.wait(), 0);
   struct stat info {};
   ASSERT_EQ(::lstat(first.c_str(), &info), 0);

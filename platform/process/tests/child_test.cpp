@@ -94,16 +94,19 @@ TEST(Child, DroppedChildrenOfAForkedCopyAreReapedToo) {
   auto me = identity::current_credentials(ec);
   ASSERT_TRUE(me);
   // The copy that run_as makes has no reaper thread of its parent; it needs its own.
-  auto result = identity::run_as(*me, [] {
-    std::error_code inner;
-    pid_t pid = 0;
-    {
-      auto child = spawn(helper({"sleep", "100"}), inner);
-      if (!child) return 1;
-      pid = child->pid();
-    }
-    return vanishes(pid) ? 0 : 2;
-  }, ec);
+  auto result = identity::run_as(
+      *me,
+      [] {
+        std::error_code inner;
+        pid_t pid = 0;
+        {
+          auto child = spawn(helper({"sleep", "100"}), inner);
+          if (!child) return 1;
+          pid = child->pid();
+        }
+        return vanishes(pid) ? 0 : 2;
+      },
+      ec);
   EXPECT_EQ(result, 0) << ec.message();
 }
 

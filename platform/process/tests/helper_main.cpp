@@ -44,7 +44,7 @@ int print_fds() {
 }
 
 int print_signals() {
-  struct sigaction pipe_action{};
+  struct sigaction pipe_action {};
   ::sigaction(SIGPIPE, nullptr, &pipe_action);
   sigset_t mask;
   ::sigprocmask(SIG_SETMASK, nullptr, &mask);

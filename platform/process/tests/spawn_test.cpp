@@ -152,12 +152,15 @@ TEST(Spawn, IsNotHeldUpByARunAsChildForkedMeanwhile) {
 
   std::thread acting([&] {
     std::error_code inner;
-    auto result = identity::run_as(*me, [&work_state] {
-      work_state.store(1);
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      work_state.store(2);
-      return 0;
-    }, inner);
+    auto result = identity::run_as(
+        *me,
+        [&work_state] {
+          work_state.store(1);
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          work_state.store(2);
+          return 0;
+        },
+        inner);
     EXPECT_EQ(result, 0) << inner.message();
     if (!result) work_state.store(2);
   });

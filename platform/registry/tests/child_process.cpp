@@ -21,8 +21,7 @@ int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 
 
 }  // namespace
 
-Finished run_program(const std::string& program, const std::vector<std::string>& args,
-                     std::optional<uid_t> as_uid) {
+Finished run_program(const std::string& program, const std::vector<std::string>& args, std::optional<uid_t> as_uid) {
   int out[2], err[2];
   Finished finished;
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return finished;

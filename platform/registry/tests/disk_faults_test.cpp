@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/registry/regscript.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/regscript.h"
 #include "platform/registry/tests/child_process.h"
 #include "testing/faulty_disk.h"
 #include "testing/state_root.h"
@@ -82,7 +82,8 @@ const Change kChanges[] = {
      {"[HKEY_CURRENT_USER\\Software\\Faults\\Child]", "\"First\"=\"FFF", "\"Second\"=\"SSS", "\"Third\"=\"TTT"}},
     {"script import",
      import_a_script,
-     {"\"Count\"=dword:0000002a", "\"Text\"=\"from a script\"", "[HKEY_CURRENT_USER\\Software\\Faults\\Imported\\Below]"}},
+     {"\"Count\"=dword:0000002a", "\"Text\"=\"from a script\"",
+      "[HKEY_CURRENT_USER\\Software\\Faults\\Imported\\Below]"}},
     {"first write to a new hive", write_to_a_new_hive, {"\"Machine\"=\"first write\""}, kMachineKey},
 };
 

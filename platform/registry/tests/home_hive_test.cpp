@@ -89,8 +89,7 @@ class HomeHiveTest : public testing::StateRootTest {
 int make_chain(const fs::path& local, const fs::path& bait, const std::string& linked) {
   const fs::path levels[] = {local, local / "state", local / "state" / "pellanor"};
   for (const fs::path& level : levels) {
-    const int made = level.filename() == linked ? ::symlink(bait.c_str(), level.c_str())
-                                                : ::mkdir(level.c_str(), 0700);
+    const int made = level.filename() == linked ? ::symlink(bait.c_str(), level.c_str()) : ::mkdir(level.c_str(), 0700);
     if (made != 0) return errno;
     if (level.filename() == linked) return 0;
   }
@@ -118,8 +117,8 @@ TEST_F(HomeHiveTest, LinksAndForeignFoldersOnTheWayAreRefusedAndTheUsersOwnHiveO
   // Without any of that, root makes the hive for the user, as the user's own.
   fs::remove_all(local());
   ASSERT_EQ(open_hive_as_root(), Status::Ok);
-  for (const fs::path& path : {local(), local() / "state", local() / "state" / "pellanor",
-                               local() / "state" / "pellanor" / "user.hive"}) {
+  for (const fs::path& path :
+       {local(), local() / "state", local() / "state" / "pellanor", local() / "state" / "pellanor" / "user.hive"}) {
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
     EXPECT_EQ(info.st_uid, user_.uid) << path;

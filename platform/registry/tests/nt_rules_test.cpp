@@ -168,7 +168,11 @@ const Rule kRules[] = {
        EXPECT_EQ(key.set_value("B", ValueType::Binary, {}), Status::Ok);
        EXPECT_EQ(key.set_value("M", ValueType::MultiSz, multi), Status::Ok);
        EXPECT_EQ(key.set_string("E", "%HOME%", ValueType::ExpandSz), Status::Ok);
-       struct Expect { const char* name; ValueType type; std::uint32_t size; };
+       struct Expect {
+         const char* name;
+         ValueType type;
+         std::uint32_t size;
+       };
        for (Expect e : {Expect{"D", ValueType::Dword, 4}, Expect{"B", ValueType::Binary, 0},
                         Expect{"M", ValueType::MultiSz, 6}, Expect{"E", ValueType::ExpandSz, 7}}) {
          ValueInfo info;

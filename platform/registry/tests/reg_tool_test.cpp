@@ -95,7 +95,8 @@ TEST_F(RegToolTest, OverlongInputIsCalledTooLongAndShownShortened) {
       {{"set", "HKLM\\Software", "n", "REG_" + std::string(300, 't'), "v"},
        "pellanor-reg: unknown value type \"REG_" + std::string(196, 't') + "...\"\n"},
       {{"query", "HKXX\\" + std::string(300, 'x')},
-       "pellanor-reg: HKXX\\" + std::string(195, 'x') + "...: a name, type or SID text is not valid, or a key would lie deeper than 512 levels\n"},
+       "pellanor-reg: HKXX\\" + std::string(195, 'x') +
+           "...: a name, type or SID text is not valid, or a key would lie deeper than 512 levels\n"},
       {{"import", script}, "pellanor-reg: " + script + ": line 3: " + key_too_long},
   };
   for (const Case& c : cases) {

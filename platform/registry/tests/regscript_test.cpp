@@ -19,8 +19,7 @@ void collect(const RegKey& key, Tree& tree) {
   auto& values = tree[key.path()];
   std::string name;
   Value value;
-  for (std::uint32_t i = 0; key.enum_value(i, name, &value) == Status::Ok; ++i)
-    values[name] = {value.type, value.data};
+  for (std::uint32_t i = 0; key.enum_value(i, name, &value) == Status::Ok; ++i) values[name] = {value.type, value.data};
   std::vector<std::string> names;
   for (std::uint32_t i = 0; key.enum_key(i, name) == Status::Ok; ++i) names.push_back(name);
   for (const std::string& sub : names) {
@@ -166,11 +165,9 @@ TEST_F(RegScriptTest, AHiveThatCannotBeOpenedLeavesEveryHiveUnchanged) {
   std::filesystem::create_directories(root_ / "users");
   const std::string damaged_sid = "S-1-22-1-4242";
   const std::filesystem::path damaged = root_ / "users" / (damaged_sid + ".hive");
-  {
-    std::ofstream(damaged) << std::string(4096, 'x');
-  }
-  const std::string script = "REGEDIT4\n[HKCU\\Software\\A]\n\"a\"=\"1\"\n[HKU\\" + damaged_sid +
-                             "\\Software\\B]\n\"b\"=\"2\"\n";
+  { std::ofstream(damaged) << std::string(4096, 'x'); }
+  const std::string script =
+      "REGEDIT4\n[HKCU\\Software\\A]\n\"a\"=\"1\"\n[HKU\\" + damaged_sid + "\\Software\\B]\n\"b\"=\"2\"\n";
   std::vector<std::string> errors;
   EXPECT_NE(import_script(script, errors), Status::Ok);
   ASSERT_EQ(errors.size(), 1u);

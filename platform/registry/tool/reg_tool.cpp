@@ -65,15 +65,13 @@ void print_value(const std::string& name, const reg::Value& value) {
 
 int query(const std::string& path, const std::vector<std::string>& rest) {
   reg::RegKey key;
-  if (Status status = reg::open_key(path, reg::Access::Read, key); status != Status::Ok)
-    return fail(path, status);
+  if (Status status = reg::open_key(path, reg::Access::Read, key); status != Status::Ok) return fail(path, status);
   reg::Snapshot snapshot(key);  // values and subkeys as of one moment
   std::cout << key.path() << '\n';
   if (rest.size() == 1) {
     reg::Value value;
     std::string name = value_name(rest.front());
-    if (Status status = key.get_value(name, value); status != Status::Ok)
-      return fail(path, status, name);
+    if (Status status = key.get_value(name, value); status != Status::Ok) return fail(path, status, name);
     print_value(name, value);
     return 0;
   }
@@ -113,8 +111,7 @@ int remove(const std::string& path, const std::vector<std::string>& rest) {
   reg::RegKey key;
   if (Status status = reg::open_key(path, reg::Access::All, key); status != Status::Ok) return fail(path, status);
   std::string name = value_name(rest.front());
-  if (Status status = key.delete_value(name); status != Status::Ok)
-    return fail(path, status, name);
+  if (Status status = key.delete_value(name); status != Status::Ok) return fail(path, status, name);
   return 0;
 }
 
@@ -144,7 +141,8 @@ int import_file(const std::string& file_name) {
   }
   std::vector<std::string> errors;
   if (reg::import_script(text, errors) == Status::Ok) return 0;
-  for (const std::string& error : errors) std::cerr << "pellanor-reg: " << shown_input(file_name) << ": " << error << '\n';
+  for (const std::string& error : errors)
+    std::cerr << "pellanor-reg: " << shown_input(file_name) << ": " << error << '\n';
   return 1;
 }
 

@@ -14,9 +14,8 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {ValueType::None, "REG_NONE"},         {ValueType::Sz, "REG_SZ"},
-    {ValueType::ExpandSz, "REG_EXPAND_SZ"}, {ValueType::Binary, "REG_BINARY"},
-    {ValueType::Dword, "REG_DWORD"},       {ValueType::MultiSz, "REG_MULTI_SZ"},
+    {ValueType::None, "REG_NONE"},     {ValueType::Sz, "REG_SZ"},       {ValueType::ExpandSz, "REG_EXPAND_SZ"},
+    {ValueType::Binary, "REG_BINARY"}, {ValueType::Dword, "REG_DWORD"}, {ValueType::MultiSz, "REG_MULTI_SZ"},
 };
 
 std::string_view as_text(const std::vector<std::byte>& data) {
@@ -81,8 +80,7 @@ std::string data_text(const Value& value) {
   std::string_view text = as_text(value.data);
   switch (value.type) {
     case ValueType::Sz:
-    case ValueType::ExpandSz:
-      return std::string(text.substr(0, text.find('\0')));
+    case ValueType::ExpandSz: return std::string(text.substr(0, text.find('\0')));
     case ValueType::Dword:
       if (value.data.size() == 4) {
         char out[16];
@@ -101,8 +99,7 @@ std::string data_text(const Value& value) {
       }
       return out;
     }
-    default:
-      break;
+    default: break;
   }
   std::string out;
   char hex[4];
@@ -113,8 +110,7 @@ std::string data_text(const Value& value) {
   return out;
 }
 
-std::optional<std::vector<std::byte>> data_of_arguments(ValueType type,
-                                                        const std::vector<std::string>& arguments,
+std::optional<std::vector<std::byte>> data_of_arguments(ValueType type, const std::vector<std::string>& arguments,
                                                         std::string& error) {
   if (type == ValueType::MultiSz) {
     std::vector<std::byte> data;
@@ -136,10 +132,8 @@ std::optional<std::vector<std::byte>> data_of_arguments(ValueType type,
   }
   const std::string& text = arguments.front();
   switch (type) {
-    case ValueType::Dword:
-      return dword_of(text, error);
-    case ValueType::Binary:
-      return binary_of(text, error);
+    case ValueType::Dword: return dword_of(text, error);
+    case ValueType::Binary: return binary_of(text, error);
     default: {
       auto data = bytes_of(text);
       data.push_back(std::byte{0});

@@ -20,8 +20,7 @@ std::string data_text(const Value& value);
 // The data of a value from its command-line arguments: one argument for every type but
 // REG_MULTI_SZ, whose arguments are its texts (none for an empty list). Nothing, with `error`
 // set, when the arguments do not fit the type.
-std::optional<std::vector<std::byte>> data_of_arguments(ValueType type,
-                                                        const std::vector<std::string>& arguments,
+std::optional<std::vector<std::byte>> data_of_arguments(ValueType type, const std::vector<std::string>& arguments,
                                                         std::string& error);
 
 }  // namespace platform::registry::tool

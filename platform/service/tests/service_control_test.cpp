@@ -33,7 +33,8 @@ TEST(ServiceControlTest, AStopThatNeverEndsIsBounded) {
 TEST(ServiceControlTest, AManagerThatCannotRunIsTheFailure) {
   RecordingRunner runner;
   runner.answer("status", std::vector<int>{3});
-  runner.answer("start", std::vector<CommandResult>{{-1, {}, std::make_error_code(std::errc::no_such_file_or_directory)}});
+  runner.answer("start",
+                std::vector<CommandResult>{{-1, {}, std::make_error_code(std::errc::no_such_file_or_directory)}});
   ServiceResult result = ServiceControl(runner, InitSystem::SysV).start(print_spooler());
   EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
 }
@@ -42,8 +43,8 @@ TEST(ServiceUnitsTest, OnlyPlainUnitNamesBecomeServices) {
   EXPECT_EQ(service_of_unit("slpd"), (Service{"slpd", {"slpd.service"}, {"slpd.service"}}));
   EXPECT_EQ(service_of_unit("slp-client@main.service"),
             (Service{"slp-client@main", {"slp-client@main.service"}, {"slp-client@main.service"}}));
-  for (const char* bad : {"", ".service", "--force", "-slpd", ".hidden", "../slpd", "/etc/init.d/slpd", "slp d",
-                          "slpd;reboot", "slpd\n"})
+  for (const char* bad :
+       {"", ".service", "--force", "-slpd", ".hidden", "../slpd", "/etc/init.d/slpd", "slp d", "slpd;reboot", "slpd\n"})
     EXPECT_FALSE(service_of_unit(bad)) << bad;
   EXPECT_FALSE(service_of_unit(std::string(250, 'a')));
 }

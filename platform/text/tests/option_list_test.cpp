@@ -34,18 +34,18 @@ TEST(OptionList, SplitsItemsAndReadsOptionsAtTheEdges) {
       {"", {""}, {}},
       {";", {"", ""}, {}},
       {"a=1", {"a=1"}, {{"a", "1"}}},
-      {"a=1;", {"a=1", ""}, {{"a", "1"}}},                              // trailing ";"
+      {"a=1;", {"a=1", ""}, {{"a", "1"}}},                                             // trailing ";"
       {";;a=1;;b=2;;", {"", "", "a=1", "", "b=2", "", ""}, {{"a", "1"}, {"b", "2"}}},  // empty items
-      {"a", {"a"}, {{"a", ""}}},                                        // missing "=" at the end
+      {"a", {"a"}, {{"a", ""}}},                                                       // missing "=" at the end
       {"a=1;b", {"a=1", "b"}, {{"a", "1"}, {"b", ""}}},
       {"a;;", {"a", "", ""}, {{"a;;", ""}}},
-      {"a;b=c", {"a", "b=c"}, {{"a;b", "c"}}},                          // missing "=" before another item
+      {"a;b=c", {"a", "b=c"}, {{"a;b", "c"}}},  // missing "=" before another item
       {"a;;b=c", {"a", "", "b=c"}, {{"a;;b", "c"}}},
       {"a=", {"a="}, {{"a", ""}}},
       {"=v", {"=v"}, {{"", "v"}}},
-      {"a==b;c=d=e", {"a==b", "c=d=e"}, {{"a", "=b"}, {"c", "d=e"}}},  // the first "=" splits
+      {"a==b;c=d=e", {"a==b", "c=d=e"}, {{"a", "=b"}, {"c", "d=e"}}},        // the first "=" splits
       {" a = b ; c=d", {" a = b ", " c=d"}, {{" a ", " b "}, {" c", "d"}}},  // blanks stay
-      {"a=1;a=2", {"a=1", "a=2"}, {{"a", "1"}, {"a", "2"}}},           // repeated names, in order
+      {"a=1;a=2", {"a=1", "a=2"}, {{"a", "1"}, {"a", "2"}}},                 // repeated names, in order
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

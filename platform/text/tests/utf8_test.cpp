@@ -6,7 +6,8 @@ namespace platform::text {
 namespace {
 
 TEST(Utf8Test, IsCheckedAndCountedInCharacters) {
-  for (std::string_view good : {"", "plain", "Grüße", "日本語", "\xF0\x9F\x96\xA8"}) EXPECT_TRUE(is_valid_utf8(good)) << good;
+  for (std::string_view good : {"", "plain", "Grüße", "日本語", "\xF0\x9F\x96\xA8"})
+    EXPECT_TRUE(is_valid_utf8(good)) << good;
   for (std::string_view bad : {"\xFF", "\xC3", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
     EXPECT_FALSE(is_valid_utf8(bad));
   EXPECT_EQ(character_count("Grüße"), 5u);
