@@ -311,7 +311,7 @@ int serve(std::uint32_t jobs, std::uint64_t bytes, bool hosts_held) {
   std::printf("runs of writes made together  %.1f ms in %llu runs (their writes and one flush each)\n",
               ms(library_time.together().total), static_cast<unsigned long long>(library_time.together().calls));
   std::printf("loop waiting for the store    %.1f ms (only the idle end waits)\n", ms(loop_time.flushes().total));
-  std::printf("loop taking LPD job numbers    %.1f ms in %llu sessions, longest %.2f ms (from the store thread)\n",
+  std::printf("loop asking for job numbers    %.1f ms in %llu asks, longest %.2f ms (the other sessions' were ready)\n",
               ms(loop_time.job_numbers().total), static_cast<unsigned long long>(loop_time.job_numbers().calls),
               ms(loop_time.job_numbers().longest));
   std::printf(

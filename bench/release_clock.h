@@ -39,11 +39,13 @@ class ReleaseClock final : public jobwarden::JobStore {
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override {
     return inner_.take_lpd_job_numbers(count);
   }
-  std::optional<std::string> ready_lpd_job_number() override { return inner_.ready_lpd_job_number(); }
-  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override {
-    inner_.ask_lpd_job_number(std::move(given));
-  }
   void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
+  void call_ahead(std::function<void(jobwarden::JobStore& library)> call) override {
+    inner_.call_ahead(std::move(call));
+  }
+  bool at_end(std::function<void(jobwarden::JobStore& library)> last) override {
+    return inner_.at_end(std::move(last));
+  }
   bool set_counted_entries(std::uint32_t job, const jobwarden::CountedEntries& counted) override {
     return inner_.set_counted_entries(job, counted);
   }

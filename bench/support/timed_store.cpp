@@ -59,13 +59,9 @@ std::vector<std::string> TimedStore::take_lpd_job_numbers(std::size_t count) {
   return timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
 }
 
-std::optional<std::string> TimedStore::ready_lpd_job_number() {
-  return timed(job_numbers_, [&] { return inner_.ready_lpd_job_number(); });
-}
-
-void TimedStore::ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
+void TimedStore::call_ahead(std::function<void(JobStore& library)> call) {
   timed(job_numbers_, [&] {
-    inner_.ask_lpd_job_number(std::move(given));
+    inner_.call_ahead(std::move(call));
     return true;
   });
 }

@@ -31,9 +31,12 @@ class TimedStore final : public JobStore {
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
   std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
-  [[nodiscard]] std::optional<std::string> ready_lpd_job_number() override;
-  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
   void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
+  // Counted as taking a job number: a session asking for one is what calls ahead.
+  void call_ahead(std::function<void(JobStore& library)> call) override;
+  [[nodiscard]] bool at_end(std::function<void(JobStore& library)> last) override {
+    return inner_.at_end(std::move(last));
+  }
   [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
@@ -48,7 +51,8 @@ class TimedStore final : public JobStore {
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
   const BlockedTime& reads() const { return reads_; }
-  // Taking an LPD job number, which every LPD session does as it is made.
+  // Taking an LPD job number, or asking for one where the store makes its calls (what a
+  // session that finds none ready does).
   const BlockedTime& job_numbers() const { return job_numbers_; }
   // Waiting for every entry to be stored (only before the idle end, when no session runs).
   const BlockedTime& flushes() const { return flushes_; }

@@ -17,7 +17,7 @@ std::unique_ptr<CSession> ProtocolSessions::create(std::uint32_t protocol, CTmBi
   if (!spoolers_)
     spoolers_ = std::make_unique<SpoolerProcesses>(binding.host().session_host().loop(), installation_folder_);
   if (protocol == kLpdProtocol)
-    return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get(), reserved_ports_);
+    return std::make_unique<CLpdSession>(binding, std::move(link), spoolers_.get(), reserved_ports_, lpd_job_numbers_);
   if (protocol == kPjlProtocol) return std::make_unique<CPjlSocketSession>(binding, std::move(link), spoolers_.get());
   return nullptr;
 }

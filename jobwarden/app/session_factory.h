@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "jobwarden/lpd/lpd_job_number_pool.h"
 #include "jobwarden/lpd/reserved_port_turn.h"
 #include "jobwarden/printfile/spooler_process.h"
 #include "jobwarden/session_contract/session.h"
@@ -27,6 +28,8 @@ class ProtocolSessions final : public SessionFactory {
   std::unique_ptr<SpoolerProcesses> spoolers_;
   // The reserved source ports of every LPD session, whichever host runs it.
   ReservedPortTurn reserved_ports_;
+  // The job numbers of every LPD session.
+  LpdJobNumberPool lpd_job_numbers_;
 };
 
 }  // namespace jobwarden

@@ -142,17 +142,19 @@ class JobStore {
     }
     return numbers;
   }
-  // An LPD job number without waiting: one the store took ahead of need, or nothing when none
-  // is ready (then ask_lpd_job_number).
-  [[nodiscard]] virtual std::optional<std::string> ready_lpd_job_number() { return std::nullopt; }
-  // Takes the next LPD job number where the store makes its calls and runs `given` with it
-  // (nothing when it could not be stored). Same rules for `given` as for `stored` of
-  // when_stored: it may run on the store's thread, so it can only post a message.
-  virtual void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
-    given(take_lpd_job_number());
+  // Runs `call` where the store makes its calls, ahead of the writes that wait, with the store
+  // that calls the library itself, and returns at once. A plain store runs it at once, with
+  // itself. Same rules for what `call` does on the caller's side as for `stored` of when_stored.
+  virtual void call_ahead(std::function<void(JobStore& library)> call) { call(*this); }
+  // Runs `last` where the store makes its calls once it has made its last write, with the store
+  // that calls the library. False when the store has no end of its own (a plain store: its
+  // caller makes every call) or is ending already: then `last` never runs.
+  [[nodiscard]] virtual bool at_end(std::function<void(JobStore& library)> last) {
+    (void)last;
+    return false;
   }
-  // At the end: the last `unused` numbers taken were never given; they, and any this store took
-  // ahead itself, are given back, so the next start goes on after the last number used.
+  // The last `unused` numbers taken were never given: they go back, so that the next start goes
+  // on after the last number used.
   virtual void give_back_lpd_job_numbers(std::size_t unused) { (void)unused; }
   // The picker's answer in a dynamic job's key.
   virtual spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) = 0;

@@ -172,7 +172,7 @@ void StoreThread::serve() {
   while (true) {
     std::vector<Task> tasks = next_tasks();
     if (tasks.empty()) {
-      give_back_job_numbers();
+      run_at_end();
       return;
     }
     if (tasks.size() > 1) {
@@ -315,104 +315,42 @@ bool StoreThread::cancel_job(std::uint32_t job_id) {
 }
 
 std::optional<std::string> StoreThread::take_lpd_job_number() {
-  std::optional<std::string> number = pop_job_number();
-  // None ready (the first session, or sessions made faster than numbers are taken): this one
-  // waits for the call under way, as a fetch does, and the next sessions' numbers come with it.
-  // It waits a bounded time: a hive that cannot answer (locked by another process, a disk that
-  // hangs) fails this session, which is tried again later, and never holds up the loop.
-  if (!number) {
-    // The numbers go to the ready ones: a session that stopped waiting leaves them to the next.
-    auto taken = std::make_shared<std::promise<void>>();
-    std::future<void> done = taken->get_future();
-    push(Lane::Ahead, {[this, taken] {
-                         bool ready = false;
-                         {
-                           std::lock_guard lock(mutex_);
-                           ready = !job_numbers_.empty();
-                         }
-                         if (!ready) take_job_numbers();
-                         taken->set_value();
-                       },
-                       std::nullopt});
-    if (done.wait_for(kMostWaitForJobNumber) != std::future_status::ready) return std::nullopt;
-    number = pop_job_number();
-  }
-  if (number) take_job_numbers_ahead();
-  return number;
+  return call_on_thread<std::optional<std::string>>(Lane::Ahead,
+                                                    [](JobStore& store) { return store.take_lpd_job_number(); });
 }
 
-std::optional<std::string> StoreThread::ready_lpd_job_number() {
-  std::optional<std::string> number = pop_job_number();
-  if (number) take_job_numbers_ahead();
-  return number;
+std::vector<std::string> StoreThread::take_lpd_job_numbers(std::size_t count) {
+  return call_on_thread<std::vector<std::string>>(
+      Lane::Ahead, [count](JobStore& store) { return store.take_lpd_job_numbers(count); });
 }
 
-// The session that asked goes on when the number comes, posted back to the loop: the loop
-// never waits for the store thread, whatever it is writing.
-void StoreThread::ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) {
-  push(Lane::Ahead, {[this, given = std::move(given)] {
-                       std::optional<std::string> number = job_number_on_thread();
-                       given(number);
-                       if (number) take_job_numbers_ahead();
-                     },
-                     std::nullopt});
+void StoreThread::give_back_lpd_job_numbers(std::size_t unused) {
+  (void)call_on_thread<bool>(Lane::Ahead, [unused](JobStore& store) {
+    store.give_back_lpd_job_numbers(unused);
+    return true;
+  });
 }
 
-std::optional<std::string> StoreThread::job_number_on_thread() {
-  if (std::optional<std::string> number = pop_job_number()) return number;
-  take_job_numbers();
-  return pop_job_number();
+// The caller goes on at once: what `call` hands back it posts, so the loop never waits for the
+// store thread, whatever it is writing.
+void StoreThread::call_ahead(std::function<void(JobStore& library)> call) {
+  push(Lane::Ahead, {[this, call = std::move(call)] { call(inner_); }, std::nullopt});
 }
 
-std::optional<std::string> StoreThread::pop_job_number() {
+bool StoreThread::at_end(std::function<void(JobStore& library)> last) {
   std::lock_guard lock(mutex_);
-  if (job_numbers_.empty()) return std::nullopt;
-  std::optional<std::string> number = std::move(job_numbers_.front());
-  job_numbers_.pop_front();
-  ++job_numbers_given_;
-  return number;
+  if (stopping_) return false;
+  at_end_.push_back(std::move(last));
+  return true;
 }
 
-std::size_t StoreThread::job_numbers_wanted() const {
-  return std::clamp<std::size_t>(job_numbers_given_, 1, kJobNumbersAhead);
-}
-
-void StoreThread::take_job_numbers() {
-  std::size_t count = 0;
+void StoreThread::run_at_end() {
+  std::vector<std::function<void(JobStore&)>> last;
   {
     std::lock_guard lock(mutex_);
-    // Sessions that asked one after another find some ready: never more than wanted wait.
-    count = std::max<std::size_t>(1, job_numbers_wanted() - std::min(job_numbers_wanted(), job_numbers_.size()));
+    last.swap(at_end_);
   }
-  std::vector<std::string> taken = inner_.take_lpd_job_numbers(count);
-  std::lock_guard lock(mutex_);
-  job_numbers_.insert(job_numbers_.end(), taken.begin(), taken.end());
-}
-
-void StoreThread::give_back_job_numbers() {
-  std::size_t unused = 0;
-  {
-    std::lock_guard lock(mutex_);
-    unused = job_numbers_.size();
-    job_numbers_.clear();
-  }
-  inner_.give_back_lpd_job_numbers(unused);
-}
-
-void StoreThread::take_job_numbers_ahead() {
-  {
-    std::lock_guard lock(mutex_);
-    // A run that has given one number may never need another: what a kill leaves taken and
-    // unused is skipped by the next start, so no more is taken ahead than was given.
-    if (job_numbers_given_ < 2 || taking_job_numbers_ || job_numbers_.size() >= job_numbers_wanted() / 2) return;
-    taking_job_numbers_ = true;
-  }
-  push(Lane::Ahead, {[this] {
-                       take_job_numbers();
-                       std::lock_guard lock(mutex_);
-                       taking_job_numbers_ = false;
-                     },
-                     std::nullopt});
+  for (const auto& call : last) call(inner_);
 }
 
 spoolcore::slp_pick::PickRead StoreThread::read_slp_pick(std::uint32_t job_id) {

@@ -8,12 +8,8 @@
 // a fetch: it is one the task manager holds or has just released (its final entry not yet
 // stored), never one to build anew; a later fetch finds it if it is still pending then.
 // Everything else (one job's record, a cancel, the values of a destination pick) keeps its
-// place behind the writes. LPD job numbers relate to no write: once sessions follow one
-// another, this thread takes a few ahead of need, so that a session made by the loop finds its
-// number ready (each number is stored before it is given). It takes no more ahead than it has
-// given, at most kJobNumbersAhead: a run killed before it could give them back makes the next
-// start skip those, and a run that sends one job skips none. Those never given go back when
-// the thread ends, so that the next start goes on after the last one used.
+// place behind the writes. Calls made ahead (call_ahead: an LPD job number, which relates to
+// no write) go ahead as fetches, and those to make at the end (at_end) follow the last write.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
 // entries are reported faster than one flush each can keep up with. The confirmations that
@@ -78,11 +74,13 @@ class StoreThread final : public JobStore {
   JobFetch get_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
-  // Waits for the store thread when no number is ready (ready_lpd_job_number and
-  // ask_lpd_job_number never do).
+  // The job numbers are taken and given back on this thread, ahead of the writes that wait;
+  // the caller waits for the call under way.
   [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
-  [[nodiscard]] std::optional<std::string> ready_lpd_job_number() override;
-  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override;
+  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
+  void give_back_lpd_job_numbers(std::size_t unused) override;
+  void call_ahead(std::function<void(JobStore& library)> call) override;
+  [[nodiscard]] bool at_end(std::function<void(JobStore& library)> last) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
@@ -116,10 +114,6 @@ class StoreThread final : public JobStore {
   static constexpr std::size_t kMostTogether = 256;
   // How long writes that nobody waits for wait for company before they are made.
   static constexpr std::chrono::milliseconds kRideAlong{20};
-  // The most LPD job numbers taken at once; more are taken when half of them are given.
-  static constexpr std::size_t kJobNumbersAhead = 16;
-  // How long a session waits for its job number when none is ready.
-  static constexpr std::chrono::seconds kMostWaitForJobNumber{5};
   // How often the idle thread looks at its queues even when nothing woke it.
   static constexpr std::chrono::milliseconds kLookAgain{100};
   // How long nothing but backlog waits before the backlog is made on its own, and how much of
@@ -145,19 +139,8 @@ class StoreThread final : public JobStore {
   void put_back(std::vector<Task>& writes, std::size_t made);
   // Moves the job's waiting entries and its confirmation to the head of the queue.
   void hoist(std::uint32_t job);
-  // A job number taken ahead; nothing when none is ready.
-  [[nodiscard]] std::optional<std::string> pop_job_number();
-  // How many job numbers to take at once: as many as were given, 1 to kJobNumbersAhead.
-  std::size_t job_numbers_wanted() const;
-  // On this thread: takes numbers until job_numbers_wanted() are ready, at least one (none when
-  // they cannot be stored).
-  void take_job_numbers();
-  // On this thread: a number that is ready, else one taken now; nothing when none could be.
-  [[nodiscard]] std::optional<std::string> job_number_on_thread();
-  // Takes job numbers ahead when few are ready and none are being taken.
-  void take_job_numbers_ahead();
-  // At the end: the numbers taken ahead and never given go back to the hive.
-  void give_back_job_numbers();
+  // On this thread, after the last write: what at_end was given, in order.
+  void run_at_end();
   // Under the lock: the job's backlog goes to the end of the writes in order.
   void unbacklog_job(std::uint32_t job);
   void unbacklog_all();
@@ -182,9 +165,7 @@ class StoreThread final : public JobStore {
   bool backlog_on_ = false;
   std::unordered_map<std::uint32_t, std::vector<Task>> backlog_;  // per job, in order
   std::deque<std::uint32_t> backlog_jobs_;  // in the order their backlogs began; some moved on since
-  std::deque<std::string> job_numbers_;     // taken ahead, ready to be given
-  std::size_t job_numbers_given_ = 0;
-  bool taking_job_numbers_ = false;
+  std::vector<std::function<void(JobStore&)>> at_end_;
   std::atomic<bool> confirmation_hoisted_ = false;  // since the thread took its last run
   bool stopping_ = false;
   std::thread thread_;

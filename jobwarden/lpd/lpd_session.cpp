@@ -28,11 +28,13 @@ std::optional<std::uint32_t> decimal(const CAttributeList::Pair* pair) {
 
 }  // namespace
 
-CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers, ReservedPortTurn& ports)
+CLpdSession::CLpdSession(CTmBinding& binding, SessionLink link, SpoolerProcesses* spoolers, ReservedPortTurn& ports,
+                         LpdJobNumberPool& job_numbers)
     : CSessionBase(binding, std::move(link), spoolers),
+      job_numbers_(job_numbers),
       reports_{reporter(), *this},
       connection_(std::make_unique<CLpdConnection>(loop(), *this, ports)) {
-  if (std::optional<std::string> number = reporter().store().ready_lpd_job_number()) {
+  if (std::optional<std::string> number = job_numbers_.ready(reporter().store())) {
     job_number_ = *number;
     job_number_taken_ = true;
   }
@@ -48,7 +50,7 @@ bool CLpdSession::Start(CTmBinding& binding, CTmHost& host) {
   if (job_number_taken_) return go_on();
   // The store takes it where it writes the hive; the loop serves the other sessions meanwhile.
   awaiting_job_number_ = true;
-  reporter().store().ask_lpd_job_number([link = link()](const std::optional<std::string>& number) {
+  job_numbers_.ask(reporter().store(), [link = link()](const std::optional<std::string>& number) {
     std::uint32_t value = 0;
     if (number) std::from_chars(number->data(), number->data() + number->size(), value);
     link.job_number_taken(value);

@@ -92,18 +92,19 @@ class SwitchableStore final : public JobStore {
     }
   }
   std::size_t held_confirmations() const { return held_.size(); }
-  // A job number asked for may be held back as well, until give_job_numbers.
+  // A call made ahead (a session asking for its job number) may be held back as well, until
+  // give_job_numbers.
   bool hold_job_numbers = false;
-  void ask_lpd_job_number(std::function<void(std::optional<std::string>)> given) override {
+  void call_ahead(std::function<void(JobStore& library)> call) override {
     if (hold_job_numbers)
-      held_numbers_.push_back(std::move(given));
+      held_numbers_.push_back(std::move(call));
     else
-      given(take_lpd_job_number());
+      call(*this);
   }
   void give_job_numbers() {
-    std::vector<std::function<void(std::optional<std::string>)>> held = std::move(held_numbers_);
+    std::vector<std::function<void(JobStore&)>> held = std::move(held_numbers_);
     held_numbers_.clear();
-    for (auto& given : held) given(take_lpd_job_number());
+    for (auto& call : held) call(*this);
   }
   std::size_t held_job_numbers() const { return held_numbers_.size(); }
   // A read of every pending job may be held back too, until release_reads; it reads the jobs
@@ -126,7 +127,7 @@ class SwitchableStore final : public JobStore {
   SpoolcoreStore inner_;
   std::size_t changes_ = 0;
   std::vector<std::function<void()>> held_;
-  std::vector<std::function<void(std::optional<std::string>)>> held_numbers_;
+  std::vector<std::function<void(JobStore&)>> held_numbers_;
   std::vector<std::function<void(JobsSlice)>> held_reads_;
 };
 

@@ -44,6 +44,10 @@ class SlowStore final : public JobStore {
     note(0, kJobNumber);
     return std::to_string(++job_numbers);
   }
+  void give_back_lpd_job_numbers(std::size_t unused) override {
+    note(0, kJobNumber);
+    given_back += unused;
+  }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job) override {
     note(job, kReadPick);
     return {};
@@ -76,6 +80,7 @@ class SlowStore final : public JobStore {
   static constexpr std::uint32_t kJobNumber = 3, kReadPick = 4, kReadQueue = 5, kWriteQueue = 6, kChange = 7;
   std::set<std::thread::id> hive_threads;
   int job_numbers = 0;
+  std::size_t given_back = 0;
   bool commits = true;
   std::shared_future<void> release;
   std::atomic<std::thread::id> writer;
@@ -196,12 +201,9 @@ TEST(StoreThread, TheLibraryCallsOfSessionsAndPicksRunOnTheStoreThread) {
   EXPECT_NE(*library.threads.begin(), std::this_thread::get_id());
 }
 
-// The values a destination pick and an LPD job number keep in the user's hive are read and
+// The values a destination pick and LPD job numbers keep in the user's hive are read and
 // written on the store thread, never by the caller: a pick's in order with the configuration
-// changes around them; a job number ahead of the writes that wait (it relates to none of
-// them). A first session's number comes alone, as a run that sends one job may never need
-// another (a kill would skip those taken ahead); once sessions follow one another, numbers
-// are taken ahead, no more than were given, so that the next sessions find theirs ready.
+// changes around them; job numbers ahead of the writes that wait (they relate to none of them).
 TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   SlowStore slow;
   std::promise<void> go;
@@ -226,12 +228,8 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
     session.join();
     picker.join();
     EXPECT_EQ(number, "1");
-    store.drain();
-    EXPECT_EQ(slow.job_numbers, 1);
-    EXPECT_EQ(store.take_lpd_job_number(), "2");  // asked for, and two taken ahead
-    store.drain();
-    EXPECT_EQ(slow.job_numbers, 4);
-    EXPECT_EQ(store.take_lpd_job_number(), "3");  // ready: the store is not asked again
+    EXPECT_EQ(store.take_lpd_job_numbers(2), (std::vector<std::string>{"2", "3"}));
+    store.give_back_lpd_job_numbers(1);
     store.drain();
   }
   ASSERT_GE(slow.written.size(), 2u);
@@ -244,42 +242,41 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
                         {400, SlowStore::kReadQueue},
                         {0, SlowStore::kChange},
                         {400, SlowStore::kWriteQueue}}));
-  EXPECT_EQ(slow.job_numbers, 4);
+  EXPECT_EQ(slow.job_numbers, 3);
+  EXPECT_EQ(slow.given_back, 1u);
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
-// The loop takes a session's job number without ever waiting for the store thread: one ready
-// is taken from memory; when none is, the thread is asked and answers once it has taken it,
-// however long the write under way holds it. The numbers follow the same rules as those the
-// loop waits for: the first comes alone, the next are taken ahead, no more than were given.
-TEST(StoreThread, TheLoopTakesJobNumbersWithoutWaitingForTheStoreThread) {
+// A call made ahead returns at once and runs on the store thread ahead of the writes that
+// wait; what is to be made at the end runs there after the last write, in the order given.
+TEST(StoreThread, CallsAheadGoBeforeWaitingWritesAndCallsAtTheEndAfterTheLast) {
   SlowStore slow;
   std::promise<void> go;
   slow.release = go.get_future().share();
-  StoreThread store(slow, [] {});
-  store.set_job_status(7, 1, 2, 214, std::nullopt);
-  while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // the thread is held
-  auto ask = [&store] {
-    auto given = std::make_shared<std::promise<std::optional<std::string>>>();
-    store.ask_lpd_job_number([given](std::optional<std::string> number) { given->set_value(std::move(number)); });
-    return given->get_future();
-  };
-  EXPECT_EQ(store.ready_lpd_job_number(), std::nullopt);
-  std::future<std::optional<std::string>> first = ask();  // returns at once
-  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  go.set_value();
-  EXPECT_EQ(first.get(), "1");
-  store.drain();
-  EXPECT_EQ(slow.job_numbers, 1);
-  EXPECT_EQ(store.ready_lpd_job_number(), std::nullopt);  // none taken ahead of one given
-  EXPECT_EQ(ask().get(), "2");
-  store.drain();
-  EXPECT_EQ(slow.job_numbers, 4);  // two taken ahead of the next sessions
-  EXPECT_EQ(store.ready_lpd_job_number(), "3");
-  EXPECT_EQ(store.ready_lpd_job_number(), "4");
-  store.drain();
-  EXPECT_EQ(slow.job_numbers, 8);  // four given: four ahead
-  EXPECT_EQ(ask().get(), "5");
+  constexpr std::uint32_t kAhead = 20, kEnd = 21;
+  {
+    StoreThread store(slow, [] {});
+    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // the thread is held
+    store.set_job_status(7, 1, 2, 216, std::nullopt);
+    for (std::uint32_t end : {1u, 2u})
+      EXPECT_TRUE(store.at_end([&slow, end](JobStore& library) {
+        EXPECT_EQ(&library, &slow);
+        slow.note(end, kEnd);
+      }));
+    store.call_ahead([&slow](JobStore& library) {
+      EXPECT_EQ(&library, &slow);
+      slow.note(0, kAhead);
+    });
+    store.set_job_status(7, 1, 2, 217, std::nullopt);
+    go.set_value();
+  }
+  using Made = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  Made made;
+  std::copy_if(slow.written.begin(), slow.written.end(), std::back_inserter(made),
+               [](const auto& entry) { return entry != SlowStore::kBegin && entry != SlowStore::kCommit; });
+  EXPECT_EQ(made, (Made{{7, 214}, {0, kAhead}, {7, 216}, {7, 217}, {1, kEnd}, {2, kEnd}}));
+  EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
 // The first entries of fetched jobs wait apart: a job with such entries is left out of a read,
