@@ -43,8 +43,8 @@ class EchoObject final : public Dispatch {
   }
 };
 
-// A server thread with its own loop. run_on_server() runs a task between two messages of the
-// loop, on that thread, while the loop takes in nobody.
+// A server thread with its own loop. hold() keeps that thread inside a task, between two
+// messages of the loop, while the loop takes in nobody; after release() it runs the task given.
 class ServerThread {
  public:
   explicit ServerThread(const Guid& clsid) {
