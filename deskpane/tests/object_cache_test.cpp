@@ -86,7 +86,7 @@ TEST_F(ObjectCacheTest, ApplyChangesWritesBackOnlyWhatChangedKeepingTheTexts) {
   TcvnHost* dropped = cache.new_host();
   dropped->SetName("never sent");
   dropped->MarkDeleted();
-  cache.ApplyChanges();
+  ASSERT_TRUE(cache.ApplyChanges());
 
   cache.Reload();
   std::string name, destinations, options;
@@ -111,7 +111,7 @@ TEST_F(ObjectCacheTest, ADestinationWithoutAttributesKeepsItsEmptyFirstEntry) {
   d->SetAttribute("k", "");  // "" is what an absent attribute reads as: no change
   EXPECT_EQ(d->Flags, 0);
   d->SetAttribute("k", "v");
-  cache.ApplyChanges();
+  ASSERT_TRUE(cache.ApplyChanges());
   cache.Reload();
   EXPECT_EQ(cache.FindDestination(destination)->NameValuePairs, ";k=v");
 }

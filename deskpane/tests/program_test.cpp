@@ -36,8 +36,8 @@ class DeskpaneProgramTest : public testing::LibraryTest {
     for (auto& child : children_) {
       std::error_code ec;
       if (!child.try_wait(ec)) {
-        child.kill(SIGKILL);
-        child.wait(ec);
+        EXPECT_FALSE(child.kill(SIGKILL));
+        EXPECT_TRUE(child.wait(ec)) << ec.message();
       }
     }
     LibraryTest::TearDown();

@@ -20,7 +20,7 @@ TEST_F(JobwardenTest, WithoutWorkTheProgramEndsTwoSecondsLater) {
   EXPECT_TRUE(loop_->quit_requested());
   EXPECT_EQ(loop_->exit_code(), 0);
   // Messages after the end are ignored.
-  app_->DispatchThreadMessage({tm_message(), TM_CMD_NEW_JOB, 0});
+  EXPECT_TRUE(app_->DispatchThreadMessage({tm_message(), TM_CMD_NEW_JOB, 0})) << "taken as the task manager's";
   EXPECT_EQ(app_->state(), SchedulerState::ShuttingDown);
   EXPECT_EQ(scheduler().timer_due(), std::nullopt);
 }

@@ -107,7 +107,7 @@ TEST(EntryRuns, CountsAreKeptEachTimeTheyDoubleAndAKilledRunsCountsResume) {
   EXPECT_FALSE(runs.counts_to_keep(kJob)) << "nothing counted yet";
   std::vector<std::uint32_t> kept_at;
   for (std::uint32_t counted = 1; counted <= 40; ++counted) {
-    runs.admit(counted % 2 ? scheduled() : refused());
+    EXPECT_FALSE(runs.admit(counted % 2 ? scheduled() : refused())) << "a repeat is counted";
     if (const auto kept = runs.counts_to_keep(kJob)) {
       EXPECT_EQ(*kept, (CountedEntries{counted, 0}));
       kept_at.push_back(counted);

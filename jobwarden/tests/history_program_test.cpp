@@ -162,7 +162,7 @@ TEST_F(HistoryProgramTest, WhatWasCountedBeforeAKillIsStoredByTheNextStart) {
     return count.has_value();
   })) << history_text(job);
   EXPECT_GE(std::stoi(count->text), left_out / 2);
-  next.kill(SIGTERM);
+  EXPECT_FALSE(next.kill(SIGTERM));
   EXPECT_TRUE(exit_of(next));
 }
 

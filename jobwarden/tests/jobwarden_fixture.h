@@ -146,16 +146,19 @@ class JobwardenTest : public ::testing::Test {
 
   // A fresh loop, as a new process of the program has.
   void new_loop() {
-    if (loop_) loop_->set_message_source(nullptr);
+    if (loop_) (void)loop_->set_message_source(nullptr);  // a detach cannot fail
     waiting_ = 0;
     std::error_code ec;
     loop_ = platform::eventloop::EventLoop::create(*clock_, ec);
     queue_ = platform::eventloop::LocalMessageQueue::create(ec);
     ASSERT_TRUE(loop_ && queue_);
-    loop_->set_message_source(queue_.get());
+    ASSERT_FALSE(loop_->set_message_source(queue_.get()));
     loop_->set_message_handler([this](const platform::ipc::Message& m) {
       --waiting_;
-      if (app_) app_->DispatchThreadMessage(m);
+      // Only the application and the test post here: each message is one of the task manager's.
+      if (app_) {
+        EXPECT_TRUE(app_->DispatchThreadMessage(m)) << "message " << m.message << " " << m.wparam;
+      }
     });
   }
 
@@ -163,7 +166,7 @@ class JobwardenTest : public ::testing::Test {
     if (app_ && app_->state() != SchedulerState::ShuttingDown) app_->Shutdown(0);
     if (app_) app_->exit_steps();
     app_.reset();
-    loop_->set_message_source(nullptr);
+    (void)loop_->set_message_source(nullptr);  // a detach cannot fail
     loop_.reset();
     platform::clock::install_clock(nullptr);
     qsaDeInitialize();

@@ -58,9 +58,10 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& child : children_) {
-      child.kill(SIGKILL);
+      // Most have ended and been reaped already; the kill ends the others and the wait reaps them.
+      (void)child.kill(SIGKILL);
       std::error_code ec;
-      child.wait(ec);
+      (void)child.wait(ec);
     }
     qsaDeInitialize();
     root_.reset();

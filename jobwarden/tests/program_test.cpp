@@ -177,7 +177,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstGoesOn) {
   EXPECT_EQ(second_exit->code, 0);
   std::error_code ec;
   EXPECT_FALSE(first.try_wait(ec));
-  first.kill(SIGTERM);
+  ASSERT_FALSE(first.kill(SIGTERM));
   const auto first_exit = exit_of(first);
   ASSERT_TRUE(first_exit);
   EXPECT_EQ(*first_exit, (platform::process::ExitStatus{0, 0}));
@@ -209,7 +209,7 @@ TEST_F(ProgramTest, AnExitRequestOrAKillLeavesTheJobPending) {
   // Killed outright, it loses nothing either: the next start takes the job up again.
   start();
   ASSERT_TRUE(eventually([&] { return count_of(job, {D, msg::kScheduled}) == 2; }));
-  children_.back().kill(SIGKILL);
+  EXPECT_FALSE(children_.back().kill(SIGKILL));
   exit_of(children_.back());
   EXPECT_EQ(state(job), 0u);
   start();

@@ -106,7 +106,7 @@ TEST_F(StoreProgramTest, AKillSoonAfterADeliveryBehindABacklogSendsNoJobAgainAnd
     platform::process::Child& child = start();
     ASSERT_TRUE(eventually([&] { return peer.completed() > delivered; }, 60s));
     std::this_thread::sleep_for(70ms);
-    child.kill(SIGKILL);
+    EXPECT_FALSE(child.kill(SIGKILL));
     exit_of(child);
   }
   std::map<std::string, int> deliveries;
@@ -129,7 +129,7 @@ TEST_F(StoreProgramTest, AStartWithAReadOnlyHiveEndsAndTheNextStartPrintsEveryJo
   // A first start records the user's runtime folder in the hive, as any earlier session has.
   platform::process::Child& earlier = start();
   ASSERT_TRUE(eventually(event_exists, 20s));
-  earlier.kill(SIGTERM);
+  ASSERT_FALSE(earlier.kill(SIGTERM));
   ASSERT_TRUE(exit_of(earlier));
   if (!set_immutable(hive, true)) GTEST_SKIP() << "this file system keeps no immutable flag";
   platform::process::Child& read_only = start();
@@ -141,7 +141,7 @@ TEST_F(StoreProgramTest, AStartWithAReadOnlyHiveEndsAndTheNextStartPrintsEveryJo
   EXPECT_TRUE(eventually([&] { return all_in_state(3, kPrinted); }, 60s));
   platform::process::Child& last = start();
   ASSERT_TRUE(eventually(event_exists, 20s));
-  last.kill(SIGTERM);
+  EXPECT_FALSE(last.kill(SIGTERM));
   EXPECT_TRUE(exit_of(last)) << "SIGTERM was not honoured";
 }
 
@@ -172,7 +172,7 @@ TEST_F(StoreProgramTest, AHiveMadeReadOnlyWhileItRunsNeverHangsItAndTheNextStart
   std::optional<platform::process::ExitStatus> ended;
   eventually([&] { return (ended = sending.try_wait(ec)).has_value(); }, 15s);
   if (!ended) {
-    sending.kill(SIGTERM);
+    EXPECT_FALSE(sending.kill(SIGTERM));
     ended = exit_of(sending);
   }
   for (const fs::path& file : files) ASSERT_TRUE(set_immutable(file, false));
@@ -184,7 +184,7 @@ TEST_F(StoreProgramTest, AHiveMadeReadOnlyWhileItRunsNeverHangsItAndTheNextStart
   for (const ReceivedJob& got : peer.jobs())
     if (got.complete) delivered.insert(got.data);
   EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kJobs));
-  next.kill(SIGTERM);
+  EXPECT_FALSE(next.kill(SIGTERM));
   EXPECT_TRUE(exit_of(next));
 }
 

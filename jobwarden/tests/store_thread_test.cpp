@@ -127,9 +127,9 @@ TEST(StoreThread, LibraryCallsOfTheLoopRunOnTheStoreThreadBetweenWrites) {
   std::promise<void> go;
   slow.release = go.get_future().share();
   StoreThread store(slow, [] {});
-  store.set_job_status(7, 1, 2, 214, std::nullopt);
+  EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
   while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
-  for (std::uint32_t code : {216u, 217u}) store.set_job_status(7, 1, 2, code, std::nullopt);
+  for (std::uint32_t code : {216u, 217u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
   std::thread::id ran_on;
   std::size_t written_before = 0;
   std::atomic<bool> returned{false};
@@ -212,14 +212,14 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
   const std::pair<std::uint32_t, std::uint32_t> job_number{0, SlowStore::kJobNumber};
   {
     StoreThread store(slow, [] {});
-    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
     while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
-    store.set_job_status(7, 1, 2, 216, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 216, std::nullopt));
     std::thread picker([&] {  // the loop applying a pick
       store.read_slp_pick(9);
-      store.read_queue_destinations(400);
+      EXPECT_TRUE(store.read_queue_destinations(400));
       store.with_library([&] { slow.note(0, SlowStore::kChange); }, LibraryCall::Change);
-      store.set_queue_destinations(400, "00000001");
+      EXPECT_TRUE(store.set_queue_destinations(400, "00000001"));
     });
     std::optional<std::string> number;
     std::thread session([&] { number = store.take_lpd_job_number(); });
@@ -256,9 +256,9 @@ TEST(StoreThread, CallsAheadGoBeforeWaitingWritesAndCallsAtTheEndAfterTheLast) {
   constexpr std::uint32_t kAhead = 20, kEnd = 21;
   {
     StoreThread store(slow, [] {});
-    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
     while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // the thread is held
-    store.set_job_status(7, 1, 2, 216, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 216, std::nullopt));
     for (std::uint32_t end : {1u, 2u})
       EXPECT_TRUE(store.at_end([&slow, end](JobStore& library) {
         EXPECT_EQ(&library, &slow);
@@ -268,7 +268,7 @@ TEST(StoreThread, CallsAheadGoBeforeWaitingWritesAndCallsAtTheEndAfterTheLast) {
       EXPECT_EQ(&library, &slow);
       slow.note(0, kAhead);
     });
-    store.set_job_status(7, 1, 2, 217, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 217, std::nullopt));
     go.set_value();
   }
   using Made = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -298,7 +298,7 @@ TEST(StoreThread, BackloggedEntriesGoFirstForTheirJobAndAreAllMade) {
     StoreThread store(slow, [] {});
     store.set_backlog(true);
     for (const auto& [job, code] : Written{{5, 214}, {5, 216}, {6, 214}, {8, 214}})
-      store.set_job_status(job, 1, 3, code, std::nullopt);
+      EXPECT_TRUE(store.set_job_status(job, 1, 3, code, std::nullopt));
     store.set_backlog(false);
     std::promise<JobsSlice> read;
     store.read_jobs([&read](JobsSlice part) { read.set_value(std::move(part)); });
@@ -306,7 +306,7 @@ TEST(StoreThread, BackloggedEntriesGoFirstForTheirJobAndAreAllMade) {
     ASSERT_EQ(part.jobs.size(), 1u);  // job 8's entries wait
     EXPECT_EQ(part.jobs[0].id, 7u);
     EXPECT_TRUE(part.left_out.empty());
-    store.set_job_status(5, 1, 3, 250, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(5, 1, 3, 250, std::nullopt));
     std::promise<void> confirmed;
     store.when_job_stored(6, [&confirmed] { confirmed.set_value(); });
     confirmed.get_future().wait();
@@ -328,11 +328,11 @@ TEST(StoreThread, WritesThatWaitedInARowAreFlushedTogether) {
     std::atomic<bool> refused{false};
     {
       StoreThread store(slow, [&] { refused = true; });
-      store.set_job_status(7, 1, 3, 214, std::nullopt);
+      EXPECT_TRUE(store.set_job_status(7, 1, 3, 214, std::nullopt));
       while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // taken alone
       for (const auto& [job, code] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
                {7, 216}, {7, 217}, {8, 214}, {8, 216}, {7, 250}, {8, 250}})
-        store.set_job_status(job, 1, 3, code, std::nullopt);
+        EXPECT_TRUE(store.set_job_status(job, 1, 3, code, std::nullopt));
       go.set_value();
       store.drain();
       EXPECT_EQ(store.pending_job_ids(), (std::vector<std::uint32_t>{7, 8}));  // none waits any more
@@ -354,16 +354,16 @@ TEST(StoreThread, AConfirmationComesAfterTheEntriesBeforeItAreStoredAndNeverBloc
   std::thread::id confirmed_on;
   {
     StoreThread store(slow, [] {});
-    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
     while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
-    for (std::uint32_t code : {216u, 250u}) store.set_job_status(7, 1, 2, code, std::nullopt);
+    for (std::uint32_t code : {216u, 250u}) EXPECT_TRUE(store.set_job_status(7, 1, 2, code, std::nullopt));
     // Returns while the first write is still held.
     store.when_stored([&] {
       confirmed_on = std::this_thread::get_id();
       std::lock_guard lock(slow.mutex);
       stored.set_value(slow.written);
     });
-    store.set_job_status(8, 1, 2, 214, std::nullopt);  // reported afterwards: not waited for
+    EXPECT_TRUE(store.set_job_status(8, 1, 2, 214, std::nullopt));  // reported afterwards: not waited for
     go.set_value();
   }
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> before = {
@@ -389,16 +389,16 @@ TEST(StoreThread, ConfirmationsWaitingAmongWritesShareOneFlush) {
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> seen(2);
   {
     StoreThread store(slow, [] {});
-    store.set_job_status(7, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
     while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
     for (std::uint32_t host = 0; host < 2; ++host) {
-      store.set_job_status(10 + host, 1, 0, 2, std::nullopt);
+      EXPECT_TRUE(store.set_job_status(10 + host, 1, 0, 2, std::nullopt));
       store.when_stored([&, host] {
         std::lock_guard lock(slow.mutex);
         seen[host] = slow.written;
       });
     }
-    store.set_job_status(9, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(9, 1, 2, 214, std::nullopt));
     go.set_value();
   }
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> run = {
@@ -424,12 +424,12 @@ TEST(StoreThread, ADeliveredJobsRecordGoesAheadOfOtherJobsWaitingEntries) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   {
     StoreThread store(slow, [] {});
-    store.set_job_status(1, 1, 2, 214, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(1, 1, 2, 214, std::nullopt));
     while (slow.writer.load() == std::thread::id()) std::this_thread::yield();  // under way
-    store.set_job_status(7, 1, 3, 214, std::nullopt);
-    for (std::uint32_t job = 100; job < 1100; ++job) store.set_job_status(job, 1, 3, 214, std::nullopt);
-    store.set_job_status(7, 1, 2, 250, std::nullopt);
-    store.set_job_status(7, 1, 0, 2, std::nullopt);
+    EXPECT_TRUE(store.set_job_status(7, 1, 3, 214, std::nullopt));
+    for (std::uint32_t job = 100; job < 1100; ++job) EXPECT_TRUE(store.set_job_status(job, 1, 3, 214, std::nullopt));
+    EXPECT_TRUE(store.set_job_status(7, 1, 2, 250, std::nullopt));
+    EXPECT_TRUE(store.set_job_status(7, 1, 0, 2, std::nullopt));
     store.when_job_stored(7, [&] {
       std::lock_guard lock(slow.mutex);
       seen = slow.written;

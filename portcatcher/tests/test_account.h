@@ -28,7 +28,8 @@ inline std::optional<platform::identity::Credentials> test_account(const std::st
       options.argv = {"/usr/sbin/useradd", "-m", "-s", "/bin/sh", name};
       options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
       std::error_code ec;
-      if (auto child = platform::process::spawn(options, ec)) child->wait(ec);
+      // Whether useradd made the account, the look-up below tells.
+      if (auto child = platform::process::spawn(options, ec)) (void)child->wait(ec);
     }
     if (lock >= 0) ::close(lock);  // releases the lock
   }

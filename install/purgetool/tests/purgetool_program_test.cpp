@@ -163,8 +163,9 @@ TEST_F(PurgetoolTest, RemovesTheInstallationAndNothingElse) {
     EXPECT_EQ(status->signal, SIGTERM);
   }
   EXPECT_FALSE(look_alike.try_wait(ec)) << "the look-alike of another path was closed";
-  look_alike.kill(SIGKILL);
-  look_alike.wait(ec);
+  // Only ends it: one that was closed has been reaped already, and failed above.
+  (void)look_alike.kill(SIGKILL);
+  (void)look_alike.wait(ec);
 }
 
 TEST_F(PurgetoolTest, KeepingTheSpoolFolderOrNamingAFolderLimitsThePurge) {

@@ -566,7 +566,9 @@ TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestar
       std::uint32_t stored = 0;
       user_key("").get_dword("LPDJobNum", stored);
       EXPECT_EQ(lpd_job_number_text(stored), given.back()) << "stored before it is given";
-      if (c.other_process) SpoolcoreStore().take_lpd_job_number();
+      if (c.other_process) {
+        ASSERT_TRUE(SpoolcoreStore().take_lpd_job_number()) << "another process takes one";
+      }
       store.give_back_lpd_job_numbers(c.unused);
     }
     EXPECT_EQ((std::vector<std::string>{given.front(), given.back()}), c.given);
@@ -618,7 +620,7 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     std::error_code ec;
     auto loop = platform::eventloop::EventLoop::create(ec);
     auto messages = platform::eventloop::LocalMessageQueue::create(ec);
-    loop->set_message_source(messages.get());
+    if (loop->set_message_source(messages.get())) return 15;
     SpoolcoreStore store;
     ProtocolSessions sessions;
     std::optional<CTaskManagerApp> app;
@@ -632,7 +634,8 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
                                           platform::ipc::register_message("QSA_TM_MESSAGE"),
                                           nullptr,
                                           {}});
-    loop->set_message_handler([&app](const platform::ipc::Message& m) { app->DispatchThreadMessage(m); });
+    // Only the application posts here: each message is one of its own.
+    loop->set_message_handler([&app](const platform::ipc::Message& m) { (void)app->DispatchThreadMessage(m); });
     app->Start();
     int outcome = 13;
     for (int i = 0; i < 500 && outcome == 13; ++i) {
@@ -643,12 +646,12 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     app->Shutdown(0);
     app->exit_steps();
     app.reset();
-    loop->set_message_source(nullptr);
+    (void)loop->set_message_source(nullptr);  // a detach cannot fail
     qsaDeInitialize();
     return outcome;
   });
   EXPECT_EQ(result, 0)
-      << "10+: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
+      << "10-12, 15: the user's set-up failed; 13: no failed attempt; 14: no Warning 300, or a connection was made";
 }
 
 }  // namespace

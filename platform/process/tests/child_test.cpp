@@ -90,7 +90,7 @@ TEST(Child, DroppedChildrenLeaveNoZombie) {
 
 TEST(Child, DroppedChildrenOfAForkedCopyAreReapedToo) {
   std::error_code ec;
-  spawn(helper({"sleep", "10"}), ec);  // dropped: this process's reaper runs
+  ASSERT_TRUE(spawn(helper({"sleep", "10"}), ec)) << ec.message();  // dropped: this process's reaper runs
   auto me = identity::current_credentials(ec);
   ASSERT_TRUE(me);
   // The copy that run_as makes has no reaper thread of its parent; it needs its own.

@@ -36,10 +36,11 @@ class ProcessList : public ::testing::Test {
     return std::move(*child);
   }
 
+  // Ends a child that still runs and reaps it, so that its process is gone.
   static void stop(Child& child) {
     std::error_code ec;
-    child.kill(SIGKILL);
-    child.wait(ec);
+    EXPECT_FALSE(child.kill(SIGKILL));
+    EXPECT_TRUE(child.wait(ec)) << ec.message();
   }
 
   ScratchDir dir;
