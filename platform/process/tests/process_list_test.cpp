@@ -1,7 +1,9 @@
 #include "platform/process/process_list.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <stdexcept>
 #include <tuple>
 
 #include "platform/identity/credentials.h"
@@ -32,7 +34,8 @@ class ProcessList : public ::testing::Test {
     auto options = command({program.string(), "sleep", "60000"});
     options.credentials = std::move(who);
     auto child = spawn(options, ec);
-    EXPECT_TRUE(child) << ec.message();
+    // The test cannot go on without its child: it ends here, failed, with the reason.
+    if (!child) throw std::runtime_error("the child could not be started: " + ec.message());
     return std::move(*child);
   }
 
