@@ -15,6 +15,8 @@ struct LpdJobNumberPool::Numbers {
   bool taking = false;
   const JobStore* ending = nullptr;  // the store whose end gives back what is ready
 
+  // Under `mutex`: as many as were given, 1 to kMostAhead.
+  std::size_t most_ahead() const { return std::clamp<std::size_t>(given, 1, kMostAhead); }
   // A number that is ready; nothing when none is.
   std::optional<std::string> pop();
   // How many to take at once from `store`: as many as were given, 1 to kMostAhead, less those
@@ -42,7 +44,7 @@ std::optional<std::string> LpdJobNumberPool::Numbers::pop() {
 std::size_t LpdJobNumberPool::Numbers::wanted(const JobStore& store) {
   std::lock_guard lock(mutex);
   if (ending != &store) return 1;
-  const std::size_t most = std::clamp<std::size_t>(given, 1, kMostAhead);
+  const std::size_t most = most_ahead();
   // Sessions that asked one after another find some ready: never more than wanted wait.
   return std::max<std::size_t>(1, most - std::min(most, ready.size()));
 }
@@ -65,8 +67,7 @@ void LpdJobNumberPool::Numbers::take_ahead(const std::shared_ptr<Numbers>& numbe
     std::lock_guard lock(numbers->mutex);
     // A run that has given one number may never need another: what a kill leaves taken and
     // unused is skipped by the next start, so no more is taken ahead than was given.
-    const std::size_t most = std::clamp<std::size_t>(numbers->given, 1, kMostAhead);
-    if (numbers->given < 2 || numbers->taking || numbers->ready.size() >= most / 2) return;
+    if (numbers->given < 2 || numbers->taking || numbers->ready.size() >= numbers->most_ahead() / 2) return;
     numbers->taking = true;
     ends_here = numbers->ending == &store;
   }
