@@ -43,7 +43,9 @@
 #include "deskpane/tests/status_window_probe.h"
 #include "platform/identity/sid.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/registry/hive_store.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/private/store_lock_wait.h"
 
 namespace deskpane {
 namespace {
@@ -229,10 +231,20 @@ TEST_F(JobActionsTest, ADropThatMakesNoJobSaysWhyAndIsRefused) {
 }
 
 // While another program holds the user's store for writing, deleting a job, renaming a queue
-// and deleting a queue change nothing once the store gives up waiting (ten seconds each), and
-// each says so in a box.
+// and deleting a queue change nothing once the store gives up waiting, and each says so in a
+// box. The store waits a second here instead of its ten.
 class StoreFailureTest : public JobActionsTest {
  protected:
+  void SetUp() override {
+    qsaSetStoreLockWait(1000);
+    JobActionsTest::SetUp();
+  }
+
+  void TearDown() override {
+    JobActionsTest::TearDown();
+    qsaSetStoreLockWait(static_cast<std::uint32_t>(reg::kDefaultLockWait.count()));
+  }
+
   // Holds the user's hive in a write transaction until destroyed.
   class HeldStore {
    public:

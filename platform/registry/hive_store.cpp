@@ -1,6 +1,7 @@
 #include "platform/registry/hive_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -29,7 +30,7 @@ namespace platform::registry {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> g_lock_wait_ms{static_cast<int>(kDefaultLockWait.count())};
 
 struct HiveFile {
   fs::path file;
@@ -188,12 +189,12 @@ std::string immutable_file_uri(const std::string& path) {
 
 // Switches a writable hive to WAL. Processes that open a new hive at once all make this
 // switch, and SQLite answers the losers "busy" at once instead of waiting, so they wait here.
-int switch_to_wal(sqlite3* db) {
+int switch_to_wal(sqlite3* db, int wait_ms) {
   constexpr int kPauseMs = 5;
   for (int waited = 0;; waited += kPauseMs) {
     const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     const int primary = rc & 0xFF;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) return rc;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= wait_ms) return rc;
     sqlite3_sleep(kPauseMs);
   }
 }
@@ -217,14 +218,15 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
     return open_failure(hive, "open the hive", rc, sqlite3_errstr(rc));
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  const int wait_ms = g_lock_wait_ms.load();
+  sqlite3_busy_timeout(raw, wait_ms);
   const bool writable = sqlite3_db_readonly(raw, "main") == 0;
   auto opened = std::make_shared<Hive>(hive.file, std::move(db), writable, std::move(where.folder));
   if (writable) {
     // WAL lets readers and one writer work at once; FULL makes each commit durable. The WAL
     // files stay after the last close, so that users who may only read the machine hive
     // find them (they cannot create files in its folder).
-    rc = switch_to_wal(raw);
+    rc = switch_to_wal(raw, wait_ms);
     if (rc != SQLITE_OK) return open_failure(hive, "set up the hive's journal", rc, sqlite3_errmsg(raw));
     int persist = 1;
     sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -369,6 +371,8 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
 }
 
 }  // namespace
+
+void set_lock_wait(std::chrono::milliseconds wait) { g_lock_wait_ms.store(static_cast<int>(wait.count())); }
 
 Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created) {
   HiveFile hive;

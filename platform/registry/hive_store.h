@@ -22,6 +22,7 @@
 // - Anything else (another owner, not a regular file, a damaged file) is refused with
 //   BadDatabase, and the file is left as it is.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ enum class HiveOpen { Existing, CreateIfMissing };
 Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* created = nullptr);
 // InvalidParameter when the text is not a canonical user SID.
 Status open_user_hive(std::string_view sid, HiveOpen mode, std::shared_ptr<Hive>& out, bool* created = nullptr);
+
+// How long a hive waits for a lock that another connection holds (a writer in another process)
+// before the call gives up with Busy. The hives this process opens after a change wait the new
+// time; a test that holds a lock on purpose shortens it, and nothing else changes it.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{10000};
+void set_lock_wait(std::chrono::milliseconds wait);
 
 // The SID texts of the user hives whose files exist.
 std::vector<std::string> existing_user_hives();
