@@ -1,9 +1,22 @@
-# pellanor_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with ctest.
+# pellanor_gtest_headers(TARGET): a test program that includes GoogleTest compiles it, and the
+# standard headers most tests use, once instead of in each of its files.
+function(pellanor_gtest_headers target)
+  target_precompile_headers(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+endfunction()
+
+# pellanor_test(NAME SOURCES... LIBS ... [RESOURCE_LOCK NAME] [RUN_SERIAL TESTS...]
+#               [COST Suite.Test=SECONDS...]): one GoogleTest executable registered with ctest.
 # Tests get a private state root under the build folder, so nothing touches the machine.
 function(pellanor_test name)
-  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS;RUN_SERIAL" ${ARGN})
+  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS;RUN_SERIAL;COST" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  pellanor_gtest_headers(${name})
+  set_target_properties(${name} PROPERTIES PELLANOR_TEST_CODE ON)
   # Fortified glibc (the hardening flags) marks calls such as seteuid() whose result a test may
   # leave to its later checks; the programs keep the warning.
   if(PELLANOR_HARDENING AND NOT PELLANOR_SANITIZE)
@@ -15,16 +28,46 @@ function(pellanor_test name)
     list(APPEND properties RESOURCE_LOCK ${PT_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  # Properties of single tests, in a file that ctest reads after the discovered tests' own,
+  # which names them.
+  set(single_text "")
   # Tests whose aim is a moment (a kill some milliseconds after an event) run alone: on a machine
   # that runs many other tests meanwhile, the moment they aim at comes late.
-  if(PT_RUN_SERIAL)
-    set(serial_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_run_serial.cmake")
-    set(serial_text "")
-    foreach(test IN LISTS PT_RUN_SERIAL)
-      string(APPEND serial_text "set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)\n")
-    endforeach()
-    file(WRITE "${serial_file}" "${serial_text}")
-    # Read after the discovered tests' own file, which names them.
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${serial_file}")
+  foreach(test IN LISTS PT_RUN_SERIAL)
+    string(APPEND single_text "set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)\n")
+  endforeach()
+  # Tests that take long (COST Suite.Test=SECONDS) start first, so that the suite does not wait
+  # for them at its end: ctest starts the costliest first.
+  foreach(entry IN LISTS PT_COST)
+    if(NOT entry MATCHES "^(.+)=([0-9]+)$")
+      message(FATAL_ERROR "pellanor_test(${name}): COST ${entry} is not Suite.Test=SECONDS")
+    endif()
+    string(APPEND single_text "set_tests_properties(\"${CMAKE_MATCH_1}\" PROPERTIES COST ${CMAKE_MATCH_2})\n")
+  endforeach()
+  if(single_text)
+    set(single_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_single_tests.cmake")
+    file(WRITE "${single_file}" "${single_text}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${single_file}")
   endif()
+endfunction()
+
+# Test code (the tests/ folders, testing/ and bench/) is built without debug information in the
+# optimised build, where it costs a third of each file's compile time and nobody debugs it; the
+# programs and libraries of the packages keep theirs. The sanitizer build keeps it for its
+# reports. Called once, after every folder is added.
+function(pellanor_test_code_without_debug_info directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${directory})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(test_code ${target} PELLANOR_TEST_CODE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$" AND
+       (test_code OR "/${folder}/" MATCHES "/(tests|testing|bench)/"))
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    pellanor_test_code_without_debug_info(${subdirectory})
+  endforeach()
 endfunction()
