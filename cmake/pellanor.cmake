@@ -1,11 +1,44 @@
-# pellanor_gtest_headers(TARGET): a test program that includes GoogleTest compiles it, and the
-# standard headers most tests use, once instead of in each of its files.
+# pellanor_gtest_headers(TARGET [HEADER...]): a test program that includes GoogleTest compiles it,
+# the standard headers most tests use and the given ones (<QWidget>, say) once instead of in each
+# of its files.
 function(pellanor_gtest_headers target)
-  target_precompile_headers(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-    "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+  set(headers)
+  foreach(header IN ITEMS gtest/gtest.h filesystem string vector ${ARGN})
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # ccache keeps what a precompiled header compiled only when told to trust the header's macros
+  # and time stamps; otherwise it compiles these files anew every time.
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
+# pellanor_single_tests(TARGET [RUN_SERIAL TESTS...] [COST Suite.Test=SECONDS...]): properties of
+# single tests that gtest_discover_tests found in TARGET, in a file that ctest reads after the
+# discovered tests' own, which names them.
+function(pellanor_single_tests target)
+  cmake_parse_arguments(ST "" "" "RUN_SERIAL;COST" ${ARGN})
+  set(text "")
+  # Tests whose aim is a moment (a kill some milliseconds after an event) run alone: on a machine
+  # that runs many other tests meanwhile, the moment they aim at comes late.
+  foreach(test IN LISTS ST_RUN_SERIAL)
+    string(APPEND text "set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)\n")
+  endforeach()
+  # Tests that take long start first, so that the suite does not wait for them at its end:
+  # ctest starts the costliest first.
+  foreach(entry IN LISTS ST_COST)
+    if(NOT entry MATCHES "^(.+)=([0-9]+)$")
+      message(FATAL_ERROR "${target}: COST ${entry} is not Suite.Test=SECONDS")
+    endif()
+    string(APPEND text "set_tests_properties(\"${CMAKE_MATCH_1}\" PROPERTIES COST ${CMAKE_MATCH_2})\n")
+  endforeach()
+  if(text)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_single_tests.cmake")
+    file(WRITE "${file}" "${text}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  endif()
 endfunction()
 
 # pellanor_test(NAME SOURCES... LIBS ... [RESOURCE_LOCK NAME] [RUN_SERIAL TESTS...]
@@ -28,27 +61,7 @@ function(pellanor_test name)
     list(APPEND properties RESOURCE_LOCK ${PT_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
-  # Properties of single tests, in a file that ctest reads after the discovered tests' own,
-  # which names them.
-  set(single_text "")
-  # Tests whose aim is a moment (a kill some milliseconds after an event) run alone: on a machine
-  # that runs many other tests meanwhile, the moment they aim at comes late.
-  foreach(test IN LISTS PT_RUN_SERIAL)
-    string(APPEND single_text "set_tests_properties(\"${test}\" PROPERTIES RUN_SERIAL TRUE)\n")
-  endforeach()
-  # Tests that take long (COST Suite.Test=SECONDS) start first, so that the suite does not wait
-  # for them at its end: ctest starts the costliest first.
-  foreach(entry IN LISTS PT_COST)
-    if(NOT entry MATCHES "^(.+)=([0-9]+)$")
-      message(FATAL_ERROR "pellanor_test(${name}): COST ${entry} is not Suite.Test=SECONDS")
-    endif()
-    string(APPEND single_text "set_tests_properties(\"${CMAKE_MATCH_1}\" PROPERTIES COST ${CMAKE_MATCH_2})\n")
-  endforeach()
-  if(single_text)
-    set(single_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_single_tests.cmake")
-    file(WRITE "${single_file}" "${single_text}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${single_file}")
-  endif()
+  pellanor_single_tests(${name} RUN_SERIAL ${PT_RUN_SERIAL} COST ${PT_COST})
 endfunction()
 
 # Test code (the tests/ folders, testing/ and bench/) is built without debug information in the

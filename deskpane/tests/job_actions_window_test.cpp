@@ -232,17 +232,23 @@ TEST_F(JobActionsTest, ADropThatMakesNoJobSaysWhyAndIsRefused) {
 
 // While another program holds the user's store for writing, deleting a job, renaming a queue
 // and deleting a queue change nothing once the store gives up waiting, and each says so in a
-// box. The store waits a second here instead of its ten.
+// box. The store waits a second here instead of its ten, in the library's registry layer and in
+// the program's own.
 class StoreFailureTest : public JobActionsTest {
  protected:
   void SetUp() override {
-    qsaSetStoreLockWait(1000);
+    set_lock_wait(std::chrono::seconds(1));
     JobActionsTest::SetUp();
   }
 
   void TearDown() override {
     JobActionsTest::TearDown();
-    qsaSetStoreLockWait(static_cast<std::uint32_t>(reg::kDefaultLockWait.count()));
+    set_lock_wait(reg::kDefaultLockWait);
+  }
+
+  static void set_lock_wait(std::chrono::milliseconds wait) {
+    reg::set_lock_wait(wait);
+    qsaSetStoreLockWait(static_cast<std::uint32_t>(wait.count()));
   }
 
   // Holds the user's hive in a write transaction until destroyed.
