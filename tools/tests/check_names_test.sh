@@ -62,15 +62,17 @@ status=0
   grep -q "^$tree/other/broken.cpp: clang-tidy exited with 1: .*'other/missing.h' file not found" "$tree/failed.out" &&
   grep -q "clang-tidy failed on 2 file(s)" "$tree/failed.out" ||
   { echo "FAIL: a clang-tidy that failed was not reported as a failure ($status):"; cat "$tree/failed.out"; failed=1; }
-database "$tree app/panel.cpp"
 
-# What the check cannot trust: a glossary row it cannot read, names ignored by hand.
+# What the check cannot trust: no file to read, a glossary row it cannot read, names ignored by hand.
 refused() {  # refused WHAT MESSAGE: the check exits with 1 and says MESSAGE
   local status=0
   "$tools/check-names" "$tree" >"$tree/refused.out" 2>&1 || status=$?
   ((status == 1)) && grep -qF "$2" "$tree/refused.out" ||
     { echo "FAIL: $1 was not refused ($status):"; cat "$tree/refused.out"; failed=1; }
 }
+database "$tree app/tests/panel_test.cpp"
+refused "a compile database without product files" "compile_commands.json lists no product file of $tree"
+database "$tree app/panel.cpp"
 put GLOSSARY.md "${glossary[@]}" '| `Older` | a row without its kind | `app/` |'
 refused "a row of three cells" "GLOSSARY.md:7: a row holds 4 cells (names | kind | what they are | where), not 3"
 put GLOSSARY.md "${glossary[@]}" '| `Elsewhere` | method | in a folder that is not there | `gone/` |'
