@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/files/unique_fd.h"
@@ -47,6 +48,16 @@ inline std::optional<identity::Account> ensure_test_account(const std::string& n
     ::sleep(1);
   }
   return std::nullopt;
+}
+
+// The credentials of the test account `name` (made when missing), with its session
+// environment; or nothing, and `error` says why.
+inline std::optional<identity::Credentials> test_account_credentials(const std::string& name, std::string& error) {
+  std::error_code ec;
+  auto account = ensure_test_account(name);
+  auto credentials = account ? identity::credentials_of_uid(account->uid, ec) : std::nullopt;
+  if (!credentials) error = "cannot make the test account " + name + " (useradd)";
+  return credentials;
 }
 
 // A test account's home folder is the machine's: every suite that runs at the same time, those

@@ -298,18 +298,18 @@ TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
   window.resize(990, 420);  // every column in the picture
   select_queue(0);
   std::vector<QString> order;
-  for (int i = 0; i < job_count(window); ++i) order.push_back(job_text(window, i, 0));
+  for (int i = 0; i < job_count(window); ++i) order.push_back(job_text(window, i, kNameColumn));
   EXPECT_EQ(order, (std::vector<QString>{"Agenda 19-16.txt", "Draft 19-02.odt", "Invoice 18-53.pdf"}));
 
   for (const char* name : {"Agenda 19-16.txt", "Draft 19-02.odt"}) select_job(window, row(name));
-  const QString completed = job_text(window, row("Agenda 19-16.txt"), 4);
+  const QString completed = job_text(window, row("Agenda 19-16.txt"), kCompletedColumn);
   ASSERT_FALSE(completed.isEmpty());
   window.action("mniDocCancel")->trigger();
   window.tick();
-  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 1), "Printed");
-  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 4), completed);
-  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), 5), "laserjet.example.net");
-  EXPECT_EQ(job_text(window, row("Draft 19-02.odt"), 1), "Cancelled");
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), kStatusColumn), "Printed");
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), kCompletedColumn), completed);
+  EXPECT_EQ(job_text(window, row("Agenda 19-16.txt"), kDestinationColumn), "laserjet.example.net");
+  EXPECT_EQ(job_text(window, row("Draft 19-02.odt"), kStatusColumn), "Cancelled");
 
   click_job(window, row("Agenda 19-16.txt"));
   EXPECT_EQ(status_panel(window, 0), "Job Printed (Has Warnings)");
@@ -386,17 +386,19 @@ TEST_F(DesktopDisplayTest, NamesCanBeToldApartAndSortedByAClick) {
   int columns = 0;
   for (int column = 0; column < header->count(); ++column) columns += list->columnWidth(column);
   EXPECT_GE(columns, list->viewport()->width()) << "the names take the spare width";
-  const QPoint name_header = header->mapToGlobal(QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+  const QPoint name_header =
+      header->mapToGlobal(QPoint(header->sectionViewportPosition(kNameColumn) + 20, header->height() / 2));
   ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(name_header) + " click 1").c_str()), 0);
   ASSERT_TRUE(run_until([header] { return header->sortIndicatorSection() == 0; })) << "the click missed the header";
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder) << "names sort from A";
   std::vector<QString> names;
-  for (int i = 0; i < job_count(window); ++i) names.push_back(job_text(window, i, 0));
+  for (int i = 0; i < job_count(window); ++i) names.push_back(job_text(window, i, kNameColumn));
   EXPECT_EQ(names, (std::vector<QString>{"agenda.odt", "budget-2027.ods", "cover-letter.pdf", "minutes-board.pdf"}));
   EXPECT_EQ(job_tip(window, 0), "/home/alice/Documents/Projects/Quarterly reports/agenda.odt");
   EXPECT_FALSE(queue_tree(window)->topLevelItem(0)->toolTip(0).isEmpty()) << "a long queue name has a tip";
   const QPoint first = list->viewport()->mapToGlobal(
-      (list->visualRect(job_cell(window, 0, 0)) | list->visualRect(job_cell(window, 0, 5))).center());
+      (list->visualRect(job_cell(window, 0, kNameColumn)) | list->visualRect(job_cell(window, 0, kDestinationColumn)))
+          .center());
   ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(first - QPoint(60, 0)) + " sleep 0.2 mousemove " +
                          pointer_at(first - QPoint(58, 0)))
                             .c_str()),

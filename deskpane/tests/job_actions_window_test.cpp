@@ -98,7 +98,7 @@ class JobActionsTest : public testing::LibraryTest {
   }
 
   // The text of the job's row in `column`; none when the job is not listed.
-  std::optional<QString> job_column(std::uint32_t job, int column) const {
+  std::optional<QString> job_column(std::uint32_t job, JobColumn column) const {
     const std::optional<int> row = row_of(*window_, job);
     if (!row) return std::nullopt;
     return job_text(*window_, *row, column);
@@ -333,10 +333,10 @@ TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
     EXPECT_EQ(job(id)->CompletionStatus & QSA_JOB_STATE_MASK, QSA_JOB_CANCELLED) << id;
   }
   window.tick();
-  ASSERT_TRUE(job_column(printed, 1).has_value());
-  EXPECT_EQ(job_column(printed, 1), "Printed");
-  EXPECT_FALSE(job_column(printed, 4)->isEmpty()) << "its completion time stays";
-  EXPECT_EQ(job_column(printed, 5), "laser") << "and its destination";
+  ASSERT_TRUE(job_column(printed, kStatusColumn).has_value());
+  EXPECT_EQ(job_column(printed, kStatusColumn), "Printed");
+  EXPECT_FALSE(job_column(printed, kCompletedColumn)->isEmpty()) << "its completion time stays";
+  EXPECT_EQ(job_column(printed, kDestinationColumn), "laser") << "and its destination";
 }
 
 // Stop in the progress dialog ends a long command after the job in hand; what is done stays.
@@ -373,8 +373,8 @@ TEST_F(JobActionsTest, ReprintRefusesUnfinishedJobsAndSendsTheStoredHostNotTheSh
   const std::uint32_t started = add_job(queue, "started");
   TfrmQSAStatus& window = open_window(queue);
   // The list shows the queue's first destination for the printed job, which has no host.
-  ASSERT_TRUE(job_column(printed, 5).has_value());
-  ASSERT_EQ(job_column(printed, 5)->toStdString(), "laser");
+  ASSERT_TRUE(job_column(printed, kDestinationColumn).has_value());
+  ASSERT_EQ(job_column(printed, kDestinationColumn)->toStdString(), "laser");
   select_all_jobs();
   window.action("mniPopReprint")->trigger();
   EXPECT_EQ(box_texts(), std::vector<std::string>{std::string(kReprintRefusedText)});

@@ -39,7 +39,8 @@ class JobTableModelTest : public testing::Test {
  protected:
   void SetUp() override { model_.replace_rows({row(1, 40), row(2, 30), row(3, 20), row(4, 10)}); }
   void select(std::uint32_t id) {
-    selection_.select(model_.index(*model_.place_of(id), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection_.select(model_.index(*model_.place_of(id), kNameColumn),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   JobTableModel model_;

@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "deskpane/status_window/job_rows.h"
+
 namespace deskpane::probe {
 
 inline QTreeWidget* queue_tree(const QWidget& window) { return window.findChild<QTreeWidget*>("tvwQueues"); }
@@ -24,10 +26,10 @@ inline QMenu* list_popup(const QWidget& window) { return window.findChild<QMenu*
 inline QMenu* generic_popup(const QWidget& window) { return window.findChild<QMenu*>("popGeneric"); }
 
 inline int job_count(const QWidget& window) { return job_list(window)->model()->rowCount(); }
-inline QModelIndex job_cell(const QWidget& window, int row, int column = 0) {
+inline QModelIndex job_cell(const QWidget& window, int row, JobColumn column = kNameColumn) {
   return job_list(window)->model()->index(row, column);
 }
-inline QString job_text(const QWidget& window, int row, int column) {
+inline QString job_text(const QWidget& window, int row, JobColumn column) {
   return job_cell(window, row, column).data().toString();
 }
 inline QString job_tip(const QWidget& window, int row) {
@@ -36,14 +38,14 @@ inline QString job_tip(const QWidget& window, int row) {
 inline std::uint32_t job_id(const QWidget& window, int row) {
   return job_cell(window, row).data(Qt::UserRole).toUInt();
 }
-inline QString header_text(const QWidget& window, int column) {
+inline QString header_text(const QWidget& window, JobColumn column) {
   return job_list(window)->model()->headerData(column, Qt::Horizontal).toString();
 }
 
 // The row that shows `caption` in the Name column, or the job `id`.
 inline std::optional<int> row_of(const QWidget& window, const QString& caption) {
   for (int row = 0; row < job_count(window); ++row) {
-    if (job_text(window, row, 0) == caption) return row;
+    if (job_text(window, row, kNameColumn) == caption) return row;
   }
   return std::nullopt;
 }

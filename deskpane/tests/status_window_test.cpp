@@ -70,7 +70,7 @@ class StatusWindowTest : public testing::WindowTest {
 
   void select_queue(int row) { queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->topLevelItem(row)); }
 
-  std::vector<std::string> column(int index) const {
+  std::vector<std::string> column(JobColumn index) const {
     std::vector<std::string> texts;
     for (int row = 0; row < job_count(*window_); ++row) texts.push_back(job_text(*window_, row, index).toStdString());
     return texts;
@@ -95,21 +95,22 @@ TEST_F(StatusWindowTest, QueuesAndTheirJobsNewestFirst) {
   ASSERT_EQ(queue_tree(window)->topLevelItemCount(), 2);
   EXPECT_EQ(queue_tree(window)->topLevelItem(0)->text(0), "Office");
   select_queue(0);
-  ASSERT_EQ(column(0).size(), 3u);
-  EXPECT_EQ(column(0)[0], "third.txt");
-  EXPECT_NE(column(0)[1].find("doc-3.txt"), std::string::npos) << "an unnamed job shows its file path";
-  EXPECT_EQ(column(0)[2], "first.txt");
-  EXPECT_EQ(column(1), (std::vector<std::string>{"Printing", "Failed", "Printed"}));
-  EXPECT_EQ(column(5), (std::vector<std::string>{"", "", "printhost"})) << "the host of the queue's first destination";
-  EXPECT_FALSE(column(2)[0].empty());
-  EXPECT_TRUE(column(4)[0].empty());
-  EXPECT_FALSE(column(4)[2].empty());
-  EXPECT_EQ(header_text(window, 5), "Destination");
+  ASSERT_EQ(column(kNameColumn).size(), 3u);
+  EXPECT_EQ(column(kNameColumn)[0], "third.txt");
+  EXPECT_NE(column(kNameColumn)[1].find("doc-3.txt"), std::string::npos) << "an unnamed job shows its file path";
+  EXPECT_EQ(column(kNameColumn)[2], "first.txt");
+  EXPECT_EQ(column(kStatusColumn), (std::vector<std::string>{"Printing", "Failed", "Printed"}));
+  EXPECT_EQ(column(kDestinationColumn), (std::vector<std::string>{"", "", "printhost"}))
+      << "the host of the queue's first destination";
+  EXPECT_FALSE(column(kStartedColumn)[0].empty());
+  EXPECT_TRUE(column(kCompletedColumn)[0].empty());
+  EXPECT_FALSE(column(kCompletedColumn)[2].empty());
+  EXPECT_EQ(header_text(window, kDestinationColumn), "Destination");
 
   // The newest job of all queues is not in this queue: the status bar stays empty.
   EXPECT_EQ(window.shown_job(), 0u);
   select_queue(1);
-  EXPECT_EQ(column(0), std::vector<std::string>{"elsewhere.txt"});
+  EXPECT_EQ(column(kNameColumn), std::vector<std::string>{"elsewhere.txt"});
 }
 
 TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
@@ -130,10 +131,10 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
 
   // A job submitted by the library announces itself: it is listed at the next tick.
   add_job(queue, "new.txt");
-  EXPECT_TRUE(
-      deliver_until([&] { return window.refresh_pending() || column(0) == std::vector<std::string>{"new.txt"}; }));
+  EXPECT_TRUE(deliver_until(
+      [&] { return window.refresh_pending() || column(kNameColumn) == std::vector<std::string>{"new.txt"}; }));
   window.tick();
-  EXPECT_EQ(column(0), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(column(kNameColumn), std::vector<std::string>{"new.txt"});
 }
 
 // A broadcast that names a job changes only that job's row, in its place in the list; jobs
@@ -160,10 +161,10 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
 
   qsaSetJobStatus(early, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
   ASSERT_TRUE(deliver_until([&] {
-    return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Printed"};
+    return window.refresh_pending() || column(kStatusColumn) == std::vector<std::string>{"Started", "Printed"};
   }));
   window.tick();
-  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Printed"}));
+  EXPECT_EQ(column(kStatusColumn), (std::vector<std::string>{"Started", "Printed"}));
 
   // Made without an announcement, then announced by its queue only.
   const std::uint32_t middle = add_job(queue, "middle.txt");
@@ -173,17 +174,17 @@ TEST_F(StatusWindowTest, BroadcastsUpdateOnlyTheRowsOfTheirJobs) {
   pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
   window.tick();
-  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt", "early.txt"}));
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"late.txt", "middle.txt", "early.txt"}));
   ASSERT_EQ(qsaDeleteJob(early), ResultCode::Success);
   pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_ADDED, queue);
   deliver();
   window.tick();
-  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"late.txt", "middle.txt"}));
   EXPECT_EQ(window.list_rebuilds(), rebuilds) << "no tick rebuilt the list";
   EXPECT_GE(window.list_updates(), updates + 3);
   // A full rebuild agrees with the updates.
   window.RefreshJobList();
-  EXPECT_EQ(column(0), (std::vector<std::string>{"late.txt", "middle.txt"}));
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"late.txt", "middle.txt"}));
 }
 
 // The Name column shows the file's name, its tip the whole path; a click on a header orders the
@@ -208,22 +209,23 @@ TEST_F(StatusWindowTest, NamesShowTheFileAndAHeaderClickSorts) {
   QTreeView* list = job_list(window);
   ASSERT_EQ(job_count(window), 3);
   EXPECT_EQ(job_tip(window, 0), "/home/alice/reports/quarterly/a-cover.pdf");
-  EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "c-appendix.pdf", "b-summary.pdf"}))
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"a-cover.pdf", "c-appendix.pdf", "b-summary.pdf"}))
       << "newest submission first";
   const int spare = list->viewport()->width();
   EXPECT_GT(list->columnWidth(0), 120) << "the names take the spare width of " << spare;
 
   list->header()->setSortIndicator(0, Qt::AscendingOrder);  // what a click on "Name" does
-  EXPECT_EQ(column(0), (std::vector<std::string>{"a-cover.pdf", "b-summary.pdf", "c-appendix.pdf"}));
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"a-cover.pdf", "b-summary.pdf", "c-appendix.pdf"}));
   list->header()->setSortIndicator(1, Qt::DescendingOrder);
   qsaSetJobStatus(c, 0, StatusCategory::Progress, QSA_PROGRESS_FAILED, nullptr);
   ASSERT_TRUE(deliver_until([&] {
-    return window.refresh_pending() || column(1) == std::vector<std::string>{"Started", "Started", "Failed"};
+    return window.refresh_pending() ||
+           column(kStatusColumn) == std::vector<std::string>{"Started", "Started", "Failed"};
   }));
   window.tick();
-  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
+  EXPECT_EQ(column(kStatusColumn), (std::vector<std::string>{"Started", "Started", "Failed"}));
   window.RefreshJobList();
-  EXPECT_EQ(column(1), (std::vector<std::string>{"Started", "Started", "Failed"}));
+  EXPECT_EQ(column(kStatusColumn), (std::vector<std::string>{"Started", "Started", "Failed"}));
 }
 
 // The status bar shows the job the keyboard moves to, follows a cancel, and empties when its
@@ -478,7 +480,7 @@ TEST_F(StatusWindowTest, JobsAreListedNewestSubmissionFirstWhateverTheirIds) {
   TfrmQSAStatus& window = open_window();
   window.show();
   select_queue(0);
-  const std::vector<std::string> shown = column(0);
+  const std::vector<std::string> shown = column(kNameColumn);
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(shown.begin() + 2, shown.end()), (std::vector<std::string>{"18:53", "17:02"}));
   EXPECT_EQ(std::set<std::string>(shown.begin(), shown.begin() + 2), (std::set<std::string>{"19:16", "19:16 too"}));
@@ -498,7 +500,8 @@ TEST_F(StatusWindowTest, TheSelectedQueueIsKeptWhenTheWindowIsShownAgain) {
   ASSERT_NE(queue_tree(window)->currentItem(), nullptr);
   EXPECT_TRUE(queue_tree(window)->currentItem()->isSelected());
   EXPECT_EQ(queue_tree(window)->currentItem()->text(0), "Lab");
-  EXPECT_EQ(column(0), (std::vector<std::string>{"while hidden", "lab job"})) << "and its jobs as they are now";
+  EXPECT_EQ(column(kNameColumn), (std::vector<std::string>{"while hidden", "lab job"}))
+      << "and its jobs as they are now";
 }
 
 // With jobs selected in the list, a right click on the tree still offers the tree's commands.

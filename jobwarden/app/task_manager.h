@@ -1,7 +1,7 @@
 #pragma once
 // The task manager's application: the thread-message dispatcher, the fetching of pending jobs,
 // the scheduler states with the idle exit, and the fatal shutdown. Everything runs on the main
-// thread's event loop. RunTaskManager (app/program.cpp) owns the one CTaskManagerApp of the
+// thread's event loop. run_task_manager (app/program.cpp) owns the one CTaskManagerApp of the
 // process, with the loop, the message queue, the wake-up watcher and the single-instance lock.
 
 #include <cstdint>

@@ -239,7 +239,7 @@ class TwoUserBackendTest : public BackendTest {
     BackendTest::SetUp();
     if (HasFatalFailure()) return;
     std::string error;
-    bob_ = test_account("pellanor-t25b", error);
+    bob_ = platform::testing::test_account_credentials("pellanor-t25b", error);
     ASSERT_TRUE(bob_) << error;
     UserRegistry(bob_->sid()).add_queue(kQueue);
     UserRegistry(bob_->sid()).map_printer(kPrinter, kQueue);

@@ -110,7 +110,7 @@ TEST_F(BackendTest, NobodyPrintsInAnotherUsersName) {
 // printer (its device would receive everyone's documents) nor touch a user's jobs.
 TEST_F(BackendTest, AnotherUserCannotAdministerThePrinterOrTouchAUsersJobs) {
   std::string error;
-  auto other = test_account("pellanor-t25b", error);
+  auto other = platform::testing::test_account_credentials("pellanor-t25b", error);
   ASSERT_TRUE(other) << error;
   const std::uint32_t number = lp(document("mine.txt", "mine"), "Mine", false, {"-H", "hold"});
   ASSERT_NE(number, 0u) << last_lp_;

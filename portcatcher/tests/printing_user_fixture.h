@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/identity/credentials.h"
-#include "portcatcher/tests/test_account.h"
 #include "portcatcher/tests/user_registry.h"
 #include "testing/staging_folder.h"
 #include "testing/state_root.h"
+#include "testing/test_accounts.h"
 
 namespace portcatcher::testing {
 
@@ -31,7 +31,7 @@ class PrintingUserTest : public ::testing::Test {
   // The test user, or a fatal failure.
   void open_test_account() {
     std::string error;
-    user_ = test_account("pellanor-t15a", error);
+    user_ = platform::testing::test_account_credentials("pellanor-t15a", error);
     ASSERT_TRUE(user_) << error;
   }
 

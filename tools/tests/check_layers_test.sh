@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# tools/check-layers over a small tree of its own: each kind of fault is found where it is,
-# and the same tree without them passes.
+# tools/check-layers over a small tree of its own: each kind of fault is found where it is, once
+# (an include in angle brackets of a file of the tree counts as one in quotes; the files that
+# include a faulty header are not reported again), and the same tree without them passes.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/.." && pwd)/check-layers
 source "$(dirname "$0")/scratch_tree.sh" check-layers
@@ -30,6 +31,8 @@ put low/top/test_code.cpp '#include "low/tests/fixture.h"'
 put low/extra/new.cpp '#include "low/low.h"'
 put low/base/wraps.h '#include "low/base/calls.h"'
 put low/base/user.cpp '#include "low/base/a.h"' '#include "low/base/wraps.h"'
+put low/also.cpp '#include "low/top/b.cpp"'
+put platform/calls/upward.h '#include <high/x.h>' '#include <low/low.h>'
 put low/low.h '#include <cstdint>' '#include <stdint.h>' '#include <sys/types.h>' '#include "low/base/a.h"'
 status=0
 "$check" "$tree" >"$tree/faults.out" 2>/dev/null || status=$?
@@ -40,9 +43,10 @@ expected=(
   "low/top/above.cpp:1: low/ includes high/, which stands above it"
   "low/top/test_code.cpp:1: product code includes test code low/tests/fixture.h"
   "low/low.h:4: low.h includes low/base/a.h, which is in base/ above it"
-  "low/base/wraps.h:1: includes low/base/calls.h; only top/ base/own.cpp may"
-  "low/base/up.h:1: includes low/top/b.cpp, which reaches low/base/calls.h; only top/ base/own.cpp may"
-  "low/base/user.cpp:2: includes low/base/wraps.h, which reaches low/base/calls.h; only top/ base/own.cpp may"
+  "low/base/wraps.h:1: includes low/base/calls.h; only top/ base/own.cpp may reach low/base/calls.h"
+  "low/also.cpp:1: includes low/top/b.cpp, which reaches low/base/calls.h; only top/ base/own.cpp may reach low/base/calls.h (and 1 more file outside them)"
+  "platform/calls/upward.h:1: platform/ includes high/, which stands above it"
+  "platform/calls/upward.h:2: platform/ includes low/, which stands above it"
 )
 expect_findings "$status" "$tree/faults.out" "${expected[@]}"
 exit $failed
