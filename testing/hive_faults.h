@@ -41,16 +41,20 @@ class HeldHiveLock {
   bool held_ = false;
 };
 
-// The hive's file replaced by bytes that are no database; the hive and its WAL files wait
-// aside (a process that has them open keeps using them) and come back at the end.
+// The hive's file replaced by bytes that are no database, beside empty WAL files; the hive and
+// its own WAL files wait aside (a process that has them open keeps using them) and come back
+// at the end.
 class DamagedHive {
  public:
   // `owner`: the hive's user, when it is not this process's.
   explicit DamagedHive(const std::filesystem::path& hive, uid_t owner = ::geteuid()) : hive_(hive) {
-    for (const char* suffix : kSuffixes) std::filesystem::rename(path(suffix), aside(suffix), ignored_);
-    std::ofstream(hive_, std::ios::binary) << std::string(8192, 'x');
-    std::filesystem::permissions(hive_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    if (::chown(hive_.c_str(), owner, static_cast<gid_t>(-1)) != 0) ::unlink(hive_.c_str());
+    for (const char* suffix : kSuffixes) {
+      std::filesystem::rename(path(suffix), aside(suffix), ignored_);
+      std::ofstream(path(suffix), std::ios::binary) << (*suffix == '\0' ? std::string(8192, 'x') : std::string());
+      std::filesystem::permissions(path(suffix),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      if (::chown(path(suffix).c_str(), owner, static_cast<gid_t>(-1)) != 0) ::unlink(path(suffix).c_str());
+    }
   }
   DamagedHive(const DamagedHive&) = delete;
   DamagedHive& operator=(const DamagedHive&) = delete;

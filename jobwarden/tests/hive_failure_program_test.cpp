@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "jobwarden/tests/program_fixture.h"
@@ -16,6 +18,7 @@
 namespace jobwarden::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::testing::HeldHiveLock;
 
 class HiveFailureProgramTest : public ProgramTest {
@@ -23,12 +26,16 @@ class HiveFailureProgramTest : public ProgramTest {
   fs::path hive() const {
     return root_->path() / "users" / (platform::identity::sid_of_uid(platform::identity::effective_uid()) + ".hive");
   }
+  std::error_code ignored_;
   // What the program said on stderr; it must have ended with exit code 1.
   std::string start_and_read_stderr() {
     const fs::path errors = root_->path() / "stderr";
     {
       platform::files::UniqueFd err(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-      const auto status = exit_of(start({}, {}, err.get()));
+      platform::process::Child& child = start({}, {}, err.get());
+      // A locked hive is waited for at each step before the start gives up.
+      std::optional<platform::process::ExitStatus> status;
+      eventually([&] { return (status = child.try_wait(ignored_)).has_value(); }, std::chrono::seconds(120));
       EXPECT_TRUE(status && *status == (platform::process::ExitStatus{1, 0}));
     }
     std::ifstream in(errors);
