@@ -48,4 +48,19 @@ std::string storable_peer_text(std::string_view text) { return blanked(text, tru
 
 std::string one_line_text(std::string_view text) { return blanked(text, false); }
 
+std::string ascii_line_text(std::string_view text) {
+  const std::string line = one_line_text(text);
+  const bool utf8 = platform::text::is_valid_utf8(line);
+  std::string out;
+  out.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      out += c;
+    else if (!utf8 || (byte & 0xC0) != 0x80)  // one mark per character: its continuation bytes go
+      out += '?';
+  }
+  return out;
+}
+
 }  // namespace pellanor::common

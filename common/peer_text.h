@@ -17,4 +17,10 @@ std::string storable_peer_text(std::string_view text);
 // As one line of a terminal: every control byte, line feeds included, becomes a blank.
 std::string one_line_text(std::string_view text);
 
+// As one line of a terminal whose character set is not UTF-8 (the C locale's among them): as
+// one_line_text, and every character beyond ASCII becomes "?" (in text that is not UTF-8, every
+// byte beyond ASCII). Such a terminal reads each byte on its own, and UTF-8 puts the bytes
+// 0x80..0x9F, its C1 controls, inside ordinary characters (U+065B is D9 9B, and 9B is CSI).
+std::string ascii_line_text(std::string_view text);
+
 }  // namespace pellanor::common

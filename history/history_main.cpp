@@ -9,10 +9,14 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/peer_text.h"
 #include "common/status_messages.h"
+#include "platform/registry/registry.h"
+#include "platform/text/locale_charset.h"
 #include "spoolcore/private/record_buffer.h"
+#include "spoolcore/private/store_keys.h"
 #include "spoolcore/spoolcore.h"
 
 namespace {
@@ -74,6 +78,26 @@ std::optional<std::uint32_t> job_named(const std::string& argument) {
   return std::nullopt;
 }
 
+// A text as one line of this terminal: stored texts may come from printers and servers, and the
+// terminal sees no control byte, nor a byte that a terminal that is not UTF-8 reads as one.
+std::string shown_line(std::string_view text) {
+  static const bool utf8 = platform::text::locale_uses_utf8();
+  return utf8 ? pellanor::common::one_line_text(text) : pellanor::common::ascii_line_text(text);
+}
+
+// Why the user's hive cannot be read, as pellanor-reg says it (locked by another process,
+// damaged, with its file), when that is why a job was not found; nothing when it opens. The
+// library reports only that it found nothing.
+std::optional<std::string> hive_failure() {
+  namespace reg = platform::registry;
+  reg::RegKey key;
+  const reg::Status status =
+      reg::open_key(reg::RootKey::CurrentUser, spoolcore::store_keys::kProduct, reg::Access::Read, key);
+  if (status == reg::Status::Busy || status == reg::Status::BadDatabase || status == reg::Status::IoError)
+    return shown_line(reg::status_message(status));
+  return std::nullopt;
+}
+
 // "2026-12-15 04:05:06", local time.
 std::string local_time(std::uint32_t seconds) {
   const std::time_t when = seconds;
@@ -93,20 +117,24 @@ int main(int argc, char** argv) {
   qsaInitialize(QSA_API_VERSION);
   const auto job = job_named(argv[1]);
   if (!job) {
-    std::fprintf(stderr, "pellanor-history: you have no job %s\n", pellanor::common::one_line_text(argv[1]).c_str());
+    if (const auto why = hive_failure())
+      std::fprintf(stderr, "pellanor-history: your Pellanor settings cannot be read: %s\n", why->c_str());
+    else
+      std::fprintf(stderr, "pellanor-history: you have no job %s\n", shown_line(argv[1]).c_str());
     qsaDeInitialize();
     return 1;
   }
   const spoolcore::RecordBuffer buffer = spoolcore::fetch_records_for(qsaGetJobStatus, *job);
   if (!buffer.ok()) {
-    std::fprintf(stderr, "pellanor-history: cannot read the history of job %08X\n", *job);
+    const auto why = hive_failure();
+    std::fprintf(stderr, "pellanor-history: cannot read the history of job %08X%s%s\n", *job, why ? ": " : "",
+                 why ? why->c_str() : "");
     qsaDeInitialize();
     return 1;
   }
   for (const JobStatusEntry& e : buffer.records<JobStatusEntry>()) {
-    // Stored texts may come from printers and servers: the terminal sees no control byte.
-    const std::string what = pellanor::common::one_line_text(
-        e.Category == QSA_CATEGORY_PROGRESS ? progress_name(e.Code) : message_of(e.Code, e.Text));
+    const std::string what =
+        shown_line(e.Category == QSA_CATEGORY_PROGRESS ? progress_name(e.Code) : message_of(e.Code, e.Text));
     std::printf("%s  %-11s %4u  %s%s\n", local_time(e.Time).c_str(), category_name(e.Category), e.Code, what.c_str(),
                 e.Extra ? (" (host " + std::to_string(e.Extra) + ")").c_str() : "");
   }

@@ -59,7 +59,7 @@ void FileSubmitter::submit_batch() {
       continue;
     }
     if (job->job_id != 0) last_job_id_ = job->job_id;
-    report_file(waiting.path, job->result == ResultCode::Success);
+    report_file(waiting.path, job->result == ResultCode::Success, job->reason);
     ++job;
   }
   waiting_.clear();
@@ -69,11 +69,12 @@ void FileSubmitter::submit_batch() {
   if (!jobs.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void FileSubmitter::report_file(const std::string& path, bool submitted) {
+void FileSubmitter::report_file(const std::string& path, bool submitted, const char* reason) {
   if (verbose_) std::printf("Submitting job %s\n", shown_input(path).c_str());
   if (!submitted) {
     // The file stays: it may be the user's only copy.
     std::printf("** Error submitting job: %s\n", shown_input(path).c_str());
+    if (*reason != '\0') std::printf("   %s\n", reason);
     all_succeeded_ = false;
   } else if (delete_files_) {
     remove_file(path);

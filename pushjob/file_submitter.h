@@ -33,7 +33,7 @@ class FileSubmitter {
 
   void add_file(std::string path, std::uintmax_t size);
   void submit_batch();
-  void report_file(const std::string& path, bool submitted);
+  void report_file(const std::string& path, bool submitted, const char* reason);
   void remove_file(const std::string& path);
 
   std::uint32_t queue_id_;

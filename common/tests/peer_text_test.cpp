@@ -32,5 +32,27 @@ TEST(PeerText, ControlBytesBecomeBlanks) {
   }
 }
 
+// A terminal that is not UTF-8 reads every byte alone: none beyond ASCII reaches it.
+TEST(PeerText, ATerminalThatIsNotUtf8GetsOnlyAscii) {
+  struct Case {
+    std::string text, line;
+  } cases[] = {
+      {"\xd9\x9b"
+       "2J refused",
+       "?2J refused"},  // U+065B carries 9B, the 8-bit CSI
+      {"\xc2\x9b"
+       "31m \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa8",
+       " 31m ?t? ? ?"},
+      {"\x9b"
+       "31mred \xe9t\xe9\x90q\r\n",
+       " 31mred ?t? q  "},
+      {"plain\tascii", "plain ascii"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ascii_line_text(c.text), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace pellanor::common

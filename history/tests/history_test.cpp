@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
 #include "spoolcore/spoolcore.h"
+#include "testing/hive_faults.h"
 #include "testing/state_root.h"
 
 namespace {
@@ -35,8 +39,8 @@ Outcome run_command(const std::string& command_line) {
   return result;
 }
 
-Outcome history(const std::string& argument) {
-  return run_command(std::string(HISTORY_PROGRAM) + " '" + argument + "'");
+Outcome history(const std::string& argument, const std::string& environment = "") {
+  return run_command(environment + std::string(HISTORY_PROGRAM) + " '" + argument + "'");
 }
 
 // The job's key as the library stores it, written by pellanor-reg as a user's script would.
@@ -90,6 +94,48 @@ TEST_F(HistoryTest, AJobTheUserDoesNotHaveOrNoIdIsAnErrorWithItsReason) {
     EXPECT_EQ(run.code, 1) << name << ": " << run.output;
     EXPECT_NE(run.output.find("pellanor-history: you have no job"), std::string::npos) << name << ": " << run.output;
   }
+}
+
+// A hive that another of the user's processes holds, or that is damaged, is named as the cause
+// (as pellanor-reg names it), not taken for a job the user does not have.
+TEST_F(HistoryTest, AHeldOrDamagedHiveIsNamedAsTheCause) {
+  using platform::testing::HeldHiveLock;
+  const std::filesystem::path hive =
+      root_.path() / "users" / (platform::identity::sid_of_uid(platform::identity::effective_uid()) + ".hive");
+  const std::string lead = "pellanor-history: your Pellanor settings cannot be read: ";
+  {
+    platform::testing::DamagedHive damage(hive);
+    const Outcome damaged = history("6B20A135");
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_TRUE(damaged.output.starts_with(lead + "the hive file is damaged, unreadable or owned by someone else (" +
+                                           hive.string() + ": "))
+        << damaged.output;
+  }
+  HeldHiveLock lock(hive, HeldHiveLock::Holds::Everyone);
+  ASSERT_TRUE(lock.held());
+  const Outcome held = history("6B20A135");
+  EXPECT_EQ(held.code, 1);
+  EXPECT_EQ(held.output, lead + "the hive stayed locked by another process\n");
+}
+
+// A server's refusal is shown as text in every locale: no byte of it is a control to the terminal.
+TEST_F(HistoryTest, NoByteOfAStoredTextIsAControlToTheTerminal) {
+  // U+065B (D9 9B) carries the 8-bit CSI; C2 9B is the C1 CSI itself; then an ordinary letter.
+  const char* refusal =
+      "\xd9\x9b"
+      "2J \xc2\x9b"
+      "31m \xc3\xa9";
+  ASSERT_EQ(qsaSetJobStatus(kJob, 0, StatusCategory::Warning, 0, refusal), ResultCode::Success);
+  const Outcome ascii = history("6B20A135", "LC_ALL=C ");
+  ASSERT_EQ(ascii.code, 0) << ascii.output;
+  EXPECT_NE(ascii.output.find("?2J  31m ?\n"), std::string::npos) << ascii.output;
+  EXPECT_TRUE(std::none_of(ascii.output.begin(), ascii.output.end(), [](char c) { return c & 0x80; })) << ascii.output;
+  const Outcome utf8 = history("6B20A135", "LC_ALL=C.UTF-8 ");
+  ASSERT_EQ(utf8.code, 0) << utf8.output;
+  EXPECT_NE(utf8.output.find("\xd9\x9b"
+                             "2J  31m \xc3\xa9\n"),
+            std::string::npos)
+      << utf8.output;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
   auto lock = ipc::InstanceLock::try_acquire(spoolcore::kTaskManagerInstanceLock, ec);
   if (!lock) {
     if (ec == std::errc::device_or_resource_busy) return 0;  // another instance runs
-    return report_set_up_failure("its runtime folder cannot be used (" + ec.message() + ")");
+    return report_set_up_failure(runtime_folder_failure(ec));
   }
 
   auto loop = platform::eventloop::EventLoop::create(ec);

@@ -4,6 +4,7 @@
 
 #include "common/status_messages.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
+#include "platform/registry/status_error.h"
 #include "spoolcore/spoolcore.h"
 
 namespace jobwarden {
@@ -18,6 +19,12 @@ int report_set_up_failure(const std::string& why) {
       (void)library.set_job_status(job, 0, QSA_CATEGORY_WARNING, pellanor::common::msg::kTaskManagerCannotStart, why);
   qsaDeInitialize();
   return kSetUpFailedExitCode;
+}
+
+std::string runtime_folder_failure(const std::error_code& ec) {
+  if (platform::registry::is_status_error(ec))
+    return "the user's settings (registry hive) cannot be used (" + ec.message() + ")";
+  return "its runtime folder cannot be used (" + ec.message() + ")";
 }
 
 }  // namespace jobwarden

@@ -5,6 +5,7 @@
 // exit code.
 
 #include <string>
+#include <system_error>
 
 namespace jobwarden {
 
@@ -12,5 +13,9 @@ inline constexpr int kSetUpFailedExitCode = 1;
 
 // Reports `why` ("its runtime folder cannot be used: Permission denied"); the exit code to end with.
 int report_set_up_failure(const std::string& why);
+
+// Why the runtime folder cannot be used. Its name is recorded in the user's hive: a hive that
+// stayed locked by another process, or is damaged, is named as what stops the start.
+std::string runtime_folder_failure(const std::error_code& ec);
 
 }  // namespace jobwarden

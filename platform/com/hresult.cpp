@@ -65,8 +65,10 @@ HRESULT hresult_from_win32(std::uint32_t code) {
 
 HRESULT hresult_from_error(std::error_code ec) {
   if (!ec) return S_OK;
+  // By its generic condition: a code of another category (the registry's) has no errno value.
+  const int errno_value = ec.default_error_condition().value();
   for (auto [number, win32] : kErrnoToWin32)
-    if (ec.value() == number) return hresult_from_win32(win32);
+    if (errno_value == number) return hresult_from_win32(win32);
   return E_FAIL;
 }
 

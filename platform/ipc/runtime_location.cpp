@@ -12,6 +12,7 @@
 #include "platform/identity/sid.h"
 #include "platform/paths/shared_folders.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/status_error.h"
 
 namespace platform::ipc {
 namespace {
@@ -55,15 +56,8 @@ std::error_code drawn_name(uid_t uid, std::string& name) {
   return {};
 }
 
-std::error_code error_of(reg::Status status) {
-  switch (status) {
-    case reg::Status::Ok: return {};
-    case reg::Status::NotFound: return std::make_error_code(std::errc::no_such_file_or_directory);
-    case reg::Status::AccessDenied:
-    case reg::Status::BadDatabase: return std::make_error_code(std::errc::permission_denied);
-    default: return std::make_error_code(std::errc::io_error);
-  }
-}
+// What the hive said stays in the code (locked, damaged), and it still compares as before.
+std::error_code error_of(reg::Status status) { return reg::status_error(status); }
 
 std::string key_path(uid_t uid) { return identity::sid_of_uid(uid) + "\\" + std::string(kKey); }
 

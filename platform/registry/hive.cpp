@@ -14,6 +14,7 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x50524547;  // "PREG": marks a file as a hive
 constexpr std::int64_t kFormatVersion = 1;
 
+thread_local Status t_last_hive_failure = Status::Ok;
 thread_local std::string t_last_hive_error;
 
 // Runs a one-off statement that yields one number.
@@ -36,9 +37,16 @@ Status too_deep() { return Status::InvalidParameter; }
 
 }  // namespace
 
-void set_last_hive_error(std::string text) { t_last_hive_error = std::move(text); }
+void set_last_hive_error(Status status, std::string text) {
+  t_last_hive_failure = status;
+  t_last_hive_error = std::move(text);
+}
 
 std::string last_hive_error() { return t_last_hive_error; }
+
+Status last_hive_failure() { return t_last_hive_failure; }
+
+void clear_last_hive_failure() { set_last_hive_error(Status::Ok, {}); }
 
 Hive::Hive(std::filesystem::path file, std::unique_ptr<Database> db, bool writable, files::UniqueFd folder)
     : file_(std::move(file)), folder_(std::move(folder)), db_(std::move(db)), writable_(writable), process_(getpid()) {}
@@ -49,21 +57,31 @@ Status Hive::failure(int code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:  // the WAL's locks stayed taken: a conflict, not damage
+      set_last_hive_error(Status::Busy, what + "the hive stayed locked by another process");
       return Status::Busy;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return Status::AccessDenied;
+    case SQLITE_AUTH:
+      set_last_hive_error(Status::AccessDenied, what + "the hive cannot be written (" + db_->error_message() + ")");
+      return Status::AccessDenied;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT:
     case SQLITE_SCHEMA:
     case SQLITE_ERROR:  // a missing table or column: not a hive of ours
-      set_last_hive_error(what + "the hive file is damaged or not a registry hive (" + db_->error_message() + ")");
+      set_last_hive_error(Status::BadDatabase,
+                          what + "the hive file is damaged or not a registry hive (" + db_->error_message() + ")");
       return Status::BadDatabase;
     default:
-      set_last_hive_error(what + "the hive file cannot be read or written (" + db_->error_message() + ")");
+      set_last_hive_error(Status::IoError,
+                          what + "the hive file cannot be read or written (" + db_->error_message() + ")");
       return Status::IoError;
   }
+}
+
+Status Hive::read_only() {
+  set_last_hive_error(Status::AccessDenied, file_.string() + ": this process may only read the hive");
+  return Status::AccessDenied;
 }
 
 // A statement that could not be prepared reports the connection's error.
@@ -84,15 +102,16 @@ Status Hive::initialise() {
   if (rc != SQLITE_OK) return failure(rc);
   if (application_id == kApplicationId) {
     if (version == kFormatVersion) return Status::Ok;
-    set_last_hive_error(file_.string() + ": the hive has the unknown format " + std::to_string(version));
+    set_last_hive_error(Status::BadDatabase,
+                        file_.string() + ": the hive has the unknown format " + std::to_string(version));
     return Status::BadDatabase;
   }
   if (application_id != 0 || objects != 0) {
-    set_last_hive_error(file_.string() + ": the file is a database but not a registry hive");
+    set_last_hive_error(Status::BadDatabase, file_.string() + ": the file is a database but not a registry hive");
     return Status::BadDatabase;
   }
   if (!writable_) {
-    set_last_hive_error(file_.string() + ": the hive is empty and this process may not set it up");
+    set_last_hive_error(Status::BadDatabase, file_.string() + ": the hive is empty and this process may not set it up");
     return Status::BadDatabase;
   }
   return create_schema();
@@ -137,7 +156,8 @@ Status Hive::create_schema() {
 template <class Body>
 Status Hive::write(Body body) {
   Lock lock(mutex_);
-  if (!writable_ || in_snapshot_) return Status::AccessDenied;
+  if (!writable_) return read_only();
+  if (in_snapshot_) return Status::AccessDenied;
   const bool outermost = depth_ == 0;
   if (int rc = db_->run(outermost ? Sql::BeginImmediate : Sql::SavepointWrite); rc != SQLITE_OK) return failure(rc);
   Status status = body();
@@ -156,7 +176,8 @@ template <class Body>
 Status Hive::write_statement(Body body) {
   Lock lock(mutex_);
   if (depth_ == 0) return write(body);
-  if (!writable_ || in_snapshot_) return Status::AccessDenied;
+  if (!writable_) return read_only();
+  if (in_snapshot_) return Status::AccessDenied;
   const Status status = body();
   ++local_writes_;
   if (status != Status::Ok) forget_known_keys();
@@ -721,7 +742,7 @@ Status Hive::end_transaction(bool commit) {
   Status status = Status::Ok;
   if (commit && sqlite3_get_autocommit(db_->handle())) {
     // SQLite ended the transaction itself after an I/O failure: nothing of it was kept.
-    set_last_hive_error(file_.string() + ": the transaction was rolled back after a write failure");
+    set_last_hive_error(Status::IoError, file_.string() + ": the transaction was rolled back after a write failure");
     status = Status::IoError;
   } else if (commit) {
     if (int rc = db_->run(outermost ? Sql::Commit : Sql::ReleaseNested); rc != SQLITE_OK) status = failure(rc);

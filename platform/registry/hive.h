@@ -27,8 +27,8 @@
 
 namespace platform::registry {
 
-// Records the text that last_hive_error() returns on this thread.
-void set_last_hive_error(std::string text);
+// Records the failure that last_hive_failure() and last_hive_error() return on this thread.
+void set_last_hive_error(Status status, std::string text);
 
 class Hive {
  public:
@@ -105,6 +105,7 @@ class Hive {
   Status write_statement(Body body);
   bool exists_for_write(std::int64_t id);
   Status failure(int sqlite_code);
+  Status read_only();  // a change refused: the hive was opened for reading only
   // Undoes the outermost transaction, or the inner one of the savepoint the two statements name.
   void roll_back(bool outermost, Sql to_savepoint, Sql release);
   Status step_failure(int sqlite_code);

@@ -40,6 +40,7 @@ struct HiveFile {
   mode_t folder_mode = 0755;
   bool in_foreign_home = false;  // in the home of a user this process is not (home_hive.h)
   bool readers_copy = false;     // the machine hive's copy, for a process that does not own it
+  bool reader_of_hive = false;   // the machine hive itself, for such a process: read-only
 };
 
 // Where a hive file was found, and how its database is opened.
@@ -51,7 +52,7 @@ struct Located {
 };
 
 Status refuse(const fs::path& file, const std::string& why) {
-  set_last_hive_error(file.string() + ": " + why);
+  set_last_hive_error(Status::BadDatabase, file.string() + ": " + why);
   return Status::BadDatabase;
 }
 
@@ -60,8 +61,9 @@ Status errno_status(int error) {
 }
 
 Status io_failure(const fs::path& path, const char* step, int error) {
-  set_last_hive_error(path.string() + ": cannot " + step + ": " + std::strerror(error));
-  return errno_status(error);
+  const Status status = errno_status(error);
+  set_last_hive_error(status, path.string() + ": cannot " + step + ": " + std::strerror(error));
+  return status;
 }
 
 bool owner_is_accepted(const HiveFile& hive, uid_t uid) {
@@ -156,11 +158,11 @@ Status open_failure(const HiveFile& hive, const std::string& step, int rc, const
   const int primary = rc & 0xFF;
   // SQLITE_PROTOCOL: the WAL's locks stayed taken while SQLite tried to reach the hive.
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL) {
-    set_last_hive_error(hive.file.string() + ": the hive stayed locked by another process");
+    set_last_hive_error(Status::Busy, hive.file.string() + ": the hive stayed locked by another process");
     return Status::Busy;
   }
   if (primary == SQLITE_IOERR || primary == SQLITE_FULL) {
-    set_last_hive_error(hive.file.string() + ": cannot " + step + ": " + message);
+    set_last_hive_error(Status::IoError, hive.file.string() + ": cannot " + step + ": " + message);
     return Status::IoError;
   }
   return refuse(hive.file,
@@ -169,7 +171,8 @@ Status open_failure(const HiveFile& hive, const std::string& step, int rc, const
                     message);
 }
 
-bool is_machine_hive(const HiveFile& hive) { return !hive.user_hive && !hive.readers_copy; }
+// The machine hive as its owner opens it.
+bool is_machine_hive(const HiveFile& hive) { return !hive.user_hive && !hive.readers_copy && !hive.reader_of_hive; }
 
 // A "file:" URI for SQLite that names `path` and marks the file immutable.
 std::string immutable_file_uri(const std::string& path) {
@@ -199,6 +202,25 @@ int switch_to_wal(sqlite3* db, int wait_ms) {
   }
 }
 
+// SQLite gives an empty WAL file the hive file's mode whenever it opens it: a hive that was
+// read-only for a while (chmod 0400) leaves its WAL read-only, and the first open once the hive
+// is writable again would find the WAL so and refuse every change. The WAL files are the hive's
+// working files, always writable by its owner: set back before each open, and after a
+// read-only one. Only the owner's own files, reached by path, are touched.
+void keep_wal_files_writable(const HiveFile& hive) {
+  if (hive.readers_copy || hive.reader_of_hive || hive.in_foreign_home) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path file = hive.file.string() + suffix;
+    // Through an O_PATH descriptor: closing it drops none of SQLite's locks in this process.
+    files::UniqueFd fd(::open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 0777) == 0600)
+      continue;
+    ::chmod(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), 0600);
+  }
+}
+
 Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>& out) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
@@ -207,9 +229,12 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
     // Nothing changes a published copy (it is replaced whole), so it is read without a lock.
     flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
     open_path = immutable_file_uri(where.open_path);
+  } else if (hive.reader_of_hive) {
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   } else if (is_machine_hive(hive)) {
     close_to_others(hive.file);
   }
+  keep_wal_files_writable(hive);
   int rc = sqlite3_open_v2(open_path.c_str(), &raw, flags, where.vfs);
   auto db = std::make_unique<Database>(raw);
   if (rc != SQLITE_OK) {
@@ -235,7 +260,9 @@ Status open_database(const HiveFile& hive, Located& where, std::shared_ptr<Hive>
   sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   // Room for a job store of some ten thousand jobs in the page cache (it grows only as used).
   sqlite3_exec(raw, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
-  if (Status status = opened->initialise(); status != Status::Ok) return status;
+  const Status initialised = opened->initialise();  // opens the WAL files
+  if (!writable) keep_wal_files_writable(hive);
+  if (initialised != Status::Ok) return initialised;
   if (is_machine_hive(hive) && writable) publish_for_readers(hive.file, *opened);
   out = std::move(opened);
   return Status::Ok;
@@ -286,10 +313,11 @@ Status check_wal_files(const HiveFile& hive) {
     }
     struct stat info {};
     if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT || ::access(users->c_str(), W_OK) == 0) continue;
-    set_last_hive_error(file.string() + " is missing, and only root may make it in " + users->string() +
-                        ": the hive is whole; root makes the file again when it next opens the hive "
-                        "(for instance with pellanor-reg query HKU\\" +
-                        hive.file.stem().string() + ")");
+    set_last_hive_error(Status::IoError,
+                        file.string() + " is missing, and only root may make it in " + users->string() +
+                            ": the hive is whole; root makes the file again when it next opens the hive "
+                            "(for instance with pellanor-reg query HKU\\" +
+                            hive.file.stem().string() + ")");
     return Status::IoError;
   }
   return Status::Ok;
@@ -322,6 +350,13 @@ void keep_open(const std::shared_ptr<Hive>& hive) {
 // and its owner is the one checked then: its folders and journal files were checked when it
 // was opened, so one look at the file suffices. A hive in a foreign home is reached only
 // through its user's folders, never by path, so it is always looked for anew.
+// A hive opened while its file was read-only (chmod 0400) stays so: once the file is writable
+// again, the hive is opened anew, so that a change is not refused for a state that is over.
+bool read_only_no_more(const HiveFile& hive, const Hive& open) {
+  return !open.writable() && !hive.readers_copy && !hive.reader_of_hive &&
+         ::faccessat(AT_FDCWD, hive.file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 std::shared_ptr<Hive> still_open(const HiveFile& hive) {
   if (hive.in_foreign_home) return nullptr;
   auto it = g_cache.find(hive.file.native());
@@ -330,7 +365,7 @@ std::shared_ptr<Hive> still_open(const HiveFile& hive) {
   if (!cached || cached->process() != getpid()) return nullptr;
   struct stat info {};
   if (::lstat(hive.file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != it->second.device ||
-      info.st_ino != it->second.inode || info.st_uid != it->second.owner)
+      info.st_ino != it->second.inode || info.st_uid != it->second.owner || read_only_no_more(hive, *cached))
     return nullptr;
   return cached;
 }
@@ -355,7 +390,8 @@ Status open_hive(const HiveFile& hive, HiveOpen mode, std::shared_ptr<Hive>& out
   CachedHive& slot = g_cache[hive.file.string()];
   auto cached = slot.hive.lock();
   // A hive opened before a fork, or a file replaced since, is not reused.
-  if (cached && cached->process() == getpid() && slot.device == info.st_dev && slot.inode == info.st_ino) {
+  if (cached && cached->process() == getpid() && slot.device == info.st_dev && slot.inode == info.st_ino &&
+      !read_only_no_more(hive, *cached)) {
     slot.owner = info.st_uid;
     keep_open(cached);
     out = std::move(cached);
@@ -382,6 +418,13 @@ Status open_machine_hive(HiveOpen mode, std::shared_ptr<Hive>& out, bool* create
   struct stat info {};
   const bool made_by_root = geteuid() != 0 && ::lstat(hive.file.c_str(), &info) == 0 && info.st_uid == 0;
   if (!owner_is_accepted(hive, geteuid()) || made_by_root) {
+    // The copy is what a reader has. Where its owner could not write it (a full disk) it is
+    // older than the hive: a reader that may read the hive's files (they are the owner's alone
+    // by default) reads the hive itself instead, for reading only.
+    if (copy_is_older_than_hive(hive.file) && may_read_whole_hive(hive.file)) {
+      hive.reader_of_hive = true;
+      return open_hive(hive, HiveOpen::Existing, out, created);
+    }
     hive.file = machine_hive_copy_file(hive.file);
     hive.readers_copy = true;
   }

@@ -23,7 +23,7 @@ constexpr mode_t kFileMode = 0600;
 enum MadeAs { kMade = 0, kExisted = 1, kRefused = 2, kFailed = 3 };
 
 Status refuse(const fs::path& shown, const std::string& why) {
-  set_last_hive_error(shown.string() + ": " + why);
+  set_last_hive_error(Status::BadDatabase, shown.string() + ": " + why);
   return Status::BadDatabase;
 }
 

@@ -23,4 +23,10 @@ void close_to_others(const std::filesystem::path& hive);
 // and again after every change the hive commits.
 void publish_for_readers(const std::filesystem::path& file, Hive& hive);
 
+// For a reader: the copy is missing or older than the hive or its WAL (its owner could not
+// write it), by the files' times, which a reader may look at.
+bool copy_is_older_than_hive(const std::filesystem::path& hive);
+// This process may read the hive and its WAL files itself; by default only their owner may.
+bool may_read_whole_hive(const std::filesystem::path& hive);
+
 }  // namespace platform::registry

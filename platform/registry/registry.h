@@ -170,6 +170,19 @@ std::string_view root_key_name(RootKey root);  // "HKEY_LOCAL_MACHINE", ...
 // The text of the last BadDatabase or IoError of this thread (names the hive file), for
 // messages to the user.
 std::string last_hive_error();
+// The last failure of a hive itself on this thread since clear_last_hive_failure(): Busy (it
+// stayed locked by another process), BadDatabase (damaged, or not this process's to open),
+// IoError (its disk failed), or AccessDenied (a change to a hive this process may only read);
+// Ok when there was none. A missing key or value is no failure of the hive. For a caller that
+// learns only that an operation failed and tells the user why.
+Status last_hive_failure();
+void clear_last_hive_failure();
+
+// Set when this process changed the machine hive but could not write the copy of it that every
+// other user reads (its disk full): the copy's path and why. Those users read the values of
+// before the change until a later change or open by the hive's owner writes the copy. Nothing
+// while the last copy was written.
+std::optional<std::string> stale_readers_copy();
 // The message for a user: status_text(), and for BadDatabase or IoError the text of
 // last_hive_error() in parentheses.
 std::string status_message(Status status);

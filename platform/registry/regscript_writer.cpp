@@ -119,8 +119,8 @@ Status append_tree(RegKey top, std::string& out) {
     if (status == Status::NotFound) continue;  // deleted meanwhile by another process
     if (status != Status::Ok) return status;
     if (levels.size() > kMaxKeyDepth + 1) {  // one level more below HKEY_USERS, whose subkeys are hives
-      set_last_hive_error(child.path().substr(0, 200) + "...: the hive holds keys deeper than " +
-                          std::to_string(kMaxKeyDepth) + " levels");
+      set_last_hive_error(Status::BadDatabase, child.path().substr(0, 200) + "...: the hive holds keys deeper than " +
+                                                   std::to_string(kMaxKeyDepth) + " levels");
       return Status::BadDatabase;
     }
     if (status = enter(std::move(child), out, levels); status != Status::Ok) return status;

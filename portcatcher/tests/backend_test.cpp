@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/spooler/port_uri.h"
 #include "portcatcher/tests/backend_fixture.h"
+#include "testing/hive_faults.h"
 #include "testing/system_server_bin.h"
 
 namespace portcatcher::testing {
@@ -190,11 +192,13 @@ TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
     const char* what;
     std::function<void()> make;
     std::function<void()> undo;
-    const char* line;
+    std::string line;
   };
   const fs::path monitor = install_ / "libportcatcher.so";
   const fs::path hive = root_ / "users" / (user_->sid() + ".hive");
   ASSERT_TRUE(fs::exists(hive));
+  std::optional<platform::testing::HeldHiveLock> held;
+  std::optional<platform::testing::DamagedHive> damaged;
   const std::vector<Fault> faults = {
       {"no TargetDir", [] { machine_key().delete_value("TargetDir"); },
        [&] { machine_key().set_string("TargetDir", install_.string()); }, "TargetDir"},
@@ -213,6 +217,12 @@ TEST_F(BackendTest, WhatStopsADocumentHoldsTheJobWithItsCause) {
        "Spool does not exist: the administrator makes it"},
       {"a hive the user cannot write", [&] { ::chmod(hive.c_str(), 0400); }, [&] { ::chmod(hive.c_str(), 0600); },
        "Pellanor settings (registry hive): the hive or its folder is not writable"},
+      {"a hive another of the user's processes holds",
+       [&] { held.emplace(hive, platform::testing::HeldHiveLock::Holds::Writers); }, [&] { held.reset(); },
+       "the hive stayed locked by another process"},
+      {"a damaged hive", [&] { damaged.emplace(hive, user_->uid); }, [&] { damaged.reset(); },
+       "Your Pellanor settings cannot be read: the hive file is damaged, unreadable or owned by someone else (" +
+           hive.string() + ": the hive is damaged or not a hive"},
   };
   const fs::path file = document("fault.txt", "data");
   for (const auto& fault : faults) {

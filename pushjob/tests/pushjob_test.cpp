@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
 #include "platform/registry/registry.h"
+#include "testing/hive_faults.h"
 #include "testing/state_root.h"
 
 namespace {
@@ -223,7 +226,9 @@ TEST_F(PushjobTest, CommandLines) {
       {"delete after a refused submission keeps the file",
        {{"a.txt", Kind::File, "A"}},
        {"-v", "-d", "Broken", "a.txt"},
-       "Submitting job {dir}/a.txt\n** Error submitting job: {dir}/a.txt\n", 1, {}, {}},
+       "Submitting job {dir}/a.txt\n** Error submitting job: {dir}/a.txt\n"
+       "   The Pellanor queue 0000B002 no longer exists, or its settings cannot be read (pellanor-reg query "
+       "HKCU\\Software\\Corvane\\Pellanor\\Queues\\0000B002 shows them).\n", 1, {}, {}},
       {"delete after a submission removes the file, not its spool copy",
        {{"a.txt", Kind::File, "A"}, {"b.txt", Kind::File, "B"}},
        {"-v", "-d", "Office", "*.txt"},
@@ -284,7 +289,8 @@ TEST_F(PushjobTest, AFileThatCannotBeCopiedFailsAloneAndKeepsItsPlace) {
   const Finished finished = run_pushjob(folder, {"-v", "-d", "Office", "*.txt"});
 
   EXPECT_EQ(finished.out, "Submitting job " + dir + "/a.txt\nRemoved file " + dir + "/a.txt\nSubmitting job " + dir +
-                              "/b.txt\n** Error submitting job: " + dir + "/b.txt\nSubmitting job " + dir +
+                              "/b.txt\n** Error submitting job: " + dir + "/b.txt\n   The file " + dir +
+                              "/b.txt cannot be read (Permission denied).\nSubmitting job " + dir +
                               "/c.txt\nRemoved file " + dir + "/c.txt\n");
   EXPECT_EQ(finished.exit_code, 1);
   const auto jobs = jobs_by_file();
@@ -391,6 +397,38 @@ TEST_F(PushjobTest, AQueueKeyThatIsNotAnIdIsSkippedAndReportedWhenVerbose) {
   // Office's key comes before it: the search ends there.
   EXPECT_EQ(run_pushjob(folder, {"-v", "Office", "a.txt"}).out, "Submitting job " + (folder / "a.txt").string() + "\n");
   EXPECT_TRUE(jobs_by_file().contains((folder / "a.txt").string()));
+}
+
+// A hive that another of the user's processes holds, or that is damaged, is named as the cause,
+// as pellanor-reg names it; the files stay.
+TEST_F(PushjobTest, AHeldOrDamagedHiveIsNamedAsTheCause) {
+  const fs::path folder = root_ / "work" / "hive";
+  fs::create_directories(folder);
+  write_file(folder / "a.txt", "A");
+  const fs::path hive =
+      root_ / "users" / (platform::identity::sid_of_uid(platform::identity::effective_uid()) + ".hive");
+  {
+    platform::testing::HeldHiveLock lock(hive, platform::testing::HeldHiveLock::Holds::Writers);
+    ASSERT_TRUE(lock.held());
+    const Finished held = run_pushjob(folder, {"Office", "a.txt"});
+    EXPECT_EQ(held.out, "** Error submitting job: " + (folder / "a.txt").string() +
+                            "\n   The job could not be written into the user's Pellanor settings (registry hive): the "
+                            "hive stayed locked by another process. Print again once that process has let it go "
+                            "(pellanor-reg query HKCU shows whether the hive opens).\n");
+    EXPECT_EQ(held.exit_code, 1);
+  }
+  const Finished damaged = [&] {
+    platform::testing::DamagedHive damage(hive);
+    return run_pushjob(folder, {"Office", "a.txt"});
+  }();
+  EXPECT_TRUE(
+      damaged.out.starts_with("Error getting setup information: the hive file is damaged, unreadable or "
+                              "owned by someone else (" +
+                              hive.string() + ": "))
+      << damaged.out;
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_TRUE(fs::exists(folder / "a.txt"));
+  EXPECT_FALSE(jobs_by_file().contains((folder / "a.txt").string()));
 }
 
 TEST_F(PushjobTest, AUserWithoutQueuesIsToldToCreateOne) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/text/utf8.h"
 #include "spoolcore/frame/announcements.h"
 #include "spoolcore/frame/buffer_packing.h"
 #include "spoolcore/frame/root_keys.h"
@@ -20,6 +22,16 @@ namespace reg = platform::registry;
 using namespace spoolcore;
 
 namespace {
+
+constexpr const char* kCannotTellTaskManagerText = "The task manager cannot be told of the job.";
+
+// A failure's text into the caller's buffer (when there is one), cut to fit with its NUL.
+void copy_reason(const std::string& failure, char* reason, std::size_t reason_size) {
+  if (reason == nullptr || reason_size == 0) return;
+  const std::string_view text = platform::text::within_bytes(failure, reason_size - 1);
+  std::memcpy(reason, text.data(), text.size());
+  reason[text.size()] = '\0';
+}
 
 // The job's key is gone when it cannot be opened any more.
 bool job_key_remains(const std::string& key_name) {
@@ -44,13 +56,9 @@ SPOOLCORE_API ResultCode qsaAddJobCopies(const char* file_path, uint32_t queue_i
   // The management program refreshes its view of the queue whether or not the job came about;
   // the job stands whether or not it hears of it.
   (void)broadcast_registered(kUiMessage, UI_NOTE_JOB_ADDED, queue_id);
-  if (id != 0 && !can_register(kTmMessage)) failure = "The task manager cannot be told of the job.";
+  if (id != 0 && !can_register(kTmMessage)) failure = kCannotTellTaskManagerText;
   if (id == 0 || !failure.empty()) {
-    if (reason != nullptr && reason_size > 0) {
-      const std::size_t n = std::min<std::size_t>(failure.size(), reason_size - 1);
-      std::memcpy(reason, failure.data(), n);
-      reason[n] = '\0';
-    }
+    copy_reason(failure, reason, reason_size);
     return ResultCode::Failure;
   }
   wake_task_manager(true);
@@ -74,6 +82,8 @@ SPOOLCORE_API ResultCode qsaAddJobsTogether(uint32_t queue_id, QsaNewJob* jobs, 
     jobs[i].job_id = requests[i].job_id;
     const bool made = requests[i].job_id != 0;
     jobs[i].result = made && can_tell ? ResultCode::Success : ResultCode::Failure;
+    copy_reason(made ? std::string(can_tell ? "" : kCannotTellTaskManagerText) : requests[i].failure, jobs[i].reason,
+                sizeof jobs[i].reason);
     all_made = all_made && made && can_tell;
     any_made = any_made || made;
   }

@@ -52,18 +52,25 @@ bool save_jobs_together(const Submission& submission, std::span<CopiedRequest> c
 
 void save_jobs(const Submission& submission, std::span<CopiedRequest> copied, std::uint32_t& last_id) {
   if (copied.empty()) return;
+  reg::clear_last_hive_failure();  // what the hive says from here on is these jobs'
   if (!save_jobs_together(submission, copied, last_id)) {
     // Each on its own, so that what the hive refuses costs only that job; one that the failed
-    // commit stored all the same stays as it is.
+    // commit stored all the same stays as it is. A hive that stayed locked by another process
+    // would keep each of them waiting as long again: they fail with the lock named.
+    const bool locked = reg::last_hive_failure() == reg::Status::Busy;
     for (CopiedRequest& job : copied) {
       const bool stored = holds_job(job.tried, job.values.temp_file);
-      job.request->job_id = stored ? job.tried : save_new_job(job.values, first_candidate(submission, last_id));
+      if (stored)
+        job.request->job_id = job.tried;
+      else if (!locked)
+        job.request->job_id = save_new_job(job.values, first_candidate(submission, last_id));
       if (job.request->job_id != 0) last_id = job.request->job_id;
     }
   }
+  const std::string failure = hive_failure_text();
   for (CopiedRequest& job : copied) {
     if (job.request->job_id != 0) continue;
-    job.request->failure = std::string(kHiveFailureText);
+    job.request->failure = failure;
     remove_spool_copy(job.values.temp_file);
   }
 }
@@ -79,7 +86,7 @@ void create_group(Submission& submission, std::span<JobRequest> group, std::uint
     std::error_code copy_error;
     auto copy = copy_to_spool_unflushed(request.file_path, folder, &copy_error);
     if (!copy) {
-      request.failure = spool_copy_failure_text(copy_error);
+      request.failure = copy_failure_text(request.file_path, copy_error);
       continue;
     }
     made.push_back(&request);
@@ -108,20 +115,21 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
                          std::uint32_t copies, std::string* failure) {
   std::string ignored_failure;
   std::string& why = failure ? *failure : ignored_failure;
+  reg::clear_last_hive_failure();  // what the hive says from here on is this job's
   std::optional<Submission> submission = begin_submission(queue_id, why);
   if (!submission) return 0;
 
   std::error_code copy_error;
   auto spool_copy = copy_to_spool(file_path, &copy_error);
   if (!spool_copy) {
-    why = spool_copy_failure_text(copy_error);
+    why = copy_failure_text(file_path, copy_error);
     return 0;
   }
   stamp_submission(*submission);
   const JobValues values = new_job_values(*submission, file_path, document_name, *spool_copy, copies);
   const std::uint32_t id = save_new_job(values, submission->now);
   if (id == 0) {
-    why = std::string(kHiveFailureText);
+    why = hive_failure_text();
     remove_spool_copy(*spool_copy);
   }
   return id;
@@ -130,6 +138,8 @@ std::uint32_t create_job(std::string_view file_path, std::uint32_t queue_id, std
 void create_jobs_together(std::uint32_t queue_id, std::span<JobRequest> requests, std::uint32_t after_id) {
   std::string failure;
   std::optional<Submission> submission = begin_submission(queue_id, failure);
+  // Files submitted together name their queue themselves: no printer is mapped to it.
+  if (!submission) failure = unusable_queue_text(queue_id);
   for (std::size_t first = 0; first < requests.size(); first += kMostCopiesTogether) {
     const std::span<JobRequest> group = requests.subspan(first, std::min(kMostCopiesTogether, requests.size() - first));
     if (submission) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/clock/clock.h"
 #include "platform/identity/names.h"
@@ -37,6 +38,15 @@ std::string queue_missing_text(std::uint32_t queue_id) {
 }
 
 }  // namespace
+
+std::string unusable_queue_text(std::uint32_t queue_id) {
+  char id[9];
+  std::snprintf(id, sizeof id, "%.8X", queue_id);
+  return std::string("The Pellanor queue ") + id +
+         " no longer exists, or its settings cannot be read (pellanor-reg query "
+         "HKCU\\Software\\Corvane\\Pellanor\\Queues\\" +
+         id + " shows them).";
+}
 
 std::optional<Submission> begin_submission(std::uint32_t queue_id, std::string& failure) {
   RegObjectStore* store = object_store();
@@ -121,6 +131,29 @@ std::uint32_t save_new_job(const JobValues& values, std::uint32_t start) {
   std::uint32_t tried = 0;
   const std::uint32_t id = write_new_job(jobs, values, start, tried);
   return id != 0 || !holds_job(tried, values.temp_file) ? id : tried;
+}
+
+std::string hive_failure_text() {
+  const std::string lead = "The job could not be written into the user's Pellanor settings (registry hive): ";
+  switch (reg::last_hive_failure()) {
+    case reg::Status::Busy:
+      return lead + reg::status_message(reg::Status::Busy) +
+             ". Print again once that process has let it go (pellanor-reg query HKCU shows whether the hive opens).";
+    case reg::Status::BadDatabase:
+      return lead + reg::status_message(reg::Status::BadDatabase) +
+             ". Mend or move that file aside (pellanor-reg query HKCU shows whether the hive opens), then print again.";
+    default:
+      return lead +
+             "the hive or its folder is not writable by the user, or its disk is full. Mend that (pellanor-reg "
+             "query HKCU shows whether the hive opens), then print again.";
+  }
+}
+
+std::string copy_failure_text(std::string_view file_path, std::error_code error) {
+  if (!std::ifstream(std::filesystem::path(file_path), std::ios::binary))
+    return "The file " + std::string(file_path) + " cannot be read (" +
+           (error ? error.message() : std::string("unknown error")) + ").";
+  return spool_copy_failure_text(error);
 }
 
 std::string spool_copy_failure_text(std::error_code error) {

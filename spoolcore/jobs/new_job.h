@@ -14,10 +14,10 @@
 
 namespace spoolcore {
 
-inline constexpr std::string_view kHiveFailureText =
-    "The job could not be written into the user's Pellanor settings (registry hive): the hive or its "
-    "folder is not writable by the user, or its disk is full. Mend that (pellanor-reg query HKCU shows "
-    "whether the hive opens), then print again.";
+// Why a job could not be written into the user's hive, from the failure the hive reported on
+// this thread since the submission began: locked by another process, damaged (with its file),
+// or else not writable by the user or its disk full.
+std::string hive_failure_text();
 
 // What the jobs of one submission share.
 struct Submission {
@@ -30,6 +30,9 @@ struct Submission {
 
 // The queue and its schedule; nothing (and why in `failure`) when the queue is unknown.
 [[nodiscard]] std::optional<Submission> begin_submission(std::uint32_t queue_id, std::string& failure);
+
+// Why the queue a submitter named cannot take jobs: it is gone, or its settings cannot be read.
+std::string unusable_queue_text(std::uint32_t queue_id);
 
 // The rest of a submission, taken once its spool copies are made: the time, the user, the host.
 void stamp_submission(Submission& submission);
@@ -55,6 +58,9 @@ std::uint32_t write_new_job(const platform::registry::RegKey& jobs, const JobVal
 std::uint32_t save_new_job(const JobValues& values, std::uint32_t start);
 
 std::string spool_copy_failure_text(std::error_code error);
+// Why `file_path` could not be copied: the file itself when it cannot be read, else the spool
+// folder (spool_copy_failure_text).
+std::string copy_failure_text(std::string_view file_path, std::error_code error);
 
 // The copy is ours alone: nobody can refer to it without the job.
 void remove_spool_copy(const std::string& path);

@@ -22,6 +22,7 @@ typedef struct QsaNewJob {
   const char* document_name; /* in */
   uint32_t job_id;           /* out: the new job, 0 when none was made */
   ResultCode result;         /* out: what qsaAddJobEx would have returned for the file */
+  char reason[512];          /* out: on a failure, what is wrong and what mends it (cut to fit) */
 } QsaNewJob;
 
 // As qsaAddJobEx for each of the `count` files in order, all to one queue, with the writes that

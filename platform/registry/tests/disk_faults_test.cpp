@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "platform/paths/state_paths.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/regscript.h"
 #include "platform/registry/tests/child_process.h"
@@ -148,6 +150,56 @@ TEST(DiskFaults, ChangesFailWholeAndKeepWhatWasAcknowledged) {
       }
     }
   }
+}
+
+// The copy of the machine hive is at least as new as the hive and its WAL.
+bool copy_is_current() {
+  const std::string hive = paths::machine_hive_file().string();
+  struct stat copy {};
+  if (::stat((hive + "-copy").c_str(), &copy) != 0) return false;
+  for (const char* suffix : {"", "-wal"}) {
+    struct stat source {};
+    if (::stat((hive + suffix).c_str(), &source) == 0 &&
+        (copy.st_mtim.tv_sec < source.st_mtim.tv_sec ||
+         (copy.st_mtim.tv_sec == source.st_mtim.tv_sec && copy.st_mtim.tv_nsec < source.st_mtim.tv_nsec)))
+      return false;
+  }
+  return true;
+}
+
+// A change of the machine hive whose copy for the other users could not be written is kept,
+// and the process is told so; the next change that can write the copy writes it.
+TEST(DiskFaults, AMachineHiveChangeWhoseCopyFailsIsKeptAndSaysSo) {
+  faulty_disk();
+  int copies_failed = 0;
+  bool fault_happened = true;
+  for (int n = 1; fault_happened; ++n) {
+    SCOPED_TRACE("disk full at operation " + std::to_string(n));
+    ASSERT_LT(n, kMostOperations);
+    platform::testing::ScopedStateRoot root("copy-faults");
+    RegKey key;
+    ASSERT_EQ(create_key(kMachineKey, key), Status::Ok) << last_hive_error();
+    ASSERT_EQ(key.set_string("Value", "before"), Status::Ok);
+    ASSERT_FALSE(stale_readers_copy());
+
+    faulty_disk().arm(DiskFault::DiskFull, n);
+    const Status status = key.set_string("Value", "after");
+    fault_happened = faulty_disk().disarm();
+    if (status != Status::Ok) continue;  // the change itself failed, and said so
+    std::string value;
+    EXPECT_EQ(key.get_string("Value", value), Status::Ok);
+    EXPECT_EQ(value, "after");
+    const std::optional<std::string> stale = stale_readers_copy();
+    EXPECT_EQ(!stale, copy_is_current());
+    if (!stale) continue;
+    ++copies_failed;
+    EXPECT_NE(stale->find("machine.hive-copy"), std::string::npos) << *stale;
+
+    ASSERT_EQ(key.set_string("Value", "later"), Status::Ok);
+    EXPECT_FALSE(stale_readers_copy());
+    EXPECT_TRUE(copy_is_current());
+  }
+  EXPECT_GT(copies_failed, 0) << "no fault met the copy";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/registry/tests/child_process.h"
 #include "platform/registry/tests/test_root.h"
 #include "testing/staging_folder.h"
+#include "testing/user_hive.h"
 
 namespace platform::registry {
 namespace {
@@ -151,6 +152,45 @@ TEST_F(HiveFilesTest, OtherUsersReadTheMachineHiveButCannotWriteIt) {
   auto set = testing::run_program(tool, {"set", "HKLM\\Software\\Corvane\\Pellanor", "X", "REG_SZ", "y"}, kNobody);
   EXPECT_EQ(set.exit_code, 1);
   EXPECT_NE(set.err.find("access is denied"), std::string::npos) << set.err;
+}
+
+// A user may make their hive read-only for a while (chmod 0400). Once it is writable again the
+// very next change is kept, by a new process and by one that opened the hive while it was not.
+TEST_F(HiveFilesTest, AHiveMadeWritableAgainTakesTheNextChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  ::platform::testing::ScopedStateRoot shared("registry", ::platform::testing::passable_temp_folder());
+  fs::permissions(shared.path(), fs::perms(0755));
+  ::platform::testing::StagingFolder staged("registry");
+  const std::string tool = staged.stage(PELLANOR_REG_TOOL).string();
+  ASSERT_TRUE(::platform::testing::make_user_hive(kNobody));
+  const fs::path hive = shared.path() / "users" / (identity::sid_of_uid(kNobody) + ".hive");
+  auto set = [&](const char* value) {
+    return testing::run_program(tool, {"set", "HKCU\\Software\\X", "V", "REG_SZ", value}, kNobody);
+  };
+  ASSERT_EQ(set("one").exit_code, 0);
+  ASSERT_EQ(::chmod(hive.c_str(), 0400), 0);
+  EXPECT_NE(set("refused").exit_code, 0);
+  ASSERT_EQ(::chmod(hive.c_str(), 0600), 0);
+  const auto kept = set("two");
+  EXPECT_EQ(kept.exit_code, 0) << kept.err;
+  for (const char* suffix : {"-wal", "-shm"}) EXPECT_EQ(mode_of(hive.string() + suffix), 0600u) << suffix;
+
+  // One process through it all: the user makes the hive read-only and writable again.
+  const int outcome = ::platform::testing::in_forked_child([&] {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    RegKey key;
+    if (::chmod(hive.c_str(), 0400) != 0) return 11;
+    if (open_key(RootKey::CurrentUser, "Software\\X", Access::Read, key) != Status::Ok) return 12;
+    RegKey refused;
+    if (create_key(RootKey::CurrentUser, "Software\\X", refused) != Status::AccessDenied) return 13;
+    if (::chmod(hive.c_str(), 0600) != 0) return 14;
+    RegKey again;
+    if (create_key(RootKey::CurrentUser, "Software\\X", again) != Status::Ok) return 15;
+    return again.set_string("V", "three") == Status::Ok ? 0 : 16;
+  });
+  EXPECT_EQ(outcome, 0);
+  const auto query = testing::run_program(tool, {"query", "HKCU\\Software\\X", "V"}, kNobody);
+  EXPECT_NE(query.out.find("three"), std::string::npos) << query.out << query.err;
 }
 
 }  // namespace

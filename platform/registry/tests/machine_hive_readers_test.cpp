@@ -114,6 +114,36 @@ TEST_F(MachineHiveReadersTest, NoReaderHoldsUpTheOwnersWritesAndReadersSeeThem) 
   EXPECT_NE(run_program(tool_, {"query", kProductKey, "TargetDir"}).out.find("/opt/three"), std::string::npos);
 }
 
+// A change whose copy cannot be written (here a folder stands where the new copy goes) is kept,
+// and the owner is told so with a warning and exit code 2. A reader has only the older copy
+// while the hive is the owner's alone; one that may read the hive's files reads the newer hive.
+TEST_F(MachineHiveReadersTest, ACopyThatCannotBeWrittenIsReportedAndANewerHiveIsPreferred) {
+  ASSERT_EQ(set_target_dir("/opt/one").exit_code, 0);
+  fs::create_directory(root_ / "machine.hive-copy.new");
+  const auto written = set_target_dir("/opt/two");
+  EXPECT_EQ(written.exit_code, 2) << written.err;
+  EXPECT_NE(written.err.find("warning: the copy of the machine hive that other users read, " + root_.string() +
+                             "/machine.hive-copy (cannot create"),
+            std::string::npos)
+      << written.err;
+  auto read = [&] { return run_program(tool_, {"query", kProductKey, "TargetDir"}, reader_->uid).out; };
+  EXPECT_NE(read().find("/opt/one"), std::string::npos) << "the copy is all the reader has";
+  const auto by_owner = run_program(tool_, {"query", kProductKey, "TargetDir"});
+  EXPECT_EQ(by_owner.exit_code, 0) << by_owner.err;
+  EXPECT_NE(by_owner.err.find("warning"), std::string::npos) << "a query changes nothing, but the copy is still old";
+
+  for (const char* name : {"machine.hive", "machine.hive-wal", "machine.hive-shm"})
+    ::chmod((root_ / name).c_str(), 0644);
+  EXPECT_NE(read().find("/opt/two"), std::string::npos) << "a reader who may read the hive takes its newer state";
+
+  fs::remove(root_ / "machine.hive-copy.new");
+  const auto mended = run_program(tool_, {"query", kProductKey, "TargetDir"});
+  EXPECT_EQ(mended.exit_code, 0);
+  EXPECT_EQ(mended.err, "");
+  EXPECT_EQ(mode_of(root_ / "machine.hive"), 0600u);
+  EXPECT_NE(read().find("/opt/two"), std::string::npos) << "from the copy the owner wrote";
+}
+
 // In a state root of another user, a hive that root made there is read through its copy by
 // that user as well: the hive itself is root's alone.
 TEST_F(MachineHiveReadersTest, TheStateRootsOwnerReadsAHiveRootMadeThroughItsCopy) {

@@ -31,7 +31,11 @@ constexpr const char* kUsage =
     "TYPE   REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY or REG_MULTI_SZ\n"
     "DATA   REG_DWORD: decimal or 0x hexadecimal; REG_BINARY: hex bytes such as 01,ff or 01ff;\n"
     "       REG_MULTI_SZ: one DATA argument per text (none for an empty list);\n"
-    "       every other type: exactly one DATA argument\n";
+    "       every other type: exactly one DATA argument\n"
+    "Exit code 0 when done, 1 when not, 2 when a change of the machine hive was made but the copy\n"
+    "that other users read could not be written (a warning says why).\n";
+
+constexpr int kChangedWithStaleCopy = 2;
 
 int usage() {
   std::cerr << kUsage;
@@ -146,13 +150,7 @@ int import_file(const std::string& file_name) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage();
-  const std::string command = args.front();
-  std::vector<std::string> rest(args.begin() + 1, args.end());
+int run(const std::string& command, std::vector<std::string> rest) {
   if (command == "import" && rest.size() == 1) return import_file(rest.front());
   if (rest.empty()) return usage();
   const std::string path = rest.front();
@@ -162,4 +160,25 @@ int main(int argc, char** argv) {
   if (command == "delete" && rest.size() <= 1) return remove(path, rest);
   if (command == "export" && rest.size() <= 1) return export_tree(path, rest);
   return usage();
+}
+
+// A change of the machine hive that its copy for the other users does not hold yet: they read
+// the earlier values until the copy is written.
+int warn_of_stale_copy(const std::string& command, int code) {
+  const std::optional<std::string> copy = reg::stale_readers_copy();
+  if (!copy) return code;
+  std::cerr << "pellanor-reg: warning: the copy of the machine hive that other users read, " << *copy
+            << ", could not be written: they still read the values of before. Free space on its disk, then "
+               "run \"pellanor-reg query HKLM\" as root to write it.\n";
+  const bool changed = command == "set" || command == "delete" || command == "import";
+  return code == 0 && changed ? kChangedWithStaleCopy : code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  const std::string command = args.front();
+  return warn_of_stale_copy(command, run(command, {args.begin() + 1, args.end()}));
 }
