@@ -14,7 +14,7 @@
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/instance/single_instance.h"
-#include "deskpane/slp_picker/slp_picker.h"
+#include "deskpane/slp_picker/slp_picker_host.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tray/tray_host.h"
 #include "platform/ipc/window_registry.h"
@@ -49,8 +49,9 @@ int run_first_instance(int argc, char** argv, const std::vector<std::string>& ar
   int code = 0;
   {
     TcvnObjectMgr cache;
+    SlpPickerHost picker;
     StatusWindowDialogs dialogs = program_dialogs(cache);
-    dialogs.slp_picker = run_slp_picker;
+    dialogs.slp_picker = [&picker](std::uint32_t job, std::uint32_t thread) { picker.open(job, thread); };
     TfrmQSAStatus status_window(cache, *pump, arguments, std::move(dialogs));
     TfrmParent tray(status_window);
     tray.Start();

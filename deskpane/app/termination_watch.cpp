@@ -20,9 +20,11 @@ TerminationWatch::TerminationWatch(std::unique_ptr<platform::eventloop::Terminat
   });
 }
 
+// Every event loop is told to end first: a window that asks before it closes (the picker's
+// cancel question) then gets no answer at once instead of waiting for a user who logged out.
 void end_on_request() {
-  QApplication::quit();
   QApplication::exit(0);
+  QApplication::quit();
 }
 
 }  // namespace deskpane

@@ -35,7 +35,8 @@ class TerminationWatch {
 
 // Ends the program as its Exit menu item does: the windows close (storing their settings) and
 // the event loop ends. A window that refuses to close, or a modal box waiting for an answer,
-// does not keep it running: every event loop ends, as the system asked.
+// does not keep it running: every event loop ends, as the system asked, and a box that a
+// closing window opens (a question) ends unanswered at once.
 void end_on_request();
 
 }  // namespace deskpane

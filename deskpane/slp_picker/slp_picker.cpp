@@ -172,11 +172,6 @@ void TfrmSlpPicker::send_answer(const std::optional<std::string>& selection) {
   if (!answer_slp_pick(job_, thread_, selection)) warn(kSlpPostFailedText);
 }
 
-void run_slp_picker(std::uint32_t job, std::uint32_t thread) {
-  TfrmSlpPicker picker(job, thread);
-  if (picker.load_job()) picker.exec();
-}
-
 void TfrmSlpPicker::SaveSettings() const { save_form_position(*this, kFormName, true); }
 
 }  // namespace deskpane

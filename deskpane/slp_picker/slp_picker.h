@@ -64,7 +64,4 @@ class TfrmSlpPicker : public QDialog {
   QTableWidget* PropGrid_ = nullptr;
 };
 
-// One pick: the picker for the job, modal, unless the job is already gone.
-void run_slp_picker(std::uint32_t job, std::uint32_t thread);
-
 }  // namespace deskpane

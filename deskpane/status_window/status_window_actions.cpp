@@ -153,19 +153,23 @@ void TfrmQSAStatus::DoShowJobProps() {
 }
 
 // The queue is found by its id in a freshly loaded cache, and the cache is loaded again after
-// the change: nothing stale is sent, and nothing sent stays marked for a later apply.
+// the change: nothing stale is sent, and nothing sent stays marked for a later apply. The
+// change asks the user first, and messages are handled while it asks: it holds the wizard
+// latch, so that no wizard a message asks for reloads the cache under the queue it holds.
 void TfrmQSAStatus::change_selected_queue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure) {
   const auto queue_id = selected_queue();
   if (!queue_id) return;
   CurrentQueue_ = *queue_id;
-  cache_.Reload();
   bool refused = false;
-  if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_); queue && change(*queue)) {
-    refused = !cache_.ApplyChanges();
+  messages_.open_wizard_once([&] {
     cache_.Reload();
-  }
-  FillQueueTree();
-  RefreshJobList();
+    if (TcvnQueue* queue = cache_.FindQueue(CurrentQueue_); queue && change(*queue)) {
+      refused = !cache_.ApplyChanges();
+      cache_.Reload();
+    }
+    FillQueueTree();
+    RefreshJobList();
+  });
   if (refused) warn(failure + " " + kStoreUnwritableText);
 }
 

@@ -117,7 +117,7 @@ void TfrmQSAStatus::clear_pending_jobs() {
   pending_full_ = false;
 }
 
-// The jobs the broadcasts named are read one by one, and new ones learnt from the store's list
+// The jobs the broadcasts named are read together, and new ones learnt from the store's list
 // of ids; only their rows change. A refresh without such notes, or with very many, rebuilds.
 void TfrmQSAStatus::update_pending_jobs() {
   if (pending_full_ || (pending_jobs_.empty() && !pending_new_jobs_) || pending_jobs_.size() > kMostSingleReads) {
@@ -125,22 +125,24 @@ void TfrmQSAStatus::update_pending_jobs() {
     return;
   }
   ++list_updates_;
-  std::vector<std::pair<std::uint32_t, const TcvnJob*>> changed;
-  for (std::uint32_t id : pending_jobs_) changed.emplace_back(id, cache_.refresh_job(id));
+  std::vector<std::uint32_t> changed(pending_jobs_.begin(), pending_jobs_.end());
+  if (!cache_.refresh_jobs(changed)) {
+    RefreshJobList();
+    return;
+  }
   if (pending_new_jobs_) {
     const auto added_or_gone = cache_.refresh_job_ids();
     if (!added_or_gone || added_or_gone->size() > kMostSingleReads) {
       RefreshJobList();
       return;
     }
-    for (std::uint32_t id : *added_or_gone) changed.emplace_back(id, cache_.FindJob(id));
+    changed.insert(changed.end(), added_or_gone->begin(), added_or_gone->end());
   }
   clear_pending_jobs();
   const std::optional<std::uint32_t> queue = selected_queue();
   {
     const FlagHolder quiet(list_quiet_);
-    for (const auto& [id, job] : changed) {
-      // Read again: a later entry may have replaced the job the first one found.
+    for (std::uint32_t id : changed) {
       TcvnJob* now = cache_.FindJob(id);
       if (now && queue && now->QueueID == *queue) {
         jobs_->place_row(job_row(cache_, *now, *queue));

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -27,7 +29,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,14 +41,18 @@
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/settings/form_settings.h"
 #include "deskpane/slp_picker/slp_picker.h"
+#include "deskpane/slp_picker/slp_picker_host.h"
 #include "deskpane/status_window/status_window.h"
 #include "deskpane/tests/status_window_probe.h"
 #include "deskpane/tests/test_fuse.h"
 #include "deskpane/tests/window_fixture.h"
+#include "deskpane/tray/tray_host.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/msgbox/qt_provider.h"
 #include "platform/process/spawn.h"
+#include "spoolcore/private/job_submission.h"
 #include "spoolcore/private/store_keys.h"
+#include "spoolcore/store/lent_objects.h"
 
 extern char** environ;
 
@@ -223,6 +231,139 @@ TEST_F(DesktopDisplayTest, ThePickersCancelQuestionOpensAboveThePicker) {
     EXPECT_GT(question_place, picker_place) << "above the picker";
     msgbox::set_provider(boxes_);  // the unanswered picker's cancel at its end goes nowhere visible
   }
+}
+
+// While the picker waits for a choice, a click on the icon opens the status window: the user
+// may look at the jobs before choosing. The picker stays open, above the window.
+TEST_F(DesktopDisplayTest, TheIconOpensTheStatusWindowWhileThePickerWaits) {
+  const std::uint32_t queue = add_queue("Nearby", "", "", 1);
+  add_job(queue, "Floor plan.pdf", QSA_PROGRESS_SUCCEEDED);
+  const std::uint32_t job = add_job(queue, "Site plan.pdf");
+  reg::RegKey key;
+  ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+            reg::Status::Ok);
+  key.set_string(keys::kDynaDest, "laser.example.net:raw;color.example.net:pcl");
+  SlpPickerHost pickers;
+  StatusWindowDialogs dialogs;
+  dialogs.slp_picker = [&pickers](std::uint32_t job_id, std::uint32_t thread) { pickers.open(job_id, thread); };
+  TfrmQSAStatus& window = make_window({}, std::move(dialogs));
+  TfrmParent tray(window);
+  ASSERT_TRUE(run_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no notification area";
+  tray.Start();
+  ASSERT_TRUE(run_until([&tray] { return !tray.icon().geometry().isEmpty(); })) << "the icon was not embedded";
+  ASSERT_FALSE(window.isVisible());
+
+  // The task manager's request, as the library broadcasts it; the answer comes back here.
+  const std::uint32_t slp = window.messages().slp_message_id();
+  window.AppMessage({slp, SLP_NOTE_TM_THREAD, static_cast<std::uint64_t>(pump_->thread_id())});
+  window.AppMessage({slp, SLP_NOTE_PICK_REQUEST, job});
+  const testing::TestFuse fuse(std::chrono::seconds(30), [&pickers] {
+    if (TfrmSlpPicker* picker = pickers.picker()) picker->OkClick();
+    if (auto* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  ASSERT_TRUE(run_until([&pickers] {
+    return pickers.picker() && pickers.picker()->isVisible() && stack_place(stacking_order(), *pickers.picker()) >= 0;
+  })) << "the picker did not open";
+  settle();
+
+  const QPoint icon = tray.icon().geometry().center();
+  ASSERT_EQ(std::system(("xdotool mousemove " + pointer_at(icon) + " click 1").c_str()), 0);
+  ASSERT_TRUE(run_until([&window] { return window.isVisible() && stack_place(stacking_order(), window) >= 0; }))
+      << "the click on the icon did not open the window";
+  window.move(40, 40);
+  settle();
+  ASSERT_NE(pickers.picker(), nullptr) << "the picker waits for its answer";
+  const std::vector<unsigned long> order = stacking_order();
+  EXPECT_GT(stack_place(order, *pickers.picker()), stack_place(order, window)) << "the picker stays above";
+  screenshot("deskpane-picker-beside-the-status-window.png");
+
+  // The window is the user's to use meanwhile: the queue's jobs are listed.
+  select_queue(0);
+  EXPECT_EQ(job_count(window), 2);
+  pickers.picker()->destinations()->setCurrentRow(1);
+  pickers.picker()->OkClick();
+  EXPECT_EQ(pickers.picker(), nullptr);
+}
+
+// The program that shows the picker is killed while the task manager waits for the user's
+// choice (a session that ends without asking), and starts again: the task manager, still
+// running, has the new program ask. A program told to end (SIGTERM, as at logout) while its
+// picker waits ends at once, and the job is cancelled.
+TEST_F(DesktopDisplayTest, APickerOpensInTheProgramStartedAgainBesideARunningTaskManager) {
+  const fs::path install = root_ / "install";
+  fs::copy_file(JOBWARDEN_PROGRAM, install / "jobwarden", fs::copy_options::overwrite_existing);
+  const std::uint32_t queue = add_queue("Nearby", "", "", 1);
+  user_key("Queues\\" + keys::object_key_name(queue)).set_dword("DestinationType", QSA_DEST_DYNAMIC);
+  reg::RegKey slp;
+  ASSERT_EQ(reg::create_key(reg::RootKey::LocalMachine, "System\\CurrentControlSet\\Services\\SLP", slp),
+            reg::Status::Ok);
+  slp.set_string("PrintDestinations", "laser.example.net:raw;color.example.net:pcl");
+  slp.set_string("PrintDestinationsAttrs", "");
+  reg::RegKey product;
+  ASSERT_EQ(reg::create_key(reg::RootKey::CurrentUser, testing::kProduct, product), reg::Status::Ok);
+  product.set_dword("FirstRun", 0);
+
+  std::vector<platform::process::Child> programs;
+  const auto start_program = [&programs] {
+    platform::process::SpawnOptions options;
+    options.argv = {DESKPANE_PROGRAM};
+    for (char** entry = environ; *entry; ++entry) options.environment.emplace_back(*entry);
+    std::error_code ec;
+    auto program = platform::process::spawn(options, ec);
+    ASSERT_TRUE(program) << ec.message();
+    programs.push_back(std::move(*program));
+  };
+  const auto picker_window = [] {
+    std::string window =
+        output_of("xdotool search --onlyvisible --name '^Nearby SLP Print Destinations$' 2>/dev/null | head -n1");
+    return window.substr(0, window.find('\n'));
+  };
+  const auto task_manager = [] {
+    std::uint32_t pid = 0;
+    return qsaIsTMRunning(&pid) == 1 ? std::optional<pid_t>(static_cast<pid_t>(pid)) : std::nullopt;
+  };
+  struct EndTaskManager {  // whatever the outcome, no task manager of this test outlives it
+    std::function<std::optional<pid_t>()> find;
+    ~EndTaskManager() {
+      if (const auto pid = find()) ::kill(*pid, SIGTERM);
+    }
+  } end_task_manager{task_manager};
+
+  start_program();
+  const fs::path document = root_ / "Site plan.ps";
+  std::ofstream(document) << "%!PS\nshowpage\n";
+  char reason[512] = {};
+  ASSERT_EQ(qsaAddJobCopies(document.c_str(), queue, "Site plan.ps", 1, reason, sizeof reason), ResultCode::Success)
+      << reason;
+  ASSERT_TRUE(run_until([&] { return !picker_window().empty(); }, 60000)) << "the first program shows no picker";
+  const std::optional<pid_t> first_task_manager = task_manager();
+  ASSERT_TRUE(first_task_manager);
+
+  // Killed unanswered; the task manager goes on waiting for a choice.
+  std::error_code ec;
+  ASSERT_FALSE(programs[0].kill(SIGKILL));
+  ASSERT_TRUE(programs[0].wait(ec));
+  start_program();
+  ASSERT_TRUE(run_until([&] { return !picker_window().empty(); }, 30000))
+      << "the program started again shows no picker";
+  EXPECT_EQ(task_manager(), first_task_manager) << "the same task manager asked";
+  screenshot("deskpane-picker-after-the-program-restarted.png");
+  const std::set<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::uint32_t job = *jobs.begin();
+  const auto state = [job] {
+    const auto* stored = static_cast<const spoolcore::RegJob*>(qsaFindObject(ObjectKind::Job, job));
+    return stored ? stored->values().completion_status & QSA_JOB_STATE_MASK : 0u;
+  };
+
+  // Told to end while the picker waits: it ends without asking, and the job is cancelled.
+  ASSERT_FALSE(programs[1].kill(SIGTERM));
+  std::optional<platform::process::ExitStatus> ended;
+  run_until([&] { return (ended = programs[1].try_wait(ec)).has_value(); }, 20000);
+  if (!ended) (void)programs[1].kill(SIGKILL);  // the assertion below says why
+  ASSERT_TRUE(ended) << "the program waits for an answer nobody gives";
+  EXPECT_EQ(ended->code, 0);
+  EXPECT_TRUE(run_until([&] { return state() == QSA_JOB_CANCELLED; }, 20000));
 }
 
 // A drag that comes into the tree through its empty part below the last queue, then moves onto a

@@ -453,6 +453,36 @@ TEST_F(JobActionsTest, QueueDeleteAsksFindsByIdAndSendsNothingStaleLater) {
   EXPECT_EQ(TcvnObjectMgr().QueueObjects.size(), 1u);
 }
 
+// Messages are handled while the queue question waits. A wizard that another program asks for
+// meanwhile would load the cache again under the queue the question is about: it waits its turn.
+TEST_F(JobActionsTest, AWizardAskedForWhileTheQueueQuestionWaitsLeavesTheQueueAlone) {
+  const std::uint32_t queue = add_queue("Office");
+  add_queue("Lab");
+  int wizards = 0;
+  StatusWindowDialogs dialogs;
+  dialogs.port_wizard = [&wizards] {
+    ++wizards;
+    return true;  // finished: the window loads the cache again
+  };
+  TfrmQSAStatus& window = open_window(queue, std::move(dialogs));
+  struct AskingProvider final : msgbox::Provider {
+    std::function<void()> meanwhile;
+    msgbox::Answer show(const msgbox::Box& /*box*/) override {
+      meanwhile();
+      return msgbox::Answer::Ok;
+    }
+  };
+  auto asking = std::make_shared<AskingProvider>();
+  asking->meanwhile = [&window] { window.AppMessage({window.messages().vp_wizard_message_id(), 0, 0}); };
+  msgbox::set_provider(asking);
+  window.action("mniPrinterDelete")->trigger();
+  EXPECT_EQ(wizards, 0);
+  const TcvnObjectMgr fresh;
+  ASSERT_EQ(fresh.QueueObjects.size(), 1u);
+  EXPECT_EQ(fresh.QueueObjects[0]->Name, "Lab");
+  EXPECT_EQ(queue_tree(window)->topLevelItemCount(), 1);
+}
+
 // A queue goes with its jobs and their spool copies, after the question says how many; one not
 // finished is cancelled first.
 TEST_F(JobActionsTest, DeletingAQueueDeletesItsJobsAfterSayingHowMany) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -131,6 +132,40 @@ TEST_F(ObjectCacheTest, QueueDestinationEditsAndTheProtocolDefault) {
   EXPECT_EQ(queue->DestinationIdList, (TextList{"000000CD", "000000AB"}));
   queue->RemoveDestination(0xCD);
   EXPECT_EQ(queue->DestinationIdList, (TextList{"000000AB"}));
+}
+
+// After one look at every job's key, new jobs are learnt from the keys made since; a job that
+// another program deleted without a word is still found gone, and each is read once.
+TEST_F(ObjectCacheTest, NewJobsComeFromTheKeysMadeSinceAndDeletedOnesAreStillFound) {
+  const std::uint32_t queue = add_queue("Office");
+  const std::uint32_t first = add_job(queue, "first.txt", QSA_PROGRESS_SUCCEEDED);
+  TcvnObjectMgr cache;
+  ASSERT_EQ(cache.JobObjects.size(), 1u);
+  auto changed = cache.refresh_job_ids();
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->empty());
+
+  const std::uint32_t second = add_job(queue, "second.txt");
+  changed = cache.refresh_job_ids();
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(*changed, std::vector<std::uint32_t>{second});
+  ASSERT_NE(cache.FindJob(second), nullptr);
+  EXPECT_EQ(cache.FindJob(second)->Name, "second.txt");
+  changed = cache.refresh_job_ids();
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->empty()) << "nothing made since";
+
+  ASSERT_EQ(qsaDeleteJob(first), ResultCode::Success);
+  const std::uint32_t third = add_job(queue, "third.txt");
+  changed = cache.refresh_job_ids();
+  ASSERT_TRUE(changed);
+  std::sort(changed->begin(), changed->end());
+  std::vector<std::uint32_t> expected{first, third};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(*changed, expected);
+  EXPECT_EQ(cache.FindJob(first), nullptr);
+  EXPECT_NE(cache.FindJob(third), nullptr);
+  EXPECT_EQ(cache.JobObjects.size(), 2u);
 }
 
 TEST(ProtocolDefs, ItemsOfTheDefinitionText) {

@@ -1,6 +1,7 @@
 // A termination signal inside Qt's event loop ends the program even while a modal window that
-// refuses to close (as the SLP picker does while its answer cannot be given) waits, and one
-// that comes while a box of the start waits, before the main loop runs, is kept for it.
+// refuses to close (as the SLP picker does while its answer cannot be given) waits, or a window
+// asks a question as it closes, and one that comes while a box of the start waits, before the
+// main loop runs, is kept for it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "deskpane/app/termination_watch.h"
@@ -22,6 +24,23 @@ namespace {
 class StubbornDialog : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// Closes only when a question it asks is answered Yes, as the SLP picker does.
+class AskingDialog : public QDialog {
+ public:
+  int asked = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ++asked;
+    QMessageBox question(QMessageBox::Warning, "Pellanor", "Proceed?", QMessageBox::Yes | QMessageBox::No);
+    if (question.exec() == QMessageBox::Yes) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
 };
 
 TEST(TerminationWatchTest, ASignalEndsTheLoopWhileAWindowRefusesToClose) {
@@ -46,6 +65,26 @@ TEST(TerminationWatchTest, ASignalEndsTheLoopWhileAWindowRefusesToClose) {
   EXPECT_FALSE(fuse_burnt);
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, QDialog::Rejected);
+}
+
+// At logout nobody answers: a question that a closing window asks must not hold the end.
+TEST(TerminationWatchTest, ASignalEndsTheProgramWithoutWaitingForAClosingWindowsQuestion) {
+  std::error_code ec;
+  auto watch = TerminationWatch::create(end_on_request, ec);
+  ASSERT_TRUE(watch) << ec.message();
+
+  AskingDialog dialog;
+  dialog.show();
+  QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+  bool fuse_burnt = false;
+  const testing::TestFuse fuse(std::chrono::seconds(10), [&fuse_burnt] {
+    fuse_burnt = true;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(QMessageBox::Yes);
+  });
+
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(fuse_burnt) << "the end waited for the question";
+  EXPECT_EQ(dialog.asked, 1);
 }
 
 TEST(TerminationWatchTest, ASignalBeforeTheMainLoopEndsTheBoxAndIsKept) {

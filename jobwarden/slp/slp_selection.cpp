@@ -108,10 +108,48 @@ bool CSlpSelection::StartSelection(CTmJob& job) {
   }
   library_.set_job_dynamic(job.id(), job.dynamic_destination(), job.dynamic_attributes());
   diagnostic(job, "SLP prompting for dest host selection.");
+  prompt(job);
+  reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_AWAITING_DESTINATION);
+  watch_prompt(job);
+  return true;
+}
+
+void CSlpSelection::prompt(const CTmJob& job) {
   reporter().ReportStatus(StatusCategory::Prompt, QSA_STATUS_DESTINATION_PROMPT, job.id(), 0,
                           std::string("Prompting for dest host selection"));
-  reporter().ReportProgress(job.id(), 0, QSA_PROGRESS_AWAITING_DESTINATION);
-  return true;
+}
+
+void CSlpSelection::watch_prompt(const CTmJob& job) {
+  stop_watch();
+  watch_.opened(job.id());
+  arm_watch();
+}
+
+void CSlpSelection::arm_watch() {
+  watch_token_ = std::make_shared<int>(0);
+  (void)scheduler_->loop().set_timer(kPromptWatchMilliseconds, [this, token = std::weak_ptr<int>(watch_token_)] {
+    if (!token.expired()) look_for_new_window();
+  });
+}
+
+void CSlpSelection::stop_watch() {
+  watch_.closed();
+  watch_token_.reset();
+}
+
+// The prompt is open while its job waits for an answer: neither answered (ReadSelection), nor
+// let go or cancelled meanwhile.
+void CSlpSelection::look_for_new_window() {
+  const CTmJob* job = scheduler_->FindJob(watch_.job());
+  if (!job || !job->dynamic() || job->stop_requested()) {
+    stop_watch();
+    return;
+  }
+  if (watch_.new_window()) {
+    diagnostic(*job, "SLP prompting again: the management program started since.");
+    prompt(*job);
+  }
+  arm_watch();
 }
 
 void CSlpSelection::fail_without_destination(CTmJob& job) {
@@ -123,6 +161,7 @@ void CSlpSelection::fail_without_destination(CTmJob& job) {
 }
 
 SelectionStep::Answer CSlpSelection::ReadSelection(CTmJob& job) {
+  if (watch_.job() == job.id()) stop_watch();  // answered
   const pick::PickRead values = store_.read_slp_pick(job.id());
   switch (values.failed) {
     case pick::ReadFailure::JobKey: diagnostic(job, "SLP User selection error on open."); return Answer::ReadError;

@@ -4,10 +4,13 @@
 // job for the management program's picker, whose answer (in the job's key) is read when the
 // task manager is told. The picked item becomes a binding of the job: one it already has for
 // that host and remote queue, or a new host and destination that replace the queue's own.
+// While a prompt is open, a management program that starts (again) is prompted too.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "jobwarden/slp/prompt_watch.h"
 #include "jobwarden/slp/selection_step.h"
 #include "jobwarden/slp/selection_text.h"
 #include "jobwarden/slp/slp_library.h"
@@ -17,7 +20,8 @@ namespace jobwarden::slp {
 
 class CSlpSelection final : public SelectionStep {
  public:
-  explicit CSlpSelection(JobStore& store) : store_(store), library_(store) {}
+  explicit CSlpSelection(JobStore& store, PromptWatch watch = PromptWatch())
+      : store_(store), library_(store), watch_(std::move(watch)) {}
 
   void attach(Scheduler& scheduler) override { scheduler_ = &scheduler; }
   [[nodiscard]] bool StartSelection(CTmJob& job) override;
@@ -36,10 +40,20 @@ class CSlpSelection final : public SelectionStep {
   }
   void fail_without_destination(CTmJob& job);
   StatusReporter& reporter() const;
+  // The prompt's entry, which the library broadcasts to the management programs.
+  void prompt(const CTmJob& job);
+  void watch_prompt(const CTmJob& job);
+  void arm_watch();
+  void look_for_new_window();
+  void stop_watch();
 
   JobStore& store_;
   SlpLibrary library_;
   Scheduler* scheduler_ = nullptr;
+  PromptWatch watch_;
+  // Held by the watch's armed timer: a timer armed for an earlier prompt, or before this step
+  // ends, finds it gone and does nothing.
+  std::shared_ptr<int> watch_token_;
 };
 
 }  // namespace jobwarden::slp

@@ -452,6 +452,31 @@ Status Hive::subkeys_with_prefix(std::int64_t id, std::string_view prefix, std::
   return Status::Ok;
 }
 
+// The mark first: a key made between the two statements is above it, so the next call finds it.
+Status Hive::subkeys_made_after(std::int64_t id, std::int64_t after, std::vector<std::string>& names,
+                                std::int64_t& mark) {
+  Lock lock(mutex_);
+  names.clear();
+  {
+    Statement last = db_->statement(Sql::LastKeyId);
+    if (!last) return step_failure(SQLITE_OK);
+    const int rc = last.step();
+    if (rc != SQLITE_ROW) return step_failure(rc);
+    mark = last.int64(0);
+  }
+  Statement stmt = db_->statement(Sql::ChildNamesMadeBetween);
+  if (!stmt) return step_failure(SQLITE_OK);
+  stmt.bind(1, id).bind(2, after).bind(3, mark);
+  int rc;
+  while ((rc = stmt.step()) == SQLITE_ROW) names.emplace_back(stmt.text(0));
+  if (rc != SQLITE_DONE) {
+    names.clear();
+    return step_failure(rc);
+  }
+  if (names.empty() && !exists(id)) return Status::KeyDeleted;
+  return Status::Ok;
+}
+
 // A count of the rows that belong to key `id`: its subkeys or its values.
 Status Hive::count_of(Sql sql, std::int64_t id, std::uint32_t& count) {
   Lock lock(mutex_);

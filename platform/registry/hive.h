@@ -79,6 +79,9 @@ class Hive {
   Status subkey_at(std::int64_t id, std::uint32_t index, std::string& name);
   Status subkey_count(std::int64_t id, std::uint32_t& count);
   Status subkeys_with_prefix(std::int64_t id, std::string_view prefix, std::vector<std::string>& names);
+  // Keys are numbered in the order they are made and no number is given twice: `mark` receives
+  // the number of the last key made, and `names` the subkeys of `id` made after `after` up to it.
+  Status subkeys_made_after(std::int64_t id, std::int64_t after, std::vector<std::string>& names, std::int64_t& mark);
 
   // Values of a key.
   Status read_value(std::int64_t key, std::string_view name, const ValueReader& reader);

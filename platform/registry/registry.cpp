@@ -11,6 +11,7 @@
 #include "platform/registry/hive_store.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/name_fold.h"
+#include "platform/registry/subkeys_made.h"
 #include "platform/registry/value_check.h"
 
 namespace platform::registry {
@@ -35,7 +36,19 @@ struct KeyAccess {
   // The changes below a key of a hive (not HKEY_USERS itself).
   static Status create_below(const RegKey& key, std::string_view subpath, bool exclusive, RegKey& out, bool* created);
   static Status remove_below(const RegKey& key, std::string_view subpath, Hive::Removal removal);
+  static Status made_after(const RegKey& key, std::int64_t& mark, std::vector<std::string>& names) {
+    names.clear();
+    if (!key.hive_) return Status::InvalidHandle;
+    std::int64_t now = 0;
+    const Status status = key.hive_->subkeys_made_after(key.id_, mark, names, now);
+    if (status == Status::Ok) mark = now;
+    return status;
+  }
 };
+
+Status subkeys_made_after(const RegKey& key, std::int64_t& mark, std::vector<std::string>& names) {
+  return KeyAccess::made_after(key, mark, names);
+}
 
 namespace {
 

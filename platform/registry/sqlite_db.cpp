@@ -42,6 +42,11 @@ const char* sql_text(Sql sql) {
       return "SELECT v.key, v.name, v.name_folded, v.type, v.data FROM keys k "
              "JOIN \"values\" v ON v.key = k.id "
              "WHERE k.parent = ?1 AND k.name_folded >= ?2 AND k.name_folded <= ?3";
+    case Sql::LastKeyId: return "SELECT max(id) FROM keys";
+    case Sql::ChildNamesMadeBetween:
+      // The rows made since ?2 are few: read by their numbers, not through the index of the
+      // parent's children, which would walk them all.
+      return "SELECT name FROM keys WHERE id > ?2 AND id <= ?3 AND +parent = ?1 ORDER BY id";
     case Sql::DataVersion: return "PRAGMA data_version";
     case Sql::Begin: return "BEGIN";
     case Sql::BeginImmediate: return "BEGIN IMMEDIATE";

@@ -33,6 +33,8 @@ enum class Sql {
   ValueCount,
   KeyValues,
   SubkeyValues,
+  LastKeyId,
+  ChildNamesMadeBetween,
   DataVersion,
   // Transactions, run often: prepared once like the rest.
   Begin,

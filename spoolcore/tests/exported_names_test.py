@@ -38,10 +38,10 @@ EXPORTS = [
     "qsaSetTMHwnd", "qsaHasTxformations", "qsaGetSidQidFromPrinter", "qsaSetPortNm", "qsaGetPortNm",
     # Not in spoolcore.h: for our own programs only (spoolcore/private/status_batch.h,
     # spoolcore/private/box_provider.h, spoolcore/private/job_submission.h,
-    # spoolcore/private/tm_job_reading.h, spoolcore/private/printer_map_reason.h and
-    # spoolcore/private/store_lock_wait.h).
+    # spoolcore/private/tm_job_reading.h, spoolcore/private/printer_map_reason.h,
+    # spoolcore/private/store_lock_wait.h and spoolcore/private/job_record_reading.h).
     "qsaSetJobStatusesTogether", "qsaSetBoxProvider", "qsaAddJobCopies", "qsaGetSidQidFromPrinterReason",
-    "qsaAddJobsTogether", "qsaTMReadJobs", "qsaSetStoreLockWait",
+    "qsaAddJobsTogether", "qsaTMReadJobs", "qsaSetStoreLockWait", "qsaReadJobRecords",
 ]
 
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "spoolcore/private/job_record_reading.h"
 #include "spoolcore/private/tm_job_reading.h"
 
 #include "spoolcore/tests/job_fixture.h"
@@ -308,6 +309,42 @@ TEST_F(TmRecordsTest, ReadingOneAtATimeGivesWhatTheTwoCallsGiveAndNamesTheJobsLe
   EXPECT_EQ(first_two.records.size(), 2u);
   EXPECT_EQ(current_destination(0x54), 1u);  // the first job's turn only
   EXPECT_EQ(qsaTMReadJobs(nullptr, nullptr), ResultCode::Failure);
+}
+
+// qsaReadJobRecords: the named jobs in the order named, each as qsaEnumJobs packs it; null for
+// one that is not stored; the reader may stop the read.
+TEST_F(TmRecordsTest, NamedJobsAreReadTogetherAsTheEnumerationPacksThem) {
+  add_queue(kQueue, "0000000A");
+  put_job(0x6A000001, kQueue, 3);
+  put_job(0x6A000002, kQueue, 5, "/spool/KQP2");
+  struct Records {
+    std::vector<std::string> seen;
+    std::size_t stop_after = SIZE_MAX;
+    static uint8_t take(uint32_t job_id, const JobRecord* record, void* context) {
+      auto& read = *static_cast<Records*>(context);
+      read.seen.push_back(record ? std::to_string(record->Id) + " " + record->FilePath + " " +
+                                       std::to_string(record->CompletionStatus)
+                                 : "none " + std::to_string(job_id));
+      return read.seen.size() < read.stop_after ? 1 : 0;
+    }
+  };
+  Enumeration all = enumerate(qsaEnumJobs);
+  ASSERT_EQ(all.count, 2u);
+  const auto text = [&all](std::uint32_t index) {
+    const JobRecord& record = all.record<JobRecord>(index);
+    return std::to_string(record.Id) + " " + record.FilePath + " " + std::to_string(record.CompletionStatus);
+  };
+  const std::uint32_t ids[] = {0x6A000002, 0x6A0000FF, 0x6A000001};
+  Records read;
+  ASSERT_EQ(qsaReadJobRecords(ids, 3, &Records::take, &read), ResultCode::Success);
+  EXPECT_EQ(read.seen, (std::vector<std::string>{text(1), "none " + std::to_string(0x6A0000FF), text(0)}));
+
+  Records first;
+  first.stop_after = 1;
+  ASSERT_EQ(qsaReadJobRecords(ids, 3, &Records::take, &first), ResultCode::Success);
+  EXPECT_EQ(first.seen.size(), 1u);
+  EXPECT_EQ(qsaReadJobRecords(ids, 3, nullptr, nullptr), ResultCode::Failure);
+  EXPECT_EQ(qsaReadJobRecords(nullptr, 1, &Records::take, &read), ResultCode::Failure);
 }
 
 TEST_F(TmRecordsTest, OnlyFinishedJobsGiveNothing) {

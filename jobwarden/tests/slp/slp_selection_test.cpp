@@ -302,5 +302,38 @@ TEST_F(SlpSelectionTest, AnOpenPromptOutlivesCommandsAndTheIdleCheck) {
   EXPECT_TRUE(loop_->quit_requested());
 }
 
+// The management program that would show the picker ends (its picker killed unanswered, as at
+// logout) and starts again while the prompt is open: the new one is prompted too, once, and
+// nobody is after the answer.
+TEST_F(SlpSelectionTest, AStatusWindowThatStartsWhileThePromptIsOpenIsPromptedAgain) {
+  add_destination(1, 11);
+  add_queue(400, {1}, 4, 1);
+  publish("printer1:lp;printer2:pcl");
+  std::optional<pid_t> window = 100;
+  slp::CSlpSelection watched(store_, slp::PromptWatch([&window] { return window; }));
+  const std::uint32_t job = submit(400);
+  first_start_ = sessions_.starts().size();
+  start_app(&watched);
+  EXPECT_EQ(prompts(job), 1);
+  advance(3);
+  EXPECT_EQ(prompts(job), 1) << "the window that was told";
+  window.reset();
+  advance(3);
+  EXPECT_EQ(prompts(job), 1) << "nobody to tell";
+  window = 200;
+  advance(2);
+  EXPECT_EQ(prompts(job), 2) << "the new window";
+  advance(3);
+  EXPECT_EQ(prompts(job), 2);
+
+  write_pick(job, 0, "printer2 : pcl");
+  answer(job, 0);
+  EXPECT_EQ(state(job), kPrinted);
+  EXPECT_EQ(sent_to(), std::vector<std::string>{"printer2"});
+  window = 300;
+  advance(3);
+  EXPECT_EQ(prompts(job), 2) << "answered: no prompt any more";
+}
+
 }  // namespace
 }  // namespace jobwarden::testing
