@@ -165,8 +165,11 @@ int serve(bool threaded) {
       "jobs read and bound           %.1f ms after start (seen by a timer, which waits while messages\n"
       "                              come one after another)\n",
       fetched ? ms(*fetched - start) : -1.0);
-  std::printf("jobs ended                    %llu, the last %.1f ms after start\n",
-              static_cast<unsigned long long>(releases.released), ms(releases.last_release - start));
+  std::printf(
+      "jobs ended                    %llu, the first %.1f ms after start (goal, from exec: < 500 ms),\n"
+      "                              the last %.1f ms after start\n",
+      static_cast<unsigned long long>(releases.released), ms(releases.first_release - start),
+      ms(releases.last_release - start));
   std::printf("every entry stored            %.1f ms after start (the loop ended at %.1f ms, 2 s idle)\n",
               ms(drained - start), ms(loop_ended - start));
   std::printf("loop blocked in a write       longest %.3f ms, %llu writes, %.1f ms in all\n",

@@ -24,22 +24,18 @@ class ReleaseClock final : public jobwarden::JobStore {
     ++writes;
     if (level == QSA_CATEGORY_PROGRESS && code == QSA_STATUS_JOB_RELEASED) {
       last_release = Clock::now();
+      if (released == 0) first_release = last_release;
       ++released;
     }
     return inner_.set_job_status(job, host, level, code, text);
   }
   jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
-  void read_jobs(std::function<void(jobwarden::JobsSlice)> slice) override { inner_.read_jobs(std::move(slice)); }
+  void read_jobs(std::function<bool(jobwarden::JobsSlice)> slice) override { inner_.read_jobs(std::move(slice)); }
   void set_backlog(bool on) override { inner_.set_backlog(on); }
   void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  std::optional<std::string> take_lpd_job_number() override { return inner_.take_lpd_job_number(); }
-  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override {
-    return inner_.take_lpd_job_numbers(count);
-  }
-  void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
   void call_ahead(std::function<void(jobwarden::JobStore& library)> call) override {
     inner_.call_ahead(std::move(call));
   }
@@ -67,6 +63,7 @@ class ReleaseClock final : public jobwarden::JobStore {
   }
 
   Clock::time_point last_release{};
+  Clock::time_point first_release{};
   std::uint64_t released = 0, writes = 0;
 
  private:

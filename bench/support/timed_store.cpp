@@ -36,7 +36,7 @@ JobFetch TimedStore::get_job(std::uint32_t job_id) {
   return timed(reads_, [&] { return inner_.get_job(job_id); });
 }
 
-void TimedStore::read_jobs(std::function<void(JobsSlice)> slice) {
+void TimedStore::read_jobs(std::function<bool(JobsSlice)> slice) {
   timed(reads_, [&] {
     inner_.read_jobs(std::move(slice));
     return true;
@@ -49,14 +49,6 @@ std::optional<std::vector<std::uint32_t>> TimedStore::pending_job_ids() {
 
 bool TimedStore::cancel_job(std::uint32_t job_id) {
   return timed(writes_, [&] { return inner_.cancel_job(job_id); });
-}
-
-std::optional<std::string> TimedStore::take_lpd_job_number() {
-  return timed(job_numbers_, [&] { return inner_.take_lpd_job_number(); });
-}
-
-std::vector<std::string> TimedStore::take_lpd_job_numbers(std::size_t count) {
-  return timed(job_numbers_, [&] { return inner_.take_lpd_job_numbers(count); });
 }
 
 void TimedStore::call_ahead(std::function<void(JobStore& library)> call) {

@@ -23,15 +23,12 @@ class TimedStore final : public JobStore {
                                     const std::optional<std::string>& text) override;
   JobsFetch get_jobs() override;
   // Counted as a read: what the caller waits for (nothing, with a store thread).
-  void read_jobs(std::function<void(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice) override;
   void set_backlog(bool on) override { inner_.set_backlog(on); }
   void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   JobFetch get_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
-  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
-  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
-  void give_back_lpd_job_numbers(std::size_t unused) override { inner_.give_back_lpd_job_numbers(unused); }
   // Counted as taking a job number: a session asking for one is what calls ahead.
   void call_ahead(std::function<void(JobStore& library)> call) override;
   [[nodiscard]] bool at_end(std::function<void(JobStore& library)> last) override {
@@ -51,8 +48,8 @@ class TimedStore final : public JobStore {
   // Status writes and reads apart: the writes are what a session's step waits for.
   const BlockedTime& writes() const { return writes_; }
   const BlockedTime& reads() const { return reads_; }
-  // Taking an LPD job number, or asking for one where the store makes its calls (what a
-  // session that finds none ready does).
+  // Asking for an LPD job number where the store makes its calls (what a session that finds
+  // none ready does).
   const BlockedTime& job_numbers() const { return job_numbers_; }
   // Waiting for every entry to be stored (only before the idle end, when no session runs).
   const BlockedTime& flushes() const { return flushes_; }

@@ -82,7 +82,11 @@ QToolButton* speed_button(const QString& hint, QStyle::StandardPixmap picture, Q
 
 TfrmQSAStatus::TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std::vector<std::string>& arguments,
                              StatusWindowDialogs dialogs)
-    : cache_(cache), pump_(pump), dialogs_(std::move(dialogs)), messages_(*this, pump, dialogs_) {
+    : cache_(cache),
+      pump_(pump),
+      dialogs_(std::move(dialogs)),
+      messages_(*this, pump, dialogs_),
+      task_manager_watch_(TaskManagerWatch::through_library([this] { return waiting_jobs() != 0; })) {
   setObjectName("frmQSAStatus");
   setWindowTitle(QString::fromUtf8(kStatusWindowTitle.data(), static_cast<int>(kStatusWindowTitle.size())));
   setWindowIcon(program_icon());

@@ -20,6 +20,7 @@
 #include "deskpane/status_window/job_rows.h"
 #include "deskpane/status_window/program_messages.h"
 #include "deskpane/status_window/repeat_gate.h"
+#include "deskpane/status_window/task_manager_watch.h"
 #include "platform/ipc/message.h"
 #include "platform/ipc/window_registry.h"
 
@@ -73,6 +74,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   std::int32_t busy_count() const { return busy_.value(); }
   // The user's jobs that have not finished, as the cache last saw them.
   std::size_t waiting_jobs() const;
+  TaskManagerWatch& task_manager_watch() { return task_manager_watch_; }
 
   // The job actions and the commands of the menus.
   void DoCancelJob();
@@ -180,6 +182,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
 
   FailureNoticeCounter busy_;
   RepeatGate timer_errors_;
+  TaskManagerWatch task_manager_watch_;
   int list_rebuilds_ = 0;
   int list_updates_ = 0;
 };

@@ -52,6 +52,7 @@ void TfrmQSAStatus::queues_changed() {
 
 void TfrmQSAStatus::tick() {
   try {
+    task_manager_watch_.tick(TaskManagerWatch::Clock::now());
     tick_steps();
     timer_errors_.succeeded();
   } catch (const std::exception& error) {

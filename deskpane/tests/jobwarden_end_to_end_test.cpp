@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,6 +302,35 @@ TEST_F(EndToEndPickerTest, APickerClosedWithoutAnAnswerCancelsTheJob) {
     return qsaIsTMRunning(&pid) != 1;
   }));
   EXPECT_TRUE(peer_->jobs().empty());
+}
+
+// A server that reads slowly, so that a job is still on its way when the task manager is killed.
+class EndToEndSlowPeerTest : public EndToEndTest {
+ protected:
+  void SetUp() override { SetUpWith(PeerScript{.read_rate = 8000}); }
+};
+
+// The task manager is killed while jobs are pending, after the last submission: the window
+// finds jobs waiting and none running, starts it, and every job is printed without a new
+// submission.
+TEST_F(EndToEndSlowPeerTest, JobsLeftByAKilledTaskManagerArePrintedWithoutANewSubmission) {
+  window_->task_manager_watch().set_pause(std::chrono::milliseconds(1000));
+  const std::string text = "%!PS\n" + std::string(8000, 'x') + "\nshowpage\n";
+  drop({file("one.ps", text), file("two.ps", text), file("three.ps", text)});
+  const std::vector<std::uint32_t> jobs = job_ids();
+  ASSERT_EQ(jobs.size(), 3u);
+  std::uint32_t pid = 0;
+  ASSERT_TRUE(eventually([&] { return peer_->connections() >= 1 && qsaIsTMRunning(&pid) == 1; }));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(eventually([&] { return qsaIsTMRunning(&pid) != 1; }));
+  ASSERT_NE(state(jobs[2]), QSA_JOB_PRINTED);  // left pending by the kill
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (std::uint32_t job : jobs)
+          if (state(job) != QSA_JOB_PRINTED) return false;
+        return true;
+      },
+      60s));
 }
 
 }  // namespace

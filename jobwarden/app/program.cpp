@@ -1,5 +1,6 @@
 #include "jobwarden/app/program.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ std::optional<std::string> user_hive_not_writable() {
   if (status == reg::Status::Ok) return std::nullopt;
   return "the user's settings cannot be written (" + reg::status_message(status) + ")";
 }
+
+// How long the end of the program goes on noting the jobs that stay pending.
+constexpr std::chrono::milliseconds kEndBacklogBudget{500};
 
 }  // namespace
 
@@ -142,7 +146,9 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
     }
     exit_code = loop->run();
     app->exit_steps();
-    store.drain();
+    // Every outcome is stored; the notes of jobs that stay pending only while time is left, so
+    // that an end (a logout's SIGTERM) never waits for a long queue's notes.
+    store.keep_backlog_for(kEndBacklogBudget);
     (void)loop->set_message_source(nullptr);
     signals.reset();
     app.reset();

@@ -11,9 +11,18 @@ namespace jobwarden {
 
 class ReadParts {
  public:
-  void put(JobsSlice part) {
+  // False once abandoned: the read under way stops, so that the end of the program does not
+  // wait for the rest of a read of many thousand jobs.
+  bool put(JobsSlice part) {
     std::lock_guard lock(mutex_);
+    if (abandoned_) return false;
     parts_.push_back(std::move(part));
+    return true;
+  }
+  void abandon() {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    parts_.clear();
   }
   std::vector<JobsSlice> take_all() {
     std::lock_guard lock(mutex_);
@@ -23,6 +32,7 @@ class ReadParts {
  private:
   std::mutex mutex_;
   std::vector<JobsSlice> parts_;
+  bool abandoned_ = false;
 };
 
 }  // namespace jobwarden

@@ -188,8 +188,9 @@ void CTaskManagerApp::read_all_jobs(ReadPurpose purpose) {
   }
   jobs_read_.begin(purpose == ReadPurpose::LastLook);
   services_.store.read_jobs([parts = read_parts_, post = services_.post](JobsSlice part) {
-    parts->put(std::move(part));
+    if (!parts->put(std::move(part))) return false;
     post(TM_JOBS_READ, 0, 0);
+    return true;
   });
 }
 
@@ -200,10 +201,12 @@ void CTaskManagerApp::take_read_parts() {
 void CTaskManagerApp::bind_read_slice() {
   if (state_ == SchedulerState::ShuttingDown || !jobs_read_.running()) return;
   take_read_parts();
-  for (std::size_t bound = 0; bound < kBindSlice && jobs_read_.has_unbound(); ++bound) {
+  const auto slice_end = std::chrono::steady_clock::now() + bind_slice_time_;
+  do {
+    if (!jobs_read_.has_unbound()) break;
     if (state_ == SchedulerState::ShuttingDown) return;
     bind_fetched(jobs_read_.take_unbound());
-  }
+  } while (std::chrono::steady_clock::now() < slice_end);
   if (jobs_read_.has_unbound()) {
     // The next slice after the sockets and messages that wait.
     if (!bind_step_waits_) {
@@ -345,6 +348,7 @@ void CTaskManagerApp::RunScheduler() {
 void CTaskManagerApp::Shutdown(int exit_code) {
   if (state_ == SchedulerState::ShuttingDown) return;
   state_ = SchedulerState::ShuttingDown;
+  read_parts_->abandon();
   jobs_read_.drop_unbound();
   // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
   scheduler_->stop_sessions();
@@ -353,7 +357,14 @@ void CTaskManagerApp::Shutdown(int exit_code) {
   services_.loop.quit(exit_code);
 }
 
-void CTaskManagerApp::exit_steps() { scheduler_->release_hosts(); }
+// A binding pending at the end is noted in its job's history as backlog: the note of every job
+// of a long queue must not hold up the end, and a job whose note the end leaves unwritten
+// stays pending as it is.
+void CTaskManagerApp::exit_steps() {
+  services_.store.set_backlog(true);
+  scheduler_->release_hosts();
+  services_.store.set_backlog(false);
+}
 
 void CTaskManagerApp::handle_selection_answer(std::uint32_t job_id) {
   // Only the job whose prompt is open takes an answer. A late or repeated one, or one for a

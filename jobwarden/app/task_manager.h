@@ -4,6 +4,7 @@
 // thread's event loop. run_task_manager (app/program.cpp) owns the one CTaskManagerApp of the
 // process, with the loop, the message queue, the wake-up watcher and the single-instance lock.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,9 +29,10 @@ class CTaskManagerApp {
  public:
   // How long the task manager waits, without work, before it fetches once more and ends.
   static constexpr std::int64_t kIdleCheckSeconds = 2;
-  // The jobs of a read bound in one step of the loop: the loop serves its sockets and messages
-  // between such steps, so that the first sessions run while thousands of jobs are still bound.
-  static constexpr std::size_t kBindSlice = 128;
+  // How long one step of the loop binds the jobs of a read (at least one job): the loop serves
+  // its sockets and messages between such steps, so that the first sessions run while thousands
+  // of jobs are still bound. A time, not a count: a loaded machine binds fewer in it.
+  static constexpr std::chrono::microseconds kBindSliceTime{3000};
 
   struct Services {
     platform::eventloop::EventLoop& loop;
@@ -71,6 +73,8 @@ class CTaskManagerApp {
   void exit_steps();
 
   SchedulerState state() const { return state_; }
+  // For a test that watches the slices: zero binds one job a step.
+  void set_bind_slice_time(std::chrono::microseconds time) { bind_slice_time_ = time; }
   Scheduler& scheduler() { return *scheduler_; }
   StatusReporter& reporter() { return reporter_; }
 
@@ -104,6 +108,7 @@ class CTaskManagerApp {
   std::deque<std::uint32_t> selection_queue_;  // job ids; the head has the open prompt
   // The read of every pending job under way.
   std::shared_ptr<ReadParts> read_parts_ = std::make_shared<ReadParts>();
+  std::chrono::microseconds bind_slice_time_ = kBindSliceTime;
   JobsRead jobs_read_;
   bool bind_step_waits_ = false;  // the loop holds the step that binds the next slice
 };

@@ -5,7 +5,7 @@
 namespace jobwarden {
 
 // In one part: the records, then the pending jobs among which they are not.
-void JobStore::read_jobs(std::function<void(JobsSlice)> slice) {
+void JobStore::read_jobs(std::function<bool(JobsSlice)> slice) {
   JobsFetch fetch = get_jobs();
   const std::optional<std::vector<std::uint32_t>> pending = pending_job_ids();
   JobsSlice read;
@@ -20,7 +20,7 @@ void JobStore::read_jobs(std::function<void(JobsSlice)> slice) {
     std::erase_if(read.left_out, [&fetched](std::uint32_t id) { return fetched.contains(id); });
     read.jobs = std::move(fetch.jobs);
   }
-  slice(std::move(read));
+  (void)slice(std::move(read));  // the last part: nothing follows it
 }
 
 }  // namespace jobwarden

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the task manager asks of the job library, as values: a job's record is copied
 // out of the library's buffer so that it can cross threads and outlive the call. The values
-// the task manager keeps in the user's hive beside the library's (the LPD job number, a
-// destination pick) go through the store as well: one thread talks to the hive.
+// the task manager keeps in the user's hive beside the library's (a destination pick, and what a
+// caller writes there through call_ahead and at_end) go through the store as well: one thread
+// talks to the hive.
 
 #include <cstddef>
 #include <cstdint>
@@ -119,29 +120,16 @@ class JobStore {
   // The records of every pending job that can be built.
   virtual JobsFetch get_jobs() = 0;
   // The same records handed to `slice` a part at a time as they are read, with the pending
-  // jobs left out among them; the last part says how the read went. A store that reads on a
+  // jobs left out among them; the last part says how the read went. `slice` returns false when
+  // it wants no more: the read stops there, without a last part. A store that reads on a
   // thread of its own returns at once and calls `slice` on that thread (same rules as for
   // `stored` of when_stored).
-  virtual void read_jobs(std::function<void(JobsSlice)> slice);
+  virtual void read_jobs(std::function<bool(JobsSlice)> slice);
   // The record of one job in any state.
   virtual JobFetch get_job(std::uint32_t job_id) = 0;
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.
   [[nodiscard]] virtual std::optional<std::vector<std::uint32_t>> pending_job_ids() = 0;
   [[nodiscard]] virtual bool cancel_job(std::uint32_t job_id) = 0;
-  // The next LPD job number ("001" to "999"), stored before it is given; nothing when it
-  // could not be stored.
-  [[nodiscard]] virtual std::optional<std::string> take_lpd_job_number() = 0;
-  // The next `count` numbers, in order, stored before they are given (a store may store them
-  // with one write); fewer when one could not be stored.
-  virtual std::vector<std::string> take_lpd_job_numbers(std::size_t count) {
-    std::vector<std::string> numbers;
-    while (numbers.size() < count) {
-      std::optional<std::string> number = take_lpd_job_number();
-      if (!number) break;
-      numbers.push_back(std::move(*number));
-    }
-    return numbers;
-  }
   // Runs `call` where the store makes its calls, ahead of the writes that wait, with the store
   // that calls the library itself, and returns at once. A plain store runs it at once, with
   // itself. Same rules for what `call` does on the caller's side as for `stored` of when_stored.
@@ -153,9 +141,6 @@ class JobStore {
     (void)last;
     return false;
   }
-  // The last `unused` numbers taken were never given: they go back, so that the next start goes
-  // on after the last number used.
-  virtual void give_back_lpd_job_numbers(std::size_t unused) { (void)unused; }
   // The picker's answer in a dynamic job's key.
   virtual spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) = 0;
   // A queue's options and destinations; nothing when its key cannot be opened for writing.

@@ -115,21 +115,23 @@ JobsFetch SpoolcoreStore::get_jobs() {
 
 // The first part is handed over small, so that the first sessions start while the rest is
 // copied; the parts after it are larger.
-void SpoolcoreStore::read_jobs(std::function<void(JobsSlice)> slice) {
+void SpoolcoreStore::read_jobs(std::function<bool(JobsSlice)> slice) {
   RecordCopier copier;
   JobsSlice part;
   std::size_t part_size = kFirstReadPart;
+  bool wanted = true;
   const bool read = PendingJobsRead::run([&](std::uint32_t job_id, const TMJobRecord* record) {
     if (record)
       part.jobs.push_back(copier.copy(*record));
     else
       part.left_out.push_back(job_id);
     if (part.jobs.size() >= part_size) {
-      slice(std::exchange(part, JobsSlice{}));
+      wanted = slice(std::exchange(part, JobsSlice{}));
       part_size = kReadPart;
     }
-    return true;
+    return wanted;
   });
+  if (!wanted) return;
   part.last = true;
   if (!read) {
     part = JobsSlice{};
@@ -139,7 +141,7 @@ void SpoolcoreStore::read_jobs(std::function<void(JobsSlice)> slice) {
     part.pending_unknown = !pending;
     if (pending) part.left_out = *pending;
   }
-  slice(std::move(part));
+  (void)slice(std::move(part));  // the last part: nothing follows it
 }
 
 JobFetch SpoolcoreStore::get_job(std::uint32_t job_id) {
@@ -172,12 +174,6 @@ std::optional<std::vector<std::uint32_t>> SpoolcoreStore::pending_job_ids() {
     if (!final) ids.push_back(record.Id);
   }
   return ids;
-}
-
-std::optional<std::string> SpoolcoreStore::take_lpd_job_number() {
-  std::vector<std::string> numbers = lpd_job_numbers_.take(1);
-  if (numbers.empty()) return std::nullopt;
-  return std::move(numbers.front());
 }
 
 bool SpoolcoreStore::cancel_job(std::uint32_t job_id) { return qsaCancelJob(job_id) == ResultCode::Success; }

@@ -2,7 +2,6 @@
 // The job library itself, called on the calling thread.
 
 #include "jobwarden/library_thread/job_store.h"
-#include "jobwarden/library_thread/lpd_job_numbers.h"
 
 namespace jobwarden {
 
@@ -16,13 +15,10 @@ class SpoolcoreStore final : public JobStore {
                                     const std::optional<std::string>& text) override;
   [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
-  void read_jobs(std::function<void(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice) override;
   JobFetch get_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
-  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
-  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override { return lpd_job_numbers_.take(count); }
-  void give_back_lpd_job_numbers(std::size_t unused) override { lpd_job_numbers_.give_back(unused); }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<QueueDestinations> read_queue_destinations(std::uint32_t queue_id) override;
   [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
@@ -33,8 +29,6 @@ class SpoolcoreStore final : public JobStore {
   // Records in the first part of a read, and in each part after it.
   static constexpr std::size_t kFirstReadPart = 16;
   static constexpr std::size_t kReadPart = 256;
-
-  LpdJobNumbers lpd_job_numbers_;
 };
 
 }  // namespace jobwarden

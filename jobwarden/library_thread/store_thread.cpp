@@ -41,7 +41,10 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
       return run;
     }
   }
-  if (stopping_) unbacklog_all();
+  if (stopping_) {
+    std::vector<Task> run;
+    if (ending_backlog(run)) return run;
+  }
   // Writes that nobody waits for yet ride with the next one somebody waits for: they wait a
   // moment for it, or for a full run, rather than pay a flush of their own.
   auto only_writes = [this] {
@@ -75,6 +78,25 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
   // Nobody waits for this run: the backlog rides along, without a flush of its own.
   if (through_confirmation == 0 && writes < kMostTogether) take_backlog(tasks, kMostTogether - writes);
   return tasks;
+}
+
+bool StoreThread::ending_backlog(std::vector<Task>& run) {
+  if (!backlog_until_) {
+    unbacklog_all();
+    return false;
+  }
+  if (!ahead_.empty() || !in_order_.empty()) return false;  // what waits in order goes first
+  if (std::chrono::steady_clock::now() < *backlog_until_) take_backlog(run, kMostTogether);
+  if (!run.empty()) return true;
+  for (const auto& [job, tasks] : backlog_) waiting_entries_.erase(job);
+  backlog_.clear();
+  backlog_jobs_.clear();
+  return false;
+}
+
+void StoreThread::keep_backlog_for(std::chrono::milliseconds budget) {
+  std::lock_guard lock(mutex_);
+  backlog_until_ = std::chrono::steady_clock::now() + budget;
 }
 
 void StoreThread::unbacklog_job(std::uint32_t job) {
@@ -220,7 +242,6 @@ bool StoreThread::queue_write(std::uint32_t job, bool progress, std::function<bo
                 --waiting_writes_;
                 if (progress) --progress_writes_;
               }
-              room_.notify_all();
               if (!stored && on_refused_) on_refused_();
             },
             library_entry ? std::optional(job) : std::nullopt};
@@ -237,7 +258,6 @@ bool StoreThread::queue_write(std::uint32_t job, bool progress, std::function<bo
       return true;
     }
     unbacklog_job(job);  // the job's entries keep their order
-    room_.wait(lock, [this] { return waiting_writes_ < kMostWaiting; });
     ++waiting_writes_;
     ++waiting_entries_[job];
     if (progress) ++progress_writes_;
@@ -268,13 +288,13 @@ std::optional<std::vector<std::uint32_t>> StoreThread::pending_job_ids() {
   });
 }
 
-void StoreThread::read_jobs(std::function<void(JobsSlice)> slice) {
+void StoreThread::read_jobs(std::function<bool(JobsSlice)> slice) {
   push(Lane::Ahead, {[this, slice = std::move(slice)] {
                        inner_.read_jobs([this, &slice](JobsSlice part) {
                          const auto waiting = [this](std::uint32_t id) { return has_waiting_entries(id); };
                          std::erase_if(part.jobs, [&waiting](const TmJobData& job) { return waiting(job.id); });
                          std::erase_if(part.left_out, waiting);
-                         slice(std::move(part));
+                         return slice(std::move(part));
                        });
                      },
                      std::nullopt});
@@ -312,23 +332,6 @@ JobFetch StoreThread::get_job(std::uint32_t job_id) {
 bool StoreThread::cancel_job(std::uint32_t job_id) {
   backlog_first(job_id);
   return call_on_thread<bool>(Lane::InOrder, [job_id](JobStore& store) { return store.cancel_job(job_id); });
-}
-
-std::optional<std::string> StoreThread::take_lpd_job_number() {
-  return call_on_thread<std::optional<std::string>>(Lane::Ahead,
-                                                    [](JobStore& store) { return store.take_lpd_job_number(); });
-}
-
-std::vector<std::string> StoreThread::take_lpd_job_numbers(std::size_t count) {
-  return call_on_thread<std::vector<std::string>>(
-      Lane::Ahead, [count](JobStore& store) { return store.take_lpd_job_numbers(count); });
-}
-
-void StoreThread::give_back_lpd_job_numbers(std::size_t unused) {
-  (void)call_on_thread<bool>(Lane::Ahead, [unused](JobStore& store) {
-    store.give_back_lpd_job_numbers(unused);
-    return true;
-  });
 }
 
 // The caller goes on at once: what `call` hands back it posts, so the loop never waits for the

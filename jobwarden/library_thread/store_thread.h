@@ -8,8 +8,8 @@
 // a fetch: it is one the task manager holds or has just released (its final entry not yet
 // stored), never one to build anew; a later fetch finds it if it is still pending then.
 // Everything else (one job's record, a cancel, the values of a destination pick) keeps its
-// place behind the writes. Calls made ahead (call_ahead: an LPD job number, which relates to
-// no write) go ahead as fetches, and those to make at the end (at_end) follow the last write.
+// place behind the writes. Calls made ahead (call_ahead: a value of the hive that relates to
+// no write, such as a job number) go ahead as fetches, and those to make at the end (at_end) follow the last write.
 //
 // Writes that wait in a row are made together, with one flush of the library for all of them:
 // entries are reported faster than one flush each can keep up with. The confirmations that
@@ -21,18 +21,20 @@
 // nobody waits for is cut short when such a confirmation comes: what is written so far is made
 // durable, and the rest waits behind the confirmation. Writes that nobody
 // waits for wait a moment (kRideAlong) for one that somebody waits for, and are made with it;
-// a job's progress (its state, which the user watches) does not wait. At most kMostWaiting
-// writes wait: a writer beyond that waits for room, and from half of it on the store says it
-// is congested, so that a connection stops reading from a printer that talks faster than its
-// reports can be stored. The backlog that the end of the program drains is bounded with it.
+// a job's progress (its state, which the user watches) does not wait. A writer never waits for
+// room (the loop is the writer): from kMostWaiting / 2 waiting writes on, the store says it is
+// congested, so that a connection stops reading from a printer that talks faster than its
+// reports can be stored, and the writes that the end of the program makes stay few.
 //
 // The first entries of jobs just fetched (set_backlog) wait apart, per job, and count for no
-// room: a start binds thousands of jobs, and their entries written with flushes of their own
+// congestion: a start binds thousands of jobs, and their entries written with flushes of their own
 // would keep the thread flushing while the first deliveries' records wait. They ride at the end
 // of runs that nobody waits for, go in order as soon as their job writes anything else or is
 // confirmed, and are made on their own only once nothing else came for kBacklogPause, in short
 // runs, which a delivered job's record cuts short as any other. Reads of all pending jobs
-// (read_jobs) go ahead as fetches and hand their records over as they come.
+// (read_jobs) go ahead as fetches and hand their records over as they come. At the end of the
+// program the backlog (the notes of jobs that stay pending) is made only for a bounded time
+// (keep_backlog_for), so that an end never waits for the notes of a hundred thousand jobs.
 
 #include <atomic>
 #include <chrono>
@@ -60,25 +62,19 @@ class StoreThread final : public JobStore {
 
   static constexpr std::size_t kMostWaiting = 4096;
 
-  // Queued; true once queued (at once unless kMostWaiting writes wait). A refusal is
-  // announced through on_refused.
+  // Queued at once; true. A refusal is announced through on_refused.
   [[nodiscard]] bool set_job_status(std::uint32_t job, std::uint32_t host, std::uint32_t level, std::uint32_t code,
                                     const std::optional<std::string>& text) override;
   // Queued with the job's entries, as one of them.
   [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   // Returns at once; `slice` runs on this thread.
-  void read_jobs(std::function<void(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice) override;
   void set_backlog(bool on) override;
   void end_backlog_of(std::uint32_t job) override;
   JobFetch get_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;
-  // The job numbers are taken and given back on this thread, ahead of the writes that wait;
-  // the caller waits for the call under way.
-  [[nodiscard]] std::optional<std::string> take_lpd_job_number() override;
-  std::vector<std::string> take_lpd_job_numbers(std::size_t count) override;
-  void give_back_lpd_job_numbers(std::size_t unused) override;
   void call_ahead(std::function<void(JobStore& library)> call) override;
   [[nodiscard]] bool at_end(std::function<void(JobStore& library)> last) override;
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job_id) override;
@@ -86,6 +82,10 @@ class StoreThread final : public JobStore {
   [[nodiscard]] bool set_queue_destinations(std::uint32_t queue_id, const std::string& listed) override;
   // Waits until every queued write is made.
   void drain();
+  // At the end (once the thread is told to stop): after every write in order, the backlog is
+  // made, whole jobs at a time, for at most `budget` from now; what is left then is dropped.
+  // Without it the end makes the whole backlog.
+  void keep_backlog_for(std::chrono::milliseconds budget);
   void flush() override { drain(); }
   // Queued behind the writes reported so far; `stored` runs on this thread once they are made.
   void when_stored(std::function<void()> stored) override;
@@ -144,6 +144,9 @@ class StoreThread final : public JobStore {
   // Under the lock: the job's backlog goes to the end of the writes in order.
   void unbacklog_job(std::uint32_t job);
   void unbacklog_all();
+  // Under the lock, once stopping: the backlog goes in order, or (with keep_backlog_for) a run
+  // of it into `run` (true) while time is left, or is dropped once none is.
+  [[nodiscard]] bool ending_backlog(std::vector<Task>& run);
   // The job's backlog (every job's, without one) goes in order ahead of a call made now.
   void backlog_first(std::optional<std::uint32_t> job);
   // Under the lock: whole jobs' backlog, up to `most` writes, into `run` (counted as waiting
@@ -156,7 +159,6 @@ class StoreThread final : public JobStore {
   std::function<void()> on_refused_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable room_;  // a write was made
   std::size_t waiting_writes_ = 0;
   std::size_t progress_writes_ = 0;  // of them, a job's progress
   std::deque<Task> in_order_;
@@ -168,6 +170,7 @@ class StoreThread final : public JobStore {
   std::vector<std::function<void(JobStore&)>> at_end_;
   std::atomic<bool> confirmation_hoisted_ = false;  // since the thread took its last run
   bool stopping_ = false;
+  std::optional<std::chrono::steady_clock::time_point> backlog_until_;  // see keep_backlog_for
   std::thread thread_;
 };
 

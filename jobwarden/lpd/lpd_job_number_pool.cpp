@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace jobwarden {
 
 // Used on the loop and where the store makes its calls: every member under `mutex`.
 struct LpdJobNumberPool::Numbers {
+  explicit Numbers(std::shared_ptr<LpdJobNumbers> numbers) : hive(std::move(numbers)) {}
+
+  const std::shared_ptr<LpdJobNumbers> hive;  // used only where the store makes its calls
   std::mutex mutex;
   std::deque<std::string> ready;  // taken ahead, ready to be given
   std::size_t given = 0;
   bool taking = false;
+  bool jump = false;                 // the next take starts at a random point
   const JobStore* ending = nullptr;  // the store whose end gives back what is ready
 
   // Under `mutex`: as many as were given, 1 to kMostAhead.
@@ -23,13 +28,13 @@ struct LpdJobNumberPool::Numbers {
   // ready; one where nothing ready could be given back.
   std::size_t wanted(const JobStore& store);
   // Where the store makes its calls: takes what is wanted (none when it cannot be stored).
-  void take(const JobStore& store, JobStore& library);
+  void take(const JobStore& store);
   // Where the store makes its calls: a number that is ready, else one taken now.
-  std::optional<std::string> take_one(const JobStore& store, JobStore& library);
+  std::optional<std::string> take_one(const JobStore& store);
   // Asks the store for numbers ahead when few are ready and none are being taken.
   static void take_ahead(const std::shared_ptr<Numbers>& numbers, JobStore& store);
   // Where the store makes its calls, after its last write: what is ready goes back.
-  void give_back(JobStore& library);
+  void give_back();
 };
 
 std::optional<std::string> LpdJobNumberPool::Numbers::pop() {
@@ -49,15 +54,21 @@ std::size_t LpdJobNumberPool::Numbers::wanted(const JobStore& store) {
   return std::max<std::size_t>(1, most - std::min(most, ready.size()));
 }
 
-void LpdJobNumberPool::Numbers::take(const JobStore& store, JobStore& library) {
-  std::vector<std::string> taken = library.take_lpd_job_numbers(wanted(store));
+void LpdJobNumberPool::Numbers::take(const JobStore& store) {
+  const std::size_t count = wanted(store);
+  bool from_random_point = false;
+  {
+    std::lock_guard lock(mutex);
+    from_random_point = std::exchange(jump, false);
+  }
+  std::vector<std::string> taken = hive->take(count, from_random_point);
   std::lock_guard lock(mutex);
   ready.insert(ready.end(), taken.begin(), taken.end());
 }
 
-std::optional<std::string> LpdJobNumberPool::Numbers::take_one(const JobStore& store, JobStore& library) {
+std::optional<std::string> LpdJobNumberPool::Numbers::take_one(const JobStore& store) {
   if (std::optional<std::string> number = pop()) return number;
-  take(store, library);
+  take(store);
   return pop();
 }
 
@@ -72,7 +83,7 @@ void LpdJobNumberPool::Numbers::take_ahead(const std::shared_ptr<Numbers>& numbe
     ends_here = numbers->ending == &store;
   }
   // Numbers are taken ahead only from a store that gives them back at its end.
-  if (!ends_here && !store.at_end([numbers](JobStore& library) { numbers->give_back(library); })) {
+  if (!ends_here && !store.at_end([numbers](JobStore&) { numbers->give_back(); })) {
     std::lock_guard lock(numbers->mutex);
     numbers->taking = false;
     return;
@@ -81,14 +92,14 @@ void LpdJobNumberPool::Numbers::take_ahead(const std::shared_ptr<Numbers>& numbe
     std::lock_guard lock(numbers->mutex);
     numbers->ending = &store;
   }
-  store.call_ahead([numbers, &store](JobStore& library) {
-    numbers->take(store, library);
+  store.call_ahead([numbers, &store](JobStore&) {
+    numbers->take(store);
     std::lock_guard lock(numbers->mutex);
     numbers->taking = false;
   });
 }
 
-void LpdJobNumberPool::Numbers::give_back(JobStore& library) {
+void LpdJobNumberPool::Numbers::give_back() {
   std::size_t unused = 0;
   {
     std::lock_guard lock(mutex);
@@ -96,10 +107,11 @@ void LpdJobNumberPool::Numbers::give_back(JobStore& library) {
     ready.clear();
     ending = nullptr;
   }
-  library.give_back_lpd_job_numbers(unused);
+  hive->give_back(unused);
 }
 
-LpdJobNumberPool::LpdJobNumberPool() : numbers_(std::make_shared<Numbers>()) {}
+LpdJobNumberPool::LpdJobNumberPool(std::shared_ptr<LpdJobNumbers> hive)
+    : numbers_(std::make_shared<Numbers>(std::move(hive))) {}
 
 std::optional<std::string> LpdJobNumberPool::ready(JobStore& store) {
   std::optional<std::string> number = numbers_->pop();
@@ -111,11 +123,18 @@ std::optional<std::string> LpdJobNumberPool::ready(JobStore& store) {
 // takes it with the call under way, and the next sessions' numbers with it; the session that
 // asked goes on once it comes, posted back to the loop.
 void LpdJobNumberPool::ask(JobStore& store, std::function<void(std::optional<std::string>)> given) {
-  store.call_ahead([numbers = numbers_, &store, given = std::move(given)](JobStore& library) {
-    std::optional<std::string> number = numbers->take_one(store, library);
+  store.call_ahead([numbers = numbers_, &store, given = std::move(given)](JobStore&) {
+    std::optional<std::string> number = numbers->take_one(store);
     given(number);
     if (number) Numbers::take_ahead(numbers, store);
   });
+}
+
+void LpdJobNumberPool::jump() {
+  std::lock_guard lock(numbers_->mutex);
+  // Skipped, not given back: taken at the old place, they would collide as the refused one did.
+  numbers_->ready.clear();
+  numbers_->jump = true;
 }
 
 }  // namespace jobwarden

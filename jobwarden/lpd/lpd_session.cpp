@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "common/status_messages.h"
-#include "jobwarden/library_thread/lpd_job_numbers.h"
 #include "jobwarden/lpd/lpd_commands.h"
+#include "jobwarden/lpd/lpd_job_numbers.h"
 #include "jobwarden/lpd/lpd_step_goal.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
 #include "jobwarden/scheduling/tm_binding.h"
@@ -126,6 +126,7 @@ bool CLpdSession::Continue(std::uint32_t status) {
   if (size == 0) return false;
   connection_->set_goal(build_steps(size));
   reporter().ReportFor(*this, StatusCategory::Diagnostic, msg::kSendingReceiveJob);
+  connected_ = true;
   // A failure to start the connect completes the session; the pending connect does nothing.
   if (const int result = connection_->StartConnect(); result != 0) connection_->OnStatus(result);
   return true;
@@ -177,6 +178,14 @@ void CLpdSession::delivery_may_end() {
   if (!delivery_end_held_) return;
   delivery_end_held_ = false;
   connection_->send_again();
+}
+
+void CLpdSession::Complete(TransferEnd end) {
+  if (end.next == TransferEnd::Next::Fail && connected_ && binding().job().take_renaming()) {
+    job_numbers_.jump();
+    end = TransferEnd::retry(end.message);
+  }
+  CSessionBase::Complete(end);
 }
 
 void CLpdSession::Abort() {

@@ -66,6 +66,15 @@ class CTmJob final : public CStatusSource {
   // An abort or cancel was asked for: the job is never sent to another destination.
   [[nodiscard]] bool stop_requested() const { return stop_requested_; }
   void request_stop() { stop_requested_ = true; }
+  // A server refused the job, perhaps for the names it was sent under: true while it may be sent
+  // again under new ones (at most kMostRenamings times in a run); a server that refuses it
+  // for another reason ends it soon all the same.
+  [[nodiscard]] bool take_renaming() {
+    if (renamings_ >= kMostRenamings) return false;
+    ++renamings_;
+    return true;
+  }
+  static constexpr int kMostRenamings = 3;
 
   // How the destinations of an all-destinations job ended, for its final code.
   enum class Outcome { Delivered, Cancelled, Failed };
@@ -92,6 +101,7 @@ class CTmJob final : public CStatusSource {
   std::optional<std::uint32_t> transformation_count_;
   std::uint32_t final_code_;
   bool stop_requested_ = false;
+  int renamings_ = 0;
   bool delivered_ = false;
   bool cancelled_ = false;
   bool failed_ = false;

@@ -96,7 +96,7 @@ TEST_F(JobwardenTest, ManyPendingJobsAreBoundInSlicesAndACancelFindsAJobNotBound
   reg::RegKey jobs_key = user_key("Jobs");
   {
     reg::Transaction transaction(jobs_key);
-    for (std::uint32_t id = 0x100; id < 0x100 + CTaskManagerApp::kBindSlice * 2 + 5; ++id) {
+    for (std::uint32_t id = 0x100; id < 0x100 + 261; ++id) {
       reg::RegKey job;
       ASSERT_EQ(jobs_key.create(hex8(id), job), reg::Status::Ok);
       job.set_string("", "doc" + std::to_string(id));
@@ -115,8 +115,9 @@ TEST_F(JobwardenTest, ManyPendingJobsAreBoundInSlicesAndACancelFindsAJobNotBound
     return n;
   };
   start_app(nullptr, false);
+  app_->set_bind_slice_time(std::chrono::microseconds(0));  // one job a step
   loop_->run_once(0);  // the read's records come: a slice for them, a slice as the round's last step
-  EXPECT_EQ(scheduler().held_jobs(), 2 * CTaskManagerApp::kBindSlice);
+  EXPECT_EQ(scheduler().held_jobs(), 2u);
   ASSERT_EQ(sessions_.starts().size(), 1u);
   EXPECT_EQ(sessions_.starts().front().job, jobs.front());
   EXPECT_TRUE(app_->reading());

@@ -47,10 +47,6 @@ class SwitchableStore final : public JobStore {
   JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return inner_.pending_job_ids(); }
   bool cancel_job(std::uint32_t id) override { return inner_.cancel_job(id); }
-  std::optional<std::string> take_lpd_job_number() override {
-    hive_calls.push_back("job number");
-    return inner_.take_lpd_job_number();
-  }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t id) override {
     hive_calls.push_back("read pick");
     return inner_.read_slp_pick(id);
@@ -96,6 +92,7 @@ class SwitchableStore final : public JobStore {
   // give_job_numbers.
   bool hold_job_numbers = false;
   void call_ahead(std::function<void(JobStore& library)> call) override {
+    hive_calls.push_back("call ahead");
     if (hold_job_numbers)
       held_numbers_.push_back(std::move(call));
     else
@@ -110,14 +107,14 @@ class SwitchableStore final : public JobStore {
   // A read of every pending job may be held back too, until release_reads; it reads the jobs
   // then, as the store thread does when the read's turn comes.
   bool hold_reads = false;
-  void read_jobs(std::function<void(JobsSlice)> slice) override {
+  void read_jobs(std::function<bool(JobsSlice)> slice) override {
     if (hold_reads)
       held_reads_.push_back(std::move(slice));
     else
       JobStore::read_jobs(std::move(slice));
   }
   void release_reads() {
-    std::vector<std::function<void(JobsSlice)>> held = std::move(held_reads_);
+    std::vector<std::function<bool(JobsSlice)>> held = std::move(held_reads_);
     held_reads_.clear();
     for (auto& slice : held) JobStore::read_jobs(std::move(slice));
   }
@@ -128,7 +125,7 @@ class SwitchableStore final : public JobStore {
   std::size_t changes_ = 0;
   std::vector<std::function<void()>> held_;
   std::vector<std::function<void(JobStore&)>> held_numbers_;
-  std::vector<std::function<void(JobsSlice)>> held_reads_;
+  std::vector<std::function<bool(JobsSlice)>> held_reads_;
 };
 
 class JobwardenTest : public ::testing::Test {

@@ -6,7 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +21,7 @@
 #include "jobwarden/tests/library_reads.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "jobwarden/tests/program_fixture.h"
+#include "platform/eventloop/tests/loopback_server.h"
 #include "platform/files/unique_fd.h"
 #include "platform/identity/sid.h"
 #include "spoolcore/spoolcore.h"
@@ -211,6 +215,48 @@ TEST_F(StoreProgramTest, JobNumbersGoOnFromStartToStartWithoutGaps) {
     if (got.complete) numbers.push_back(std::stoi(got.control_name.substr(3, 3)));
   ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kRuns));
   for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] % 999 + 1) << i;
+}
+
+// SIGTERM (a logout) while 100,000 jobs wait for a host that refuses every connection: the
+// program ends within a second or two, whatever it was doing (reading the jobs, binding them,
+// noting them pending), and every job stays pending for the next start. The bound below only
+// guards against a hang; the time it took is printed.
+TEST_F(StoreProgramTest, SigtermEndsItSoonWithAHundredThousandJobsPending) {
+  constexpr std::uint32_t kJobs = 100000;
+  key(reg::RootKey::CurrentUser, "Hosts\\0000000B").set_string("Address", "127.0.0.1");
+  key(reg::RootKey::CurrentUser, "Destinations\\00000001")
+      .set_dword("Port", platform::eventloop::testing::unused_port());  // nothing listens: refused
+  const fs::path file = root_->path() / "doc.ps";
+  std::ofstream(file) << "%!PS\n";
+  reg::RegKey jobs_key = key(reg::RootKey::CurrentUser, "Jobs");
+  {
+    reg::Transaction transaction(jobs_key);
+    for (std::uint32_t id = 0x10000; id < 0x10000 + kJobs; ++id) {
+      reg::RegKey job;
+      ASSERT_EQ(jobs_key.create(hex8(id), job), reg::Status::Ok);
+      job.set_string("", "doc");
+      job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
+      job.set_dword("QueueID", 100);
+      job.set_string("UserName", "user");
+      job.set_string("HostName", "ws1");
+      job.set_string("TempFile", file.string());
+    }
+    ASSERT_EQ(transaction.commit(), reg::Status::Ok);
+  }
+  for (const auto after : {1500ms, 6000ms}) {  // while it reads and binds; once it has bound them
+    SCOPED_TRACE(after.count());
+    platform::process::Child& child = start();
+    std::this_thread::sleep_for(after);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_FALSE(child.kill(SIGTERM));
+    const std::optional<platform::process::ExitStatus> status = exit_of(child);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("ended %.2f s after SIGTERM, %.1f s after the start\n", seconds, seconds + after.count() / 1000.0);
+    ASSERT_TRUE(status) << "still running 20 s after SIGTERM";
+    EXPECT_EQ(status->code, 0);
+  }
+  // The last job was never tried: still pending, sent at the next start.
+  EXPECT_EQ(state(0x10000 + kJobs - 1), static_cast<std::uint32_t>(QSA_JOB_SUBMITTED));
 }
 
 }  // namespace

@@ -40,14 +40,6 @@ class SlowStore final : public JobStore {
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::vector<std::uint32_t>{7, 8}; }
   bool cancel_job(std::uint32_t) override { return true; }
   // The values of the user's hive: each noted as (its id, its mark), with the thread it ran on.
-  std::optional<std::string> take_lpd_job_number() override {
-    note(0, kJobNumber);
-    return std::to_string(++job_numbers);
-  }
-  void give_back_lpd_job_numbers(std::size_t unused) override {
-    note(0, kJobNumber);
-    given_back += unused;
-  }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t job) override {
     note(job, kReadPick);
     return {};
@@ -77,10 +69,8 @@ class SlowStore final : public JobStore {
   }
 
   static constexpr std::pair<std::uint32_t, std::uint32_t> kBegin{0, 1}, kCommit{0, 2};
-  static constexpr std::uint32_t kJobNumber = 3, kReadPick = 4, kReadQueue = 5, kWriteQueue = 6, kChange = 7;
+  static constexpr std::uint32_t kReadPick = 4, kReadQueue = 5, kWriteQueue = 6, kChange = 7;
   std::set<std::thread::id> hive_threads;
-  int job_numbers = 0;
-  std::size_t given_back = 0;
   bool commits = true;
   std::shared_future<void> release;
   std::atomic<std::thread::id> writer;
@@ -162,7 +152,6 @@ class CallRecorder final : public JobStore {
   JobFetch get_job(std::uint32_t) override { return {}; }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::nullopt; }
   bool cancel_job(std::uint32_t) override { return true; }
-  std::optional<std::string> take_lpd_job_number() override { return std::nullopt; }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t) override { return {}; }
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t) override { return std::nullopt; }
   bool set_queue_destinations(std::uint32_t, const std::string&) override { return true; }
@@ -201,15 +190,13 @@ TEST(StoreThread, TheLibraryCallsOfSessionsAndPicksRunOnTheStoreThread) {
   EXPECT_NE(*library.threads.begin(), std::this_thread::get_id());
 }
 
-// The values a destination pick and LPD job numbers keep in the user's hive are read and
-// written on the store thread, never by the caller: a pick's in order with the configuration
-// changes around them; job numbers ahead of the writes that wait (they relate to none of them).
-TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
+// The values a destination pick keeps in the user's hive are read and written on the store
+// thread, never by the caller, in order with the configuration changes around them.
+TEST(StoreThread, APicksValuesAreMadeOnTheStoreThreadInOrder) {
   SlowStore slow;
   std::promise<void> go;
   slow.release = go.get_future().share();
   using Made = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-  const std::pair<std::uint32_t, std::uint32_t> job_number{0, SlowStore::kJobNumber};
   {
     StoreThread store(slow, [] {});
     EXPECT_TRUE(store.set_job_status(7, 1, 2, 214, std::nullopt));
@@ -221,29 +208,17 @@ TEST(StoreThread, APicksValuesAndJobNumbersAreMadeOnTheStoreThread) {
       store.with_library([&] { slow.note(0, SlowStore::kChange); }, LibraryCall::Change);
       EXPECT_TRUE(store.set_queue_destinations(400, "00000001"));
     });
-    std::optional<std::string> number;
-    std::thread session([&] { number = store.take_lpd_job_number(); });
-    while (store.waiting_fetches() == 0) std::this_thread::yield();  // the job number waits
     go.set_value();
-    session.join();
     picker.join();
-    EXPECT_EQ(number, "1");
-    EXPECT_EQ(store.take_lpd_job_numbers(2), (std::vector<std::string>{"2", "3"}));
-    store.give_back_lpd_job_numbers(1);
     store.drain();
   }
-  ASSERT_GE(slow.written.size(), 2u);
-  EXPECT_EQ(slow.written[1], job_number);
-  Made rest;
-  std::copy_if(slow.written.begin() + 2, slow.written.end(), std::back_inserter(rest),
-               [&](const auto& made) { return made != job_number; });
+  ASSERT_GE(slow.written.size(), 1u);
+  const Made rest(slow.written.begin() + 1, slow.written.end());
   EXPECT_EQ(rest, (Made{{7, 216},
                         {9, SlowStore::kReadPick},
                         {400, SlowStore::kReadQueue},
                         {0, SlowStore::kChange},
                         {400, SlowStore::kWriteQueue}}));
-  EXPECT_EQ(slow.job_numbers, 3);
-  EXPECT_EQ(slow.given_back, 1u);
   EXPECT_EQ(slow.hive_threads, std::set<std::thread::id>{slow.writer.load()});
 }
 
@@ -301,7 +276,10 @@ TEST(StoreThread, BackloggedEntriesGoFirstForTheirJobAndAreAllMade) {
       EXPECT_TRUE(store.set_job_status(job, 1, 3, code, std::nullopt));
     store.set_backlog(false);
     std::promise<JobsSlice> read;
-    store.read_jobs([&read](JobsSlice part) { read.set_value(std::move(part)); });
+    store.read_jobs([&read](JobsSlice part) {
+      read.set_value(std::move(part));
+      return true;
+    });
     const JobsSlice part = read.get_future().get();
     ASSERT_EQ(part.jobs.size(), 1u);  // job 8's entries wait
     EXPECT_EQ(part.jobs[0].id, 7u);

@@ -64,7 +64,6 @@ class RecordingStore final : public JobStore {
   JobFetch get_job(std::uint32_t) override { return {}; }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::nullopt; }
   bool cancel_job(std::uint32_t) override { return true; }
-  std::optional<std::string> take_lpd_job_number() override { return "001"; }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t) override { return {}; }
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t) override { return std::nullopt; }
   bool set_queue_destinations(std::uint32_t, const std::string&) override { return false; }

@@ -29,14 +29,6 @@ class NumberHive final : public JobStore {
   JobFetch get_job(std::uint32_t) override { return {}; }
   std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::nullopt; }
   bool cancel_job(std::uint32_t) override { return true; }
-  std::optional<std::string> take_lpd_job_number() override {
-    note();
-    return std::to_string(++taken);
-  }
-  void give_back_lpd_job_numbers(std::size_t unused) override {
-    note();
-    given_back.push_back(unused);
-  }
   spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t) override { return {}; }
   std::optional<QueueDestinations> read_queue_destinations(std::uint32_t) override { return std::nullopt; }
   bool set_queue_destinations(std::uint32_t, const std::string&) override { return true; }
@@ -55,12 +47,35 @@ class NumberHive final : public JobStore {
   std::atomic<bool> writing = false;
   std::shared_future<void> release;
   std::atomic<int> taken = 0;
+  std::atomic<int> jumps = 0;
   std::vector<std::size_t> given_back;
   std::mutex mutex;
   std::set<std::thread::id> threads;
 
  private:
   std::promise<void> go_;
+};
+
+// The hive's numbers, counted in the hive above: 1, 2, 3, ... whatever the jumps.
+class CountedNumbers final : public LpdJobNumbers {
+ public:
+  explicit CountedNumbers(NumberHive& hive) : hive_(hive) {}
+  std::vector<std::string> take(std::size_t count, bool jump) override {
+    hive_.jumps += jump ? 1 : 0;
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < count; ++i) {
+      hive_.note();
+      numbers.push_back(std::to_string(++hive_.taken));
+    }
+    return numbers;
+  }
+  void give_back(std::size_t unused) override {
+    hive_.note();
+    hive_.given_back.push_back(unused);
+  }
+
+ private:
+  NumberHive& hive_;
 };
 
 std::future<std::optional<std::string>> ask(LpdJobNumberPool& pool, JobStore& store) {
@@ -77,7 +92,7 @@ std::future<std::optional<std::string>> ask(LpdJobNumberPool& pool, JobStore& st
 TEST(LpdJobNumberPool, TheLoopTakesJobNumbersWithoutWaitingForTheStoreThread) {
   NumberHive hive;
   hive.hold();
-  LpdJobNumberPool pool;
+  LpdJobNumberPool pool(std::make_shared<CountedNumbers>(hive));
   StoreThread store(hive, [] {});
   (void)store.set_job_status(7, 1, 2, 214, std::nullopt);
   while (!hive.writing) std::this_thread::yield();  // the thread is held
@@ -108,7 +123,7 @@ TEST(LpdJobNumberPool, TheLoopTakesJobNumbersWithoutWaitingForTheStoreThread) {
 // of its own (its caller makes every call) is never asked ahead: each number comes alone.
 TEST(LpdJobNumberPool, NumbersNeverGivenGoBackWhenTheStoreEndsAndOnlyThen) {
   NumberHive hive;
-  LpdJobNumberPool pool;
+  LpdJobNumberPool pool(std::make_shared<CountedNumbers>(hive));
   {
     StoreThread store(hive, [] {});
     EXPECT_EQ(ask(pool, store).get(), "1");
@@ -133,6 +148,23 @@ TEST(LpdJobNumberPool, NumbersNeverGivenGoBackWhenTheStoreEndsAndOnlyThen) {
   }
   EXPECT_EQ(hive.taken, 14);
   EXPECT_EQ(hive.given_back.size(), 2u);
+}
+
+// After a refusal the numbers ready are dropped (taken at the old place, they would collide as
+// the refused one did) and the next is taken from a random point.
+TEST(LpdJobNumberPool, AJumpDropsTheNumbersReadyAndTakesTheNextFromARandomPoint) {
+  NumberHive hive;
+  LpdJobNumberPool pool(std::make_shared<CountedNumbers>(hive));
+  StoreThread store(hive, [] {});
+  EXPECT_EQ(ask(pool, store).get(), "1");
+  EXPECT_EQ(ask(pool, store).get(), "2");
+  store.drain();  // "3" and "4" ready
+  pool.jump();
+  EXPECT_EQ(pool.ready(store), std::nullopt);
+  EXPECT_EQ(ask(pool, store).get(), "5");
+  store.drain();
+  EXPECT_EQ(hive.jumps, 1);
+  EXPECT_EQ(pool.ready(store), "6");  // after the jump, in order again
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <set>
 
 #include "common/status_messages.h"
-#include "jobwarden/library_thread/lpd_job_numbers.h"
 #include "jobwarden/library_thread/spoolcore_store.h"
 #include "jobwarden/lpd/control_file_builder.h"
+#include "jobwarden/lpd/lpd_job_numbers.h"
 #include "jobwarden/lpd/reserved_port_sender.h"
+#include "jobwarden/scheduling/tm_job.h"
 #include "jobwarden/tests/lpd/lpd_fixture.h"
 #include "jobwarden/tests/lpd/lpd_peer.h"
 #include "platform/eventloop/tests/loopback_server.h"
@@ -51,15 +52,16 @@ TEST_F(LpdSessionTest, AJobReachesThePeerWithEachStepReported) {
   EXPECT_EQ(got.data_name, "dfA" + got.control_name.substr(3));
   EXPECT_NE(got.control.find("\nodfA"), std::string::npos) << got.control;
   EXPECT_TRUE(got.control.ends_with("\nU" + got.data_name + "\n")) << got.control;
-  // The session's job number came through the store, which alone writes the hive.
-  EXPECT_EQ(store_.hive_calls, std::vector<std::string>{"job number"});
+  // The session's job number came where the store makes its calls, which alone write the hive.
+  EXPECT_EQ(store_.hive_calls, std::vector<std::string>{"call ahead"});
 }
 
-// The server refuses one of the five steps: the job fails for good and is not sent again. The
-// negative answer names the step the server refused (the message that step's acknowledgement
-// would have brought; the data file's step has none), or carries the server's error text, stored
-// without its control bytes.
-TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
+// The server refuses one of the five steps: a server may refuse a job whose file names it holds
+// already (another user of this machine counts the same numbers), so the job is sent again under
+// a new job number, a few times at most, and then fails for good. The negative answer names the
+// step the server refused (the message that step's acknowledgement would have brought; the data
+// file's step has none), or carries the server's error text, stored without its control bytes.
+TEST_F(LpdSessionTest, ARefusalAtAnyStepIsSentAgainUnderNewNamesAFewTimesAndThenFailsTheJob) {
   struct Case {
     int step;
     std::string refusal, stored;
@@ -83,11 +85,19 @@ TEST_F(LpdSessionTest, ARefusalAtAnyStepFailsTheJobOnce) {
     add_queue(100, {1});
     const std::uint32_t job = submit(100);
     start_lpd_app();
-    ASSERT_TRUE(run_until_final(job));
+    ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 2000, 100));
     EXPECT_EQ(state(job), kFailed);
-    EXPECT_EQ(texts(job, msg::kNegativeAcknowledgement), std::vector<std::string>{c.stored});
+    const std::vector<std::string> refusals = texts(job, msg::kNegativeAcknowledgement);
+    ASSERT_FALSE(refusals.empty());
+    EXPECT_EQ(std::set<std::string>(refusals.begin(), refusals.end()), std::set<std::string>{c.stored});
     EXPECT_TRUE(contains(codes(job), msg::kDiscourseError));
-    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.connections(), 1 + CTmJob::kMostRenamings);
+    std::set<std::string> names;
+    for (const ReceivedJob& got : peer.jobs())
+      if (!got.control_name.empty()) names.insert(got.control_name);
+    if (c.step >= 3) {  // the control file's name was taken: each try came under a name of its own
+      EXPECT_EQ(names.size(), static_cast<std::size_t>(1 + CTmJob::kMostRenamings));
+    }
   }
 }
 
@@ -276,10 +286,11 @@ TEST_F(LpdSessionTest, ALateAcknowledgementIsNeverTakenForTheDataFiles) {
     const char* name;
     PeerScript script;
     std::uint32_t state;
+    int tries;  // a refused job is sent again under new names a few times
   };
   const Case cases[] = {
-      {"the server takes the data file", {.late_steps = {3}}, kPrinted},
-      {"the server refuses the data file", {.refuse_step = 5, .late_steps = {3}}, kFailed},
+      {"the server takes the data file", {.late_steps = {3}}, kPrinted, 1},
+      {"the server refuses the data file", {.refuse_step = 5, .late_steps = {3}}, kFailed, 1 + CTmJob::kMostRenamings},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,8 +303,8 @@ TEST_F(LpdSessionTest, ALateAcknowledgementIsNeverTakenForTheDataFiles) {
     start_lpd_app();
     ASSERT_TRUE(run_while_time_passes([&] { return is_final(job); }, 1000, 100));
     EXPECT_EQ(state(job), c.state) << ::testing::PrintToString(codes(job));
-    EXPECT_EQ(peer.whole_data_files(), 1);
-    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.whole_data_files(), c.tries);
+    EXPECT_EQ(peer.connections(), c.tries);
   }
 }
 
@@ -527,9 +538,9 @@ TEST(LpdJobNumber, AlwaysThreeDigitsFrom001To999) {
   }
 }
 
-// The library's store takes numbers one by one or several with one write: LPDJobNum holds the
-// last number taken, so each number is stored before it is given and the next process goes on
-// after it. Numbers taken and not given go back, unless another process took numbers since.
+// Numbers are taken one by one or several with one write: LPDJobNum holds the last number
+// taken, so each number is stored before it is given and the next process goes on after it.
+// Numbers taken and not given go back, unless another process took numbers since.
 TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestart) {
   struct Case {
     const char* name;
@@ -556,28 +567,53 @@ TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestar
       user_key("").delete_value("LPDJobNum");
     std::vector<std::string> given;
     {
-      SpoolcoreStore store;
+      LpdJobNumbers numbers;
       if (c.block == 0) {
-        for (int i = 0; i < 17; ++i) given.push_back(store.take_lpd_job_number().value_or("none"));
+        for (int i = 0; i < 17; ++i) {
+          const std::vector<std::string> one = numbers.take(1, false);
+          given.push_back(one.empty() ? "none" : one.front());
+        }
       } else {
-        given = store.take_lpd_job_numbers(c.block);
+        given = numbers.take(c.block, false);
       }
       ASSERT_FALSE(given.empty());
       std::uint32_t stored = 0;
       user_key("").get_dword("LPDJobNum", stored);
       EXPECT_EQ(lpd_job_number_text(stored), given.back()) << "stored before it is given";
       if (c.other_process) {
-        ASSERT_TRUE(SpoolcoreStore().take_lpd_job_number()) << "another process takes one";
+        ASSERT_EQ(LpdJobNumbers().take(1, false).size(), 1u) << "another process takes one";
       }
-      store.give_back_lpd_job_numbers(c.unused);
+      numbers.give_back(c.unused);
     }
     EXPECT_EQ((std::vector<std::string>{given.front(), given.back()}), c.given);
     EXPECT_EQ(std::set<std::string>(given.begin(), given.end()).size(), given.size());
     std::uint32_t stored = 0;
     user_key("").get_dword("LPDJobNum", stored);
     EXPECT_EQ(stored, c.stored_after);
-    EXPECT_EQ(SpoolcoreStore().take_lpd_job_number(), lpd_job_number_text(next_lpd_job_value(c.stored_after)));
+    EXPECT_EQ(LpdJobNumbers().take(1, false), std::vector{lpd_job_number_text(next_lpd_job_value(c.stored_after))});
   }
+}
+
+// After a refusal the numbers go on from a random point of the range, stored as any other:
+// over many jumps they land all over it, each followed by the numbers after it.
+TEST_F(LpdSessionTest, AJumpGoesOnFromARandomPointOfTheRange) {
+  user_key("").set_dword("LPDJobNum", 1500);
+  LpdJobNumbers numbers;
+  std::set<int> firsts;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<std::string> taken = numbers.take(3, true);
+    ASSERT_EQ(taken.size(), 3u);
+    const int first = std::stoi(taken[0]);
+    ASSERT_TRUE(first >= 1 && first <= 999) << taken[0];
+    EXPECT_EQ(taken[1], lpd_job_number_text(next_lpd_job_value(1000 + first)));
+    std::uint32_t stored = 0;
+    user_key("").get_dword("LPDJobNum", stored);
+    EXPECT_EQ(lpd_job_number_text(stored), taken[2]);
+    firsts.insert(first);
+  }
+  EXPECT_GT(firsts.size(), 150u);  // 200 draws from 999: far more than a few places
+  EXPECT_TRUE(std::any_of(firsts.begin(), firsts.end(), [](int n) { return n < 200; }));
+  EXPECT_TRUE(std::any_of(firsts.begin(), firsts.end(), [](int n) { return n > 800; }));
 }
 
 }  // namespace

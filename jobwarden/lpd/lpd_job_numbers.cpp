@@ -1,4 +1,6 @@
-#include "jobwarden/library_thread/lpd_job_numbers.h"
+#include "jobwarden/lpd/lpd_job_numbers.h"
+
+#include <random>
 
 #include "platform/registry/registry.h"
 #include "spoolcore/private/store_keys.h"
@@ -30,7 +32,7 @@ std::string lpd_job_number_text(std::uint32_t value) { return std::to_string(val
 // The registry is written once per call, whatever the count: each write is durable and would
 // hold up the store. LPDJobNum holds the last number taken, so a restart goes on after it and
 // never gives a recent number again.
-std::vector<std::string> LpdJobNumbers::take(std::size_t count) {
+std::vector<std::string> LpdJobNumbers::take(std::size_t count, bool jump) {
   std::vector<std::string> numbers;
   if (count == 0) return numbers;
   reg::RegKey key;
@@ -39,6 +41,11 @@ std::vector<std::string> LpdJobNumbers::take(std::size_t count) {
   std::uint32_t stored = 0;
   std::optional<std::uint32_t> last;
   if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) last = stored;
+  if (jump) {
+    // Any of the 999 numbers may come next.
+    std::random_device random;
+    last = std::uniform_int_distribution<std::uint32_t>(kFirst - 1, kLast - 1)(random);
+  }
   std::vector<std::uint32_t> values;
   for (std::size_t i = 0; i < count; ++i) {
     last = next_lpd_job_value(last);
