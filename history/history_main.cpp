@@ -81,8 +81,8 @@ std::optional<std::uint32_t> job_named(const std::string& argument) {
 // A text as one line of this terminal: stored texts may come from printers and servers, and the
 // terminal sees no control byte, nor a byte that a terminal that is not UTF-8 reads as one.
 std::string shown_line(std::string_view text) {
-  static const bool utf8 = platform::text::locale_uses_utf8();
-  return utf8 ? pellanor::common::one_line_text(text) : pellanor::common::ascii_line_text(text);
+  static const bool kUtf8Terminal = platform::text::locale_uses_utf8();
+  return kUtf8Terminal ? pellanor::common::one_line_text(text) : pellanor::common::ascii_line_text(text);
 }
 
 // Why the user's hive cannot be read, as pellanor-reg says it (locked by another process,

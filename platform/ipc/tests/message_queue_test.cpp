@@ -336,8 +336,13 @@ TEST_F(IpcTest, ASenderOfAnotherUidIsRefusedAndRootIsAccepted) {
   EXPECT_EQ(m->sender_uid, 0u);
 
   // Through the API, nobody does not even get that far: the folder is not its own.
+  // The user's hive, which names the folder, is what says so.
   Peer refused({"--as-nobody", "post", std::to_string(queue.thread_id()), "1", "0x403", "0"});
-  EXPECT_EQ(refused.read_line(), "error " + std::make_error_code(std::errc::permission_denied).message());
+  const std::string said = refused.read_line().value_or("");
+  EXPECT_TRUE(said.starts_with("error ") &&
+              said.find("cannot read the hive: " + std::make_error_code(std::errc::permission_denied).message()) !=
+                  std::string::npos)
+      << said;
   ::chmod(folder.c_str(), 0700);
 }
 
