@@ -37,7 +37,9 @@ void FakeSession::refuse() {
 
 void FakeSession::Abort() {
   aborted_ = true;
-  if (owner_.complete_on_abort) Complete(msg::kConnectionAborted);
+  if (!owner_.complete_on_abort) return;
+  if (host_) host_->session_host().back_off(link_.serial());
+  Complete(msg::kConnectionAborted);
 }
 
 void FakeSession::Cancel() { cancelled_ = true; }
