@@ -28,7 +28,10 @@ void CTaskManagerApp::Start() {
 }
 
 bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& message) {
-  if (state_ == SchedulerState::ShuttingDown) return true;
+  if (state_ == SchedulerState::ShuttingDown) {
+    answer_during_end(message);
+    return true;
+  }
   switch (message.message) {
     case TM_HOST_COMPLETED:
       if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->HostFinished(*host);
@@ -44,7 +47,8 @@ bool CTaskManagerApp::DispatchThreadMessage(const platform::ipc::Message& messag
                                    static_cast<std::uint32_t>(message.wparam & 0xFFFFFFFFu));
       return true;
     case TM_HOST_BACKOFF:
-      if (CTmHost* host = scheduler_->host_by_token(message.lparam)) scheduler_->host_backoff(*host);
+      if (CTmHost* host = scheduler_->host_by_token(message.lparam))
+        scheduler_->host_backoff(*host, static_cast<std::uint32_t>(message.wparam));
       return true;
     case TM_CANCEL_HOST_JOB:
       if (CTmHost* host = scheduler_->host_by_token(message.lparam))
@@ -350,11 +354,35 @@ void CTaskManagerApp::Shutdown(int exit_code) {
   state_ = SchedulerState::ShuttingDown;
   read_parts_->abandon();
   jobs_read_.drop_unbound();
-  // Sessions stop; the users' jobs are not cancelled but stay pending for the next start.
-  scheduler_->stop_sessions();
+  // Sessions stop; the users' jobs are not cancelled but stay pending for the next start. A
+  // session dropped in the middle of its job resets its connection, so the server discards it.
+  const bool answers_awaited = scheduler_->stop_sessions(exit_code == 0);
   scheduler_->empty_job_list();
   scheduler_->StopTimer();
-  services_.loop.quit(exit_code);
+  exit_code_ = exit_code;
+  if (!answers_awaited) {
+    services_.loop.quit(exit_code);
+    return;
+  }
+  answer_wait_ = services_.loop.set_timer(kMostAnswerWaitMs, [this] {
+    answer_wait_ = 0;
+    end_answer_wait();
+  });
+  if (!answer_wait_) end_answer_wait();
+}
+
+void CTaskManagerApp::answer_during_end(const platform::ipc::Message& message) {
+  if (!answer_wait_ || message.message != TM_SPOOLER_COMPLETED) return;
+  scheduler_->SessionCompleted(message.lparam, session_serial(message.wparam), session_end(message.wparam));
+  if (!scheduler_->sending()) end_answer_wait();
+}
+
+// What has not been answered by now is dropped: its job stays pending for the next start.
+void CTaskManagerApp::end_answer_wait() {
+  if (answer_wait_) (void)services_.loop.kill_timer(answer_wait_);
+  answer_wait_ = 0;
+  (void)scheduler_->stop_sessions();
+  services_.loop.quit(exit_code_);
 }
 
 // A binding pending at the end is noted in its job's history as backlog: the note of every job

@@ -33,6 +33,8 @@ class CTaskManagerApp {
   // its sockets and messages between such steps, so that the first sessions run while thousands
   // of jobs are still bound. A time, not a count: a loaded machine binds fewer in it.
   static constexpr std::chrono::microseconds kBindSliceTime{3000};
+  // How long an orderly end waits for the servers' answers to jobs written whole.
+  static constexpr std::int64_t kMostAnswerWaitMs = 4000;
 
   struct Services {
     platform::eventloop::EventLoop& loop;
@@ -67,7 +69,10 @@ class CTaskManagerApp {
   [[nodiscard]] bool reading() const { return jobs_read_.running(); }
   [[nodiscard]] bool FetchJob(std::uint32_t job_id);
   void RunScheduler();
-  // Ends the program with the exit code: -1 after a failure, 0 at the idle end.
+  // Ends the program with the exit code: -1 after a failure, 0 at the idle end or when asked
+  // to end. An orderly end (0) first waits a moment for the sessions that have written their
+  // whole job to hear the server's answer, so that a printed job is recorded as printed and
+  // not sent again by the next start.
   void Shutdown(int exit_code);
   // After the loop ended: every host reports its pending bindings; their jobs stay pending.
   void exit_steps();
@@ -95,6 +100,9 @@ class CTaskManagerApp {
   [[nodiscard]] bool waits_for_read(std::uint64_t command, std::uint32_t id) const;
   void fail_job(std::uint32_t job_id);
   void leave_selection();
+  // The orderly end's wait: a session's end while it lasts, and its end.
+  void answer_during_end(const platform::ipc::Message& message);
+  void end_answer_wait();
   // Takes a cancelled job out of the selection queue (the next prompt opens when it had the
   // open one); false when it did not wait there.
   [[nodiscard]] bool drop_from_selection(std::uint32_t job_id);
@@ -110,7 +118,9 @@ class CTaskManagerApp {
   std::shared_ptr<ReadParts> read_parts_ = std::make_shared<ReadParts>();
   std::chrono::microseconds bind_slice_time_ = kBindSliceTime;
   JobsRead jobs_read_;
-  bool bind_step_waits_ = false;  // the loop holds the step that binds the next slice
+  bool bind_step_waits_ = false;                  // the loop holds the step that binds the next slice
+  platform::eventloop::TimerId answer_wait_ = 0;  // the orderly end waits for answers until it fires
+  int exit_code_ = 0;
 };
 
 }  // namespace jobwarden

@@ -70,7 +70,7 @@ void CConnection::take_action(int code) {
   switch (socket_error_action_of(code)) {
     case SocketErrorAction::None: return;
     case SocketErrorAction::Refused: OnRefused(); [[fallthrough]];
-    case SocketErrorAction::HostBackoff: owner_.session_host().back_off(); return;
+    case SocketErrorAction::HostBackoff: owner_.back_off_host(); return;
     case SocketErrorAction::HoldSessions:
       owner_.session_host().hold_new_sessions(wall_now() + kSessionHoldSeconds);
       return;
@@ -106,10 +106,11 @@ void CConnection::fail_conversation(std::uint16_t message) {
   report_failure(message);
 }
 
-// The conversation's own failures retry the binding after its back-off.
+// The conversation's own failures retry the binding after its back-off: the binding this
+// connection sends, whatever the host's queue holds by now.
 void CConnection::report_failure(std::uint32_t message) {
   owner_.reporter().ReportFor(*this, StatusCategory::Warning, message);
-  if (CTmBinding* head = owner_.Host().head()) head->Backoff();
+  owner_.binding().Backoff();
   close();
 }
 

@@ -22,6 +22,8 @@ class ConnectionOwner {
   virtual CTmHost& Host() const = 0;
   // What the session may ask of the scheduler for its host (back-off, the hold on new sessions).
   virtual SessionHost& session_host() const = 0;
+  // Counts a failure of the host in this session (SessionHost::back_off with its serial).
+  virtual void back_off_host() = 0;
   // Ends the session; its end is posted, never delivered inside this call.
   virtual void Complete(TransferEnd end) = 0;
 };

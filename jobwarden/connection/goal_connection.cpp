@@ -102,6 +102,13 @@ void CGoalConnection::send_again() {
   drive(Direction::Send, 0);
 }
 
+void CGoalConnection::stop() {
+  timer().Cancel();
+  watching_ = false;
+  goal_.reset();
+  close();
+}
+
 void CGoalConnection::on_send(int error) {
   note_progress();
   drive(Direction::Send, error);

@@ -25,6 +25,9 @@ class CGoalConnection : public CConnection, public CGoalStream {
   [[nodiscard]] bool has_goal() const { return static_cast<bool>(goal_); }
   // Drives the goal's sending again after it held back what it had to send.
   void send_again();
+  // Ends the conversation without a word, as its session stops: the goal and the time-out go
+  // and the socket is closed; the session completes on its own.
+  void stop();
 
   int StartConnect() override;
   void OnStatus(int code) override;

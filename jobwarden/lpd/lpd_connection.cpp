@@ -1,5 +1,7 @@
 #include "jobwarden/lpd/lpd_connection.h"
 
+#include "platform/eventloop/winsock_errors.h"
+
 namespace jobwarden {
 
 namespace ev = platform::eventloop;
@@ -7,6 +9,26 @@ namespace ev = platform::eventloop;
 CLpdConnection::CLpdConnection(ev::EventLoop& loop, ConnectionOwner& owner, ReservedPortTurn& ports)
     : CGoalConnection(loop, owner), ports_(ports) {
   set_remote_port(kDefaultPort);
+}
+
+int CLpdConnection::CreateSocket() {
+  (void)set_reset_on_close(true);  // before the socket: the one create() opens takes it
+  return CGoalConnection::CreateSocket();
+}
+
+// The server took the job: from now on the connection ends in order (should the socket refuse,
+// its reset comes too late to take the job back).
+void CLpdConnection::OnStatus(int code) {
+  if (code == 0) (void)set_reset_on_close(false);
+  CGoalConnection::OnStatus(code);
+}
+
+void CLpdConnection::on_peer_closed(int error) {
+  if (error == 0 && goal()) {
+    OnStatus(ev::WSAEDISCON);
+    return;
+  }
+  CGoalConnection::on_peer_closed(error);
 }
 
 // The source port is chosen at connect, so a session that connects late (after the spooler

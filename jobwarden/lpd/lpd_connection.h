@@ -3,6 +3,11 @@
 // reserved source port when the destination asks for one, a time-out that measures the
 // longest silence of the server (no socket event, no byte taken), and a check of every answer
 // the server gives.
+//
+// Until the server has taken the job, any end of the connection but the conversation's own
+// resets it, the end of the process included: the kernel must never finish sending a file that
+// the session did not, or the server would print a job that the next start sends again. A
+// reset makes the server drop the job it was receiving.
 
 #include <cstdint>
 
@@ -30,12 +35,17 @@ class CLpdConnection final : public CGoalConnection {
     local_ceil_ = ceil;
   }
 
+  int CreateSocket() override;
   int StartConnect() override;
+  void OnStatus(int code) override;
   int Read(char* buffer, std::size_t capacity) override;
 
  protected:
   // Every answer of the server counts as progress.
   void on_receive(int error) override;
+  // A server that hangs up while the conversation waits for it has dropped the job: the
+  // attempt ends at once, as after a reset, rather than when the silence runs out.
+  void on_peer_closed(int error) override;
 
  private:
   ReservedPortTurn& ports_;

@@ -158,6 +158,7 @@ std::unique_ptr<CGoal> CLpdSession::build_steps(std::uint64_t print_file_size) {
     delivery_end_held_ = !Host().delivery_may_end();
     return delivery_end_held_;
   });
+  last.when_written([this] { job_written_ = true; });
 
   auto steps = std::make_unique<CGoalSequence>();
   steps->append(std::move(receive_job));
@@ -186,6 +187,17 @@ void CLpdSession::Complete(TransferEnd end) {
     end = TransferEnd::retry(end.message);
   }
   CSessionBase::Complete(end);
+}
+
+// A job not yet written whole is given up at once: the reset makes the server discard what it
+// has, and a server that stays silent no longer holds the session, the job and its host until
+// the time-out. A job written whole goes on to the server's answer. Before the conversation the
+// cancel takes effect where the print file would be opened.
+void CLpdSession::Cancel() {
+  CSessionBase::Cancel();
+  if (!connection_->has_goal() || !connection_->is_open() || job_written_) return;
+  connection_->stop();
+  Complete(TransferEnd::retry(msg::kGracefullyShutDown));
 }
 
 void CLpdSession::Abort() {

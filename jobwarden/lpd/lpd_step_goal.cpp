@@ -27,6 +27,7 @@ GoalResult CLpdStepGoal::SendStep(CGoalStream& stream) {
 
 // Everything of this step is out.
 GoalResult CLpdStepGoal::written(CGoalStream& stream) {
+  if (when_written_) when_written_();
   if (wait_for_answer_) return GoalResult::Progress;
   if (late_acks_) ++late_acks_->owed;
   if (!last_) return GoalResult::Done;

@@ -41,6 +41,8 @@ class CLpdStepGoal final : public CFileThenText {
   // The zero byte after the file waits while `held` says so: the server takes the job only
   // once it came. The connection is driven again when it may go (CGoalConnection::send_again).
   void hold_zero_byte(std::function<bool()> held) { held_ = std::move(held); }
+  // Called once everything of the step, the zero byte included, is written.
+  void when_written(std::function<void()> written) { when_written_ = std::move(written); }
 
   GoalResult SendStep(CGoalStream& stream) override;
   GoalResult ReceiveStep(std::string& received, CGoalStream& stream) override;
@@ -69,6 +71,7 @@ class CLpdStepGoal final : public CFileThenText {
   bool no_delay_on_ = false;
   bool send_zero_byte_ = false;
   std::function<bool()> held_;
+  std::function<void()> when_written_;
 };
 
 }  // namespace jobwarden

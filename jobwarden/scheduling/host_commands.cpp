@@ -10,17 +10,17 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-void Scheduler::host_backoff(CTmHost& host) {
+// Every failure counts, but only the job of the session that failed is given up, and only
+// while its end is awaited: a back-off that arrives after its session ended (an abort of a
+// session that had already failed posts one more) must not stop the job queued next.
+void Scheduler::host_backoff(CTmHost& host, std::uint32_t session_serial) {
   const HostBackoffStep step = ::jobwarden::host_backoff(host.retry_count());
   if (step.suspend_for) host.set_suspended_until(wall_now() + *step.suspend_for);
-  if (step.give_up && !is_aborting(host.state())) {
-    if (CTmBinding* head = host.head()) {
-      const std::uint32_t job = head->JobId();
-      (void)host_stop_job(host, job, StopKind::GiveUp);  // the head's job: always found
-      reporter_.ReportStatus(StatusCategory::Information, msg::kQueuedAborted, job, host.id());
-    } else {
-      host_stop_all(host, StopKind::GiveUp);
-    }
+  CTmBinding* sent = host.awaits(session_serial) ? host.head() : nullptr;
+  if (step.give_up && sent && !is_aborting(host.state())) {
+    const std::uint32_t job = sent->JobId();
+    (void)host_stop_job(host, job, StopKind::GiveUp);  // the head's job: always found
+    reporter_.ReportStatus(StatusCategory::Information, msg::kQueuedAborted, job, host.id());
   }
   host.set_retry_count(host.retry_count() + 1);
 }

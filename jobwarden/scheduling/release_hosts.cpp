@@ -6,12 +6,24 @@ namespace jobwarden {
 
 namespace msg = pellanor::common::msg;
 
-void Scheduler::stop_sessions() {
+bool Scheduler::stop_sessions(bool keep_answered) {
   StopTimer();
+  bool kept = false;
   for (auto& host : host_list_) {
+    if (keep_answered && host->session() && host->session()->awaits_last_answer()) {
+      kept = true;
+      continue;
+    }
     // Dropping a session closes its connection; its binding stays queued and pending.
     host->advance(HostEvent::Dropped);
   }
+  return kept;
+}
+
+bool Scheduler::sending() const {
+  for (const auto& host : host_list_)
+    if (host->busy()) return true;
+  return false;
 }
 
 void Scheduler::release_hosts() {

@@ -62,7 +62,8 @@ class Scheduler {
   void QueueBinding(CTmBinding& binding);
   CTmBinding* PopFirst(CTmHost& host);
   CTmBinding* RemoveQueued(CTmHost& host, std::uint32_t job_id);
-  void host_backoff(CTmHost& host);
+  // A failure of the host's session with that serial (see SessionHost::back_off).
+  void host_backoff(CTmHost& host, std::uint32_t session_serial);
   [[nodiscard]] bool host_stop_job(CTmHost& host, std::uint32_t job_id, StopKind kind);
   void host_stop_all(CTmHost& host, StopKind kind);
 
@@ -96,8 +97,12 @@ class Scheduler {
   void RetryHost(std::uint32_t host_id);
 
   // Ending: the running sessions are dropped, their bindings stay queued; at exit every host
-  // reports its pending bindings and lets their jobs go unfinished.
-  void stop_sessions();
+  // reports its pending bindings and lets their jobs go unfinished. With `keep_answered`, a
+  // session that has written its whole job and waits only for the server's answer goes on, so
+  // that its end is recorded (SessionCompleted); true while such a session runs.
+  bool stop_sessions(bool keep_answered = false);
+  // A session's end is awaited on some host.
+  [[nodiscard]] bool sending() const;
   void release_hosts();
 
   StatusReporter& reporter() const { return reporter_; }

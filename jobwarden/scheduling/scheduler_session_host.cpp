@@ -8,8 +8,8 @@ StatusReporter& SchedulerSessionHost::reporter() const { return scheduler_.repor
 
 platform::eventloop::EventLoop& SchedulerSessionHost::loop() const { return scheduler_.loop(); }
 
-void SchedulerSessionHost::back_off() {
-  if (post_) (void)post_(TM_HOST_BACKOFF, 0, host_token_);
+void SchedulerSessionHost::back_off(std::uint32_t session_serial) {
+  if (post_) (void)post_(TM_HOST_BACKOFF, session_serial, host_token_);
 }
 
 void SchedulerSessionHost::hold_new_sessions(std::int64_t until) { scheduler_.set_start_hold_off(until); }

@@ -19,7 +19,7 @@ class SchedulerSessionHost final : public SessionHost {
 
   StatusReporter& reporter() const override;
   platform::eventloop::EventLoop& loop() const override;
-  void back_off() override;
+  void back_off(std::uint32_t session_serial) override;
   void hold_new_sessions(std::int64_t until) override;
   void cancel_job(std::uint32_t job_id) override;
 

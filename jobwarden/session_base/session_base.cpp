@@ -17,6 +17,8 @@ CSessionBase::~CSessionBase() { StopSubprocess(); }
 
 SessionHost& CSessionBase::session_host() const { return host_->session_host(); }
 
+void CSessionBase::back_off_host() { session_host().back_off(link_.serial()); }
+
 StatusReporter& CSessionBase::reporter() const { return session_host().reporter(); }
 
 platform::eventloop::EventLoop& CSessionBase::loop() const { return session_host().loop(); }

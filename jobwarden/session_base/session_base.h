@@ -26,6 +26,7 @@ class CSessionBase : public CSession, public ConnectionOwner {
   CTmBinding& binding() const override { return binding_; }
   CTmHost& Host() const override { return *host_; }
   SessionHost& session_host() const override;
+  void back_off_host() override;
   // Closes the print file and posts the session's end.
   void Complete(TransferEnd end) override;
 

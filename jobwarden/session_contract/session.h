@@ -57,6 +57,9 @@ class CSession : public CStatusSource {
   // The host's earlier deliveries are stored: a delivery whose end the session holds back (see
   // SessionFactory::holds_delivery_end) may end now.
   virtual void delivery_may_end() {}
+  // The whole job is written and the session waits only for the server's word that it has it:
+  // dropped now, the job may print and still be sent again.
+  [[nodiscard]] virtual bool awaits_last_answer() const { return false; }
   // TM_JOB_NUMBER_TAKEN: the LPD job number the session asked for (1 to 999; 0: none).
   virtual void job_number_taken(std::uint32_t number) { (void)number; }
 };

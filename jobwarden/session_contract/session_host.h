@@ -16,9 +16,9 @@ class SessionHost {
   virtual ~SessionHost() = default;
   virtual StatusReporter& reporter() const = 0;
   virtual platform::eventloop::EventLoop& loop() const = 0;
-  // Counts a failure of the host: it is suspended for a while, and after too many failures it
-  // gives up the job at its head. Posted.
-  virtual void back_off() = 0;
+  // Counts a failure of the host in the session with that serial: the host is suspended for a
+  // while, and after too many failures it gives up that session's job. Posted.
+  virtual void back_off(std::uint32_t session_serial) = 0;
   // No new session starts, on any host, before that time (seconds).
   virtual void hold_new_sessions(std::int64_t until) = 0;
   // Cancels the job on this host. Posted; a session that ends for the cancel posts this before

@@ -24,7 +24,8 @@ inline constexpr std::uint32_t TM_DELIVERY_STORED = 1125;
 inline constexpr std::uint32_t TM_JOB_NUMBER_TAKEN = 1126;
 // Private: a part of the read of every pending job waits to be bound.
 inline constexpr std::uint32_t TM_JOBS_READ = 1127;
-// Private: a session backs off its host (after a refusal or a lost connection). lParam: host token.
+// Private: a session backs off its host (after a refusal or a lost connection). wParam: the
+// session's serial; lParam: host token.
 inline constexpr std::uint32_t TM_HOST_BACKOFF = 1128;
 // Private: a session cancels its job on its host. wParam: job id; lParam: host token.
 inline constexpr std::uint32_t TM_CANCEL_HOST_JOB = 1129;

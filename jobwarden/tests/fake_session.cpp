@@ -29,7 +29,7 @@ bool FakeSession::Start(CTmBinding& binding, CTmHost& host) {
 
 void FakeSession::refuse() {
   binding_.Postpone();
-  host_->session_host().back_off();
+  host_->session_host().back_off(link_.serial());
   if (aborted_) owner_.aborted_inside_a_refusal_ = true;
   host_->session_host().reporter().ReportFor(*this, StatusCategory::Warning, 306);  // connection refused
   Complete(msg::kSocketGoalFailed);
@@ -37,7 +37,9 @@ void FakeSession::refuse() {
 
 void FakeSession::Abort() {
   aborted_ = true;
-  if (owner_.complete_on_abort) Complete(msg::kConnectionAborted);
+  if (!owner_.complete_on_abort) return;
+  if (host_) host_->session_host().back_off(link_.serial());
+  Complete(msg::kConnectionAborted);
 }
 
 void FakeSession::Cancel() { cancelled_ = true; }

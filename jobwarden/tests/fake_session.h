@@ -74,7 +74,7 @@ class FakeSessions final : public SessionFactory {
   // For the sessions of one host only.
   void set_behaviour(std::uint32_t host_id, Behaviour behaviour) { per_host_[host_id] = behaviour; }
   Behaviour behaviour_for(std::uint32_t host_id) const;
-  // An abort ends the session with 305, as an aborted connection does.
+  // An abort ends the session with 305 and backs its host off, as an aborted connection does.
   bool complete_on_abort = true;
 
   // The live session of a host, or nullptr.

@@ -65,6 +65,34 @@ TEST_F(JobwardenTest, ADestinationThatAlwaysRefusesIsTriedOnAGrowingScheduleThen
   EXPECT_EQ(sessions_.live(), 0u);
 }
 
+// The host's give-up fails only the job whose session failed. Aborting that session backs the
+// host off once more, after the session has ended: that back-off leaves the job queued next
+// alone, and it is sent.
+TEST_F(JobwardenTest, AGiveUpFailsOnlyTheJobOfTheSessionThatFailed) {
+  add_destination(1, 11);
+  add_queue(100, {1});
+  const std::uint32_t given_up = submit(100);
+  sessions_.set_behaviour(Behaviour::Refuse);
+  start_app();
+  advance(10 * 2 + 10 * 10 + 10 * 120 - 5);  // 31 refusals: the next failure gives up
+  ASSERT_EQ(sessions_.starts().size(), 31u);
+  sessions_.set_behaviour(Behaviour::Wait);
+  const std::uint32_t next = submit(100);
+  command(TM_CMD_NEW_JOB, 0);
+  advance(10);
+  FakeSession* failing = sessions_.session_of(11);
+  ASSERT_TRUE(failing && failing->binding().JobId() == given_up);
+  failing->refuse();
+  pump();
+  EXPECT_EQ(state(given_up), kFailed);
+  EXPECT_FALSE(has_entry(next, {I, msg::kQueuedAborted, 11}));
+  FakeSession* sending = sessions_.session_of(11);
+  ASSERT_TRUE(sending && sending->binding().JobId() == next);
+  sending->Complete(0);
+  pump();
+  EXPECT_EQ(state(next), kPrinted);
+}
+
 // A destination that refuses every retry of a long outage: each pending job's history holds
 // the steps of one attempt, not of every retry, and says how many repeats it left out once
 // the job is through.

@@ -55,6 +55,12 @@ bool set_int_option(int fd, int level, int name, int value) {
   return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
 }
 
+// A zero linger: close() drops what is not sent and resets the connection.
+bool set_zero_linger(int fd, bool on) {
+  const linger value{on ? 1 : 0, 0};
+  return ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value) == 0;
+}
+
 }  // namespace
 
 AsyncSocket::AsyncSocket(EventLoop& loop) : loop_(loop) {}
@@ -107,6 +113,7 @@ int AsyncSocket::open_socket() {
     family = AF_INET;
   }
   if (!fd) return wsa_error_from_errno(errno);
+  if (reset_on_close_ && !set_zero_linger(fd.get(), true)) return wsa_error_from_errno(errno);
   if (bound_port_ != 0) {
     sockaddr_storage any{};
     socklen_t length = 0;
@@ -405,6 +412,14 @@ bool AsyncSocket::set_option(int level, int name, int value) {
 }
 
 bool AsyncSocket::set_no_delay(bool on) { return set_option(IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
+
+bool AsyncSocket::set_reset_on_close(bool on) {
+  reset_on_close_ = on;
+  if (!fd_) return true;
+  if (set_zero_linger(fd_.get(), on)) return true;
+  fail(wsa_error_from_errno(errno));
+  return false;
+}
 
 std::optional<std::size_t> AsyncSocket::unacknowledged_bytes() const {
   int count = 0;

@@ -60,6 +60,10 @@ class AsyncSocket {
   void close();
 
   [[nodiscard]] bool set_no_delay(bool on);
+  // While on, closing the socket resets the connection instead of ending it in order, also
+  // when the process ends without closing it: bytes written and not yet sent are dropped, and
+  // the peer sees a reset rather than an end of stream. Kept for every socket a connect opens.
+  [[nodiscard]] bool set_reset_on_close(bool on);
   bool set_send_buffer_size(int bytes);
   // Bytes written that the peer has not acknowledged yet (unsent ones included, and the end
   // of stream once the send side is shut); nothing when it cannot be told. A peer that reads,
@@ -123,6 +127,7 @@ class AsyncSocket {
   bool peer_closed_ = false;   // end of stream or broken connection seen
   bool close_delivered_ = false;
   bool send_shut_ = false;
+  bool reset_on_close_ = false;
   int close_error_ = 0;
   int last_error_ = 0;
   std::uint64_t generation_ = 0;  // changes whenever the socket is closed

@@ -62,6 +62,9 @@ std::vector<ReceivedJob> LpdPeer::jobs() const {
 }
 
 void LpdPeer::converse(int fd, std::uint16_t client_port, const std::atomic<bool>& stop) {
+  const int conversation = ++conversations_;
+  const std::size_t read_rate =
+      script_.slow_connections == 0 || conversation <= script_.slow_connections ? script_.read_rate : 0;
   ReceivedJob job;
   job.client_port = client_port;
   int step = 0;
@@ -127,13 +130,14 @@ void LpdPeer::converse(int fd, std::uint16_t client_port, const std::atomic<bool
       while (!stop) ::usleep(20000);
       return record();
     }
-    if (!ReadExactly(fd, size + 1, bytes, stop, control ? 0 : script_.read_rate) || bytes.back() != '\0')
-      return record();
+    if (!ReadExactly(fd, size + 1, bytes, stop, control ? 0 : read_rate) || bytes.back() != '\0') return record();
     bytes.pop_back();
     if (!control) ++whole_data_;
     (control ? job.control_name : job.data_name) = name;
     (control ? job.control : job.data) = bytes;
     if (file == 1 && script_.close_before_last) return record();
+    if (control && conversation <= script_.hang_ups_after_control_file) return record();
+    if (file == 1 && script_.last_answer_delay_ms) ::usleep(script_.last_answer_delay_ms * 1000);
     if (!answer()) return record();
   }
   job.complete = true;

@@ -23,10 +23,13 @@ struct PeerScript {
   bool reset_in_data = false;           // reset the connection halfway through the data file
   bool close_after_last = false;        // close at once after the last acknowledgement
   bool close_before_last = false;       // take the second file whole, then close without answering
+  int hang_ups_after_control_file = 0;  // the first connections take the control file and close unanswered
+  int last_answer_delay_ms = 0;         // answer the second file this long after it came whole
   std::set<int> unanswered_steps = {};  // take these steps without answering them
   // answer these steps late: just before the next step's answer, and a moment apart from it
   std::set<int> late_steps = {};
   std::size_t read_rate = 0;  // bytes per second the data file is read at (0: at once)
+  int slow_connections = 0;   // with a read rate: only the first connections read slowly (0: all)
   int receive_buffer = 0;     // the socket's receive buffer (0: the system's)
   // as a server that enforces the reserved source ports does: refuse a connection from any
   // port outside lowest..highest (0: take any)
@@ -56,6 +59,7 @@ class LpdPeer {
   void converse(int fd, std::uint16_t client_port, const std::atomic<bool>& stop);
 
   PeerScript script_;
+  std::atomic<int> conversations_{0};
   std::atomic<int> completed_{0};
   std::atomic<int> whole_data_{0};
   mutable std::mutex mutex_;

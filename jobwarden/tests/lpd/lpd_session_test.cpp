@@ -115,8 +115,9 @@ TEST_F(LpdSessionTest, SilencePastTheHostsTimeOutEndsTheAttempt) {
   EXPECT_NE(state(job), kPrinted);
 }
 
-// An abort in the middle of the transfer ends it at once; a cancel lets it finish.
-TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
+// An abort in the middle of the transfer ends it at once, and so does a cancel: the server
+// never completes the copy it was receiving, and the job ends Cancelled, not printed.
+TEST_F(LpdSessionTest, AnAbortOrACancelEndsTheTransferUnderWay) {
   LpdPeer silent(PeerScript{.silent_step = 3});
   add_lpd_destination(1, 11, silent.port());
   add_queue(100, {1});
@@ -142,9 +143,10 @@ TEST_F(LpdSessionTest, AnAbortEndsTheTransferAndACancelLetsItFinish) {
   start_lpd_app();
   ASSERT_TRUE(run_until([&] { return contains(codes(cancelled), msg::kSendingReceiveJob); }));
   command(TM_CMD_CANCEL_JOB, cancelled);
-  ASSERT_TRUE(run_until_final(cancelled));
+  ASSERT_TRUE(run_until([&] { return state(cancelled) == 6; }));
   EXPECT_TRUE(contains(codes(cancelled), msg::kCancelationRequested));
-  EXPECT_EQ(peer.jobs().size(), 1u);  // the transfer under way went to its end
+  EXPECT_TRUE(contains(codes(cancelled), msg::kCancelRequested));  // the host: "Canceled"
+  EXPECT_EQ(peer.completed(), 0);                                  // the connection was reset before the session ended
 }
 
 // A session whose job number is not ready waits for it without holding the loop: aborted

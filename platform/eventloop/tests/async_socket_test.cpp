@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -329,6 +330,50 @@ TEST(AsyncSocket, SendFileGoesOnWhereItStoppedAndAClosedPeerIsAnError) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(errors, 3);
+}
+
+// Set to reset on close, a socket closed with bytes not yet sent drops them: the peer reads
+// what had reached it and then a reset, never an end of stream after everything. Lifted again,
+// the close waits for the bytes and ends the stream in order.
+TEST(AsyncSocket, AResetOnCloseDropsWhatIsNotSentAndALiftedOneEndsInOrder) {
+  for (const bool lifted : {false, true}) {
+    SCOPED_TRACE(lifted ? "lifted" : "reset");
+    SocketScene s;
+    ASSERT_TRUE(s.loop);
+    LoopbackServer server("127.0.0.1", 4096);
+    ASSERT_TRUE(s.socket->set_reset_on_close(true));  // before the socket: it takes it
+    ASSERT_EQ(s.socket->create(), 0);
+    ASSERT_EQ(s.socket->connect("127.0.0.1", server.port()), WSAEWOULDBLOCK);
+    ASSERT_TRUE(s.run_until_events(2));
+    files::UniqueFd peer = server.accept_one();
+    ASSERT_GE(peer.get(), 0);
+    const std::string chunk(16384, 'x');
+    std::size_t sent = 0;
+    for (int n = 0; (n = s.socket->send(chunk.data(), chunk.size())) > 0;) sent += static_cast<std::size_t>(n);
+    ASSERT_EQ(s.socket->last_error(), WSAEWOULDBLOCK) << "the peer reads nothing, so sending stalls";
+    ASSERT_GT(s.socket->unacknowledged_bytes().value_or(0), 0u);
+    if (lifted) ASSERT_TRUE(s.socket->set_reset_on_close(false));
+    s.socket->close();
+
+    std::size_t arrived = 0;
+    int end = 0;
+    for (;;) {
+      char buffer[65536];
+      const ssize_t got = ::recv(peer.get(), buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        end = got == 0 ? 0 : errno;
+        break;
+      }
+      arrived += static_cast<std::size_t>(got);
+    }
+    if (lifted) {
+      EXPECT_EQ(end, 0);
+      EXPECT_EQ(arrived, sent);
+    } else {
+      EXPECT_EQ(end, ECONNRESET);
+      EXPECT_LT(arrived, sent);
+    }
+  }
 }
 
 // A handler may destroy its own socket: nothing more is delivered and nothing touches it.
