@@ -119,6 +119,10 @@ class PrivateCupsd {
     }
   }
 
+  // Tells the scheduler to read its configuration again (SIGHUP, as an init system's reload);
+  // it does so a moment later.
+  bool reload() { return child_ && !child_->kill(SIGHUP); }
+
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path socket() const { return folder_ / "cups.sock"; }
   int port() const { return port_; }

@@ -7,6 +7,7 @@
 #include "install/devlister/printer_naming.h"
 #include "install/portwright/install_error.h"
 #include "install/portwright/name_match.h"
+#include "install/portwright/policy_check.h"
 #include "platform/spooler/cups_spooler.h"
 #include "platform/spooler/port_uri.h"
 #include "platform/spooler/printer_admin.h"
@@ -39,6 +40,15 @@ bool plain_port(std::string_view port) {
 
 constexpr const char* kAddOperation = "AddPrinter() in cPrntrUtils...";
 
+// A refused request that gave the printer our policy: the failure, with what to run when the
+// scheduler has not read the policy.
+HRESULT show_add_failure(std::string_view queue, std::error_code failed) {
+  std::string detail = std::string(queue) + ": " + failed.message();
+  if (const std::string cause = portwright::unloaded_policy_cause(failed); !cause.empty())
+    detail += "; " + cause + ", then run this again";
+  return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, hresult_of(failed), detail);
+}
+
 // A printer of that name exists. One on our port (left stopped by a removal, or set up again
 // after a reinstallation) is taken as it is: on the port, with our policy, enabled and
 // accepting, its earlier device still known. One on another device is not ours to change.
@@ -48,8 +58,7 @@ HRESULT adopt_printer(const spooler::PrinterInfo& printer, std::string_view port
     return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, kPrinterExists, spooler::printer_name_of(printer));
   const std::string uri = spooler::port_device_uri(kBackendScheme, port, bound->previous, bound->previous_policy);
   if (auto failed = spooler::set_device_uri(printer.queue, uri, kPrinterPolicy))
-    return CPrntrUtils::ShowPrinterUtilsError(kAddOperation, hresult_of(failed),
-                                              printer.queue + ": " + failed.message());
+    return show_add_failure(printer.queue, failed);
   return com::S_OK;
 }
 
@@ -71,8 +80,9 @@ HRESULT CPrntrUtils::MAddPrinterDriver(std::uint32_t, std::string_view driver, s
 }
 
 HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
-                                 std::string_view, std::string_view) {
+                                 std::string_view, std::string_view, std::string& queue) {
   constexpr const char* kOperation = kAddOperation;
+  queue.clear();
   if (name.empty() || name.size() > kPrinterNameBytes || !is_clean_text(name))
     return ShowPrinterUtilsError(kOperation, kInvalidPrinterName, name);
   auto model = model_of_driver(driver);
@@ -83,7 +93,11 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   if (ec) return ShowPrinterUtilsError(kOperation, hresult_of(ec), ec.message());
   std::vector<std::string> queues;
   for (const auto& printer : printers) {
-    if (has_name(printer, name)) return adopt_printer(printer, port);
+    if (has_name(printer, name)) {
+      const HRESULT adopted = adopt_printer(printer, port);
+      if (com::succeeded(adopted)) queue = printer.queue;
+      return adopted;
+    }
     queues.push_back(printer.queue);
   }
   spooler::PrinterSetup setup;
@@ -92,8 +106,8 @@ HRESULT CPrntrUtils::mAddPrinter(std::string_view name, std::string_view driver,
   setup.device_uri = spooler::port_device_uri(kBackendScheme, port);
   setup.model = *model;
   setup.op_policy = std::string(kPrinterPolicy);
-  if (auto failed = spooler::add_printer(setup))
-    return ShowPrinterUtilsError(kOperation, hresult_of(failed), setup.queue + ": " + failed.message());
+  if (auto failed = spooler::add_printer(setup)) return show_add_failure(setup.queue, failed);
+  queue = setup.queue;
   return com::S_OK;
 }
 

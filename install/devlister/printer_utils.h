@@ -4,6 +4,7 @@
 // device is our backend's port. Every failure is shown in a box ("Printer Utils") and returned.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/com/hresult.h"
@@ -24,9 +25,10 @@ class CPrntrUtils {
   // A new printer of that name on the port, with the driver's model; enabled and accepting.
   // A printer of that name (description or queue) on our backend's port is adopted (enabled,
   // accepting, our policy); one on another device is refused. The print processor and the
-  // comment have no counterpart in CUPS.
+  // comment have no counterpart in CUPS. `queue` is given the CUPS name of the printer made or
+  // adopted.
   [[nodiscard]] HRESULT mAddPrinter(std::string_view name, std::string_view driver, std::string_view port,
-                                    std::string_view processor, std::string_view comment);
+                                    std::string_view processor, std::string_view comment, std::string& queue);
   // Deletes the printer of exactly that name; the driver's model stays CUPS's.
   [[nodiscard]] HRESULT RemovePrinterDriver(std::string_view name, std::string_view driver);
   HRESULT EnumPrinters();

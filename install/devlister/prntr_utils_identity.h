@@ -14,7 +14,7 @@ enum PrntrUtilsMethod : std::uint32_t {
   kEnumPrintProcessors = 3,
   kEnumPrintDrivers = 4,
   kMAddPrinterDriver = 5,    // version, driver name, driver file, data file, configuration file
-  kMAddPrinter = 6,          // printer name, driver name, port name, print processor, comment
+  kMAddPrinter = 6,          // printer name, driver name, port name, print processor, comment; the CUPS name
   kEnumDataTypes = 7,        // print processor
   kRemovePrinterDriver = 8,  // printer name, driver name
 };

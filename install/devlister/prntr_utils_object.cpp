@@ -36,7 +36,13 @@ com::HRESULT PrntrUtilsObject::invoke(std::uint32_t dispid, const std::vector<st
       if (!parse_number(a[0], version)) return com::E_INVALIDARG;
       return utils.MAddPrinterDriver(version, a[1], a[2], a[3], a[4]);
     }
-    case kMAddPrinter: return utils.mAddPrinter(a[0], a[1], a[2], a[3], a[4]);
+    case kMAddPrinter: {
+      // The printer's CUPS name is the method's result.
+      std::string queue;
+      const com::HRESULT hr = utils.mAddPrinter(a[0], a[1], a[2], a[3], a[4], queue);
+      if (com::succeeded(hr)) results.push_back(queue);
+      return hr;
+    }
     case kRemovePrinterDriver: return utils.RemovePrinterDriver(a[0], a[1]);
     default: return com::S_OK;  // print processors and data types: CUPS has none to list
   }

@@ -1,5 +1,6 @@
 #include "install/drvplacer/drvplacer_task.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,11 @@ int run_task(const Request& request, com::Dispatch& printer_utils) {
   if (method == 0) return 0;  // DP, DD and no mode: nothing to do
   std::vector<std::string> results;
   // A failure was shown by the object itself.
-  return com::succeeded(printer_utils.invoke(method, args, results)) ? 0 : 1;
+  if (com::failed(printer_utils.invoke(method, args, results))) return 1;
+  // The administrator prints to, and maps, the printer by the name CUPS gave it.
+  if (request.mode == Mode::AddPrinter && !results.empty() && !results[0].empty())
+    std::printf("Drvplacer: the printer \"%s\" is the CUPS printer %s.\n", request.printer.c_str(), results[0].c_str());
+  return 0;
 }
 
 }  // namespace drvplacer

@@ -5,6 +5,7 @@
 
 #include "install/hookport/monitor_location.h"
 #include "install/portwright/mon_setup_identity.h"
+#include "install/portwright/policy_check.h"
 #include "platform/com/inprocess.h"
 #include "platform/msgbox/msgbox.h"
 #include "spoolcore/private/monitor_port.h"
@@ -20,6 +21,19 @@ int fail(const std::string& operation, const std::string& reason) {
   return 1;
 }
 
+// The scheduler was just told to read cupsd.conf again (the installation's policy may be new):
+// one that has not, after a while, cannot take printers on the port, and the administrator is
+// told what to run. The port itself is set up either way.
+void warn_unless_policy_loaded() {
+  constexpr int kReloadWaitMs = 5000;
+  const std::string cause = portwright::policy_not_loaded(kReloadWaitMs);
+  if (cause.empty()) return;
+  platform::msgbox::show(
+      {"Monitor Install",
+       "TestDlg::AddPortNmDlg() Warning: " + cause + "; until then CUPS refuses printers on the port.",
+       platform::msgbox::Icon::Warning, platform::msgbox::Buttons::Ok});
+}
+
 // The method's failure was shown by the object itself.
 int outcome(com::HRESULT hr) { return com::succeeded(hr) ? 0 : 1; }
 
@@ -31,9 +45,12 @@ int install(com::Dispatch& mon_setup) {
   if (int code = outcome(mon_setup.invoke(portwright::kHookportClean,
                                           {spoolcore::monitor_port::kMonitorName, library->string()}, results)))
     return code;
-  return outcome(mon_setup.invoke(portwright::kAddPortNmDlg,
-                                  {spoolcore::monitor_port::kPortName, spoolcore::monitor_port::kMonitorName, "0"},
-                                  results));
+  if (int code = outcome(
+          mon_setup.invoke(portwright::kAddPortNmDlg,
+                           {spoolcore::monitor_port::kPortName, spoolcore::monitor_port::kMonitorName, "0"}, results)))
+    return code;
+  warn_unless_policy_loaded();
+  return 0;
 }
 
 int remove(com::Dispatch& mon_setup) {

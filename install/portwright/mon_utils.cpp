@@ -11,6 +11,7 @@
 #include "install/portwright/monitor_registry.h"
 #include "install/portwright/monitor_table.h"
 #include "install/portwright/name_match.h"
+#include "install/portwright/policy_check.h"
 #include "platform/files/entry_status.h"
 #include "platform/files/roots_alone.h"
 #include "platform/spooler/backend_files.h"
@@ -23,6 +24,7 @@ namespace portwright {
 namespace {
 
 using spoolcore::monitor_port::kBackendScheme;
+using spoolcore::monitor_port::kPrinterPolicy;
 
 namespace com = platform::com;
 namespace spooler = platform::spooler;
@@ -122,9 +124,12 @@ HRESULT replace_in_place(const InstalledMonitor& installed, const std::filesyste
 }
 
 // The printers that a removal of the port stopped (still on it, stopped, rejecting, with the
-// removal's reason) print again now that it is back. Without an answering scheduler they stay
-// stopped; a printer that cannot be started is told and the others go on.
-void restart_unbound_printers(std::string_view port) {
+// removal's reason) print again now that it is back, with our policy (a purge gave them the
+// scheduler's default, under which the backend cancels every job). Without an answering
+// scheduler they stay stopped; so does a printer whose policy the scheduler does not know yet,
+// with a reason that says what to run; a printer that cannot be started is told and the others
+// go on.
+void restart_unbound_printers(std::string_view port, const std::filesystem::path& library) {
   std::error_code ec;
   const auto printers = spooler::CupsSpooler().printers(ec);
   if (ec) return;
@@ -133,9 +138,16 @@ void restart_unbound_printers(std::string_view port) {
     if (!bound || !names_match(port, bound->port) || !printer.stopped || printer.accepting ||
         !printer.state_message.starts_with(kRemovedReasonStart))
       continue;
-    if (auto failed = spooler::start_printer(printer.queue))
-      (void)CMonUtils::ShowMonUtilsError("SetPrinter() in AddPort()", hresult_of(failed),
-                                         spooler::printer_name_of(printer) + ": " + failed.message());
+    const std::error_code failed = spooler::start_printer(printer.queue, kPrinterPolicy);
+    if (!failed) continue;
+    std::string detail = spooler::printer_name_of(printer) + ": " + failed.message();
+    if (const std::string cause = unloaded_policy_cause(failed); !cause.empty()) {
+      const std::string hookport = (library.parent_path() / "hookport").string();
+      (void)spooler::stop_printer(
+          printer.queue, std::string(kRemovedReasonStart) + "; " + cause + ", then run \"" + hookport + " -AP\".");
+      detail += "; " + cause + ", then run \"" + hookport + " -AP\"";
+    }
+    (void)CMonUtils::ShowMonUtilsError("SetPrinter() in AddPort()", hresult_of(failed), detail);
   }
 }
 
@@ -187,7 +199,7 @@ HRESULT CMonUtils::ReplacePort(std::string_view port, std::string_view monitor) 
   auto table = MonitorTable::load(*installed, error);
   if (!table) return ShowMonUtilsError("AddPort()", com::E_FAIL, error);
   if (auto failed = table->add_port()) return ShowMonUtilsError("AddPort()", hresult_of(failed));
-  restart_unbound_printers(port);
+  restart_unbound_printers(port, installed->library);
   return com::S_OK;
 }
 

@@ -48,6 +48,10 @@ bool refused_for_rights(std::error_code ec) {
          ec.value() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
+bool refused_as_not_possible(std::error_code ec) {
+  return ec.category() == ipp_category() && ec.value() == IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+
 std::vector<PrinterInfo> CupsSpooler::printers(std::error_code& ec) {
   static const char* const kWanted[] = {"printer-name",     "printer-info",          "device-uri",
                                         "printer-state",    "printer-state-message", "printer-is-accepting-jobs",

@@ -15,6 +15,10 @@ const std::error_category& ipp_category();
 // answer and gave up.
 [[nodiscard]] bool refused_for_rights(std::error_code ec);
 
+// True for the scheduler's "not possible" (IPP 0x404): among others, a printer given a policy or
+// a device scheme that it does not know.
+[[nodiscard]] bool refused_as_not_possible(std::error_code ec);
+
 class CupsSpooler final : public Spooler {
  public:
   std::vector<PrinterInfo> printers(std::error_code& ec) override;

@@ -12,7 +12,7 @@
 namespace platform::spooler {
 namespace {
 
-bool same_queue(std::string_view a, std::string_view b) {
+bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -34,6 +34,23 @@ void add_running_state(ipp_t* request) {
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr, "");
 }
 
+// The scheduler refuses a policy it does not know only after it has applied the request's other
+// attributes (a printer started, even made): the policy goes alone first, so that a refusal
+// leaves the printer as it was.
+std::error_code set_policy(std::string_view queue, std::string_view op_policy) {
+  if (op_policy.empty()) return {};
+  ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, std::string(op_policy).c_str());
+  return send_change(request);
+}
+
+bool printer_exists(std::string_view queue) {
+  std::error_code ec;
+  for (const auto& printer : CupsSpooler().printers(ec))
+    if (same_name(printer.queue, queue)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool is_valid_queue_name(std::string_view queue) {
@@ -47,7 +64,7 @@ std::error_code add_printer(const PrinterSetup& setup) {
   if (!is_valid_queue_name(setup.queue)) return std::make_error_code(std::errc::invalid_argument);
   std::error_code ec;
   for (const auto& printer : CupsSpooler().printers(ec))
-    if (same_queue(printer.queue, setup.queue)) return std::make_error_code(std::errc::file_exists);
+    if (same_name(printer.queue, setup.queue)) return std::make_error_code(std::errc::file_exists);
   if (ec) return ec;
   ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, setup.queue);
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, setup.description.c_str());
@@ -56,10 +73,14 @@ std::error_code add_printer(const PrinterSetup& setup) {
   if (!setup.op_policy.empty())
     ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, setup.op_policy.c_str());
   add_state(request, true);
-  return send_change(request);
+  const std::error_code failed = send_change(request);
+  // A refused request may have made the printer all the same (with the default policy).
+  if (failed && printer_exists(setup.queue)) (void)delete_printer(setup.queue);
+  return failed;
 }
 
 std::error_code set_device_uri(std::string_view queue, std::string_view uri, std::string_view op_policy) {
+  if (std::error_code refused = set_policy(queue, op_policy)) return refused;
   ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, std::string(uri).c_str());
   if (!op_policy.empty())
@@ -68,8 +89,11 @@ std::error_code set_device_uri(std::string_view queue, std::string_view uri, std
   return send_change(request);
 }
 
-std::error_code start_printer(std::string_view queue) {
+std::error_code start_printer(std::string_view queue, std::string_view op_policy) {
+  if (std::error_code refused = set_policy(queue, op_policy)) return refused;
   ipp_t* request = printer_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+  if (!op_policy.empty())
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, std::string(op_policy).c_str());
   add_running_state(request);
   return send_change(request);
 }
@@ -83,6 +107,25 @@ std::error_code stop_printer(std::string_view queue, std::string_view reason) {
 
 std::error_code delete_printer(std::string_view queue) {
   return send_change(printer_request(IPP_OP_CUPS_DELETE_PRINTER, queue));
+}
+
+std::optional<bool> scheduler_has_policy(std::string_view policy, std::error_code& ec) {
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-op-policy-supported");
+  Ipp response = send_request(request, ec);
+  if (!response) {
+    if (ec.value() == IPP_STATUS_ERROR_NOT_FOUND) ec.clear();  // no printer to ask
+    return std::nullopt;
+  }
+  ipp_attribute_t* policies = ippFindAttribute(response.get(), "printer-op-policy-supported", IPP_TAG_ZERO);
+  if (!policies) return std::nullopt;
+  for (int i = 0; i < ippGetCount(policies); ++i) {
+    const char* name = ippGetString(policies, i, nullptr);
+    if (name && same_name(name, policy)) return true;
+  }
+  return false;
 }
 
 bool offers_model(std::string_view model, std::error_code& ec) {

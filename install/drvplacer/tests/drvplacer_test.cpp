@@ -1,9 +1,12 @@
 // Drvplacer as a process against a private cupsd: the driver checked, printers added on our
 // port and removed, and what is refused.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "install/hookport/tests/installation_fixture.h"
+#include "platform/spooler/printer_admin.h"
 
 namespace install_testing {
 namespace {
@@ -27,6 +30,7 @@ TEST_F(DrvplacerTest, APrinterWithBlanksIsMadeWithItsNameUriModelAndPolicy) {
   EXPECT_EQ(driver.code, 0) << driver.output;
   auto added = run("drvplacer", {"-AP", "Office Printer #2 \"A\""});
   ASSERT_EQ(added.code, 0) << added.output;
+  EXPECT_NE(added.output.find("is the CUPS printer Office_Printer__2__A_."), std::string::npos) << added.output;
   auto made = printer("Office_Printer__2__A_");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->description, "Office Printer #2 \"A\"");
@@ -97,6 +101,8 @@ TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemov
   EXPECT_TRUE(stopped->stopped);
   EXPECT_FALSE(stopped->accepting);
   EXPECT_NE(stopped->state_message.find("Removed from the Pellanor port"), std::string::npos);
+  // A purge gives it the scheduler's default policy, under which the backend refuses its jobs.
+  ASSERT_EQ(cupsd_.client({"lpadmin", "-p", "Office_Printer", "-o", "printer-op-policy=default"}).code, 0);
 
   // Installing again brings back to work what the removal stopped; a printer that an
   // administrator stopped for another reason stays so. Adding a printer on the port again
@@ -109,6 +115,7 @@ TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemov
   EXPECT_FALSE(running->stopped);
   EXPECT_TRUE(running->accepting);
   EXPECT_EQ(running->state_message, "");
+  EXPECT_EQ(running->op_policy, "pellanor");
   EXPECT_TRUE(printer("Hall")->stopped);
   EXPECT_EQ(printer("Hall")->state_message, "paper jam");
   ASSERT_EQ(run("drvplacer", {"-RB", "Hall"}).code, 0);
@@ -125,6 +132,64 @@ TEST_F(DrvplacerTest, PrintersAddedHerePrintThroughOurPortUntilTheMonitorIsRemov
   // Its own removal still works once the monitor is gone.
   ASSERT_EQ(run("hookport", {"-DP"}).code, 0);
   EXPECT_EQ(run("drvplacer", {"-RB", "Office Printer"}).code, 0);
+}
+
+// A scheduler that has not read our policy from cupsd.conf (an installation where it could not
+// be told to reload) refuses printers with it: the printers a removal stopped stay stopped with
+// a reason that says what to run, and drvplacer names the cause; once it has read the policy,
+// setting up the port again starts them.
+TEST_F(DrvplacerTest, APolicyTheSchedulerHasNotReadIsNamedWithWhatToRun) {
+  ASSERT_EQ(run("drvplacer", {"-AP", "Office Printer"}).code, 0);
+  ASSERT_EQ(run("hookport", {"-DP"}).code, 0);
+  ASSERT_EQ(cupsd_.client({"lpadmin", "-p", "Office_Printer", "-o", "printer-op-policy=default"}).code, 0);
+  const fs::path conf = cupsd_.folder() / "conf/cupsd.conf";
+  std::string with_policy;
+  {
+    std::ifstream in(conf);
+    with_policy.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto begin = with_policy.find("<Policy pellanor>");
+  ASSERT_NE(begin, std::string::npos);
+  const auto end = with_policy.find("</Policy>", begin) + std::string("</Policy>").size();
+  const auto reload_with = [&](const std::string& text, bool known) {
+    std::ofstream(conf, std::ios::trunc) << text;
+    ASSERT_TRUE(cupsd_.reload());
+    for (int i = 0; i < 300; ++i) {
+      std::error_code ec;
+      if (platform::spooler::scheduler_has_policy("pellanor", ec) == known) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the scheduler did not read cupsd.conf again: " << cupsd_.log_tail();
+  };
+  reload_with(std::string(with_policy).erase(begin, end - begin), false);
+
+  auto installed = run("hookport", {"-AP"});
+  EXPECT_EQ(installed.code, 0) << installed.output;
+  EXPECT_NE(installed.output.find("Warning: the CUPS scheduler has not read the policy \"pellanor\""),
+            std::string::npos)
+      << installed.output;
+  auto waiting = printer("Office_Printer");
+  EXPECT_TRUE(waiting->stopped);
+  EXPECT_FALSE(waiting->accepting);
+  EXPECT_TRUE(waiting->state_message.starts_with("Removed from the Pellanor port; the CUPS scheduler has not read"))
+      << waiting->state_message;
+  EXPECT_NE(waiting->state_message.find("service cups restart"), std::string::npos);
+  EXPECT_NE(waiting->state_message.find((install_ / "hookport").string() + " -AP"), std::string::npos);
+
+  auto refused = run("drvplacer", {"-AP", "Hall"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.output.find("(Hall: client-error-not-possible; the CUPS scheduler has not read the policy"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("restart it (\"service cups restart\"), then run this again"), std::string::npos);
+  EXPECT_FALSE(printer("Hall"));  // not left on the port with the default policy
+
+  reload_with(with_policy, true);
+  ASSERT_EQ(run("hookport", {"-AP"}).code, 0);
+  auto running = printer("Office_Printer");
+  EXPECT_FALSE(running->stopped);
+  EXPECT_EQ(running->op_policy, "pellanor");
+  EXPECT_EQ(run("drvplacer", {"-AP", "Hall"}).code, 0);
 }
 
 }  // namespace

@@ -23,7 +23,14 @@ edit_policy_block() {
   local last_open=0
   [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" != 0a ] && last_open=1
   awk -v block_file="$2" -v ours_file="$3" -v last_open="$last_open" '
-    function  lower_trim(s) { s = tolower(s); sub(/^[ \t]+/, "", s); sub(/[ \t\r]+$/, "", s); return s }
+    # A line as cupsd reads it: a "#" begins a comment wherever it stands, blanks around the
+    # rest do not count, nor do blanks between the value of a "<Name value>" line and its ">"
+    # ("</Policy >" has none: cupsd does not take it for the end); names in any case.
+    function  directive(s) {
+      s = tolower(s); sub(/#.*/, "", s); sub(/^[ \t]+/, "", s); sub(/[ \t\r]+$/, "", s)
+      if (s ~ /^<[^ \t]+[ \t]+[^ \t>]/) sub(/[ \t]+>$/, ">", s)
+      return s
+    }
     function  out(s, original) { if (have_last) printf "%s\n", last; last = s; have_last = 1; last_original = original }
     function  emit_block(   line) {
       while ((getline line < block_file) > 0) out(line, 0)
@@ -42,13 +49,13 @@ edit_policy_block() {
     }
     {
       if (inside) {
-        if (lower_trim($0) == "</policy>") inside = 0
-        else if (lower_trim($0) ~ /^<policy[ \t>]/) exit 2
+        if (directive($0) == "</policy>") inside = 0
+        else if (directive($0) ~ /^<policy[ \t>]/) exit 2
         next
       }
       if ($0 ~ /^# (BEGIN|END) pellanor policy/) next
       if ($0 ~ /^#/) { held_line[++held] = $0; held_nr[held] = NR; next }
-      if (lower_trim($0) ~ /^<policy[ \t]+pellanor>$/) {
+      if (directive($0) ~ /^<policy[ \t]+pellanor>$/) {
         drop_ours_held()
         inside = 1
         if (!placed) emit_block()
@@ -105,11 +112,17 @@ scheduler_answers() {
   LC_ALL=C lpstat -r 2>/dev/null | grep -qx "scheduler is running"
 }
 
-# A cupsd process of this machine (of this PID namespace) runs.
+# The process of that /proc entry sees the same root folder as these scripts: in a chroot,
+# the machine's own processes (its scheduler, its users' task managers) are none of ours.
+shares_our_root() {
+  [ "$1/root" -ef / ]
+}
+
+# A cupsd process of this root (of this PID namespace) runs.
 scheduler_runs() {
   local entry
   for entry in /proc/[0-9]*; do
-    [ "$(cat "$entry/comm" 2>/dev/null)" = cupsd ] && return 0
+    [ "$(cat "$entry/comm" 2>/dev/null)" = cupsd ] && shares_our_root "$entry" && return 0
   done
   return 1
 }
@@ -147,7 +160,8 @@ reset_printer_policies() {
     names=$(awk '/^<(Default)?(Printer|Class) / { name = $2; sub(/>$/, "", name) }
                  tolower($1) == "oppolicy" && tolower($2) == "pellanor" { print name }' "$list")
     [ -n "$names" ] || continue
-    if wait_for_scheduler; then
+    # A scheduler of this root that runs is waited for; none is not.
+    if scheduler_answers || { scheduler_runs && wait_for_scheduler; }; then
       for name in $names; do
         lpadmin -p "$name" -o printer-op-policy=default 2>/dev/null ||
           echo "pellanor: the printer $name keeps the policy pellanor" >&2
@@ -165,10 +179,10 @@ reset_printer_policies() {
   done
 }
 
-# Processes of ours that run a file an upgrade replaced or a removal took end in order (SIGTERM:
-# a task manager leaves its jobs pending, and the next job starts the installed program), and
-# so does a task manager that started without its capability (between the unpacking of its
-# file and the postinst's setcap): its every LPD job would fail.
+# Processes of ours (of this root) that run a file an upgrade replaced or a removal took end in
+# order (SIGTERM: a task manager leaves its jobs pending, and the next job starts the installed
+# program), and so does a task manager that started without its capability (between the
+# unpacking of its file and the postinst's setcap): its every LPD job would fail.
 end_stale_programs() {
   local entry exe caps
   for entry in /proc/[0-9]*; do
@@ -181,6 +195,23 @@ end_stale_programs() {
         ;;
       *) continue ;;
     esac
+    shares_our_root "$entry" || continue
     kill -TERM "${entry#/proc/}" 2>/dev/null || true
+  done
+}
+
+# The users' runtime folders in /tmp ("pellanor-UID-" and 16 hexadecimal digits, each its
+# user's): what the programs kept there goes with the package. Anything else of that name (a
+# link, a file, a folder of another owner) is left alone.
+remove_runtime_folders() {
+  local folder name uid
+  for folder in /tmp/pellanor-*; do
+    name=${folder#/tmp/}
+    printf '%s\n' "$name" | grep -Eqx 'pellanor-[0-9]+-[0-9a-f]{16}' || continue
+    [ -d "$folder" ] && [ ! -L "$folder" ] || continue
+    uid=${name#pellanor-}
+    uid=${uid%%-*}
+    [ "$(stat -c %u "$folder")" = "$uid" ] || continue
+    rm -rf "$folder"
   done
 }

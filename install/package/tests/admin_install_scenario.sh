@@ -118,6 +118,11 @@ wait_for "cupsd did not come back after reading its configuration" scheduler_ans
 in_root dpkg -S /usr/lib/cups/backend/pellanor >/dev/null || fail "the backend is no file of the package"
 in_root getcap /usr/lib/pellanor/jobwarden | grep -q cap_net_bind_service || fail "jobwarden has no capability"
 [[ $(stat -c '%U %a' "$root/var/spool/pellanor") == "root 1733" ]] || fail "no spool folder /var/spool/pellanor (root, 1733)"
+for folder in /var/spool/pellanor /var/lib/pellanor; do
+  in_root dpkg -S "$folder" >/dev/null || fail "$folder is no folder of the package"
+done
+description=$(in_root dpkg-query -W -f='${Description}' pellanor-desktop)
+grep -q 'the window "Pellanor Status", the printer' <<<"$description" || fail "the desktop package's description reads: $description"
 for f in pushjob deskpane pellanor-reg pellanor-history; do
   in_root test -x "/usr/bin/$f" || fail "$f is not on the PATH"
 done
@@ -129,7 +134,8 @@ out=$(as_user alice deskpane 2>&1) && fail "deskpane ran without a display"
 [[ $out == "deskpane: no display"* ]] || fail "deskpane without a display says: $out"
 
 step "drvplacer -AP \"Office Printer\"; alice and bob map it to a queue of theirs"
-in_root /usr/lib/pellanor/drvplacer -AP "Office Printer" || fail "drvplacer -AP failed"
+out=$(in_root /usr/lib/pellanor/drvplacer -AP "Office Printer") || fail "drvplacer -AP failed: $out"
+[[ $out == *"is the CUPS printer $printer."* ]] || fail "drvplacer does not say what it made: $out"
 in_root lpstat -v "$printer" | grep -q "pellanor:/Pella" || fail "the printer is not on our port"
 for user in alice bob; do
   user_queue_script 'HKEY_CURRENT_USER\Software\Corvane\Pellanor' "Office Printer" 515 "$user-queue" |
@@ -240,6 +246,7 @@ upgrade_to() {
   in_root dpkg-query -W -f='${Version}' pellanor | grep -qx "$version" || fail "pellanor $version is not installed"
   in_root dpkg --audit | grep . && fail "a package is left half-done: $(in_root dpkg --audit)"
   cmp -s "$root/usr/lib/cups/backend/pellanor" "$root/usr/lib/pellanor/pellanor" || fail "the backend is not the new one"
+  [[ $(stat -c '%U %a' "$root/var/spool/pellanor") == "root 1733" ]] || fail "the spool folder lost its mode"
   in_root getcap /usr/lib/pellanor/jobwarden | grep -q cap_net_bind_service || fail "jobwarden lost its capability"
   wait_for "the task manager of the older program did not end" sh -c "! test -e /proc/$old"
   [[ -z $(stale_programs) ]] || fail "processes run removed files: $(stale_programs)"
@@ -300,6 +307,41 @@ print_as alice /tmp/alice.bin -o raw >/dev/null
 expect_delivered alice "$root/tmp/alice.bin"
 rm -rf "$root/run/systemd"
 
+# The number of <Policy pellanor> lines in cupsd.conf, in every form cupsd reads.
+policy_blocks() { grep -Eci '^[[:space:]]*<Policy[[:space:]]+pellanor[[:space:]]*>' "$root/etc/cups/cupsd.conf" || true; }
+step "the policy block in the forms cupsd reads (a blank before >, a comment after) is found, not doubled"
+for form in '<Policy pellanor >' '<Policy pellanor> # note'; do
+  sed -i "s/^<Policy pellanor>\$/$form/" "$root/etc/cups/cupsd.conf"
+  in_root dpkg-reconfigure pellanor >"$work/reconfigure-form.log" 2>&1 || fail "configuring with \"$form\" failed"
+  [[ $(policy_blocks) == 1 ]] || fail "with \"$form\", cupsd.conf holds $(policy_blocks) policy blocks"
+  in_root cupsd -t 2>&1 | grep -q "Duplicate" && fail "cupsd -t: $(in_root cupsd -t 2>&1)"
+done
+wait_for "cupsd does not answer after the reload" scheduler_answers
+
+step "a chroot beside the machine's own cupsd and task manager: configuring takes seconds and ends neither"
+# Outside the root (their root folder is /): a process named cupsd, and one that runs the
+# root's task manager file, which is then replaced (what the scripts end inside their root).
+stop_cups
+cp /bin/sleep "$work/cupsd"
+"$work/cupsd" 600 &
+outside_cupsd=$!
+task_manager_file=$root/usr/lib/pellanor/jobwarden
+mv "$task_manager_file" "$work/jobwarden.installed"
+cp /bin/sleep "$task_manager_file"
+"$task_manager_file" 600 &
+outside_task_manager=$!
+wait_for "the outside task manager did not start" sh -c "readlink /proc/$outside_task_manager/exe | grep -q jobwarden"
+rm "$task_manager_file"
+mv "$work/jobwarden.installed" "$task_manager_file"
+started=$SECONDS
+in_root dpkg-reconfigure pellanor >"$work/reconfigure-chroot.log" 2>&1 || fail "configuring failed: $(tail -5 "$work/reconfigure-chroot.log")"
+((SECONDS - started < 20)) || fail "configuring took $((SECONDS - started)) s: $(cat "$work/reconfigure-chroot.log")"
+grep -q "does not answer" "$work/reconfigure-chroot.log" && fail "configuring waited for the outside cupsd: $(cat "$work/reconfigure-chroot.log")"
+[[ -e /proc/$outside_cupsd && -e /proc/$outside_task_manager ]] || fail "configuring ended a process outside its root"
+kill "$outside_cupsd" "$outside_task_manager"
+wait "$outside_cupsd" "$outside_task_manager" 2>/dev/null || true
+start_cups
+
 step "apt-get remove gives the bound printer its earlier device back and stops the others"
 keep_task_manager_busy
 in_root apt-get remove -y pellanor pellanor-desktop >"$work/remove.log" 2>&1 || fail "removal failed: $(tail -5 "$work/remove.log")"
@@ -320,7 +362,17 @@ print_as alice /tmp/alice.bin -o raw >/dev/null
 expect_delivered alice "$root/tmp/alice.bin"
 
 step "apt-get purge leaves nothing of ours but the users' own files, and no printer with an unknown policy"
+# Names like a runtime folder's that are not one (a link; bob's folder under alice's uid) stay.
+alice_uid=$(in_root id -u alice)
+mkdir -p "$root/tmp/bob-keeps"
+ln -s /tmp/bob-keeps "$root/tmp/pellanor-$alice_uid-00000000000000aa"
+in_root install -d -o bob "/tmp/pellanor-$alice_uid-00000000000000bb"
+in_root install -d -o alice "/tmp/pellanor-$alice_uid-00000000000000cc"
 in_root apt-get purge -y pellanor pellanor-desktop >"$work/purge.log" 2>&1 || fail "purging failed: $(tail -5 "$work/purge.log")"
+[[ -L $root/tmp/pellanor-$alice_uid-00000000000000aa && -d $root/tmp/bob-keeps &&
+  -d $root/tmp/pellanor-$alice_uid-00000000000000bb ]] || fail "purge removed what is no runtime folder"
+[[ ! -e $root/tmp/pellanor-$alice_uid-00000000000000cc ]] || fail "purge left alice's runtime folder"
+rm -rf "$root/tmp/pellanor-$alice_uid-00000000000000aa" "$root/tmp/pellanor-$alice_uid-00000000000000bb" "$root/tmp/bob-keeps"
 for path in /usr/lib/pellanor /var/lib/pellanor /var/spool/pellanor /usr/lib/cups/backend/pellanor /usr/bin/pushjob; do
   [[ ! -e $root$path && ! -L $root$path ]] || fail "$path stayed"
 done
@@ -333,4 +385,29 @@ start_cups
 for user in alice bob; do
   [[ -f $root/home/$user/.local/state/pellanor/user.hive ]] || fail "$user's own hive was removed"
 done
+compgen -G "$root/tmp/pellanor-*" >/dev/null && fail "runtime folders stayed: $(ls -d "$root"/tmp/pellanor-*)"
+
+step "installing again after the purge: the stopped printer on the port prints again, with our policy"
+install_packages reinstall-after-purge.log $(debs 3)
+in_root lpstat -p "$printer" | grep -q "enabled" || fail "the printer stayed disabled: $(in_root lpstat -l -p "$printer")"
+print_as alice /tmp/alice.bin -o raw >/dev/null
+expect_delivered alice "$root/tmp/alice.bin"
+
+step "dpkg -i where the init system does not act (cupsd runs, the new policy unread): told what to run, then it works"
+in_root apt-get purge -y pellanor pellanor-desktop >"$work/purge2.log" 2>&1 || fail "purging failed: $(tail -5 "$work/purge2.log")"
+wait_for "cupsd does not answer after the purge" scheduler_answers
+printf '#!/bin/sh\necho "policy-rc.d $*" >>%s\nexit 101\n' "$calls" >"$root/usr/sbin/policy-rc.d"
+in_root dpkg -i $(debs 3) >"$work/dpkg-i.log" 2>&1 || fail "dpkg -i failed: $(tail -5 "$work/dpkg-i.log")"
+grep -q 'has not read the policy "pellanor".*service cups restart' "$work/dpkg-i.log" ||
+  fail "the installation does not say that the scheduler has not read the policy: $(cat "$work/dpkg-i.log")"
+in_root lpstat -l -p "$printer" | grep -q "service cups restart" ||
+  fail "the stopped printer's reason does not say what to run: $(in_root lpstat -l -p "$printer")"
+out=$(in_root /usr/lib/pellanor/drvplacer -AP "Front Desk" 2>&1) && fail "drvplacer made a printer CUPS cannot give our policy"
+[[ $out == *'has not read the policy "pellanor"'*'service cups restart'* ]] || fail "drvplacer -AP says: $out"
+stop_cups
+start_cups
+in_root /usr/lib/pellanor/drvplacer -AP "Front Desk" >/dev/null || fail "drvplacer -AP failed after the restart"
+in_root /usr/lib/pellanor/hookport -AP || fail "hookport -AP failed after the restart"
+print_as alice /tmp/alice.bin -o raw >/dev/null
+expect_delivered alice "$root/tmp/alice.bin"
 echo "  all done"

@@ -46,6 +46,11 @@ check "missing end marker: the rest stays"   "$without_end_marker$admin_head$adm
 check "comments dropped by cupsctl"          "$admin_head$older$admin_tail"$'\n'                    policy  0     "$admin_head$policy$admin_tail"$'\n'
 check "duplicate blocks: one stays"          "$admin_head$older$admin_tail"$'\n'"$older"            policy  0     "$admin_head$policy$admin_tail"$'\n'
 check "name in other letter case"            "$admin_head<policy PELLANOR>"$'\n</Policy>\n'"$admin_tail" policy 0   "$admin_head$policy$admin_tail"
+check "a blank before >"                     "$admin_head<Policy pellanor >"$'\n</Policy>\n'"$admin_tail" policy 0   "$admin_head$policy$admin_tail"
+check "comments after the lines"             "$admin_head<Policy pellanor> # note"$'\n</Policy>  # end\n'"$admin_tail" policy 0 "$admin_head$policy$admin_tail"
+check "purge: those forms go too"            "$admin_head<Policy  pellanor	>#x"$'\n</Policy>#y\n'"$admin_tail" none 0 "$admin_head$admin_tail"
+check "another policy's name: stays"         "$admin_head<Policy pellanor2 >"$'\n</Policy>\n'       none    1     "$admin_head<Policy pellanor2 >"$'\n</Policy>\n'
+check "</Policy > is no end for cupsd"       "$admin_head<Policy pellanor>"$'\n</Policy >\n'"$admin_tail" policy 2 "$admin_head<Policy pellanor>"$'\n</Policy >\n'"$admin_tail"
 check "no </Policy>: left alone"             "$admin_head<Policy pellanor>"$'\n'"$admin_tail"       policy  2     "$admin_head<Policy pellanor>"$'\n'"$admin_tail"
 check "purge: block and our comments go"     "$admin_head$policy$admin_tail"                        none    0     "$admin_head$admin_tail"
 check "purge: duplicates go"                 "$older$admin_head$older$admin_tail"                   none    0     "$admin_head$admin_tail"

@@ -111,6 +111,29 @@ TEST_F(PrinterAdminTest, StoppedPrinterRejectsWithItsReasonAndANewUriStartsItAga
   EXPECT_TRUE(delete_printer("front"));
 }
 
+// The policies the scheduler has read are known only through a printer; one it does not know
+// is refused as "not possible", and the printer stays as it was.
+TEST_F(PrinterAdminTest, APrinterStartsWithAPolicyTheSchedulerKnowsOnly) {
+  std::error_code ec;
+  EXPECT_EQ(scheduler_has_policy("pellanor", ec), std::nullopt);
+  EXPECT_FALSE(ec) << ec.message();
+  ASSERT_FALSE(add_printer({"front", "Front", "copyto:/tmp", kGeneric, ""}));
+  EXPECT_EQ(scheduler_has_policy("PELLANOR", ec), true);
+  EXPECT_EQ(scheduler_has_policy("nonesuch", ec), false);
+
+  ASSERT_FALSE(stop_printer("front", "Removed"));
+  auto refused = start_printer("front", "nonesuch");
+  EXPECT_TRUE(refused_as_not_possible(refused)) << refused.message();
+  auto kept = printer("front");
+  EXPECT_TRUE(kept->stopped);
+  EXPECT_EQ(kept->op_policy, "default");
+  ASSERT_FALSE(start_printer("front", "pellanor"));
+  auto started = printer("front");
+  EXPECT_FALSE(started->stopped);
+  EXPECT_TRUE(started->accepting);
+  EXPECT_EQ(started->op_policy, "pellanor");
+}
+
 TEST(BackendFilesTest, ABackendIsCopiedInAsRootsWithMode0700AndRemoved) {
   const auto bin = std::filesystem::temp_directory_path() / ("pellanor-serverbin-" + std::to_string(::getpid()));
   std::filesystem::create_directories(bin / "backend");
