@@ -385,7 +385,9 @@ start_cups
 for user in alice bob; do
   [[ -f $root/home/$user/.local/state/pellanor/user.hive ]] || fail "$user's own hive was removed"
 done
-compgen -G "$root/tmp/pellanor-*" >/dev/null && fail "runtime folders stayed: $(ls -d "$root"/tmp/pellanor-*)"
+# Runtime folders only: the packages this test installs also lie in /tmp as pellanor-*.deb.
+stayed=$(find "$root/tmp" -maxdepth 1 -regextype posix-extended -regex '.*/pellanor-[0-9]+-[0-9a-f]{16}' -print)
+[[ -z $stayed ]] || fail "runtime folders stayed: $stayed"
 
 step "installing again after the purge: the stopped printer on the port prints again, with our policy"
 install_packages reinstall-after-purge.log $(debs 3)
