@@ -78,6 +78,14 @@ std::string output_of(const std::string& command) {
 }
 
 // The managed windows from the bottom to the top, as the window manager stacks them.
+// The program with this test's environment (its display, state root and settings).
+std::optional<platform::process::Child> start_deskpane(std::error_code& ec) {
+  platform::process::SpawnOptions options;
+  options.argv = {DESKPANE_PROGRAM};
+  for (char** entry = environ; *entry; ++entry) options.environment.emplace_back(*entry);
+  return platform::process::spawn(options, ec);
+}
+
 std::vector<unsigned long> stacking_order() {
   std::string text = output_of("xprop -root _NET_CLIENT_LIST_STACKING");
   std::vector<unsigned long> windows;
@@ -305,11 +313,8 @@ TEST_F(DesktopDisplayTest, APickerOpensInTheProgramStartedAgainBesideARunningTas
 
   std::vector<platform::process::Child> programs;
   const auto start_program = [&programs] {
-    platform::process::SpawnOptions options;
-    options.argv = {DESKPANE_PROGRAM};
-    for (char** entry = environ; *entry; ++entry) options.environment.emplace_back(*entry);
     std::error_code ec;
-    auto program = platform::process::spawn(options, ec);
+    auto program = start_deskpane(ec);
     ASSERT_TRUE(program) << ec.message();
     programs.push_back(std::move(*program));
   };
@@ -639,11 +644,8 @@ TEST_F(DesktopDisplayTest, WithoutANotificationAreaClosingTheWindowEndsTheProgra
   ASSERT_EQ(reg::create_key(reg::RootKey::CurrentUser, testing::kProduct, product), reg::Status::Ok);
   product.set_dword("FirstRun", 0);  // the set-up is done: no wizard over the window
 
-  platform::process::SpawnOptions options;
-  options.argv = {DESKPANE_PROGRAM};
-  for (char** entry = environ; *entry; ++entry) options.environment.emplace_back(*entry);
   std::error_code ec;
-  auto program = platform::process::spawn(options, ec);
+  auto program = start_deskpane(ec);
   ASSERT_TRUE(program) << ec.message();
   std::string window;
   ASSERT_TRUE(run_until(

@@ -24,6 +24,24 @@ inline platform::registry::RegKey product_key(platform::registry::RootKey root, 
   return key;
 }
 
+// Queue 100 with one destination: the LPD queue "lp" of a server on this machine at `port`, sent
+// PostScript, over host 11 (Timeout 30 s) and protocol 1 (port 515 unless the destination says).
+inline void store_lpd_queue(std::uint16_t port) {
+  namespace reg = platform::registry;
+  product_key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
+  reg::RegKey host = product_key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
+  host.set_string("Address", "127.0.0.1");
+  host.set_dword("Timeout", 30);
+  reg::RegKey destination = product_key(reg::RootKey::CurrentUser, "Destinations\\00000001");
+  destination.set_dword("Host", 11);
+  destination.set_dword("Protocol", 1);
+  destination.set_dword("Port", port);
+  destination.set_string("NameValuePairs", "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
+  reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
+  queue.set_string("Destinations", "00000001");
+  queue.set_dword("CopyCount", 1);
+}
+
 // The job records, or none. Their texts are gone with the buffer: only numbers are read.
 inline std::vector<JobRecord> job_records() {
   const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumJobs);

@@ -635,19 +635,7 @@ TEST(LpdReservedPorts, WithoutTheRightToBindThemTheAttemptFailsWithPermissionDen
     LpdPeer peer;
     fs::create_directories(root.path() / "install" / "Spool");
     product_key(reg::RootKey::LocalMachine, "").set_string("TargetDir", (root.path() / "install").string());
-    product_key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
-    reg::RegKey host = product_key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
-    host.set_string("Address", "127.0.0.1");
-    host.set_dword("Timeout", 30);
-    reg::RegKey destination = product_key(reg::RootKey::CurrentUser, "Destinations\\00000001");
-    destination.set_dword("Host", 11);
-    destination.set_dword("Protocol", 1);
-    destination.set_dword("Port", peer.port());
-    destination.set_string("NameValuePairs",
-                           "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
-    reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
-    queue.set_string("Destinations", "00000001");
-    queue.set_dword("CopyCount", 1);
+    store_lpd_queue(peer.port());
     if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 11;
     const fs::path file = root.path() / "doc.ps";
     std::ofstream(file) << "%!PS\n";

@@ -48,19 +48,7 @@ class User {
     enter();
     install_ = make_install(root_);
     fs::copy_file(JOBWARDEN_PROGRAM, install_ / "jobwarden");
-    product_key(reg::RootKey::LocalMachine, "Protocols\\00000001").set_dword("Port", 515);
-    reg::RegKey host = product_key(reg::RootKey::CurrentUser, "Hosts\\0000000B");
-    host.set_string("Address", "127.0.0.1");
-    host.set_dword("Timeout", 30);
-    reg::RegKey destination = product_key(reg::RootKey::CurrentUser, "Destinations\\00000001");
-    destination.set_dword("Host", 11);
-    destination.set_dword("Protocol", 1);
-    destination.set_dword("Port", port);
-    destination.set_string("NameValuePairs",
-                           "LPDAN_queue_name=lp;LPDAN_print_format=postscript;LPDAN_relax_af_inet=no");
-    reg::RegKey queue = product_key(reg::RootKey::CurrentUser, "Queues\\00000064");
-    queue.set_string("Destinations", "00000001");
-    queue.set_dword("CopyCount", 1);
+    store_lpd_queue(port);
   }
   ~User() {
     if (program_) {
