@@ -68,6 +68,8 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   [[nodiscard]] bool refresh_pending() const { return RefreshPending_; }
   std::uint32_t shown_job() const { return ShownJob_; }
   int list_rebuilds() const { return list_rebuilds_; }
+  // The 500 ms timer: a test that ticks by hand stops it, so a slow machine cannot tick between.
+  QTimer& main_timer() { return tmrMain_; }
   // Ticks that brought only the changed rows up to date.
   int list_updates() const { return list_updates_; }
   QAction* action(const QString& object_name) const;

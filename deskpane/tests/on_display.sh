@@ -15,10 +15,19 @@ done
 mkdir -p "${PELLANOR_TEST_TMP:-/tmp}"
 work=$(mktemp -d "${PELLANOR_TEST_TMP:-/tmp}/deskpane-display-XXXXXX")
 xvfb_pid= tray_pid= wm_pid=
+# Ends a helper process, by force when it does not end within five seconds of being asked.
+end_process() {
+  local pid=$1
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 cleanup() {
-  [[ -n "$tray_pid" ]] && kill "$tray_pid" 2>/dev/null && wait "$tray_pid" 2>/dev/null
-  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  end_process "$tray_pid"
+  end_process "$wm_pid"
+  end_process "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,4 +54,37 @@ fi
 
 # Under the sanitizers: what Qt's libraries keep is theirs, not a leak of ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../../testing" && pwd)/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-"$@"
+
+# A program that hangs is described before it is ended, so that a run on another machine tells
+# where it waited: its threads (with gdb where the machine has it), the windows on the display,
+# and the logs of the display's helpers. ctest's own time-out would end it without a word.
+describe_hang() {
+  local pid=$1
+  echo "FAIL: the program still runs after ${limit} s; what it waits for:" >&2
+  if command -v gdb >/dev/null; then
+    gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2 || true
+  else
+    for task in /proc/"$pid"/task/*; do
+      echo "  thread $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null) $(cut -d' ' -f1 "$task/syscall" 2>/dev/null)" >&2
+    done
+  fi
+  echo "windows on $DISPLAY:" >&2
+  xwininfo -root -tree 2>&1 | grep -E '^ +0x' | grep -v 'has no name' >&2 || true
+  for log in xvfb wm tray; do [[ -s "$work/$log.log" ]] && { echo "$log.log:" >&2; cat "$work/$log.log" >&2; }; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Below the time-out ctest gives the test, which each test sets.
+limit=${ON_DISPLAY_LIMIT:-100}
+"$@" &
+program_pid=$!
+(
+  for _ in $(seq "$limit"); do kill -0 "$program_pid" 2>/dev/null || exit 0; sleep 1; done
+  describe_hang "$program_pid"
+) &
+watch_pid=$!
+status=0
+wait "$program_pid" || status=$?
+kill "$watch_pid" 2>/dev/null || true
+wait "$watch_pid" 2>/dev/null || true
+exit "$status"

@@ -117,6 +117,7 @@ TEST_F(StatusWindowTest, BroadcastsOnlyMarkTheListAndOneTickRebuildsIt) {
   const std::uint32_t queue = add_queue("Office");
   TfrmQSAStatus& window = open_window();
   window.show();
+  window.main_timer().stop();
   select_queue(0);
   deliver();
   window.tick();
