@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -175,6 +176,24 @@ int run_busy_printer(int count, int per_second) {
   return 0;
 }
 
+// The busy printer's process, started without fork(): a forked copy of this process would
+// leave every page of the window's memory copy-on-write, and the window would pay a fault on
+// each page it writes afterwards, which the task manager's own process never costs it.
+pid_t start_busy_printer() {
+  const std::string count = std::to_string(kChangesPerSecond * kBusySeconds);
+  const std::string rate = std::to_string(kChangesPerSecond);
+  char program[] = "deskpane_bench";
+  char flag[] = "--busy-printer";
+  std::vector<char> count_text(count.begin(), count.end());
+  std::vector<char> rate_text(rate.begin(), rate.end());
+  count_text.push_back('\0');
+  rate_text.push_back('\0');
+  char* const arguments[] = {program, flag, count_text.data(), rate_text.data(), nullptr};
+  pid_t printer = 0;
+  if (posix_spawn(&printer, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) bench::fail("busy printer");
+  return printer;
+}
+
 // The window's thread while the printer is busy: its share of the time (CPU time of the thread
 // over the time passed), and how the ticks went.
 void BM_BusyPrinter(benchmark::State& state) {
@@ -184,13 +203,7 @@ void BM_BusyPrinter(benchmark::State& state) {
   for (auto _ : state) {
     const int rebuilds = open.window->list_rebuilds();
     const int updates = open.window->list_updates();
-    const pid_t printer = fork();
-    if (printer == 0) {
-      const std::string count = std::to_string(kChangesPerSecond * kBusySeconds);
-      const std::string rate = std::to_string(kChangesPerSecond);
-      execl("/proc/self/exe", "deskpane_bench", "--busy-printer", count.c_str(), rate.c_str(), nullptr);
-      _exit(127);
-    }
+    const pid_t printer = start_busy_printer();
     const double cpu_before = thread_cpu_seconds();
     QElapsedTimer wall;
     wall.start();
