@@ -34,6 +34,7 @@
 #include "bench/peak_memory.h"
 #include "bench/support/store_setup.h"
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/cache/stored_job_ids.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/settings/app_settings.h"
 #include "deskpane/status_window/job_rows.h"
@@ -159,12 +160,11 @@ constexpr int kBusySeconds = 6;
 // through the library as the task manager does (each change is broadcast). Ends after `count`.
 int run_busy_printer(int count, int per_second) {
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 1;
-  std::vector<std::uint32_t> ids;
-  {
-    deskpane::TcvnObjectMgr cache;
-    for (const auto& job : cache.JobObjects) ids.push_back(job->Id);
-  }
-  if (ids.empty()) return 1;
+  // The ids from the names of the jobs' keys: reading every job first would take a second of
+  // the measured time, at no change a second.
+  const std::optional<deskpane::StoredJobIds> stored = deskpane::stored_job_ids();
+  if (!stored || stored->ids.empty()) return 1;
+  const std::vector<std::uint32_t>& ids = stored->ids;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     // Printing, then printed: each job in turn, as the task manager goes through them.
@@ -215,6 +215,7 @@ void BM_BusyPrinter(benchmark::State& state) {
       longest = std::max(longest, thread_cpu_seconds() - before);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const double busy_seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     // The last changes reach the list at the next tick.
     const qint64 settle_until = wall.elapsed() + 600;
     while (wall.elapsed() < settle_until) {
@@ -227,7 +228,7 @@ void BM_BusyPrinter(benchmark::State& state) {
     state.SetIterationTime(seconds);
     state.counters["window_thread_share_pct"] = 100.0 * cpu / seconds;
     state.counters["longest_event_ms"] = 1000.0 * longest;
-    state.counters["changes_per_s"] = kChangesPerSecond * kBusySeconds / seconds;
+    state.counters["changes_per_s"] = kChangesPerSecond * kBusySeconds / busy_seconds;  // while the printer ran
     state.counters["rebuilds"] = open.window->list_rebuilds() - rebuilds;
     state.counters["row_updates"] = open.window->list_updates() - updates;
   }
