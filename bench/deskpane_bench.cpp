@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -33,6 +34,7 @@
 #include "bench/peak_memory.h"
 #include "bench/support/store_setup.h"
 #include "deskpane/cache/object_manager.h"
+#include "deskpane/cache/stored_job_ids.h"
 #include "deskpane/instance/message_pump.h"
 #include "deskpane/settings/app_settings.h"
 #include "deskpane/status_window/job_rows.h"
@@ -158,12 +160,11 @@ constexpr int kBusySeconds = 6;
 // through the library as the task manager does (each change is broadcast). Ends after `count`.
 int run_busy_printer(int count, int per_second) {
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) return 1;
-  std::vector<std::uint32_t> ids;
-  {
-    deskpane::TcvnObjectMgr cache;
-    for (const auto& job : cache.JobObjects) ids.push_back(job->Id);
-  }
-  if (ids.empty()) return 1;
+  // The ids from the names of the jobs' keys: reading every job first would take a second of
+  // the measured time, at no change a second.
+  const std::optional<deskpane::StoredJobIds> stored = deskpane::stored_job_ids();
+  if (!stored || stored->ids.empty()) return 1;
+  const std::vector<std::uint32_t>& ids = stored->ids;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     // Printing, then printed: each job in turn, as the task manager goes through them.
@@ -175,6 +176,24 @@ int run_busy_printer(int count, int per_second) {
   return 0;
 }
 
+// The busy printer's process, started without fork(): a forked copy of this process would
+// leave every page of the window's memory copy-on-write, and the window would pay a fault on
+// each page it writes afterwards, which the task manager's own process never costs it.
+pid_t start_busy_printer() {
+  const std::string count = std::to_string(kChangesPerSecond * kBusySeconds);
+  const std::string rate = std::to_string(kChangesPerSecond);
+  char program[] = "deskpane_bench";
+  char flag[] = "--busy-printer";
+  std::vector<char> count_text(count.begin(), count.end());
+  std::vector<char> rate_text(rate.begin(), rate.end());
+  count_text.push_back('\0');
+  rate_text.push_back('\0');
+  char* const arguments[] = {program, flag, count_text.data(), rate_text.data(), nullptr};
+  pid_t printer = 0;
+  if (posix_spawn(&printer, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) bench::fail("busy printer");
+  return printer;
+}
+
 // The window's thread while the printer is busy: its share of the time (CPU time of the thread
 // over the time passed), and how the ticks went.
 void BM_BusyPrinter(benchmark::State& state) {
@@ -184,13 +203,7 @@ void BM_BusyPrinter(benchmark::State& state) {
   for (auto _ : state) {
     const int rebuilds = open.window->list_rebuilds();
     const int updates = open.window->list_updates();
-    const pid_t printer = fork();
-    if (printer == 0) {
-      const std::string count = std::to_string(kChangesPerSecond * kBusySeconds);
-      const std::string rate = std::to_string(kChangesPerSecond);
-      execl("/proc/self/exe", "deskpane_bench", "--busy-printer", count.c_str(), rate.c_str(), nullptr);
-      _exit(127);
-    }
+    const pid_t printer = start_busy_printer();
     const double cpu_before = thread_cpu_seconds();
     QElapsedTimer wall;
     wall.start();
@@ -202,6 +215,7 @@ void BM_BusyPrinter(benchmark::State& state) {
       longest = std::max(longest, thread_cpu_seconds() - before);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const double busy_seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     // The last changes reach the list at the next tick.
     const qint64 settle_until = wall.elapsed() + 600;
     while (wall.elapsed() < settle_until) {
@@ -214,7 +228,7 @@ void BM_BusyPrinter(benchmark::State& state) {
     state.SetIterationTime(seconds);
     state.counters["window_thread_share_pct"] = 100.0 * cpu / seconds;
     state.counters["longest_event_ms"] = 1000.0 * longest;
-    state.counters["changes_per_s"] = kChangesPerSecond * kBusySeconds / seconds;
+    state.counters["changes_per_s"] = kChangesPerSecond * kBusySeconds / busy_seconds;  // while the printer ran
     state.counters["rebuilds"] = open.window->list_rebuilds() - rebuilds;
     state.counters["row_updates"] = open.window->list_updates() - updates;
   }

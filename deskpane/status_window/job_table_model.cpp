@@ -44,11 +44,12 @@ QString column_text(const JobRow& row, int column) {
 
 }  // namespace
 
+// The date and the time apart: the wall time is known already, and a local QDateTime would look
+// up the time zone's rules for every cell the view paints.
 QString short_date_time(const LocalDateTime& t) {
   const QLocale locale;
-  const QDateTime value(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-  return locale.toString(value,
-                         locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::ShortFormat));
+  return locale.toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat) + " " +
+         locale.toString(QTime(t.hour, t.minute, t.second), QLocale::ShortFormat);
 }
 
 int JobTableModel::rowCount(const QModelIndex& parent) const {
@@ -63,7 +64,7 @@ QVariant JobTableModel::data(const QModelIndex& index, int role) const {
   const bool name = index.column() == kNameColumn;
   switch (role) {
     case Qt::DisplayRole: return column_text(shown, index.column());
-    case Qt::DecorationRole: return name ? QVariant(job_state_icon(shown.image)) : QVariant();
+    case Qt::DecorationRole: return name ? QVariant(state_icon(shown.image)) : QVariant();
     case Qt::ToolTipRole: return name ? QVariant(QString::fromStdString(shown.caption)) : QVariant();
     case kJobIdRole: return name ? QVariant(shown.job_id) : QVariant();
     default: return {};
@@ -77,10 +78,32 @@ QVariant JobTableModel::headerData(int section, Qt::Orientation orientation, int
   return {};
 }
 
+const QIcon& JobTableModel::state_icon(int image) const {
+  auto [place, made] = icons_.try_emplace(image);
+  if (made) place->second = job_state_icon(image);
+  return place->second;
+}
+
 std::optional<int> JobTableModel::place_of(std::uint32_t job_id) const {
-  const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const JobRow& r) { return r.job_id == job_id; });
-  if (found == rows_.end()) return std::nullopt;
-  return static_cast<int>(found - rows_.begin());
+  const auto found = std::find(ids_.begin(), ids_.end(), job_id);
+  if (found == ids_.end()) return std::nullopt;
+  return static_cast<int>(found - ids_.begin());
+}
+
+void JobTableModel::insert_at(int place, const JobRow& row) {
+  rows_.insert(rows_.begin() + place, row);
+  ids_.insert(ids_.begin() + place, row.job_id);
+}
+
+void JobTableModel::erase_at(int place) {
+  rows_.erase(rows_.begin() + place);
+  ids_.erase(ids_.begin() + place);
+}
+
+void JobTableModel::list_ids() {
+  ids_.clear();
+  ids_.reserve(rows_.size());
+  for (const JobRow& r : rows_) ids_.push_back(r.job_id);
 }
 
 void JobTableModel::sort(int column, Qt::SortOrder order) {
@@ -92,8 +115,9 @@ void JobTableModel::sort(int column, Qt::SortOrder order) {
   for (const QModelIndex& index : before) ids.push_back(row(index.row()).job_id);
   std::stable_sort(rows_.begin(), rows_.end(),
                    [this](const JobRow& a, const JobRow& b) { return comes_before(a, b, order_); });
+  list_ids();
   std::unordered_map<std::uint32_t, int> places;
-  for (std::size_t i = 0; i < rows_.size(); ++i) places.emplace(rows_[i].job_id, static_cast<int>(i));
+  for (std::size_t i = 0; i < ids_.size(); ++i) places.emplace(ids_[i], static_cast<int>(i));
   QModelIndexList after;
   after.reserve(before.size());
   for (qsizetype i = 0; i < before.size(); ++i) after.append(index(places.at(ids[i]), before[i].column()));
@@ -129,7 +153,7 @@ bool JobTableModel::update_rows(const std::vector<JobRow>& rows, std::size_t mos
   if (gone.size() > most_taken_out || reordered(rows)) return false;
   for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
     beginRemoveRows({}, *it, *it);
-    rows_.erase(rows_.begin() + *it);
+    erase_at(*it);
     endRemoveRows();
   }
   // The rows that stay are in `rows`' order: each place holds its row, or a new one goes there.
@@ -141,7 +165,7 @@ bool JobTableModel::update_rows(const std::vector<JobRow>& rows, std::size_t mos
       redraw_row(place);
     } else {
       beginInsertRows({}, place, place);
-      rows_.insert(rows_.begin() + place, rows[at]);
+      insert_at(place, rows[at]);
       endInsertRows();
     }
   }
@@ -151,6 +175,7 @@ bool JobTableModel::update_rows(const std::vector<JobRow>& rows, std::size_t mos
 void JobTableModel::replace_rows(std::vector<JobRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  list_ids();
   endResetModel();
 }
 
@@ -175,7 +200,7 @@ void JobTableModel::place_row(const JobRow& placed) {
   if (!now) {
     const int to = place_for(placed);
     beginInsertRows({}, to, to);
-    rows_.insert(rows_.begin() + to, placed);
+    insert_at(to, placed);
     endInsertRows();
     return;
   }
@@ -183,8 +208,8 @@ void JobTableModel::place_row(const JobRow& placed) {
   if (to != *now) {
     // A moved row keeps its selection: the view follows the move.
     beginMoveRows({}, *now, *now, {}, to > *now ? to + 1 : to);
-    rows_.erase(rows_.begin() + *now);
-    rows_.insert(rows_.begin() + to, placed);
+    erase_at(*now);
+    insert_at(to, placed);
     endMoveRows();
   } else if (rows_[static_cast<std::size_t>(to)] == placed) {
     return;
@@ -197,7 +222,7 @@ void JobTableModel::take_out_row(std::uint32_t job_id) {
   const std::optional<int> place = place_of(job_id);
   if (!place) return;
   beginRemoveRows({}, *place, *place);
-  rows_.erase(rows_.begin() + *place);
+  erase_at(*place);
   endRemoveRows();
 }
 

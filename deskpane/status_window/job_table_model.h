@@ -6,10 +6,12 @@
 // its selection and scroll place while the list is brought up to date.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 #include "deskpane/status_window/job_rows.h"
 
@@ -47,9 +49,19 @@ class JobTableModel : public QAbstractTableModel {
   int place_for(const JobRow& row, std::optional<int> skipped = std::nullopt) const;
   void redraw_row(int place);
   [[nodiscard]] bool reordered(const std::vector<JobRow>& rows) const;
+  // The rows change only through these, which keep ids_ beside rows_.
+  void insert_at(int place, const JobRow& row);
+  void erase_at(int place);
+  void list_ids();
+  const QIcon& state_icon(int image) const;
 
   std::vector<JobRow> rows_;
+  // The job id of each row, in the rows' order: a busy printer changes many rows a second, and
+  // finding each among thousands walks these ids rather than the whole rows.
+  std::vector<std::uint32_t> ids_;
   JobOrder order_;
+  // Each state's picture is drawn once: the view asks for it with every row it paints.
+  mutable std::map<int, QIcon> icons_;
 };
 
 // A date and time in the user's short format.

@@ -129,7 +129,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   void change_selected_queue(const std::function<bool(TcvnQueue&)>& change, const std::string& failure);
   [[nodiscard]] bool ask_and_delete_queue(TcvnQueue& queue);
   void replace_job_rows(std::vector<JobRow> rows);
-  void after_jobs_changed();
+  void after_jobs_changed(const std::vector<std::uint32_t>* changed = nullptr);
   void clear_pending_jobs();
   // A full rebuild from now on, not only the jobs the broadcasts named.
   void mark_list_stale() {

@@ -91,10 +91,12 @@ void TfrmQSAStatus::RefreshJobList() {
 }
 
 // What follows every change of the list: the commands follow the selection, the status bar
-// follows the newest job once and shows the shown job as it is now.
-void TfrmQSAStatus::after_jobs_changed() {
+// follows the newest job once and shows the shown job as it is now. `changed` names the jobs
+// that changed, when only they did: the shown job's history is read again only when it is one
+// of them, not at every tick of a busy printer.
+void TfrmQSAStatus::after_jobs_changed(const std::vector<std::uint32_t>* changed) {
   lvwJobsChange();
-  if (ShownJob_ != 0) {
+  if (ShownJob_ != 0 && (!changed || std::find(changed->begin(), changed->end(), ShownJob_) != changed->end())) {
     if (cache_.FindJob(ShownJob_)) {
       ShowJobStatus(ShownJob_);
     } else {
@@ -103,8 +105,9 @@ void TfrmQSAStatus::after_jobs_changed() {
     }
   }
   // The newest job of all queues is followed once, while the window is visible.
+  if (!AutoFollow_ || ShownJob_ != 0 || !isVisible() || !selected_queue()) return;
   const TcvnJob* newest = newest_job(cache_);
-  if (newest && isVisible() && AutoFollow_ && ShownJob_ == 0 && selected_queue() && newest->QueueID == CurrentQueue_) {
+  if (newest && newest->QueueID == CurrentQueue_) {
     AutoFollow_ = false;
     ShownJob_ = newest->Id;
     ShowJobStatus(newest->Id);
@@ -151,7 +154,7 @@ void TfrmQSAStatus::update_pending_jobs() {
       }
     }
   }
-  after_jobs_changed();
+  after_jobs_changed(&changed);
 }
 
 // A click on a column's header orders the list by it; a second click turns the order round.

@@ -87,5 +87,28 @@ TEST_F(JobTableModelTest, UpdatesInPlaceOnlyWhileTheKeptRowsKeepTheirOrder) {
   EXPECT_FALSE(empty.update_rows({row(1, 40)}, 64)) << "a first fill";
 }
 
+// Rows are found by their job's id wherever the last change of any kind left them, and a job
+// taken out is found nowhere.
+TEST_F(JobTableModelTest, EachJobIsFoundWhereItsRowStands) {
+  const auto each_found_in_place = [this] {
+    for (int place = 0; place < model_.rowCount(); ++place) {
+      EXPECT_EQ(model_.place_of(model_.row(place).job_id), place) << "job " << model_.row(place).job_id;
+    }
+  };
+  model_.sort(kStartedColumn, Qt::AscendingOrder);
+  each_found_in_place();
+  model_.place_row(row(2, 50));  // moves from the middle to the end
+  model_.place_row(row(7, 25));  // new, between two rows
+  each_found_in_place();
+  model_.take_out_row(3);
+  EXPECT_FALSE(model_.place_of(3).has_value());
+  each_found_in_place();
+  ASSERT_TRUE(model_.update_rows({row(8, 5), row(4, 10), row(7, 25), row(1, 40), row(2, 50)}, 64));
+  each_found_in_place();
+  model_.replace_rows({row(9, 1), row(4, 10)});
+  EXPECT_FALSE(model_.place_of(1).has_value());
+  each_found_in_place();
+}
+
 }  // namespace
 }  // namespace deskpane
