@@ -1,6 +1,6 @@
 #pragma once
-// Everything the child needs between fork and execve, prepared beforehand in the parent:
-// after a fork only async-signal-safe calls may run, so nothing may be allocated there.
+// Everything the child needs between fork (or vfork) and execve, prepared beforehand in the
+// parent: in the child only async-signal-safe calls may run, so nothing may be allocated there.
 
 #include <string>
 #include <vector>
@@ -24,6 +24,9 @@ class ExecImage {
   // Runs in the child: sets it up and starts the program. On failure writes the errno to
   // report_fd and ends the child with 127.
   [[noreturn]] void exec_in_child(int report_fd) const;
+
+  // True when the child becomes another user before the program starts.
+  bool switches_user() const { return switch_user_; }
 
  private:
   int set_up_streams() const;

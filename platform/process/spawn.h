@@ -1,5 +1,5 @@
 #pragma once
-// Starting programs (fork and execve; never a shell).
+// Starting programs (fork or vfork, and execve; never a shell).
 
 #include <optional>
 #include <system_error>
