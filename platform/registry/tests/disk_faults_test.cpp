@@ -3,7 +3,9 @@
 // failure, the hive still opens, and everything acknowledged before is there. A change that
 // reports success is there too, and a change of several values is there whole or not at all.
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,49 +110,79 @@ Status acknowledge_before() {
   return key.set_dword("Number", 7);
 }
 
-TEST(DiskFaults, ChangesFailWholeAndKeepWhatWasAcknowledged) {
-  faulty_disk();  // before any hive of this process opens
-  for (const Fault& fault : kFaults) {
-    for (const Change& change : kChanges) {
-      bool fault_happened = true;
-      for (int n = 1; fault_happened; ++n) {
-        SCOPED_TRACE(std::string(fault.name) + " at operation " + std::to_string(n) + " of a " + change.name);
-        ASSERT_LT(n, kMostOperations);
-        platform::testing::ScopedStateRoot root("disk-faults");
-        ASSERT_EQ(acknowledge_before(), Status::Ok);
+// Each kind of fault at each change is a test of its own: the cases run side by side.
+struct FaultAtChange {
+  Fault fault;
+  Change change;
+};
 
-        faulty_disk().arm(fault.kind, n);
-        const Status status = change.run();
-        fault_happened = faulty_disk().disarm();
-        if (!fault_happened) {
-          EXPECT_EQ(status, Status::Ok);
-        }
-
-        testing::Finished before = exported_by_another_process(kKey);
-        ASSERT_EQ(before.exit_code, 0) << before.err;
-        EXPECT_TRUE(holds(before.out, "\"Before\"=\"acknowledged\"")) << before.out;
-        EXPECT_TRUE(holds(before.out, "\"Number\"=dword:00000007")) << before.out;
-        testing::Finished changed = exported_by_another_process(change.key);
-        std::size_t present = 0;
-        for (const std::string& line : change.lines) present += holds(changed.out, line) ? 1 : 0;
-        // A disk that failed once has not damaged the hive, and the caller is not told so.
-        EXPECT_NE(status, Status::BadDatabase) << last_hive_error();
-        if (status == Status::Ok) {
-          EXPECT_EQ(present, change.lines.size()) << changed.out << changed.err;
-        } else {
-          EXPECT_TRUE(present == 0 || present == change.lines.size()) << changed.out;
-        }
-
-        // The process goes on working with the same hive.
-        RegKey key;
-        ASSERT_EQ(create_key(change.key, key), Status::Ok) << last_hive_error();
-        EXPECT_EQ(key.set_string("After", "still writable"), Status::Ok);
-        std::string after;
-        EXPECT_EQ(key.get_string("After", after), Status::Ok);
+// Its name in the test's name: "IOError_SingleWrite".
+void PrintTo(const FaultAtChange& c, std::ostream* out) {
+  for (const char* words : {c.fault.name, "_", c.change.name}) {
+    bool capital = true;
+    for (const char* letter = words; *letter != '\0'; ++letter) {
+      const auto byte = static_cast<unsigned char>(*letter);
+      if (std::isalnum(byte) == 0 && byte != '_') {
+        capital = true;
+        continue;
       }
+      *out << static_cast<char>(capital ? std::toupper(byte) : byte);
+      capital = false;
     }
   }
 }
+
+std::vector<FaultAtChange> every_fault_at_every_change() {
+  std::vector<FaultAtChange> cases;
+  for (const Fault& fault : kFaults)
+    for (const Change& change : kChanges) cases.push_back({fault, change});
+  return cases;
+}
+
+class ChangeUnderFault : public ::testing::TestWithParam<FaultAtChange> {};
+
+TEST_P(ChangeUnderFault, FailsWholeAndKeepsWhatWasAcknowledged) {
+  const auto& [fault, change] = GetParam();
+  faulty_disk();  // before any hive of this process opens
+  bool fault_happened = true;
+  for (int n = 1; fault_happened; ++n) {
+    SCOPED_TRACE(std::string(fault.name) + " at operation " + std::to_string(n) + " of a " + change.name);
+    ASSERT_LT(n, kMostOperations);
+    platform::testing::ScopedStateRoot root("disk-faults");
+    ASSERT_EQ(acknowledge_before(), Status::Ok);
+
+    faulty_disk().arm(fault.kind, n);
+    const Status status = change.run();
+    fault_happened = faulty_disk().disarm();
+    if (!fault_happened) {
+      EXPECT_EQ(status, Status::Ok);
+    }
+
+    testing::Finished before = exported_by_another_process(kKey);
+    ASSERT_EQ(before.exit_code, 0) << before.err;
+    EXPECT_TRUE(holds(before.out, "\"Before\"=\"acknowledged\"")) << before.out;
+    EXPECT_TRUE(holds(before.out, "\"Number\"=dword:00000007")) << before.out;
+    testing::Finished changed = exported_by_another_process(change.key);
+    std::size_t present = 0;
+    for (const std::string& line : change.lines) present += holds(changed.out, line) ? 1 : 0;
+    // A disk that failed once has not damaged the hive, and the caller is not told so.
+    EXPECT_NE(status, Status::BadDatabase) << last_hive_error();
+    if (status == Status::Ok) {
+      EXPECT_EQ(present, change.lines.size()) << changed.out << changed.err;
+    } else {
+      EXPECT_TRUE(present == 0 || present == change.lines.size()) << changed.out;
+    }
+
+    // The process goes on working with the same hive.
+    RegKey key;
+    ASSERT_EQ(create_key(change.key, key), Status::Ok) << last_hive_error();
+    EXPECT_EQ(key.set_string("After", "still writable"), Status::Ok);
+    std::string after;
+    EXPECT_EQ(key.get_string("After", after), Status::Ok);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskFaults, ChangeUnderFault, ::testing::ValuesIn(every_fault_at_every_change()));
 
 // The copy of the machine hive is at least as new as the hive and its WAL.
 bool copy_is_current() {
