@@ -30,7 +30,9 @@ class ReleaseClock final : public jobwarden::JobStore {
     return inner_.set_job_status(job, host, level, code, text);
   }
   jobwarden::JobsFetch get_jobs() override { return inner_.get_jobs(); }
-  void read_jobs(std::function<bool(jobwarden::JobsSlice)> slice) override { inner_.read_jobs(std::move(slice)); }
+  void read_jobs(std::function<bool(jobwarden::JobsSlice)> slice, std::function<bool()> wanted) override {
+    inner_.read_jobs(std::move(slice), std::move(wanted));
+  }
   void set_backlog(bool on) override { inner_.set_backlog(on); }
   void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   jobwarden::JobFetch get_job(std::uint32_t id) override { return inner_.get_job(id); }

@@ -36,9 +36,9 @@ JobFetch TimedStore::get_job(std::uint32_t job_id) {
   return timed(reads_, [&] { return inner_.get_job(job_id); });
 }
 
-void TimedStore::read_jobs(std::function<bool(JobsSlice)> slice) {
+void TimedStore::read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) {
   timed(reads_, [&] {
-    inner_.read_jobs(std::move(slice));
+    inner_.read_jobs(std::move(slice), std::move(wanted));
     return true;
   });
 }

@@ -23,7 +23,7 @@ class TimedStore final : public JobStore {
                                     const std::optional<std::string>& text) override;
   JobsFetch get_jobs() override;
   // Counted as a read: what the caller waits for (nothing, with a store thread).
-  void read_jobs(std::function<bool(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) override;
   void set_backlog(bool on) override { inner_.set_backlog(on); }
   void end_backlog_of(std::uint32_t job) override { inner_.end_backlog_of(job); }
   JobFetch get_job(std::uint32_t job_id) override;

@@ -8,6 +8,7 @@
 
 #include "common/status_messages.h"
 #include "common/wake_up_event.h"
+#include "jobwarden/app/end_signal_watch.h"
 #include "jobwarden/app/message_gate.h"
 #include "jobwarden/app/setup_failure.h"
 #include "jobwarden/app/task_manager.h"
@@ -57,7 +58,7 @@ std::optional<std::string> user_hive_not_writable() {
 }
 
 // How long the end of the program goes on noting the jobs that stay pending.
-constexpr std::chrono::milliseconds kEndBacklogBudget{500};
+constexpr std::chrono::milliseconds kEndBacklogBudget{250};
 
 }  // namespace
 
@@ -81,7 +82,7 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
       *loop,
       [&app, &loop] {
         if (app)
-          app->Shutdown(0);
+          app->shutdown_now(0);
         else
           loop->quit(0);
       },
@@ -116,6 +117,7 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
   qsaSetTMHwnd(static_cast<std::uint32_t>(main_thread));
 
   int exit_code = -1;
+  std::optional<EndSignalWatch> end_watch;
   {
     SpoolcoreStore library;
     sessions.read_installation(library);  // before the store thread calls the library
@@ -145,6 +147,7 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
       app->Start();
     }
     exit_code = loop->run();
+    end_watch.emplace(exit_code);
     app->exit_steps();
     // Every outcome is stored; the notes of jobs that stay pending only while time is left, so
     // that an end (a logout's SIGTERM) never waits for a long queue's notes.
@@ -155,6 +158,7 @@ int run_task_manager(int argc, char** argv, SessionFactory& sessions) {
   }
   qsaDeInitialize();
   watcher.reset();  // sets the stop flag, signals the event and waits for the thread
+  end_watch.reset();
   return exit_code;
 }
 

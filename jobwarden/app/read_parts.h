@@ -24,6 +24,10 @@ class ReadParts {
     abandoned_ = true;
     parts_.clear();
   }
+  bool abandoned() {
+    std::lock_guard lock(mutex_);
+    return abandoned_;
+  }
   std::vector<JobsSlice> take_all() {
     std::lock_guard lock(mutex_);
     return std::exchange(parts_, {});

@@ -191,11 +191,13 @@ void CTaskManagerApp::read_all_jobs(ReadPurpose purpose) {
     return;
   }
   jobs_read_.begin(purpose == ReadPurpose::LastLook);
-  services_.store.read_jobs([parts = read_parts_, post = services_.post](JobsSlice part) {
-    if (!parts->put(std::move(part))) return false;
-    post(TM_JOBS_READ, 0, 0);
-    return true;
-  });
+  services_.store.read_jobs(
+      [parts = read_parts_, post = services_.post](JobsSlice part) {
+        if (!parts->put(std::move(part))) return false;
+        post(TM_JOBS_READ, 0, 0);
+        return true;
+      },
+      [parts = read_parts_] { return !parts->abandoned(); });
 }
 
 void CTaskManagerApp::take_read_parts() {
@@ -369,6 +371,14 @@ void CTaskManagerApp::Shutdown(int exit_code) {
     end_answer_wait();
   });
   if (!answer_wait_) end_answer_wait();
+}
+
+void CTaskManagerApp::shutdown_now(int exit_code) {
+  if (state_ != SchedulerState::ShuttingDown) {
+    Shutdown(exit_code);
+  } else if (answer_wait_) {
+    end_answer_wait();
+  }
 }
 
 void CTaskManagerApp::answer_during_end(const platform::ipc::Message& message) {

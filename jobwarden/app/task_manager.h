@@ -74,6 +74,9 @@ class CTaskManagerApp {
   // whole job to hear the server's answer, so that a printed job is recorded as printed and
   // not sent again by the next start.
   void Shutdown(int exit_code);
+  // A second request to end (a second SIGTERM): the end waits no longer for the answers of
+  // the sessions that were finishing their jobs; those jobs stay pending.
+  void shutdown_now(int exit_code);
   // After the loop ended: every host reports its pending bindings; their jobs stay pending.
   void exit_steps();
 

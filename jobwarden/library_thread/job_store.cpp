@@ -5,7 +5,8 @@
 namespace jobwarden {
 
 // In one part: the records, then the pending jobs among which they are not.
-void JobStore::read_jobs(std::function<bool(JobsSlice)> slice) {
+void JobStore::read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) {
+  if (wanted && !wanted()) return;
   JobsFetch fetch = get_jobs();
   const std::optional<std::vector<std::uint32_t>> pending = pending_job_ids();
   JobsSlice read;

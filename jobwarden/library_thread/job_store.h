@@ -123,8 +123,10 @@ class JobStore {
   // jobs left out among them; the last part says how the read went. `slice` returns false when
   // it wants no more: the read stops there, without a last part. A store that reads on a
   // thread of its own returns at once and calls `slice` on that thread (same rules as for
-  // `stored` of when_stored).
-  virtual void read_jobs(std::function<bool(JobsSlice)> slice);
+  // `stored` of when_stored). `wanted` (may be empty) is asked now and then while the read runs,
+  // also before its first part: once it says no, the read stops as when `slice` says so (the
+  // end of the program does not wait for a read of many thousand jobs).
+  virtual void read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted);
   // The record of one job in any state.
   virtual JobFetch get_job(std::uint32_t job_id) = 0;
   // The ids of every job that is not in a final state; nothing when the jobs cannot be read.

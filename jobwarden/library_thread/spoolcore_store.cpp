@@ -50,14 +50,23 @@ class PendingJobsRead {
  public:
   using Each = std::function<bool(std::uint32_t job_id, const TMJobRecord* record)>;
 
-  // False when the jobs could not be read.
-  static bool run(const Each& each) {
-    return qsaTMReadJobs(&PendingJobsRead::call, const_cast<Each*>(&each)) == ResultCode::Success;
+  // False when the jobs could not be read. `wanted` (may be empty) ends the read once it says no.
+  static bool run(const Each& each, const std::function<bool()>& wanted = {}) {
+    Calls calls{each, wanted};
+    return qsaTMReadJobs(&PendingJobsRead::call, &PendingJobsRead::go_on, &calls) == ResultCode::Success;
   }
 
  private:
+  struct Calls {
+    const Each& each;
+    const std::function<bool()>& wanted;
+  };
   static std::uint8_t call(std::uint32_t job_id, const TMJobRecord* record, void* context) {
-    return (*static_cast<const Each*>(context))(job_id, record) ? 1 : 0;
+    return static_cast<const Calls*>(context)->each(job_id, record) ? 1 : 0;
+  }
+  static std::uint8_t go_on(void* context) {
+    const auto& wanted = static_cast<const Calls*>(context)->wanted;
+    return !wanted || wanted() ? 1 : 0;
   }
 };
 
@@ -115,23 +124,25 @@ JobsFetch SpoolcoreStore::get_jobs() {
 
 // The first part is handed over small, so that the first sessions start while the rest is
 // copied; the parts after it are larger.
-void SpoolcoreStore::read_jobs(std::function<bool(JobsSlice)> slice) {
+void SpoolcoreStore::read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) {
   RecordCopier copier;
   JobsSlice part;
   std::size_t part_size = kFirstReadPart;
-  bool wanted = true;
-  const bool read = PendingJobsRead::run([&](std::uint32_t job_id, const TMJobRecord* record) {
-    if (record)
-      part.jobs.push_back(copier.copy(*record));
-    else
-      part.left_out.push_back(job_id);
-    if (part.jobs.size() >= part_size) {
-      wanted = slice(std::exchange(part, JobsSlice{}));
-      part_size = kReadPart;
-    }
-    return wanted;
-  });
-  if (!wanted) return;
+  bool go_on = true;
+  const bool read = PendingJobsRead::run(
+      [&](std::uint32_t job_id, const TMJobRecord* record) {
+        if (record)
+          part.jobs.push_back(copier.copy(*record));
+        else
+          part.left_out.push_back(job_id);
+        if (part.jobs.size() >= part_size) {
+          go_on = slice(std::exchange(part, JobsSlice{}));
+          part_size = kReadPart;
+        }
+        return go_on;
+      },
+      [&] { return go_on = go_on && (!wanted || wanted()); });
+  if (!go_on) return;
   part.last = true;
   if (!read) {
     part = JobsSlice{};

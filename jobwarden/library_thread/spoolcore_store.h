@@ -15,7 +15,7 @@ class SpoolcoreStore final : public JobStore {
                                     const std::optional<std::string>& text) override;
   [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
-  void read_jobs(std::function<bool(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) override;
   JobFetch get_job(std::uint32_t job_id) override;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> pending_job_ids() override;
   [[nodiscard]] bool cancel_job(std::uint32_t job_id) override;

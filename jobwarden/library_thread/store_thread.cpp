@@ -42,6 +42,7 @@ std::vector<StoreThread::Task> StoreThread::next_tasks() {
     }
   }
   if (stopping_) {
+    if (end_budget_spent()) drop_backlog_in_order();
     std::vector<Task> run;
     if (ending_backlog(run)) return run;
   }
@@ -97,6 +98,26 @@ bool StoreThread::ending_backlog(std::vector<Task>& run) {
 void StoreThread::keep_backlog_for(std::chrono::milliseconds budget) {
   std::lock_guard lock(mutex_);
   backlog_until_ = std::chrono::steady_clock::now() + budget;
+  backlog_until_ticks_ = backlog_until_->time_since_epoch().count();
+}
+
+bool StoreThread::end_budget_spent() const {
+  const auto until = backlog_until_ticks_.load();
+  return until != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= until;
+}
+
+void StoreThread::drop_backlog_in_order() {
+  const auto dropped =
+      std::stable_partition(in_order_.begin(), in_order_.end(), [](const Task& task) { return !task.from_backlog; });
+  for (auto task = dropped; task != in_order_.end(); ++task) forget_write(*task);
+  in_order_.erase(dropped, in_order_.end());
+}
+
+void StoreThread::forget_write(const Task& task) {
+  const std::optional<std::uint32_t> job = task.written_job ? task.written_job : task.own_write_of;
+  if (job && --waiting_entries_[*job] <= 0) waiting_entries_.erase(*job);
+  --waiting_writes_;
+  if (task.progress) --progress_writes_;
 }
 
 void StoreThread::unbacklog_job(std::uint32_t job) {
@@ -126,6 +147,9 @@ void StoreThread::take_backlog(std::vector<Task>& run, std::size_t most) {
     }
     std::vector<Task>& tasks = found->second;
     if (!std::all_of(tasks.begin(), tasks.end(), joins_run)) {
+      // At the end it stays backlog, dropped with the rest once the end's budget is spent.
+      if (backlog_until_)
+        for (Task& task : tasks) task.from_backlog = true;
       backlog_jobs_.pop_front();
       unbacklog_job(job);
       continue;
@@ -135,6 +159,7 @@ void StoreThread::take_backlog(std::vector<Task>& run, std::size_t most) {
     for (Task& task : tasks) {
       ++waiting_writes_;
       if (task.progress) ++progress_writes_;
+      task.from_backlog = true;
       run.push_back(std::move(task));
       ++taken;
     }
@@ -147,7 +172,8 @@ bool StoreThread::write_durable_together(std::vector<Task>& writes, std::size_t&
     for (; made < writes.size(); ++made) {
       // A delivered job's record that came meanwhile waits only for the write under way: the
       // writes of the run that are not made yet go back to the head of the queue behind it.
-      if (cut_short && made != 0 && confirmation_hoisted_.load()) return;
+      // At the end, a run of the backlog stops once the end's budget is spent.
+      if (cut_short && made != 0 && (confirmation_hoisted_.load() || end_budget_spent())) return;
       writes[made].run();
     }
   });
@@ -174,6 +200,13 @@ void StoreThread::run_together(std::vector<Task>& run) {
 
 void StoreThread::put_back(std::vector<Task>& writes, std::size_t made) {
   std::lock_guard lock(mutex_);
+  if (end_budget_spent()) {
+    // The notes of jobs that stay pending: a job whose note is not written stays as it is.
+    const auto dropped = std::stable_partition(writes.begin() + static_cast<std::ptrdiff_t>(made), writes.end(),
+                                               [](const Task& task) { return !task.from_backlog; });
+    for (auto task = dropped; task != writes.end(); ++task) forget_write(*task);
+    writes.erase(dropped, writes.end());
+  }
   in_order_.insert(in_order_.begin(), std::make_move_iterator(writes.begin() + static_cast<std::ptrdiff_t>(made)),
                    std::make_move_iterator(writes.end()));
   // Each delivered job's record that waits goes ahead again with that job's entries, the
@@ -288,14 +321,16 @@ std::optional<std::vector<std::uint32_t>> StoreThread::pending_job_ids() {
   });
 }
 
-void StoreThread::read_jobs(std::function<bool(JobsSlice)> slice) {
-  push(Lane::Ahead, {[this, slice = std::move(slice)] {
-                       inner_.read_jobs([this, &slice](JobsSlice part) {
-                         const auto waiting = [this](std::uint32_t id) { return has_waiting_entries(id); };
-                         std::erase_if(part.jobs, [&waiting](const TmJobData& job) { return waiting(job.id); });
-                         std::erase_if(part.left_out, waiting);
-                         return slice(std::move(part));
-                       });
+void StoreThread::read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) {
+  push(Lane::Ahead, {[this, slice = std::move(slice), wanted = std::move(wanted)] {
+                       inner_.read_jobs(
+                           [this, &slice](JobsSlice part) {
+                             const auto waiting = [this](std::uint32_t id) { return has_waiting_entries(id); };
+                             std::erase_if(part.jobs, [&waiting](const TmJobData& job) { return waiting(job.id); });
+                             std::erase_if(part.left_out, waiting);
+                             return slice(std::move(part));
+                           },
+                           wanted);
                      },
                      std::nullopt});
 }

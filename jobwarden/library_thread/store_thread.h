@@ -69,7 +69,7 @@ class StoreThread final : public JobStore {
   [[nodiscard]] bool set_counted_entries(std::uint32_t job, const CountedEntries& counted) override;
   JobsFetch get_jobs() override;
   // Returns at once; `slice` runs on this thread.
-  void read_jobs(std::function<bool(JobsSlice)> slice) override;
+  void read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) override;
   void set_backlog(bool on) override;
   void end_backlog_of(std::uint32_t job) override;
   JobFetch get_job(std::uint32_t job_id) override;
@@ -83,8 +83,9 @@ class StoreThread final : public JobStore {
   // Waits until every queued write is made.
   void drain();
   // At the end (once the thread is told to stop): after every write in order, the backlog is
-  // made, whole jobs at a time, for at most `budget` from now; what is left then is dropped.
-  // Without it the end makes the whole backlog.
+  // made, whole jobs at a time, for at most `budget` from now; what is left then is dropped,
+  // also the rest of a run of it under way when the budget runs out. Without it the end makes
+  // the whole backlog.
   void keep_backlog_for(std::chrono::milliseconds budget);
   void flush() override { drain(); }
   // Queued behind the writes reported so far; `stored` runs on this thread once they are made.
@@ -107,6 +108,7 @@ class StoreThread final : public JobStore {
     std::optional<std::uint32_t> confirmed_job = std::nullopt;  // set for a `stored` of when_job_stored
     std::optional<std::uint32_t> own_write_of = std::nullopt;   // a job's write outside the library's runs
     bool progress = false;                                      // a write of a job's progress
+    bool from_backlog = false;                                  // taken from the backlog into a run
   };
   // Writes and confirmations join a run made durable together.
   [[nodiscard]] static bool joins_run(const Task& task) { return task.written_job || task.confirmation; }
@@ -135,8 +137,16 @@ class StoreThread final : public JobStore {
   // Makes writes[made...] durable together, counting them in `made`; with `cut_short`, stops
   // early when a confirmation was hoisted meanwhile. False when they could not be made durable.
   [[nodiscard]] bool write_durable_together(std::vector<Task>& writes, std::size_t& made, bool cut_short);
-  // Puts writes[made...] back at the head of the queue, behind the hoisted confirmations.
+  // Puts writes[made...] back at the head of the queue, behind the hoisted confirmations; at the
+  // end, once its budget ran out, the backlog's among them are dropped instead.
   void put_back(std::vector<Task>& writes, std::size_t made);
+  // The end's budget for the backlog ran out (see keep_backlog_for).
+  [[nodiscard]] bool end_budget_spent() const;
+  // Under the lock: a write that is not going to be made is no longer waiting.
+  void forget_write(const Task& task);
+  // Under the lock, once the end's budget is spent: the backlog that went in order at the end
+  // is dropped.
+  void drop_backlog_in_order();
   // Moves the job's waiting entries and its confirmation to the head of the queue.
   void hoist(std::uint32_t job);
   // On this thread, after the last write: what at_end was given, in order.
@@ -171,6 +181,8 @@ class StoreThread final : public JobStore {
   std::atomic<bool> confirmation_hoisted_ = false;  // since the thread took its last run
   bool stopping_ = false;
   std::optional<std::chrono::steady_clock::time_point> backlog_until_;  // see keep_backlog_for
+  // The same, read by a run under way without the lock; 0 until the end sets it.
+  std::atomic<std::chrono::steady_clock::rep> backlog_until_ticks_ = 0;
   std::thread thread_;
 };
 

@@ -107,16 +107,16 @@ class SwitchableStore final : public JobStore {
   // A read of every pending job may be held back too, until release_reads; it reads the jobs
   // then, as the store thread does when the read's turn comes.
   bool hold_reads = false;
-  void read_jobs(std::function<bool(JobsSlice)> slice) override {
+  void read_jobs(std::function<bool(JobsSlice)> slice, std::function<bool()> wanted) override {
     if (hold_reads)
-      held_reads_.push_back(std::move(slice));
+      held_reads_.emplace_back(std::move(slice), std::move(wanted));
     else
-      JobStore::read_jobs(std::move(slice));
+      JobStore::read_jobs(std::move(slice), std::move(wanted));
   }
   void release_reads() {
-    std::vector<std::function<bool(JobsSlice)>> held = std::move(held_reads_);
+    auto held = std::move(held_reads_);
     held_reads_.clear();
-    for (auto& slice : held) JobStore::read_jobs(std::move(slice));
+    for (auto& [slice, wanted] : held) JobStore::read_jobs(std::move(slice), std::move(wanted));
   }
   bool reads_held() const { return !held_reads_.empty(); }
 
@@ -125,7 +125,7 @@ class SwitchableStore final : public JobStore {
   std::size_t changes_ = 0;
   std::vector<std::function<void()>> held_;
   std::vector<std::function<void(JobStore&)>> held_numbers_;
-  std::vector<std::function<bool(JobsSlice)>> held_reads_;
+  std::vector<std::pair<std::function<bool(JobsSlice)>, std::function<bool()>>> held_reads_;
 };
 
 class JobwardenTest : public ::testing::Test {

@@ -243,7 +243,7 @@ TEST_F(StoreProgramTest, SigtermEndsItSoonWithAHundredThousandJobsPending) {
     }
     ASSERT_EQ(transaction.commit(), reg::Status::Ok);
   }
-  for (const auto after : {1500ms, 6000ms}) {  // while it reads and binds; once it has bound them
+  for (const auto after : {300ms, 1500ms, 6000ms}) {  // while it reads; while it binds; once it has bound them
     SCOPED_TRACE(after.count());
     platform::process::Child& child = start();
     std::this_thread::sleep_for(after);

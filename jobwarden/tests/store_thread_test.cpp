@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include <functional>
 #include <future>
@@ -276,10 +277,12 @@ TEST(StoreThread, BackloggedEntriesGoFirstForTheirJobAndAreAllMade) {
       EXPECT_TRUE(store.set_job_status(job, 1, 3, code, std::nullopt));
     store.set_backlog(false);
     std::promise<JobsSlice> read;
-    store.read_jobs([&read](JobsSlice part) {
-      read.set_value(std::move(part));
-      return true;
-    });
+    store.read_jobs(
+        [&read](JobsSlice part) {
+          read.set_value(std::move(part));
+          return true;
+        },
+        {});
     const JobsSlice part = read.get_future().get();
     ASSERT_EQ(part.jobs.size(), 1u);  // job 8's entries wait
     EXPECT_EQ(part.jobs[0].id, 7u);
@@ -423,6 +426,59 @@ TEST(StoreThread, ADeliveredJobsRecordGoesAheadOfOtherJobsWaitingEntries) {
     if (job >= 100) others.push_back(job);
   ASSERT_EQ(others.size(), 1000u);
   EXPECT_TRUE(std::is_sorted(others.begin(), others.end()));
+}
+
+// A library whose every write takes a while, as a hive with many thousand jobs does.
+class PacedStore final : public JobStore {
+ public:
+  bool set_job_status(std::uint32_t job, std::uint32_t, std::uint32_t, std::uint32_t code,
+                      const std::optional<std::string>&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(mutex);
+    written.emplace_back(job, code);
+    return true;
+  }
+  bool set_counted_entries(std::uint32_t job, const CountedEntries&) override {
+    return set_job_status(job, 0, 0, kCounted, std::nullopt);
+  }
+  JobsFetch get_jobs() override { return {FetchStatus::Ok, {}}; }
+  JobFetch get_job(std::uint32_t) override { return {}; }
+  std::optional<std::vector<std::uint32_t>> pending_job_ids() override { return std::vector<std::uint32_t>{}; }
+  bool cancel_job(std::uint32_t) override { return true; }
+  spoolcore::slp_pick::PickRead read_slp_pick(std::uint32_t) override { return {}; }
+  std::optional<QueueDestinations> read_queue_destinations(std::uint32_t) override { return std::nullopt; }
+  bool set_queue_destinations(std::uint32_t, const std::string&) override { return true; }
+
+  static constexpr std::uint32_t kCounted = 1;
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
+};
+
+// The end makes the notes of the jobs that stay pending only while its budget lasts: a backlog
+// of thousands of jobs (half of them with a write that cannot join a run, so that it goes in
+// order) is dropped once the budget is spent, the rest of a run of it under way included. What
+// was reported in order before the end is made all the same.
+TEST(StoreThread, TheEndDropsTheBacklogOnceItsBudgetIsSpent) {
+  constexpr std::uint32_t kJobs = 2000;
+  PacedStore paced;
+  {
+    StoreThread store(paced, [] {});
+    store.set_backlog(true);
+    for (std::uint32_t job = 100; job < 100 + kJobs; ++job) {
+      EXPECT_TRUE(store.set_job_status(job, 1, 3, 216, std::nullopt));
+      if (job % 2 == 0) {
+        EXPECT_TRUE(store.set_counted_entries(job, {}));
+      }
+    }
+    store.set_backlog(false);
+    EXPECT_TRUE(store.set_job_status(1, 1, 2, 214, std::nullopt));
+    store.keep_backlog_for(std::chrono::milliseconds(20));
+  }
+  std::lock_guard lock(paced.mutex);
+  EXPECT_NE(std::find(paced.written.begin(), paced.written.end(), std::pair<std::uint32_t, std::uint32_t>{1, 214}),
+            paced.written.end());
+  // Made whole, the backlog is 3000 writes of 2 ms each.
+  EXPECT_LT(paced.written.size(), kJobs / 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -89,10 +90,13 @@ void write_tm_job(const TmJobPlan& plan, std::uint32_t start, std::byte* base, s
 
 // Plans the record of every pending job, in the order of the jobs: `buildable` gets each one
 // that can be built, `left_out` the id of each that cannot (its queue is gone, a destination or
-// host is missing), so that one broken job does not stop all printing.
+// host is missing), so that one broken job does not stop all printing. Ends early once `go_on`
+// says no.
 template <class Buildable, class LeftOut>
-void plan_pending_jobs(const RegObjectStore& jobs, const TmSources& sources, Buildable buildable, LeftOut left_out) {
+void plan_pending_jobs(const RegObjectStore& jobs, const TmSources& sources, Buildable buildable, LeftOut left_out,
+                       const std::function<bool()>& go_on = {}) {
   for (const auto& object : jobs.objects()) {
+    if (go_on && !go_on()) return;
     const auto& job = static_cast<const RegJob&>(*object);
     if (is_final_state(job.values().completion_status)) continue;
     TmJobPlan plan = plan_tm_job(job, sources);
@@ -182,16 +186,20 @@ SPOOLCORE_API ResultCode qsaTMGetJob(uint32_t job_id, void* buffer, uint32_t siz
   return ResultCode::Success;
 }
 
-SPOOLCORE_API ResultCode qsaTMReadJobs(QsaTMJobReader reader, void* context) {
+SPOOLCORE_API ResultCode qsaTMReadJobs(QsaTMJobReader reader, QsaTMReadGoOn still_wanted, void* context) {
   if (!reader || !object_store() || !has_record_format(process_state().interface_version)) return ResultCode::Failure;
+  bool go_on = true;
+  const std::function<bool()> wanted = [&] {
+    if (go_on && still_wanted) go_on = still_wanted(context) != 0;
+    return go_on;
+  };
   RegObjectStore jobs;
-  if (!jobs.reload_kind(ObjectKind::Job)) return ResultCode::Success;
+  if (!jobs.reload_kind(ObjectKind::Job, wanted)) return ResultCode::Success;
   TmSources sources;
   sources.load();
 
   // Each record in a buffer of its own, exactly the size it needs, as qsaTMGetJob places it.
   std::vector<std::max_align_t> words;
-  bool go_on = true;
   plan_pending_jobs(
       jobs, sources,
       [&](TmJobPlan plan) {
@@ -205,7 +213,8 @@ SPOOLCORE_API ResultCode qsaTMReadJobs(QsaTMJobReader reader, void* context) {
       },
       [&](std::uint32_t job_id) {
         if (go_on) go_on = reader(job_id, nullptr, context) != 0;
-      });
+      },
+      wanted);
   return ResultCode::Success;
 }
 

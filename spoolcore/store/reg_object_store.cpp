@@ -60,9 +60,13 @@ void RegObjectStore::clear() {
 
 bool RegObjectStore::reload_kind(ObjectKind kind) { return load_kind(kind, nullptr); }
 
+bool RegObjectStore::reload_kind(ObjectKind kind, const std::function<bool()>& go_on) {
+  return load_kind(kind, nullptr, go_on);
+}
+
 bool RegObjectStore::reload_kind_matching(ObjectKind kind, std::uint32_t id) { return load_kind(kind, &id); }
 
-bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
+bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id, const std::function<bool()>& go_on) {
   clear();
   const KindInfo* info = kind_info(kind);
   if (!info) return false;
@@ -74,8 +78,14 @@ bool RegObjectStore::load_kind(ObjectKind kind, const std::uint32_t* only_id) {
   // Every object's values at once; a lookup reads only its own key's.
   if (!only_id) key.keep_subkey_values();
   const std::uint32_t version = process_state().interface_version;
+  std::size_t loaded = 0;
   for (const std::string& name : object_key_names(key, only_id)) {
     if (!info->from_key) continue;
+    if (go_on && loaded++ % kLoadsBetweenAsks == 0 && !go_on()) {
+      key = reg::RegKey();
+      clear();
+      return false;
+    }
     objects_.push_back(info->from_key(key, name, version));
   }
   key = reg::RegKey();

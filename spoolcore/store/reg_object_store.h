@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class RegObjectStore {
   // Clears the store and loads every object of the kind; objects that do not load are left
   // out. False when the kind's key cannot be opened (the store stays empty).
   [[nodiscard]] bool reload_kind(ObjectKind kind);
+  // The same, asking `go_on` now and then while it loads (a load of many thousand objects
+  // takes a while): once it says no, the store is cleared and the answer is false.
+  [[nodiscard]] bool reload_kind(ObjectKind kind, const std::function<bool()>& go_on);
   // The same for the keys whose names spell `id` only (what a lookup of that identifier can
   // find), so that a lookup among many objects reads only the key it needs.
   [[nodiscard]] bool reload_kind_matching(ObjectKind kind, std::uint32_t id);
@@ -60,7 +64,9 @@ class RegObjectStore {
 
  private:
   RegObject* find_object(ObjectKind kind, std::uint32_t id, bool last);
-  [[nodiscard]] bool load_kind(ObjectKind kind, const std::uint32_t* only_id);
+  [[nodiscard]] bool load_kind(ObjectKind kind, const std::uint32_t* only_id, const std::function<bool()>& go_on = {});
+  // How many objects are loaded between two questions to go_on.
+  static constexpr std::size_t kLoadsBetweenAsks = 64;
 
   std::vector<std::unique_ptr<RegObject>> objects_;
 };

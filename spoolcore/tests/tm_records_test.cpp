@@ -291,7 +291,7 @@ TEST_F(TmRecordsTest, ReadingOneAtATimeGivesWhatTheTwoCallsGiveAndNamesTheJobsLe
   put_job(0x6A000007, kQueue, 6);  // cancelled
 
   Read read;
-  ASSERT_EQ(qsaTMReadJobs(&Read::take, &read), ResultCode::Success);
+  ASSERT_EQ(qsaTMReadJobs(&Read::take, nullptr, &read), ResultCode::Success);
   EXPECT_EQ(current_destination(0x54), 0u);  // two turns taken
   add_queue(0x54, "0000000A;0000000B;0000000C", 1, 0, 0, 1);
   Enumeration all = enumerate(qsaTMGetJobs);
@@ -305,10 +305,19 @@ TEST_F(TmRecordsTest, ReadingOneAtATimeGivesWhatTheTwoCallsGiveAndNamesTheJobsLe
 
   Read first_two;
   first_two.stop_after = 2;
-  ASSERT_EQ(qsaTMReadJobs(&Read::take, &first_two), ResultCode::Success);
+  ASSERT_EQ(qsaTMReadJobs(&Read::take, nullptr, &first_two), ResultCode::Success);
   EXPECT_EQ(first_two.records.size(), 2u);
   EXPECT_EQ(current_destination(0x54), 1u);  // the first job's turn only
-  EXPECT_EQ(qsaTMReadJobs(nullptr, nullptr), ResultCode::Failure);
+  EXPECT_EQ(qsaTMReadJobs(nullptr, nullptr, nullptr), ResultCode::Failure);
+
+  // A read no longer wanted ends before its first record (its load of the jobs is asked too):
+  // nothing is handed over and no round-robin turn is taken.
+  Read unwanted;
+  ASSERT_EQ(qsaTMReadJobs(
+                &Read::take, [](void*) -> uint8_t { return 0; }, &unwanted),
+            ResultCode::Success);
+  EXPECT_TRUE(unwanted.records.empty());
+  EXPECT_EQ(current_destination(0x54), 1u);
 }
 
 // qsaReadJobRecords: the named jobs in the order named, each as qsaEnumJobs packs it; null for
