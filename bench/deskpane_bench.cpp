@@ -363,7 +363,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (qsaInitialize(QSA_API_VERSION) != ResultCode::Success) bench::fail("qsaInitialize");
   // Printed jobs stay: the window's start deletes none of them.
-  deskpane::write_auto_delete_settings({.days = 36500, .on_print = false, .on_count = false});
+  if (deskpane::write_auto_delete_settings({.days = 36500, .on_print = false, .on_count = false}))
+    bench::fail("write_auto_delete_settings");
 
   benchmark::Initialize(&argc, argv);
   const bool understood = !benchmark::ReportUnrecognizedArguments(argc, argv);

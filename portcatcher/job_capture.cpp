@@ -29,7 +29,7 @@ using spooler::JobControl;
 constexpr const char* kUnknownDocumentName = "Unknown Document Name";
 constexpr const char* kSlpClientEvent = "Pellanor SLP Client";
 constexpr const char* kNotMappedText =
-    "This port is not properly mapped, please run the 'Setup Windows Printer' wizard, from the Pellanor "
+    "This port is not properly mapped, please run the 'Setup Printer' wizard, from the Pellanor "
     "Printers menu.";
 
 void set_job(const std::string& printer, std::uint32_t job_id, JobControl control) {

@@ -1,5 +1,6 @@
 #include "deskpane/config_transfer/transfer_dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,18 +27,47 @@ QString joined(const std::vector<std::string>& errors) {
   return text.trimmed();
 }
 
+// The save dialog closes only once its file is written: a refusal is shown over it, and the
+// user chooses again or cancels.
+class ExportFileDialog : public QFileDialog {
+ public:
+  ExportFileDialog(QWidget* parent, const SaveAttempt& save)
+      : QFileDialog(parent, "Export Configuration to File", QDir::homePath(), kFilter), save_(save) {
+    // A desktop's own dialog would close by itself before a refusal could keep it open.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    selectFile("PLConfig.reg");
+  }
+
+  // Reached after the dialog's own checks (a folder opens, an existing file is confirmed).
+  void done(int result) override {
+    if (result == QDialog::Accepted && !selectedFiles().isEmpty()) {
+      if (const std::optional<QString> refusal = save_(selectedFiles().constFirst())) {
+        plain_box(this, QMessageBox::Critical, "Pellanor", *refusal);
+        return;
+      }
+    }
+    QFileDialog::done(result);
+  }
+
+ private:
+  const SaveAttempt& save_;
+};
+
 }  // namespace
 
 TransferPrompts dialog_prompts(QWidget* parent) {
   return {
       .save_file =
-          [parent] {
-            return chosen(
-                QFileDialog::getSaveFileName(parent, "Export Configuration to File", "PLConfig.reg", kFilter));
+          [parent](const SaveAttempt& save) {
+            ExportFileDialog dialog(parent, save);
+            dialog.exec();
           },
       .open_file =
           [parent] {
-            return chosen(QFileDialog::getOpenFileName(parent, "Import Configuration from File", {}, kFilter));
+            return chosen(
+                QFileDialog::getOpenFileName(parent, "Import Configuration from File", QDir::homePath(), kFilter));
           },
       .confirm_import =
           [parent](const QString& file) {
@@ -51,14 +81,15 @@ TransferPrompts dialog_prompts(QWidget* parent) {
 }
 
 void export_configuration(const TcvnObjectMgr& cache, const TransferPrompts& prompts) {
-  const std::optional<QString> file = prompts.save_file();
-  if (!file) return;
   const std::string text = join_script_lines(export_lines(cache));
-  QSaveFile out(*file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-      !out.commit()) {
-    prompts.show_error("Cannot write " + *file + ": " + out.errorString());
-  }
+  prompts.save_file([&text](const QString& file) -> std::optional<QString> {
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
+        out.commit()) {
+      return std::nullopt;
+    }
+    return "Cannot write " + file + ": " + out.errorString();
+  });
 }
 
 bool import_configuration(const TransferPrompts& prompts) {

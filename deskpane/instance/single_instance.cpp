@@ -2,11 +2,30 @@
 
 #include <thread>
 
+#include "deskpane/settings/form_settings.h"
 #include "deskpane/settings/product_key.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/window_registry.h"
+#include "platform/registry/registry.h"
+#include "spoolcore/private/store_keys.h"
 
 namespace deskpane {
+namespace {
+
+namespace reg = platform::registry;
+
+// The lock lives in a runtime folder that the user's settings store names: a store that cannot
+// be created is the cause the user can act on.
+std::string lock_failure(const std::error_code& ec) {
+  reg::RegKey key;
+  const reg::Status status = reg::create_key(reg::RootKey::CurrentUser, spoolcore::store_keys::product_path(""), key);
+  if (status != reg::Status::Ok) {
+    return "The settings store " + settings_store_name() + " cannot be created: " + reg::status_message(status);
+  }
+  return "Cannot take the instance lock: " + ec.message();
+}
+
+}  // namespace
 
 std::optional<pid_t> find_running_status_window() {
   if (!platform::ipc::find_window(kApplicationClass, kApplicationTitle)) return std::nullopt;
@@ -37,7 +56,7 @@ StartDecision decide_start(std::string_view arguments, std::chrono::milliseconds
     decision.lock = platform::ipc::InstanceLock::try_acquire(kInstanceLockName, ec);
     if (decision.lock) return decision;
     if (ec != std::errc::device_or_resource_busy) {
-      decision.error = "Cannot take the instance lock: " + ec.message();
+      decision.error = lock_failure(ec);
       return decision;
     }
     // The holder may still be starting: its status window appears once it is ready.

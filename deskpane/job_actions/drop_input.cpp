@@ -104,13 +104,17 @@ bool DropInput::eventFilter(QObject* watched, QEvent* event) {
       auto* drop = static_cast<QDropEvent*>(event);
       QTreeWidgetItem* node = over_tree ? tree_->itemAt(drop->position().toPoint()) : nullptr;
       const bool onto_queue = over_tree ? node != nullptr : !tree_->selectedItems().isEmpty();
-      if (!onto_queue || !has_local_files(drop->mimeData()) || !take_as_copy(drop)) {
-        drop->ignore();
-        return true;
+      bool taken = onto_queue && has_local_files(drop->mimeData()) && take_as_copy(drop);
+      if (taken) {
+        if (node && !node->isSelected()) tree_->setCurrentItem(node);
+        taken = handlers_.drop && handlers_.drop(local_files(drop->mimeData()));
       }
-      if (node && !node->isSelected()) tree_->setCurrentItem(node);
-      // The source learns that nothing was taken when no file became a job.
-      if (!handlers_.drop || !handlers_.drop(local_files(drop->mimeData()))) drop->ignore();
+      // The source learns that nothing was taken (no file became a job): no action at all, so
+      // that it neither counts the files as copied nor deletes them as moved.
+      if (!taken) {
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->ignore();
+      }
       return true;
     }
     case QEvent::KeyPress: {

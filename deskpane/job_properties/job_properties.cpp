@@ -15,6 +15,7 @@
 
 #include "deskpane/cache/object_manager.h"
 #include "deskpane/dialogs/elided_label.h"
+#include "deskpane/dialogs/frame_on_screen.h"
 #include "deskpane/dialogs/plain_text.h"
 #include "deskpane/icons/state_images.h"
 #include "deskpane/job_properties/general_page.h"
@@ -84,6 +85,7 @@ QTreeWidgetItem* node(const std::string& text, int icon, const QStyle& style) {
 TfrmJobProps::TfrmJobProps(TcvnObjectMgr& cache, std::uint32_t job, QWidget* parent)
     : QDialog(parent), cache_(cache), job_(job) {
   setObjectName("frmJobProps");
+  keep_frame_on_screen(*this);
   setWindowTitle("Properties");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);

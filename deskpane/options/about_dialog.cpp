@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "deskpane/dialogs/frame_on_screen.h"
 #include "deskpane/icons/state_images.h"
 
 namespace deskpane {
@@ -28,6 +29,7 @@ QLabel* link_line(const QString& caption, const QString& url, const QString& sho
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
+  keep_frame_on_screen(*this);
   setWindowTitle("About Pellanor");
   auto* layout = new QVBoxLayout(this);
   auto* picture = new QLabel(this);

@@ -12,6 +12,7 @@
 
 #include "deskpane/settings/app_settings.h"
 #include "deskpane/settings/form_position.h"
+#include "platform/msgbox/msgbox.h"
 
 namespace deskpane {
 namespace {
@@ -47,10 +48,10 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
   grid->addWidget(days_before_, 0, 0);
   grid->addWidget(updDays_, 0, 1);
   grid->addWidget(days_after_, 0, 2);
-  cbAutoDelete_ = new QCheckBox("Automatically delete after print without wait.", deletion);
+  cbAutoDelete_ = new QCheckBox("Automatically delete after &print without wait.", deletion);
   cbAutoDelete_->setObjectName("cbAutoDelete");
   grid->addWidget(cbAutoDelete_, 1, 0, 1, 3);
-  cbJobCountDelete_ = new QCheckBox("Automatically delete jobs when count exceeds", deletion);
+  cbJobCountDelete_ = new QCheckBox("Automatically delete jobs when &count exceeds", deletion);
   cbJobCountDelete_->setObjectName("cbJobCountDelete");
   updJobs_ = spin(kFewestKept, kMostKept, 10, "updJobs", deletion);
   grid->addWidget(cbJobCountDelete_, 2, 0);
@@ -60,7 +61,7 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
 
   auto* failure = new QGroupBox("Failure Notification", general);
   auto* failure_layout = new QVBoxLayout(failure);
-  cbFailNotification_ = new QCheckBox("Enable Automatic Failure Notification", failure);
+  cbFailNotification_ = new QCheckBox("&Enable Automatic Failure Notification", failure);
   cbFailNotification_->setObjectName("cbFailNotification");
   cbFailNotification_->setChecked(failure_notification);
   failure_layout->addWidget(cbFailNotification_);
@@ -73,11 +74,7 @@ TfrmGenOptions::TfrmGenOptions(bool failure_notification, std::function<void(boo
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignRight);
 
-  const AutoDeleteSettings stored = read_auto_delete_settings();
-  updDays_->setValue(stored.days);
-  cbAutoDelete_->setChecked(stored.on_print);
-  cbJobCountDelete_->setChecked(stored.on_count && !stored.on_print);
-  updJobs_->setValue(stored.keep);
+  show_stored();
   enable_jobs(false);
 
   connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -117,13 +114,30 @@ void TfrmGenOptions::enable_days(bool on) {
 
 void TfrmGenOptions::enable_jobs(bool on) { updJobs_->setEnabled(on); }
 
+void TfrmGenOptions::show_stored() {
+  const AutoDeleteSettings stored = read_auto_delete_settings();
+  updDays_->setValue(stored.days);
+  cbAutoDelete_->setChecked(stored.on_print);
+  cbJobCountDelete_->setChecked(stored.on_count && !stored.on_print);
+  updJobs_->setValue(stored.keep);
+}
+
+// Settings that cannot be stored are not in force (the automatic deletion reads the store):
+// the box says so, and the dialog stays open with the settings as they are stored.
 void TfrmGenOptions::btnOKClick() {
   AutoDeleteSettings settings;
   settings.days = updDays_->value();
   settings.on_print = cbAutoDelete_->isChecked();
   settings.on_count = cbJobCountDelete_->isChecked();
   settings.keep = updJobs_->value();
-  write_auto_delete_settings(settings);
+  if (const std::optional<std::string> refusal = write_auto_delete_settings(settings)) {
+    show_stored();
+    FormActivate();
+    platform::msgbox::show(
+        {"Pellanor", "The options could not be saved: " + *refusal + ".\nThe options now shown are those stored.",
+         platform::msgbox::Icon::Warning, platform::msgbox::Buttons::Ok});
+    return;
+  }
   save_form_position(*this, kFormName, false);
   accept();
 }

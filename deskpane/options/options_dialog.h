@@ -1,8 +1,9 @@
 #pragma once
 // TfrmGenOptions, "Pellanor Options": automatic job deletion and the failure notification.
 // The two deletion switches exclude each other, and the days apply only while neither is set.
-// OK saves the deletion settings; the failure notification box acts on the status window's
-// menu item at once, whichever way the dialog is closed.
+// OK saves the deletion settings (when the store refuses them, the dialog says so and shows
+// what is stored); the failure notification box acts on the status window's menu item at
+// once, whichever way the dialog is closed.
 
 #include <functional>
 
@@ -31,6 +32,7 @@ class TfrmGenOptions : public QDialog {
 
  private:
   void FormActivate();
+  void show_stored();
   void cbAutoDeleteClick(QCheckBox* clicked);
   void enable_days(bool on);
   void enable_jobs(bool on);

@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 
 #include "deskpane/cache/cached_objects.h"
+#include "deskpane/dialogs/frame_on_screen.h"
 
 namespace deskpane {
 
 TfrmVPRename::TfrmVPRename(TcvnQueue& queue, QPoint screen_position, QWidget* parent) : QDialog(parent), queue_(queue) {
   setObjectName("frmVPRename");
+  keep_frame_on_screen(*this);
   setWindowTitle("Rename VP Port");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Please edit the Virtual Printer Port name", this));

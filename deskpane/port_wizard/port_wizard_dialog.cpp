@@ -95,8 +95,8 @@ QWidget* TfrmWizard::build_update_or_add_page() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(text("Do you want to update an existing virtual printer port or add a new one?", page));
-  btnAddVPrinter = new QRadioButton("Add a new virtual printer port", page);
-  btnUpdateVPrinter = new QRadioButton("Update this virtual printer port:", page);
+  btnAddVPrinter = new QRadioButton("&Add a new virtual printer port", page);
+  btnUpdateVPrinter = new QRadioButton("&Update this virtual printer port:", page);
   lstVPrinters = new QListWidget(page);
   btnAddVPrinter->setChecked(true);
   lstVPrinters->setEnabled(false);
@@ -256,7 +256,7 @@ void TfrmWizard::show_page(WizardPage page) {
 void TfrmWizard::page_entered(WizardPage page) {
   const WizardPageRow& row = page_row(page);
   btnBack->setEnabled(row.back.has_value());
-  btnNext->setText(QString::fromUtf8(row.next_text.data(), int(row.next_text.size())));
+  set_next_caption(btnNext, row.next_text);
   btnNext->setEnabled(true);
   switch (page) {
     case WizardPage::UpdateOrAdd: OnChangeAddUpdate(); break;

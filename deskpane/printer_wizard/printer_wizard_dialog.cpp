@@ -49,7 +49,7 @@ std::vector<platform::spooler::PrinterInfo> load_local_printers(QString& error) 
 TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<platform::spooler::PrinterInfo> printers,
                                      QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), printers_(std::move(printers)) {
-  setWindowTitle("Pellanor Setup Windows Printer Wizard");
+  setWindowTitle("Pellanor Setup Printer Wizard");
   warn = [this](const QString& text, const QString& caption) { plain_box(this, QMessageBox::Warning, caption, text); };
   ask_password = [this](const QString& prompt) -> std::optional<QString> {
     bool given = false;
@@ -58,12 +58,12 @@ TfrmPrinterWizard::TfrmPrinterWizard(const TcvnObjectMgr& cache, std::vector<pla
     return password;
   };
   nbkMain_ = new QStackedWidget(this);
-  nbkMain_->addWidget(page_of(
-      {"This wizard will help you setup an existing Windows printer to use Pellanor", "To begin, click Next."}));
+  nbkMain_->addWidget(
+      page_of({"This wizard will help you setup an existing printer to use Pellanor", "To begin, click Next."}));
   nbkMain_->addWidget(page_of({"The following list shows the printers you currently have installed.  Select the "
                                "printer you would like to have print through Pellanor."},
                               "Printers:", &cbxPrinters));
-  nbkMain_->addWidget(page_of({"Select the Virtual Printer you want to be the destination of the Windows printer you "
+  nbkMain_->addWidget(page_of({"Select the Virtual Printer you want to be the destination of the printer you "
                                "have selected."},
                               "Virtual Printers:", &cbxVPrinters));
   for (const auto& printer : printers_)
@@ -93,7 +93,7 @@ void TfrmPrinterWizard::show_page(PrinterWizardPage page) {
   nbkMain_->setCurrentIndex(static_cast<int>(page));
   const PrinterWizardPageRow& row = row_of(page);
   btnBack->setEnabled(row.back.has_value());
-  btnNext->setText(QString::fromUtf8(row.next_text.data(), int(row.next_text.size())));
+  set_next_caption(btnNext, row.next_text);
   if (page == PrinterWizardPage::ChooseQueue && cbxVPrinters->count() > 0) cbxVPrinters->setCurrentIndex(0);
   update_next();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// TfrmPrinterWizard, "Pellanor Setup Windows Printer Wizard": binds a CUPS printer to the
+// TfrmPrinterWizard, "Pellanor Setup Printer Wizard": binds a CUPS printer to the
 // port monitor's port and maps it to a queue. Nothing is written before Finished; Cancel,
 // Escape and closing write nothing. exec() gives 1 after Finished, 2 after Cancel.
 

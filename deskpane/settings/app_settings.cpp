@@ -22,12 +22,11 @@ AutoDeleteSettings read_auto_delete_settings() {
   return values;
 }
 
-void write_auto_delete_settings(const AutoDeleteSettings& values) {
-  const FormSettings& settings = app_settings();
-  settings.set_number(kDeleteJobTime, values.days);
-  settings.set_number(kAutoDeleteOnPrint, values.on_print ? 1 : 0);
-  settings.set_number(kAutoDeleteOnCount, values.on_count ? 1 : 0);
-  settings.set_number(kAutoDeleteCount, values.keep);
+std::optional<std::string> write_auto_delete_settings(const AutoDeleteSettings& values) {
+  return app_settings().store_numbers({{kDeleteJobTime, values.days},
+                                       {kAutoDeleteOnPrint, values.on_print ? 1 : 0},
+                                       {kAutoDeleteOnCount, values.on_count ? 1 : 0},
+                                       {kAutoDeleteCount, values.keep}});
 }
 
 bool app_flag(std::string_view name, bool otherwise) {

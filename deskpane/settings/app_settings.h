@@ -3,6 +3,8 @@
 // job deletion and the job properties' filters. A setting never stored reads as its dialog's
 // initial value.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "deskpane/job_actions/auto_delete.h"
@@ -17,7 +19,8 @@ inline constexpr std::string_view kShowInformation = "Show Information";
 inline constexpr std::string_view kShowDiagnostic = "Show Diagnostic";
 
 AutoDeleteSettings read_auto_delete_settings();
-void write_auto_delete_settings(const AutoDeleteSettings& settings);
+// Stores the four settings together, or none of them: nothing when stored, else the reason.
+[[nodiscard]] std::optional<std::string> write_auto_delete_settings(const AutoDeleteSettings& settings);
 
 [[nodiscard]] bool app_flag(std::string_view name, bool otherwise);
 void set_app_flag(std::string_view name, bool value);

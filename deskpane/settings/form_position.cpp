@@ -10,15 +10,6 @@
 
 namespace deskpane {
 
-QRect fit_to_screen(const QRect& stored, const QRect& available) {
-  if (available.isEmpty()) return stored;
-  const int width = std::min(stored.width(), available.width());
-  const int height = std::min(stored.height(), available.height());
-  const int left = std::clamp(stored.left(), available.left(), available.right() + 1 - width);
-  const int top = std::clamp(stored.top(), available.top(), available.bottom() + 1 - height);
-  return {left, top, width, height};
-}
-
 // The screen under the stored place's centre, else the nearest one.
 QRect fit_to_its_screen(const QRect& stored) {
   const QScreen* chosen = QGuiApplication::screenAt(stored.center());
@@ -38,6 +29,7 @@ QRect fit_to_its_screen(const QRect& stored) {
 }
 
 bool restore_form_position(QWidget& form, const char* form_name, bool with_size) {
+  keep_frame_on_screen(form);
   const FormSettings settings(form_name);
   const auto left = settings.number("Left");
   const auto top = settings.number("Top");

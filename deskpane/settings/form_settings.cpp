@@ -3,12 +3,23 @@
 #include <cstddef>
 #include <span>
 
+#include "platform/identity/credentials.h"
+#include "platform/identity/sid.h"
+#include "platform/paths/state_paths.h"
 #include "platform/registry/registry.h"
 #include "spoolcore/private/store_keys.h"
 
 namespace deskpane {
 
 namespace reg = platform::registry;
+
+std::string settings_store_name() {
+  if (const auto file =
+          platform::paths::user_hive_file(platform::identity::sid_of_uid(platform::identity::effective_uid()))) {
+    return file->string();
+  }
+  return "HKEY_CURRENT_USER";
+}
 
 FormSettings::FormSettings(std::string_view form_name)
     : path_(spoolcore::store_keys::product_path("1.6") + "\\" + std::string(form_name)) {}
@@ -55,6 +66,22 @@ void FormSettings::set_texts(std::string_view name, const std::vector<std::strin
   if (reg::create_key(reg::RootKey::CurrentUser, path_, key) == reg::Status::Ok) {
     key.set_value(name, reg::ValueType::MultiSz, std::as_bytes(std::span(data.data(), data.size())));
   }
+}
+
+std::optional<std::string> FormSettings::store_numbers(
+    const std::vector<std::pair<std::string_view, std::int32_t>>& values) const {
+  reg::RegKey key;
+  reg::Status status = reg::create_key(reg::RootKey::CurrentUser, path_, key);
+  if (status == reg::Status::Ok) {
+    reg::Transaction all(key);
+    status = all.status();
+    for (const auto& [name, value] : values) {
+      if (status == reg::Status::Ok) status = key.set_dword(name, static_cast<std::uint32_t>(value));
+    }
+    if (status == reg::Status::Ok) status = all.commit();
+  }
+  if (status == reg::Status::Ok) return std::nullopt;
+  return "the settings store " + settings_store_name() + " cannot be written: " + std::string(reg::status_text(status));
 }
 
 }  // namespace deskpane

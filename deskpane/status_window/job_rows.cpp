@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "deskpane/job_actions/job_commands.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
@@ -104,6 +105,7 @@ JobRow job_row(TcvnObjectMgr& cache, TcvnJob& job, std::uint32_t queue) {
   row.started = job.SubmitTime;
   row.scheduled = job.PrintTime;
   row.image = job_state_image(job.CompletionStatus);
+  row.finished = is_finished(job.CompletionStatus);
   if ((job.CompletionStatus & QSA_JOB_STATE_MASK) == QSA_JOB_PRINTED) {
     row.completed = job.CompleteTime;
     if (job.HostID == 0) {

@@ -22,6 +22,7 @@ struct JobRow {
   std::optional<LocalDateTime> completed;  // Printed jobs only
   std::optional<std::string> destination;  // Printed jobs with a known host only
   int image = 0;
+  bool finished = false;  // Printed, Failed or Cancelled: a cancel cannot change it
   bool operator==(const JobRow&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "deskpane/dialogs/elided_label.h"
+#include "deskpane/dialogs/frame_on_screen.h"
 #include "deskpane/dialogs/plain_text.h"
 #include "deskpane/icons/state_images.h"
 #include "deskpane/instance/message_pump.h"
@@ -88,6 +89,7 @@ TfrmQSAStatus::TfrmQSAStatus(TcvnObjectMgr& cache, MessagePump& pump, const std:
       messages_(*this, pump, dialogs_),
       task_manager_watch_(TaskManagerWatch::through_library([this] { return waiting_jobs() != 0; })) {
   setObjectName("frmQSAStatus");
+  keep_frame_on_screen(*this);
   setWindowTitle(QString::fromUtf8(kStatusWindowTitle.data(), static_cast<int>(kStatusWindowTitle.size())));
   setWindowIcon(program_icon());
   build_controls();
@@ -134,6 +136,12 @@ void TfrmQSAStatus::build_controls() {
   lvwJobs_->header()->setStretchLastSection(false);
   lvwJobs_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   lvwJobs_->header()->setMinimumSectionSize(60);
+  for (int column = kNameColumn + 1; column < kJobColumnCount; ++column) {
+    preferred_widths_.push_back(lvwJobs_->columnWidth(column));
+  }
+  connect(lvwJobs_->header(), &QHeaderView::sectionResized, this,
+          [this](int column, int /*old_width*/, int width) { column_resized(column, width); });
+  lvwJobs_->viewport()->installEventFilter(this);
   lvwJobs_->header()->setSectionsClickable(true);
   lvwJobs_->header()->setSortIndicatorShown(true);
   lvwJobs_->header()->setSortIndicator(kStartedColumn, Qt::DescendingOrder);
@@ -167,12 +175,17 @@ void TfrmQSAStatus::build_controls() {
 
   connect(tvwQueues_, &QTreeWidget::itemSelectionChanged, this, [this] { tvwQueuesClick(); });
   connect(tvwQueues_, &QTreeWidget::itemClicked, this, [this] { tvwQueuesClick(); });
+  // Every change of the selection, by mouse or keyboard, shows the selected job.
   connect(lvwJobs_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!list_quiet_) lvwJobsChange();
+    if (list_quiet_) return;
+    lvwJobsChange();
+    lvwJobsClick();
   });
   connect(lvwJobs_, &QTreeView::clicked, this, [this] { lvwJobsClick(); });
+  // The view makes a row current without selecting it when it gets the focus: that is no
+  // choice of the user's.
   connect(lvwJobs_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (!list_quiet_) job_became_current(current);
+    if (!list_quiet_ && current.isValid() && lvwJobs_->selectionModel()->isRowSelected(current.row())) lvwJobsClick();
   });
   connect(lvwJobs_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { show_popup(lvwJobs_->viewport()->mapToGlobal(at), true); });

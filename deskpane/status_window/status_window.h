@@ -97,6 +97,7 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  [[nodiscard]] bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
@@ -130,6 +131,8 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   [[nodiscard]] bool ask_and_delete_queue(TcvnQueue& queue);
   void replace_job_rows(std::vector<JobRow> rows);
   void after_jobs_changed(const std::vector<std::uint32_t>* changed = nullptr);
+  // The newest job of the shown queue becomes the selected row.
+  void select_newest_job();
   void clear_pending_jobs();
   // A full rebuild from now on, not only the jobs the broadcasts named.
   void mark_list_stale() {
@@ -138,8 +141,13 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   }
   void update_pending_jobs();
   void sort_jobs(int column, Qt::SortOrder order);
-  void job_became_current(const QModelIndex& current);
+  // The status bar speaks of the selected job (selected_job_for_status), or of none.
+  std::uint32_t selected_job_for_status() const;
+  void show_selected_job();
   int selected_job_count() const;
+  // The columns after Name as the user sized them, fitted to the list's width (job_columns.h).
+  void fit_columns();
+  void column_resized(int column, int width);
   QPoint keyboard_menu_place(QTreeView* view) const;
 
   TcvnObjectMgr& cache_;
@@ -181,6 +189,10 @@ class TfrmQSAStatus : public QMainWindow, private StatusWindowNotes {
   bool pending_full_ = false;
   // While the window itself changes the list, the view's signals are not the user's doing.
   bool list_quiet_ = false;
+  // The widths of the columns after Name as the user (or the stored layout) set them; the
+  // list shows them fitted to its width.
+  std::vector<int> preferred_widths_;
+  bool fitting_columns_ = false;
 
   FailureNoticeCounter busy_;
   RepeatGate timer_errors_;

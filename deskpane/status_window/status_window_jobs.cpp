@@ -90,28 +90,32 @@ void TfrmQSAStatus::RefreshJobList() {
   after_jobs_changed();
 }
 
-// What follows every change of the list: the commands follow the selection, the status bar
-// follows the newest job once and shows the shown job as it is now. `changed` names the jobs
-// that changed, when only they did: the shown job's history is read again only when it is one
-// of them, not at every tick of a busy printer.
+// What follows every change of the list: the commands follow the selection, and the status
+// bar shows the selected job as it is now. The newest job of all queues is followed once after
+// a queue is chosen, while the window is visible and nothing is selected: it becomes the
+// selected row, so that the status bar never speaks of a job the list does not highlight.
+// `changed` names the jobs that changed, when only they did: the selected job's history is read
+// again only when it is one of them, not at every tick of a busy printer.
 void TfrmQSAStatus::after_jobs_changed(const std::vector<std::uint32_t>* changed) {
   lvwJobsChange();
-  if (ShownJob_ != 0 && (!changed || std::find(changed->begin(), changed->end(), ShownJob_) != changed->end())) {
-    if (cache_.FindJob(ShownJob_)) {
-      ShowJobStatus(ShownJob_);
-    } else {
-      ShownJob_ = 0;  // deleted: nothing of it stays on show
-      clear_status_panels();
-    }
-  }
-  // The newest job of all queues is followed once, while the window is visible.
-  if (!AutoFollow_ || ShownJob_ != 0 || !isVisible() || !selected_queue()) return;
+  if (isVisible() && AutoFollow_ && selected_job_count() == 0 && selected_queue()) select_newest_job();
+  const std::uint32_t job = selected_job_for_status();
+  if (job != ShownJob_ || !changed || std::find(changed->begin(), changed->end(), job) != changed->end())
+    show_selected_job();
+}
+
+void TfrmQSAStatus::select_newest_job() {
   const TcvnJob* newest = newest_job(cache_);
-  if (newest && newest->QueueID == CurrentQueue_) {
-    AutoFollow_ = false;
-    ShownJob_ = newest->Id;
-    ShowJobStatus(newest->Id);
+  if (!newest || newest->QueueID != CurrentQueue_) return;
+  const std::optional<int> place = jobs_->place_of(newest->Id);
+  if (!place) return;
+  const QModelIndex row = jobs_->index(*place, 0);
+  {
+    const FlagHolder quiet(list_quiet_);
+    lvwJobs_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  lvwJobs_->scrollTo(row);
+  lvwJobsChange();
 }
 
 void TfrmQSAStatus::clear_pending_jobs() {
@@ -201,29 +205,38 @@ void TfrmQSAStatus::clear_status_panels() {
   panel1_->set_full_text({});
 }
 
+// The newest job is followed once more, from the next rebuild on, when the chosen queue leaves
+// no job selected.
 void TfrmQSAStatus::tvwQueuesClick() {
+  AutoFollow_ = false;
   RefreshJobList();
-  ShownJob_ = 0;
-  AutoFollow_ = true;
-  clear_status_panels();
+  AutoFollow_ = selected_job_count() == 0;
 }
 
+// The job the status bar speaks of: the current row when it is selected, else the first
+// selected row in the list's order; 0 without a selection.
+std::uint32_t TfrmQSAStatus::selected_job_for_status() const {
+  const QModelIndex current = lvwJobs_->currentIndex();
+  if (current.isValid() && lvwJobs_->selectionModel()->isRowSelected(current.row())) {
+    return jobs_->row(current.row()).job_id;
+  }
+  const std::vector<std::uint32_t> jobs = selected_jobs();
+  return jobs.empty() ? 0 : jobs.front();
+}
+
+void TfrmQSAStatus::show_selected_job() {
+  const std::uint32_t job = selected_job_for_status();
+  if (job != ShownJob_) clear_status_panels();  // nothing of the job shown before stays
+  ShownJob_ = job;
+  if (job == 0) return;
+  AutoFollow_ = false;
+  ShowJobStatus(job);
+}
+
+// The user chose in the list: from now on the status bar follows only the user's choice.
 void TfrmQSAStatus::lvwJobsClick() {
-  clear_status_panels();
-  const QModelIndexList selected = lvwJobs_->selectionModel()->selectedRows();
-  if (selected.isEmpty()) return;
-  ShownJob_ = jobs_->row(selected.front().row()).job_id;
-  ShowJobStatus(ShownJob_);
   AutoFollow_ = false;
-}
-
-// A job the user moves to with the keyboard is shown as a clicked one is.
-void TfrmQSAStatus::job_became_current(const QModelIndex& current) {
-  if (!current.isValid() || !lvwJobs_->selectionModel()->isRowSelected(current.row())) return;
-  clear_status_panels();
-  ShownJob_ = jobs_->row(current.row()).job_id;
-  ShowJobStatus(ShownJob_);
-  AutoFollow_ = false;
+  show_selected_job();
 }
 
 }  // namespace deskpane

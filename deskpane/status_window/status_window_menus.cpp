@@ -2,14 +2,19 @@
 // wizard latch; the job actions connect their own entries.
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "deskpane/config_transfer/transfer_dialogs.h"
+#include "deskpane/status_window/job_table_model.h"
 #include "deskpane/status_window/status_window.h"
 
 namespace deskpane {
@@ -50,8 +55,8 @@ void TfrmQSAStatus::build_menus() {
   connect(item(printers, "mniPrintersAdd", "&Add or Update Virtual Printer Port", bool(dialogs_.port_wizard)),
           &QAction::triggered, this, [this] { messages_.open_wizard_once([this] { messages_.run_port_wizard(); }); });
   item(printers, "mniRenameVPP", "&Rename Virtual Printer Port");
-  connect(item(printers, "mniPrintersSetup", "&Setup Windows Printer", bool(dialogs_.printer_wizard)),
-          &QAction::triggered, this, [this] { messages_.open_wizard_once(dialogs_.printer_wizard); });
+  connect(item(printers, "mniPrintersSetup", "&Setup Printer", bool(dialogs_.printer_wizard)), &QAction::triggered,
+          this, [this] { messages_.open_wizard_once(dialogs_.printer_wizard); });
   item(printers, "mniPrinterDelete", "&Delete Virtual Printer Port");
   printers->addSeparator();
   item(printers, "mniPrintersOptions", "&Options");
@@ -120,19 +125,22 @@ int TfrmQSAStatus::selected_job_count() const {
   return static_cast<int>(lvwJobs_->selectionModel()->selectedRows().size());
 }
 
-// Which job entries a selection allows.
+// Which job entries a selection allows. Cancel needs a selected job that has not finished:
+// a finished job keeps its outcome, so the command would do nothing.
 void TfrmQSAStatus::lvwJobsChange() {
-  constexpr bool kJobActionsPresent = true;
-  const int selected = selected_job_count();
-  const bool one = kJobActionsPresent && selected == 1;
-  const bool some = kJobActionsPresent && selected >= 1;
+  const QModelIndexList rows = lvwJobs_->selectionModel()->selectedRows();
+  const bool one = rows.size() == 1;
+  const bool some = !rows.isEmpty();
+  const bool cancellable =
+      std::any_of(rows.begin(), rows.end(), [this](const QModelIndex& row) { return !jobs_->row(row.row()).finished; });
   for (const char* name : {"mniDocProperties", "mniPopProperties"}) action(name)->setEnabled(one);
   btnDocProperties_->setEnabled(one);
-  for (const char* name :
-       {"mniDocCancel", "mniDocDelete", "mniDocReprint", "mniPopCancel", "mniPopDelete", "mniPopReprint"}) {
+  for (const char* name : {"mniDocCancel", "mniPopCancel"}) action(name)->setEnabled(cancellable);
+  btnDocCancel_->setEnabled(cancellable);
+  for (const char* name : {"mniDocDelete", "mniDocReprint", "mniPopDelete", "mniPopReprint"}) {
     action(name)->setEnabled(some);
   }
-  for (QToolButton* button : {btnDocCancel_, btnDocDelete_, btnDocReprint_}) button->setEnabled(some);
+  for (QToolButton* button : {btnDocDelete_, btnDocReprint_}) button->setEnabled(some);
 }
 
 }  // namespace deskpane

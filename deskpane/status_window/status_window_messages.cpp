@@ -40,10 +40,8 @@ void TfrmQSAStatus::job_status_changed(std::uint64_t job) {
   if (ShownJob_ != 0 && job == ShownJob_) ShowJobStatus(ShownJob_);
 }
 
-void TfrmQSAStatus::job_released() {
-  ShownJob_ = 0;
-  busy_.reset();
-}
+// The status bar stays with the selected job: a released job is still the one highlighted.
+void TfrmQSAStatus::job_released() { busy_.reset(); }
 
 void TfrmQSAStatus::queues_changed() {
   cache_.Reload();

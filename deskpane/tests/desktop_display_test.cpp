@@ -1,13 +1,16 @@
 // The status window and its dialogs on a desktop as users have it: a real X display (Xvfb)
 // with a window manager and a notification area, started by on_display.sh. Each case leaves a
 // picture of the screen in the build folder: the picker's question above the picker, a drop
-// whose drag came in through the empty part of the queue tree, a cancel that leaves a printed
-// job as it is with the jobs in time order, and the tree's own pop-up menu. Run once more on a
-// display without a notification area, the program ends when its window is closed.
+// whose drag came in through the empty part of the queue tree, a refused drop, a cancel that
+// leaves a printed job as it is with the jobs in time order, the tree's own pop-up menu, the
+// status bar through a burst, windows larger than the screen, a narrow restart and options
+// that cannot be stored. Run once more on a display without a notification area, the program
+// ends when its window is closed; at twice the scale, frames stay on the screen.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -20,10 +23,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -39,6 +44,9 @@
 
 #include "common/status_messages.h"
 #include "deskpane/instance/message_pump.h"
+#include "deskpane/job_properties/job_properties.h"
+#include "deskpane/options/options_dialog.h"
+#include "deskpane/settings/app_settings.h"
 #include "deskpane/settings/form_settings.h"
 #include "deskpane/slp_picker/slp_picker.h"
 #include "deskpane/slp_picker/slp_picker_host.h"
@@ -47,12 +55,18 @@
 #include "deskpane/tests/test_fuse.h"
 #include "deskpane/tests/window_fixture.h"
 #include "deskpane/tray/tray_host.h"
+#include "platform/identity/sid.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/msgbox/qt_provider.h"
 #include "platform/process/spawn.h"
 #include "spoolcore/private/job_submission.h"
 #include "spoolcore/private/store_keys.h"
 #include "spoolcore/store/lent_objects.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -167,6 +181,9 @@ class DesktopDisplayTest : public testing::WindowTest {
   }
 
   void select_queue(int row) { queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->topLevelItem(row)); }
+  void select_queue_named(const QString& name) {
+    queue_tree(*window_)->setCurrentItem(queue_tree(*window_)->findItems(name, Qt::MatchExactly).value(0));
+  }
 
   // The job list's row of `caption`; -1, which has no texts, when none shows it.
   int row(const QString& caption) const { return row_of(*window_, caption).value_or(-1); }
@@ -417,6 +434,38 @@ TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   screenshot("deskpane-drop-through-empty-tree.png");
 }
 
+// A dragged file that becomes no job (it is empty) is refused: the source is told that nothing
+// was taken, not that the file was copied.
+TEST_F(DesktopDisplayTest, AFailedDropTellsTheSourceThatNothingWasTaken) {
+  add_queue("Office");
+  const fs::path file = root_ / "Empty.txt";
+  std::ofstream{file};
+  TfrmQSAStatus& window = open_window();
+  select_queue(0);
+  FileDragSource source({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  source.resize(200, 120);
+  source.move(20, 300);
+  source.show();
+  ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
+  settle();
+  QTreeWidget* tree = queue_tree(window);
+  const QPoint office = tree->viewport()->mapToGlobal(tree->visualItemRect(tree->topLevelItem(0)).center());
+  const QPoint from = source.mapToGlobal(source.rect().center());
+  const std::string moves = "xdotool mousemove " + pointer_at(from) + " mousedown 1 sleep 0.3 mousemove " +
+                            pointer_at(from + QPoint(30, 0)) + " sleep 0.3 mousemove " + pointer_at(office) +
+                            " sleep 0.4 mousemove " + pointer_at(office + QPoint(4, 0)) + " sleep 0.5 mouseup 1";
+  bool moved = false;
+  std::thread user([&moves, &moved] { moved = std::system(moves.c_str()) == 0; });
+  const bool told = run_until([this] { return !boxes_->boxes().empty(); }, 15000);
+  user.join();
+  ASSERT_TRUE(moved);
+  ASSERT_TRUE(told) << "the refusal was not told";
+  settle();
+  EXPECT_EQ(source.result(), Qt::IgnoreAction) << "the source was told the file was taken";
+  EXPECT_TRUE(job_ids().empty());
+  EXPECT_TRUE(fs::exists(file));
+}
+
 // Cancel on a printed job leaves it Printed with its completion time and destination; the job
 // list is in submission order; the outcome and a long status text stay readable.
 TEST_F(DesktopDisplayTest, CancelLeavesAPrintedJobAsItIsAndJobsAreInTimeOrder) {
@@ -591,23 +640,245 @@ TEST_F(DesktopDisplayTest, TheKeyboardReachesTheJobs) {
   properties->close();
 }
 
-// A stored place far off the screen and a size larger than it open the window whole on it.
-TEST_F(DesktopDisplayTest, AStoredPlaceOffTheScreenOpensOnIt) {
+// The job the status bar speaks of, and whether the list highlights it.
+struct StatusBarView {
+  std::uint32_t shown = 0;
+  bool highlighted = false;
+  QString outcome;
+};
+StatusBarView status_bar_view(const TfrmQSAStatus& window) {
+  StatusBarView view{window.shown_job(), false, status_panel(window, 0)};
+  if (const std::optional<int> row = row_of(window, view.shown)) view.highlighted = job_selected(window, *row);
+  return view;
+}
+
+// Through a burst of jobs that all print, the status bar speaks of the highlighted job as it
+// is now; after another queue is chosen it speaks of nothing until a job is highlighted there.
+TEST_F(DesktopDisplayTest, TheStatusBarSpeaksOfTheHighlightedJobThroughABurst) {
+  const std::uint32_t office = add_queue("Office");
+  const std::uint32_t lab = add_queue("Lab");
+  TfrmQSAStatus& window = open_window();
+  select_queue_named("Office");
+  constexpr int kBurst = 300;
+  std::vector<std::uint32_t> jobs;
+  for (int i = 0; i < kBurst; ++i) jobs.push_back(add_job(office, "Burst " + std::to_string(i) + ".txt"));
+  ASSERT_TRUE(run_until([&window] { return job_count(window) == kBurst && window.shown_job() != 0; }, 30000))
+      << job_count(window) << " jobs listed";
+  StatusBarView view = status_bar_view(window);
+  EXPECT_TRUE(view.highlighted) << "the followed job is the highlighted one";
+  EXPECT_FALSE(view.outcome.isEmpty());
+
+  for (std::uint32_t job : jobs) qsaSetJobStatus(job, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  ASSERT_TRUE(run_until(
+      [&window] {
+        for (int row = 0; row < job_count(window); ++row) {
+          if (job_text(window, row, kStatusColumn) != "Printed") return false;
+        }
+        return true;
+      },
+      30000))
+      << "the list did not show every job Printed";
+  settle(1200);  // two more ticks
+  view = status_bar_view(window);
+  EXPECT_TRUE(view.highlighted);
+  EXPECT_EQ(view.outcome, "Job Printed") << "the status bar is stale";
+  EXPECT_TRUE(status_panel(window, 1).isEmpty() || !status_panel(window, 1).contains("Scheduled"))
+      << status_panel(window, 1).toStdString();
+  screenshot("deskpane-status-bar-after-burst.png");
+
+  // Another queue: nothing selected, nothing told; its new job is highlighted and told.
+  select_queue_named("Lab");
+  settle();
+  EXPECT_EQ(selected_job_count(window), 0);
+  EXPECT_EQ(window.shown_job(), 0u);
+  EXPECT_TRUE(status_panel(window, 0).isEmpty());
+  const std::uint32_t arrived = add_job(lab, "Arrived.txt");
+  ASSERT_TRUE(run_until([&window, arrived] { return window.shown_job() == arrived; }, 10000));
+  view = status_bar_view(window);
+  EXPECT_TRUE(view.highlighted) << "the job the status bar speaks of is highlighted";
+  EXPECT_FALSE(view.outcome.isEmpty());
+  screenshot("deskpane-status-bar-other-queue.png");
+}
+
+// The window's frame as the window manager drew it round the client area.
+QRect frame_of(const QWidget& window) { return window.geometry().marginsAdded(window.windowHandle()->frameMargins()); }
+
+// A stored place off the screen, or a size larger than it, opens the window with its whole
+// frame on the screen: the title bar and its buttons within reach. Dialogs too. Run again at
+// QT_SCALE_FACTOR=2 (deskpane.DesktopAtScale2OnDisplay).
+TEST_F(DesktopDisplayTest, AWindowLargerThanTheScreenOpensWithItsFrameOnIt) {
   add_queue("Office");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string scale = qApp->devicePixelRatio() > 1 ? "-scale2" : "";
+  const QRect stored[] = {{0, 0, 1600, 1000}, {3000, 2000, 2400, 1400}, {-300, -200, 500, 300}};
+  for (const QRect& place : stored) {
+    FormSettings settings("frmQSAStatus");
+    settings.set_number("Left", place.left());
+    settings.set_number("Top", place.top());
+    settings.set_number("Width", place.width());
+    settings.set_number("Height", place.height());
+    make_window();
+    window_->show();
+    ASSERT_TRUE(run_until([this] { return window_->isVisible() && stack_place(stacking_order(), *window_) >= 0; }));
+    settle();
+    const QRect frame = frame_of(*window_);
+    EXPECT_GT(window_->windowHandle()->frameMargins().top(), 0) << "the window manager framed the window";
+    EXPECT_TRUE(screen.contains(frame)) << "stored " << place.x() << "," << place.y() << " " << place.width() << "x"
+                                        << place.height() << ": frame " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height() << " on " << screen.width() << "x"
+                                        << screen.height();
+    if (place.topLeft() == QPoint(0, 0)) screenshot("deskpane-larger-than-the-screen" + scale + ".png");
+  }
+
+  // A dialog larger than the screen (the job properties, at a large scale), and one stored
+  // above and left of it.
+  const std::uint32_t job = add_job(add_queue("Lab"), "report.pdf");
+  {
+    FormSettings options("frmGenOptions");
+    options.set_number("Left", -80);
+    options.set_number("Top", -60);
+  }
+  TfrmJobProps properties(*cache_, job, window_.get());
+  properties.setWindowFlag(Qt::Window);
+  properties.resize(screen.width() + 200, screen.height() + 200);
+  properties.show();
+  TfrmGenOptions options(false, {}, window_.get());
+  options.show();
+  for (QWidget* dialog : {static_cast<QWidget*>(&properties), static_cast<QWidget*>(&options)}) {
+    ASSERT_TRUE(run_until([dialog] { return stack_place(stacking_order(), *dialog) >= 0; }));
+  }
+  settle();
+  for (QWidget* dialog : {static_cast<QWidget*>(&properties), static_cast<QWidget*>(&options)}) {
+    const QRect frame = frame_of(*dialog);
+    EXPECT_TRUE(screen.contains(frame)) << dialog->objectName().toStdString() << ": frame " << frame.x() << ","
+                                        << frame.y() << " " << frame.width() << "x" << frame.height();
+  }
+  screenshot("deskpane-dialogs-on-the-screen" + scale + ".png");
+}
+
+// A restart at 900 pixels with the column widths of a wider window: the names stay readable,
+// and the widths the user gave the other columns are kept for a wider window.
+TEST_F(DesktopDisplayTest, ANarrowRestartLeavesTheNamesReadable) {
+  const std::uint32_t queue = add_queue("Office");
+  for (const char* name : {"Letter to the board.odt", "Letter to the bank.odt"}) add_job(queue, name);
   FormSettings settings("frmQSAStatus");
-  settings.set_number("Left", 3000);
-  settings.set_number("Top", 2000);
-  settings.set_number("Width", 2400);
-  settings.set_number("Height", 1400);
+  settings.set_number("Left", 20);
+  settings.set_number("Top", 40);
+  settings.set_number("Width", 900);
+  settings.set_number("Height", 400);
+  const std::vector<std::string> wide{"420", "140", "190", "190", "190", "260"};
+  settings.set_texts("List Column Widths", wide);
   make_window();
   window_->show();
   ASSERT_TRUE(run_until([this] { return window_->isVisible() && stack_place(stacking_order(), *window_) >= 0; }));
+  select_queue(0);
   settle();
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(window_->geometry()))
-      << "window " << window_->geometry().x() << "," << window_->geometry().y() << " " << window_->width() << "x"
-      << window_->height();
-  screenshot("deskpane-stored-place-off-screen.png");
+  QTreeView* list = job_list(*window_);
+  EXPECT_GE(list->columnWidth(0), 120) << "Name keeps a useful width";
+  int columns = 0;
+  for (int column = 0; column < list->header()->count(); ++column) columns += list->columnWidth(column);
+  EXPECT_LE(columns, list->viewport()->width()) << "the stored widths are fitted to the list";
+  const QString name = job_text(*window_, 0, kNameColumn);
+  EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(name)) << name.toStdString() << " is cut";
+  screenshot("deskpane-narrow-restart.png");
+  window_.reset();  // stores the layout
+  const std::vector<std::string> stored = settings.texts("List Column Widths").value_or(std::vector<std::string>{});
+  ASSERT_EQ(stored.size(), wide.size());
+  EXPECT_EQ(std::vector<std::string>(stored.begin() + 1, stored.end()),
+            std::vector<std::string>(wide.begin() + 1, wide.end()))
+      << "the widths the user chose stay for a wider window";
+}
+
+// Files that not even root may change while it lives (as chattr +i makes them).
+class ImmutableFiles {
+ public:
+  explicit ImmutableFiles(std::vector<fs::path> files) : files_(std::move(files)) {
+    for (const fs::path& file : files_) ok_ = set_immutable(file, true) && ok_;
+  }
+  ~ImmutableFiles() {
+    for (const fs::path& file : files_) (void)set_immutable(file, false);
+  }
+  ImmutableFiles(const ImmutableFiles&) = delete;
+  ImmutableFiles& operator=(const ImmutableFiles&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  static bool set_immutable(const fs::path& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+
+  std::vector<fs::path> files_;
+  bool ok_ = true;
+};
+
+// Options -> OK with a settings store that cannot be written: a box says so and where, and the
+// dialog stays open with the options as they are stored (those the automatic deletion uses).
+TEST_F(DesktopDisplayTest, OptionsThatCannotBeStoredSaySoAndShowWhatIsStored) {
+  add_queue("Office");
+  ASSERT_FALSE(write_auto_delete_settings({.days = 3, .on_print = false, .on_count = false, .keep = 10}));
+  TfrmQSAStatus& window = open_window();
+  const fs::path hive = root_ / "users" / (platform::identity::sid_of_uid(::geteuid()) + ".hive");
+  // Not its shared-memory index: SQLite maps that file, and a mapped page it may not write
+  // ends the process.
+  const ImmutableFiles frozen({hive, hive.string() + "-wal"});
+  if (!frozen.ok()) GTEST_SKIP() << "this file system cannot make the store read-only";
+  msgbox::set_provider(std::make_shared<msgbox::QtProvider>());
+
+  int step = 0;
+  QString told;
+  bool open_after = false, auto_delete_after = true;
+  int days_after = -1;
+  QTimer driver;
+  driver.setInterval(50);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || stack_place(stacking_order(), *modal) < 0) return;
+    auto* options = dynamic_cast<TfrmGenOptions*>(modal);
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (step == 0 && options) {
+      step = 1;
+      options->days()->setValue(6);
+      options->auto_delete()->click();
+      // Pressed once this call has returned: the box's own loop runs this timer again.
+      QMetaObject::invokeMethod(options->findChild<QPushButton*>("btnOK"), &QPushButton::click, Qt::QueuedConnection);
+    } else if (step == 1 && box) {
+      step = 2;
+      told = box->text();
+      screenshot("deskpane-options-store-read-only.png");
+      QMetaObject::invokeMethod(box->buttons().front(), &QAbstractButton::click, Qt::QueuedConnection);
+    } else if (step == 2 && options) {
+      step = 3;
+      open_after = options->isVisible();
+      days_after = options->days()->value();
+      auto_delete_after = options->auto_delete()->isChecked();
+      screenshot("deskpane-options-as-stored.png");
+      QMetaObject::invokeMethod(options, &QDialog::reject, Qt::QueuedConnection);
+    }
+  });
+  driver.start();
+  const testing::TestFuse fuse(std::chrono::seconds(30), [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  window.action("mniPrintersOptions")->trigger();
+  driver.stop();
+  msgbox::set_provider(boxes_);
+  ASSERT_EQ(step, 3) << "the box did not open, or the dialog closed with it";
+  EXPECT_TRUE(told.startsWith("The options could not be saved: the settings store " +
+                              QString::fromStdString(hive.string()) + " cannot be written: "))
+      << told.toStdString();
+  EXPECT_TRUE(open_after);
+  EXPECT_EQ(days_after, 3) << "the dialog shows the stored days";
+  EXPECT_FALSE(auto_delete_after) << "and the stored switch";
+  EXPECT_EQ(read_auto_delete_settings().days, 3);
 }
 
 // Deleting a queue says how many jobs go with it.

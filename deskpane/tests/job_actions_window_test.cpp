@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
@@ -337,6 +338,31 @@ TEST_F(JobActionsTest, CancelLeavesFinishedJobsAsTheyAreAndCancelsTheOthers) {
   EXPECT_EQ(job_column(printed, kStatusColumn), "Printed");
   EXPECT_FALSE(job_column(printed, kCompletedColumn)->isEmpty()) << "its completion time stays";
   EXPECT_EQ(job_column(printed, kDestinationColumn), "laser") << "and its destination";
+
+  // Every selected job has finished now: Cancel cannot do anything, the other commands can.
+  const auto cancel_enabled = [&window] {
+    QToolButton* button = nullptr;
+    for (QToolButton* tool : window.findChildren<QToolButton*>()) {
+      if (tool->toolTip() == "Cancel") button = tool;
+    }
+    const bool menu = window.action("mniDocCancel")->isEnabled();
+    EXPECT_EQ(window.action("mniPopCancel")->isEnabled(), menu);
+    EXPECT_TRUE(button && button->isEnabled() == menu) << "the tool bar's Cancel follows the menu's";
+    return menu;
+  };
+  select_all_jobs();
+  EXPECT_FALSE(cancel_enabled());
+  EXPECT_TRUE(window.action("mniDocDelete")->isEnabled());
+  EXPECT_TRUE(window.action("mniDocReprint")->isEnabled());
+  // One job that can still be cancelled in the selection is enough.
+  const std::uint32_t another = add_job(queue, "another");
+  window.RefreshJobList();
+  select_all_jobs();
+  EXPECT_TRUE(cancel_enabled());
+  // It prints: at the next update the command goes.
+  qsaSetJobStatus(another, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  window.RefreshJobList();
+  EXPECT_FALSE(cancel_enabled());
 }
 
 // Stop in the progress dialog ends a long command after the job in hand; what is done stays.

@@ -1,6 +1,6 @@
 // The logic behind the job actions and dialogs, without windows: automatic deletion, the
-// failure-notice count, the checks of dropped files, the SLP candidates and attributes, and the
-// history tree of the properties dialog.
+// failure-notice count, the checks of dropped files, the SLP candidates and attributes, the
+// history tree of the properties dialog, and the widths of the job list's columns.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "deskpane/job_properties/general_page.h"
 #include "deskpane/job_properties/history_tree.h"
 #include "deskpane/slp_picker/slp_candidates.h"
+#include "deskpane/status_window/job_columns.h"
 #include "spoolcore/spoolcore.h"
 
 namespace deskpane {
@@ -237,6 +238,35 @@ TEST(JobProperties, AWarningsFirstParameterFillsTheMessageAndTheRestHangBelow) {
   ASSERT_EQ(tree[0].lines.size(), 1u);
   EXPECT_EQ(tree[0].lines[0].parameters, (std::vector<std::string>{"two", "three"}));
   EXPECT_EQ(tree[0].icon, 11);  // the general node after a warning
+}
+
+// The columns after Name keep their widths while Name keeps its least width; a narrower list
+// narrows them in proportion to what each has above its own least, never below it.
+TEST(JobColumns, NameKeepsItsLeastWidthWhileTheOthersCanGiveIt) {
+  const std::vector<int> preferred{120, 165, 165, 165, 200};  // 815 in all
+  const std::vector<int> least{60, 80, 80, 80, 80};           // 380 in all, 435 above
+  struct Case {
+    int room;
+    std::vector<int> widths;
+  } const cases[] = {
+      {1200, preferred},                   // room to spare: Name takes it
+      {815 + kNameLeastWidth, preferred},  // exactly enough
+      {900, {115, 158, 158, 158, 191}},    // 35 given, each in proportion (rounded up, in order)
+      {380 + kNameLeastWidth, least},      // all given
+      {300, least},                        // too narrow even so: no column below its least
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> widths = fitted_column_widths(preferred, least, c.room, kNameLeastWidth);
+    EXPECT_EQ(widths, c.widths) << "room " << c.room;
+    int total = 0;
+    for (int width : widths) total += width;
+    EXPECT_LE(total, std::max(c.room - kNameLeastWidth, 380)) << "room " << c.room;
+  }
+  // A column the user made narrower than its least keeps that width.
+  EXPECT_EQ(fitted_column_widths({40, 300}, {60, 60}, 200, kNameLeastWidth), (std::vector<int>{40, 60}));
+  // Name's least room grows with the list.
+  EXPECT_EQ(name_least_width(300), kNameLeastWidth);
+  EXPECT_EQ(name_least_width(1000), 300);
 }
 
 }  // namespace

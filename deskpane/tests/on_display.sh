@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program on its own Xvfb display as a desktop has it: a window manager (openbox)
 # and a stand-alone notification area (wmdocker), so that the program's icon has somewhere to go.
-# With ON_DISPLAY_TRAY=no the display has no notification area.
+# With ON_DISPLAY_TRAY=no the display has no notification area; ON_DISPLAY_SCREEN sets the
+# screen's size (default 1024x560).
 # Usage: on_display.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail
 
@@ -33,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and tells it through descriptor 5.
-Xvfb -displayfd 5 -screen 0 1024x560x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -screen 0 "${ON_DISPLAY_SCREEN:-1024x560}x24" -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }

@@ -109,7 +109,7 @@ TEST_F(PortWizardTest, AFirstQueueWithTwoDestinationsIsWrittenAtFinish) {
   EXPECT_EQ(stored().find("Office"), std::string::npos) << "nothing is written before Finish";
   w.next();
   ASSERT_EQ(w.page(), WizardPage::HostInfo);
-  EXPECT_EQ(w.btnNext->text(), "Finished");
+  EXPECT_EQ(w.btnNext->text().remove(QChar('&')), "Finished");
   w.next();
   EXPECT_EQ(w.result(), QDialog::Accepted);
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <optional>
 #include <string>
@@ -17,10 +18,12 @@
 #include "deskpane/settings/form_settings.h"
 #include "deskpane/settings/product_key.h"
 #include "deskpane/tests/library_fixture.h"
+#include "platform/identity/sid.h"
 #include "platform/ipc/message_queue.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/window_registry.h"
 #include "platform/process/spawn.h"
+#include "testing/state_root.h"
 
 extern char** environ;
 
@@ -159,6 +162,19 @@ TEST_F(DeskpaneProgramTest, TwoStartsAtTheSameMomentMakeOneInstance) {
   EXPECT_FALSE(running->try_wait(ec)) << "the instance that won ended too";
   const std::string handed = read_cmd_line().value_or("");
   EXPECT_TRUE(handed == "one " || handed == "two ") << handed;
+}
+
+// A first start in a state root where the user's settings store cannot be created (its folder
+// is a file) names the store and why, not the instance lock that depends on it.
+TEST(DeskpaneStart, AStoreThatCannotBeCreatedIsNamed) {
+  const platform::testing::ScopedStateRoot root("deskpane-start");
+  ASSERT_FALSE(root.path().empty());
+  std::ofstream(root.path() / "users") << "a file where the users' folder belongs\n";
+  const StartDecision decision = decide_start("", 0ms);
+  EXPECT_FALSE(decision.lock.has_value());
+  EXPECT_FALSE(decision.handed_over);
+  const std::string hive = (root.path() / "users" / (platform::identity::sid_of_uid(::geteuid()) + ".hive")).string();
+  EXPECT_EQ(decision.error.rfind("The settings store " + hive + " cannot be created: ", 0), 0u) << decision.error;
 }
 
 }  // namespace

@@ -286,6 +286,8 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   window.tick();
   EXPECT_EQ(window.shown_job(), older) << "the next rebuild follows the newest job";
   EXPECT_EQ(status_panel(window, 0), "Job Cancelled");
+  ASSERT_TRUE(row_of(window, older).has_value());
+  EXPECT_TRUE(job_selected(window, *row_of(window, older))) << "the job the status bar speaks of is highlighted";
 
   const std::uint32_t newer = add_job(queue, "newer.txt");
   qsaSetJobStatus(newer, 0, StatusCategory::Information, msg::kPrintFileOpened, "/spool/x");
@@ -305,9 +307,23 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
   EXPECT_EQ(status_panel(window, 0), "Job Started");
   EXPECT_EQ(status_panel(window, 1), "Information: \"Print file /spool/x opened\"");
 
+  // The task manager lets the job go: it is still the one selected, and the bar stays with it.
   pump_->post(window.messages().ui_message_id(), UI_NOTE_JOB_RELEASED, newer);
   deliver();
+  EXPECT_EQ(window.shown_job(), newer);
+  qsaSetJobStatus(newer, 0, StatusCategory::Progress, QSA_PROGRESS_SUCCEEDED, nullptr);
+  deliver_until([&] { return status_panel(window, 0) == "Job Printed"; });
+  EXPECT_EQ(status_panel(window, 0), "Job Printed");
+
+  // Without a selection the bar is empty, and stays so while jobs change.
+  job_list(window)->clearSelection();
   EXPECT_EQ(window.shown_job(), 0u);
+  EXPECT_TRUE(status_panel(window, 0).isEmpty());
+  add_job(queue, "newest.txt");
+  deliver();
+  window.tick();
+  EXPECT_EQ(selected_job_count(window), 0) << "the user's choice of none is kept";
+  EXPECT_TRUE(status_panel(window, 0).isEmpty());
 }
 
 TEST_F(StatusWindowTest, ASecondStartsCommandLineShowsTheWindow) {
@@ -490,13 +506,20 @@ TEST_F(StatusWindowTest, JobsAreListedNewestSubmissionFirstWhateverTheirIds) {
 TEST_F(StatusWindowTest, TheSelectedQueueIsKeptWhenTheWindowIsShownAgain) {
   add_queue("Office");
   const std::uint32_t lab = add_queue("Lab");
-  add_job(lab, "lab job");
+  // Jobs of one second are listed by id, which is drawn at random: the later job is a second newer.
+  const auto submitted_at = [](std::uint32_t job, std::uint32_t seconds) {
+    reg::RegKey key;
+    ASSERT_EQ(reg::open_key(reg::RootKey::CurrentUser, keys::object_path(keys::kJobs, job), reg::Access::All, key),
+              reg::Status::Ok);
+    key.set_dword("SubmitTime", seconds);
+  };
+  submitted_at(add_job(lab, "lab job"), 1'765'738'380);
   TfrmQSAStatus& window = open_window();
   window.show();
   // Queues are listed by id, and ids are drawn at random: find "Lab" by its name.
   queue_tree(window)->setCurrentItem(queue_tree(window)->findItems("Lab", Qt::MatchExactly).value(0));
   window.close();
-  add_job(lab, "while hidden");
+  submitted_at(add_job(lab, "while hidden"), 1'765'738'381);
   window.show();
   ASSERT_NE(queue_tree(window)->currentItem(), nullptr);
   EXPECT_TRUE(queue_tree(window)->currentItem()->isSelected());

@@ -1,11 +1,13 @@
 // The wizards on a real display, with pictures of them in the build folder: the port wizard's
-// option page and the printer wizard's last page.
+// option page, the printer wizard's last page, and the mnemonics of the wizards and the options.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -13,7 +15,10 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "deskpane/options/options_dialog.h"
 #include "deskpane/port_wizard/port_wizard_dialog.h"
 #include "deskpane/printer_wizard/printer_wizard_dialog.h"
 #include "deskpane/tests/library_fixture.h"
@@ -103,9 +108,65 @@ TEST_F(WizardOnDisplay, TheLastPageOfThePrinterWizard) {
   ASSERT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
   EXPECT_EQ(wizard.cbxVPrinters->count(), 2);
   EXPECT_EQ(wizard.cbxVPrinters->currentIndex(), 0) << "the first queue is chosen";
-  EXPECT_EQ(wizard.btnNext->text(), "Finished");
+  EXPECT_EQ(wizard.btnNext->text().remove('&'), "Finished");
+  EXPECT_EQ(wizard.windowTitle(), "Pellanor Setup Printer Wizard");
+  for (const QLabel* label : wizard.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains("Windows")) << label->text().toStdString();
+  }
   save_picture(wizard, "deskpane-printer-wizard-last-page.png");
   wizard.done(2);
+}
+
+// Alt+N and Alt+B, underlined in the captions, press Next (also as "Finished") and Back while
+// they are enabled; the Options' check boxes answer their own mnemonics.
+TEST_F(WizardOnDisplay, TheMnemonicsPressTheButtonsAndBoxes) {
+  add_queue("Office");
+  TcvnObjectMgr cache;
+  TfrmPrinterWizard wizard(cache, {{.queue = "office", .description = "Office Printer", .device_uri = "copyto:/tmp"}});
+  wizard.show();
+  wizard.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+  EXPECT_EQ(wizard.btnNext->text(), "&Next >");
+  EXPECT_EQ(wizard.btnBack->text(), "< &Back");
+  // Pressed on the X display, as the user presses them.
+  const std::string id = std::to_string(wizard.winId());
+  const auto alt = [&id](char key) {
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+" + key).c_str()), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  alt('n');
+  ASSERT_EQ(wizard.page(), PrinterWizardPage::ChoosePrinter);
+  alt('n');
+  EXPECT_EQ(wizard.page(), PrinterWizardPage::ChoosePrinter) << "Next is disabled until a printer is chosen";
+  alt('b');
+  EXPECT_EQ(wizard.page(), PrinterWizardPage::Start);
+  alt('n');
+  wizard.cbxPrinters->setCurrentIndex(0);
+  alt('n');
+  ASSERT_EQ(wizard.page(), PrinterWizardPage::ChooseQueue);
+  EXPECT_EQ(wizard.btnNext->text(), "Fi&nished");
+  save_picture(wizard, "deskpane-printer-wizard-mnemonics.png");
+  wizard.done(2);
+
+  TfrmGenOptions options(false, {});
+  options.show();
+  options.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+  const std::string options_id = std::to_string(options.winId());
+  for (const auto& [key, box] : {std::pair{'c', options.count_delete()}, std::pair{'p', options.auto_delete()},
+                                 std::pair{'e', options.fail_notification()}}) {
+    const bool was = box->isChecked();
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + options_id + " key --clearmodifiers alt+" + key).c_str()),
+              0);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(box->isChecked(), was) << box->text().toStdString();
+  }
+  EXPECT_FALSE(options.count_delete()->isChecked()) << "the two deletion switches exclude each other";
+  save_picture(options, "deskpane-options-mnemonics.png");
 }
 
 }  // namespace

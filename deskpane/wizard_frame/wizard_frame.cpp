@@ -3,25 +3,18 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include "deskpane/dialogs/frame_on_screen.h"
 
 namespace deskpane {
 
 WizardButtons lay_out_wizard(QDialog* dialog, QStackedWidget* pages) {
-  const WizardButtons buttons{new QPushButton("< Back", dialog), new QPushButton("Next >", dialog),
+  const WizardButtons buttons{new QPushButton("< &Back", dialog), new QPushButton(next_caption("Next >"), dialog),
                               new QPushButton("Cancel", dialog)};
   buttons.next->setDefault(true);
-  // The captions change from page to page ("Next >", "Finished"); Alt+N and Alt+B press the
-  // two buttons whatever they read, as their mouse clicks do.
-  const auto press = [dialog](const char* keys, QPushButton* button) {
-    QObject::connect(new QShortcut(QKeySequence(keys), dialog), &QShortcut::activated, button, [button] {
-      if (button->isVisible() && button->isEnabled()) button->click();
-    });
-  };
-  press("Alt+N", buttons.next);
-  press("Alt+B", buttons.back);
+  keep_frame_on_screen(*dialog);
   auto* row = new QHBoxLayout;
   row->addStretch();
   for (QPushButton* button : {buttons.back, buttons.next, buttons.cancel}) row->addWidget(button);
@@ -30,5 +23,15 @@ WizardButtons lay_out_wizard(QDialog* dialog, QStackedWidget* pages) {
   layout->addLayout(row);
   return buttons;
 }
+
+QString next_caption(std::string_view caption) {
+  QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  text.replace('&', "&&");  // a caption's own ampersand stays a character
+  qsizetype at = text.indexOf('N', 0, Qt::CaseInsensitive);
+  if (at < 0) at = 0;
+  return text.insert(at, '&');
+}
+
+void set_next_caption(QPushButton* next, std::string_view caption) { next->setText(next_caption(caption)); }
 
 }  // namespace deskpane

@@ -1,8 +1,14 @@
 #include "platform/msgbox/qt_provider.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 #include <QString>
+
+#include <algorithm>
 
 namespace platform::msgbox {
 namespace {
@@ -47,12 +53,36 @@ QWidget* owner_window() {
   return QApplication::activeWindow();
 }
 
+// A box sizes itself by its text; a short text left the caption to a title bar so narrow that
+// the window manager cut it ("Pell... tion"). The box is made wide enough for its caption
+// beside the title bar's icon and buttons, within the screen.
+class CaptionedBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sizes the box to its text
+    QFont title = font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    // Room for the window manager's icon and its three buttons, each about a line high.
+    const int wanted = metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height();
+    const int room = screen() ? screen()->availableGeometry().width() * 9 / 10 : wanted;
+    const int width_needed = std::min(wanted, room);
+    if (width() >= width_needed) return;
+    int height_needed = height();
+    if (layout() && layout()->hasHeightForWidth()) height_needed = layout()->totalHeightForWidth(width_needed);
+    setFixedSize(width_needed, height_needed);
+  }
+};
+
 }  // namespace
 
 Answer QtProvider::show(const Box& box) {
   QWidget* owner = owner_window();
-  QMessageBox dialog(qt_icon(box.icon), QString::fromStdString(box.caption), QString::fromStdString(box.text),
-                     qt_buttons(box.buttons), owner);
+  CaptionedBox dialog(qt_icon(box.icon), QString::fromStdString(box.caption), QString::fromStdString(box.text),
+                      qt_buttons(box.buttons), owner);
   if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
   dialog.setTextFormat(Qt::PlainText);
   return answer_of(dialog.exec(), box.buttons);

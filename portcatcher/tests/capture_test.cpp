@@ -92,7 +92,7 @@ TEST_F(CaptureTest, AnUnmappedPrinterHoldsTheJobAndKeepsNoFile) {
   print("Letter", "data");
   EXPECT_TRUE(jobs().empty());
   EXPECT_EQ(spooler_->controls(), std::vector<JobControl>{JobControl::Pause});
-  EXPECT_TRUE(has_box_containing("This port is not properly mapped, please run the 'Setup Windows Printer' wizard"));
+  EXPECT_TRUE(has_box_containing("This port is not properly mapped, please run the 'Setup Printer' wizard"));
   EXPECT_TRUE(temporary_files().empty());
 }
 

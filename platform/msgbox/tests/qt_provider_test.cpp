@@ -1,5 +1,6 @@
 // The Qt provider on Qt's offscreen platform: the box shows the text as plain text, with the
-// caption, icon and buttons asked for, and the button pressed is the answer.
+// caption, icon and buttons asked for, is wide enough for its caption, and the button pressed
+// is the answer.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -17,6 +19,7 @@ namespace {
 
 struct Seen {
   QString title, text;
+  int width = 0;
   Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
@@ -27,7 +30,8 @@ Answer show_and_press(const Box& box, QMessageBox::StandardButton button, Seen& 
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
-    seen = {dialog->windowTitle(), dialog->text(), dialog->textFormat(), dialog->icon(), dialog->standardButtons()};
+    seen = {dialog->windowTitle(), dialog->text(), dialog->width(),
+            dialog->textFormat(),  dialog->icon(), dialog->standardButtons()};
     dialog->button(button)->click();
   });
   return QtProvider().show(box);
@@ -53,6 +57,14 @@ TEST(QtProvider, ShowsPlainTextAndAnswersWithThePressedButton) {
   EXPECT_EQ(show_and_press({"", "text", Icon::Error, Buttons::RetryCancel}, QMessageBox::Retry, seen), Answer::Retry);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(show_and_press({"", "text", Icon::None, Buttons::Ok}, QMessageBox::Ok, seen), Answer::Ok);
+
+  // A short text still gets a box wide enough for its caption beside the title bar's buttons.
+  EXPECT_EQ(show_and_press({"Pellanor Notification", "hi", Icon::None, Buttons::Ok}, QMessageBox::Ok, seen),
+            Answer::Ok);
+  QFont bold = application.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  EXPECT_GE(seen.width, metrics.horizontalAdvance("Pellanor Notification") + 4 * metrics.height());
 }
 
 }  // namespace
