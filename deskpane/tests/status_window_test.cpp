@@ -291,7 +291,8 @@ TEST_F(StatusWindowTest, TheStatusBarFollowsTheNewestJobOnceAndAClickedOne) {
 
   const std::uint32_t newer = add_job(queue, "newer.txt");
   qsaSetJobStatus(newer, 0, StatusCategory::Information, msg::kPrintFileOpened, "/spool/x");
-  deliver();
+  // The library's broadcast of the new job may reach the queue a moment later on a busy machine.
+  EXPECT_TRUE(deliver_until([&] { return window.refresh_pending() || row_of(window, newer).has_value(); }));
   window.tick();
   EXPECT_EQ(window.shown_job(), older) << "the follow happens once";
   // A status change of the shown job updates the bar at once.
