@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kJobNumberValue = "LPDJobNum";
 constexpr std::uint32_t kFirst = 1001;
 constexpr std::uint32_t kLast = 1999;
+constexpr std::uint32_t kLeastJump = 100;
+constexpr std::uint32_t kMostJump = 300;
 }  // namespace
 
 std::uint32_t next_lpd_job_value(std::optional<std::uint32_t> stored) {
@@ -42,9 +44,14 @@ std::vector<std::string> LpdJobNumbers::take(std::size_t count, bool jump) {
   std::optional<std::uint32_t> last;
   if (key.get_dword(kJobNumberValue, stored) == reg::Status::Ok) last = stored;
   if (jump) {
-    // Any of the 999 numbers may come next.
+    // Forward by a random step of 100 to 300: away from the numbers that collided, and the few
+    // tries of one job (each a jump and at most kMostAhead numbers taken ahead) never come round
+    // to a name the server refused already.
     std::random_device random;
-    last = std::uniform_int_distribution<std::uint32_t>(kFirst - 1, kLast - 1)(random);
+    const std::uint32_t step = std::uniform_int_distribution<std::uint32_t>(kLeastJump, kMostJump)(random);
+    const std::uint32_t from = last.value_or(kFirst - 1);
+    const std::uint32_t place = from < kFirst || from > kLast ? 0 : from - kFirst;
+    last = kFirst + (place + step) % (kLast - kFirst + 1);
   }
   std::vector<std::uint32_t> values;
   for (std::size_t i = 0; i < count; ++i) {

@@ -6,8 +6,8 @@
 //
 // The count is the user's own: another user of the machine counts from the same start and may
 // hold a number at a server that keeps its jobs. A server refuses a job whose file names it
-// holds already; the number after a refusal is taken at a random point of the range, so that
-// the user's numbers go on apart from the ones that collided.
+// holds already; the number after a refusal is taken a random step of 100 to 300 further on,
+// so that the user's numbers go on apart from the ones that collided.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,8 @@ class LpdJobNumbers {
  public:
   virtual ~LpdJobNumbers() = default;
   // The next `count` job numbers, stored with one write before they are given; none when the
-  // product key cannot be opened or written. With `jump`, the first of them is at a random
-  // point of the range and the others follow it.
+  // product key cannot be opened or written. With `jump`, the first of them is a random
+  // step of 100 to 300 past the last one taken (round the range) and the others follow it.
   virtual std::vector<std::string> take(std::size_t count, bool jump);
   // The last `unused` numbers taken were never given to a session: they go back, so that the
   // next process goes on after the last number given, unless another process took numbers

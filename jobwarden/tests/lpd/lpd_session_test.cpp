@@ -596,17 +596,22 @@ TEST_F(LpdSessionTest, JobNumbersAreStoredBeforeTheyAreGivenAndRunOnAfterARestar
   }
 }
 
-// After a refusal the numbers go on from a random point of the range, stored as any other:
-// over many jumps they land all over it, each followed by the numbers after it.
+// After a refusal the numbers go on a random step further, stored as any other: never back to
+// the few just refused, and over many jumps all over the range, each followed by the numbers
+// after it.
 TEST_F(LpdSessionTest, AJumpGoesOnFromARandomPointOfTheRange) {
   user_key("").set_dword("LPDJobNum", 1500);
   LpdJobNumbers numbers;
   std::set<int> firsts;
+  int last = 500;
   for (int i = 0; i < 200; ++i) {
     const std::vector<std::string> taken = numbers.take(3, true);
     ASSERT_EQ(taken.size(), 3u);
     const int first = std::stoi(taken[0]);
     ASSERT_TRUE(first >= 1 && first <= 999) << taken[0];
+    const int step = (first - last + 999) % 999;
+    EXPECT_TRUE(step >= 101 && step <= 301) << last << " to " << first;
+    last = std::stoi(taken[2]);
     EXPECT_EQ(taken[1], lpd_job_number_text(next_lpd_job_value(1000 + first)));
     std::uint32_t stored = 0;
     user_key("").get_dword("LPDJobNum", stored);
