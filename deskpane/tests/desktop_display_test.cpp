@@ -157,6 +157,15 @@ class DesktopDisplayTest : public testing::WindowTest {
     run_until([] { return false; }, milliseconds);
   }
 
+  // The file's drag source, shown below the window once the window manager has stacked it.
+  static void show_drag_source(FileDragSource& source) {
+    source.resize(200, 120);
+    source.move(20, 300);
+    source.show();
+    ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
+    settle();
+  }
+
   static void screenshot(const std::string& name) {
     settle();
     grab_screen(name);
@@ -397,11 +406,7 @@ TEST_F(DesktopDisplayTest, ADragEnteringThroughTheEmptyTreeDropsOnTheQueue) {
   std::ofstream(file) << "minutes\n";
   TfrmQSAStatus& window = open_window();
   FileDragSource source({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-  source.resize(200, 120);
-  source.move(20, 300);
-  source.show();
-  ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(show_drag_source(source));
 
   QTreeWidget* tree = queue_tree(window);
   QWidget* viewport = tree->viewport();
@@ -443,11 +448,7 @@ TEST_F(DesktopDisplayTest, AFailedDropTellsTheSourceThatNothingWasTaken) {
   TfrmQSAStatus& window = open_window();
   select_queue(0);
   FileDragSource source({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-  source.resize(200, 120);
-  source.move(20, 300);
-  source.show();
-  ASSERT_TRUE(run_until([&source] { return stack_place(stacking_order(), source) >= 0; }));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(show_drag_source(source));
   QTreeWidget* tree = queue_tree(window);
   const QPoint office = tree->viewport()->mapToGlobal(tree->visualItemRect(tree->topLevelItem(0)).center());
   const QPoint from = source.mapToGlobal(source.rect().center());

@@ -99,12 +99,7 @@ TEST_F(JobwardenTest, ManyPendingJobsAreBoundInSlicesAndACancelFindsAJobNotBound
     for (std::uint32_t id = 0x100; id < 0x100 + 261; ++id) {
       reg::RegKey job;
       ASSERT_EQ(jobs_key.create(hex8(id), job), reg::Status::Ok);
-      job.set_string("", "doc" + std::to_string(id));
-      job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
-      job.set_dword("QueueID", 100);
-      job.set_string("UserName", "user");
-      job.set_string("HostName", "ws1");
-      job.set_string("TempFile", file.string());
+      write_submitted_job(job, "doc" + std::to_string(id), file.string());
       jobs.push_back(id);
     }
     ASSERT_EQ(transaction.commit(), reg::Status::Ok);

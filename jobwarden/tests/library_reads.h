@@ -42,6 +42,16 @@ inline void store_lpd_queue(std::uint16_t port) {
   queue.set_dword("CopyCount", 1);
 }
 
+// A job of queue 100 as a submission leaves it: Submitted, printing `file`, the task manager not told.
+inline void write_submitted_job(platform::registry::RegKey& job, const std::string& name, const std::string& file) {
+  job.set_string("", name);
+  job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
+  job.set_dword("QueueID", 100);
+  job.set_string("UserName", "user");
+  job.set_string("HostName", "ws1");
+  job.set_string("TempFile", file);
+}
+
 // The job records, or none. Their texts are gone with the buffer: only numbers are read.
 inline std::vector<JobRecord> job_records() {
   const spoolcore::RecordBuffer buffer = spoolcore::fetch_records(qsaEnumJobs);

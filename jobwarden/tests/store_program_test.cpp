@@ -234,12 +234,7 @@ TEST_F(StoreProgramTest, SigtermEndsItSoonWithAHundredThousandJobsPending) {
     for (std::uint32_t id = 0x10000; id < 0x10000 + kJobs; ++id) {
       reg::RegKey job;
       ASSERT_EQ(jobs_key.create(hex8(id), job), reg::Status::Ok);
-      job.set_string("", "doc");
-      job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
-      job.set_dword("QueueID", 100);
-      job.set_string("UserName", "user");
-      job.set_string("HostName", "ws1");
-      job.set_string("TempFile", file.string());
+      write_submitted_job(job, "doc", file.string());
     }
     ASSERT_EQ(transaction.commit(), reg::Status::Ok);
   }

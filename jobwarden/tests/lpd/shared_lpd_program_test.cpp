@@ -65,12 +65,7 @@ class User {
     const fs::path file = install_ / "Spool" / ("KQP" + std::to_string(id));
     std::ofstream(file) << text;
     reg::RegKey job = product_key(reg::RootKey::CurrentUser, "Jobs\\" + hex8(id));
-    job.set_string("", "doc" + std::to_string(id));
-    job.set_dword("CompletionStatus", QSA_JOB_SUBMITTED);
-    job.set_dword("QueueID", 100);
-    job.set_string("UserName", "user");
-    job.set_string("HostName", "ws1");
-    job.set_string("TempFile", file.string());
+    write_submitted_job(job, "doc" + std::to_string(id), file.string());
     jobs_.push_back(id);
   }
   // Starts the task manager once the last one has ended (it ends when idle).
